@@ -14,7 +14,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "platform/qt/app.h"
 #include "shell/client/velquo.h"
@@ -69,7 +70,7 @@ struct ImageWorkspace {
     BitmapFrame* Open() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
         // The window paints (grab renders it as the screen would).
-        if (f && f->View()) f->View()->Widget()->grab();
+        if (f && f->View()) f->View()->AsWindow().Widget()->grab();
         return f;
     }
 
@@ -103,7 +104,7 @@ void GradationChangeToRepaint(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    BitmapView& view = *f->View();
+    ImageWindow& view = *f->View();
     view.Settings().gradType = 0;
     int32_t step = 0;
     // The reference: the pixel pass of the same picture on one thread.
@@ -116,7 +117,7 @@ void GradationChangeToRepaint(benchmark::State& state) {
         [&] {
             view.Settings().gradParam = 1.5 + 0.1 * (++step % 5);
             view.Redraw(true);
-            view.Widget()->grab();
+            view.AsWindow().Widget()->grab();
         },
         [&] {
             BuildGradationLut(table.data(), 65536, 1.0 / 65535.0, view.Settings());
@@ -138,7 +139,7 @@ void GradationChangeCompute(benchmark::State& state) {
         state.SkipWithError("no window");
         return;
     }
-    BitmapView& view = *f->View();
+    ImageWindow& view = *f->View();
     view.Settings().gradType = 0;
     int32_t step = 0;
     for (auto _ : state) {
@@ -146,16 +147,16 @@ void GradationChangeCompute(benchmark::State& state) {
         ComputeImage(view, nullptr, 0, nullptr);
     }
     // A plain repaint (nothing to compute) for comparison.
-    view.Widget()->grab();
+    view.AsWindow().Widget()->grab();
     const auto t0 = std::chrono::steady_clock::now();
-    view.Widget()->grab();
+    view.AsWindow().Widget()->grab();
     state.counters["ms_plain_paint"] = bench::Seconds(t0, std::chrono::steady_clock::now()) * 1000;
     view.Redraw(true);
     const auto t1 = std::chrono::steady_clock::now();
     view.Display().UpdateDisplay();
     state.counters["ms_update"] = bench::Seconds(t1, std::chrono::steady_clock::now()) * 1000;
-    state.counters["widget_w"] = view.Widget()->width();
-    state.counters["widget_h"] = view.Widget()->height();
+    state.counters["widget_w"] = view.AsWindow().Widget()->width();
+    state.counters["widget_h"] = view.AsWindow().Widget()->height();
     f->Destroy(0);
     win::App::Instance().DeleteCondemned();
 }

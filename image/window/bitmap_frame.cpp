@@ -54,6 +54,10 @@ BitmapFrame::BitmapFrame(Velquo* client, int32_t windowId, int32_t dataSet, cons
     SetView(view_);
 }
 
+ImageWindow* BitmapFrame::View() const {
+    return view_;
+}
+
 BitmapFrame::~BitmapFrame() {
     // The capture works on the view: it ends first (preview, port, device).
     capture_.reset();
@@ -201,7 +205,7 @@ const char* BitmapFrameFromProject(Velquo& client, const ProjectWindowRecord& re
     }
     frame->SetMenuType(record.values[1] == 1 ? 1 : 0);
     frame->ApplyMenuType();
-    BitmapView* view = frame->View();
+    ImageWindow* view = frame->View();
     if (!view) return nullptr;
     view->SectionOps().SetZoomMode(record.values[2]);
     if (record.recordType == 0) return nullptr;

@@ -1,5 +1,5 @@
 // BitmapFrame, the document window of an image window: the MDI child that holds
-// the BitmapView, its menu type and its close query; and the client's operations
+// the view (BitmapView), its menu type and its close query; and the client's operations
 // that make image windows.
 #pragma once
 
@@ -10,6 +10,7 @@
 #include <memory>
 
 class BitmapView;
+class ImageWindow;
 class LiveCapture;
 class Velquo;
 
@@ -29,7 +30,8 @@ public:
     ~BitmapFrame() override;
     VQ_DECLARE_RESPONSE_TABLE(BitmapFrame);
 
-    BitmapView* View() const { return view_; }
+    // The view as its rooms and the client's windows see it.
+    ImageWindow* View() const;
     int32_t MenuType() const { return menuType_; }
     void SetMenuType(int32_t type) { menuType_ = type; }
     // The full or the reduced menu and the window's keys.

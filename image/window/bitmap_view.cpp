@@ -103,7 +103,7 @@ const win::ResponseTable& BitmapView::ClassResponseTable() {
 }
 
 BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath)
-    : win::Window(parent), ImageDocument(this), w_(std::make_unique<State>()) {
+    : win::Window(parent), ImageWindow(this), w_(std::make_unique<State>()) {
     w_->client_ = client;
     InitState();
     if (imagePath && *imagePath) {

@@ -1,40 +1,24 @@
-// BitmapView, the view of an image window: the widget, the painting and the
-// window's parts (one per room), over its document (document/image_document.h),
-// which holds the image on display and everything needed to compute it again. The
-// window adds to the document what needs a window: the client and its data sets,
-// the frame, the file dialogs' names, the sections, questions and messages.
+// BitmapView, the view of an image window: the widget, the painting, the response
+// table and the window's parts (one per room), over its document
+// (document/image_document.h), which holds the image on display and everything
+// needed to compute it again. What the rooms ask of the window (image_window.h) it
+// answers from its state: the client and its data sets, the frame, the file
+// dialogs' names, the sections, questions and messages. Only the sources that need
+// the concrete window (its creation, its response table, its state) include this.
 #pragma once
 
 #include "image/stack/list/image_list.h"
-#include "image/window/document/image_document.h"
+#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 
 #include <cstdint>
 #include <memory>
 
-class FileDialogData;
 struct ImageRect;
-class WindowFiles;
-class FileOperations;
-class WindowDisplay;
-class WindowMouse;
-class WindowSections;
-class SectionOperations;
-class WindowMasters;
-class MasterOperations;
-class DisplayOperations;
-class WindowAlignment;
-class WindowListCommands;
-class ListOperations;
-class WindowScript;
-class WindowProcess;
-class ImageStacking;
 class QRect;
-class BitmapFrame;
-class Velquo;
 class VelquoData;
 
-class BitmapView : public win::Window, public ImageListOwner, public ImageDocument {
+class BitmapView : public win::Window, public ImageListOwner, public ImageWindow {
 public:
     // The window object of an image window for the client: the linked data set
     // (-1 none) and the image file to open (null none).
@@ -44,58 +28,50 @@ public:
     ~BitmapView() override;
     VQ_DECLARE_RESPONSE_TABLE(BitmapView);
 
-    // The window's features, each in a part of its own.
-    WindowFiles& Files() const;
-    // What the other rooms ask of the files (file_operations.h).
-    FileOperations& FileOps() const;
-    WindowDisplay& Display() const;
-    WindowMouse& Mouse() const;
-    WindowSections& Sections() const;
-    // What the other rooms ask of the sections and regions (section_operations.h).
-    SectionOperations& SectionOps() const;
-    WindowMasters& Masters() const;
-    // What the other rooms ask of the masters (master_operations.h).
-    MasterOperations& MasterOps() const;
-    // What the rooms other than the view ask of the display (display_operations.h).
-    DisplayOperations& DisplayOps() const;
-    WindowAlignment& Aligning() const;
-    WindowListCommands& ListCommands() const;
-    // What the rooms below the list ask of it (list_operations.h).
-    ListOperations& ListOps() const;
-    WindowScript& Script() const;
-    WindowProcess& Process() const;
-
-    // --- The window's own state.
-    Velquo* Client() const;
-    BitmapFrame* Frame() const;
-    void SetFrame(BitmapFrame* frame);
-    FileDialogData& DimFiles();
-    FileDialogData& ImageFiles();
-    FileDialogData& CorrFiles();
-    FileDialogData& FlatFiles();
-
-    int32_t RedrawLevel() const;
-    void SetRedrawLevel(int32_t level);
-    uint16_t ZoomWord() const;
-    uint16_t ViewFlags() const;
-    int32_t MouseTool() const;
-    bool OwnFile() const;
-    // Setting the own file makes the caption name it; clearing it forgets the
-    // name's place in the caption too.
-    void SetOwnFile(bool on);
-    // A project holds the window's state now: the next save asks for a name,
-    // while the caption goes on naming the *.dim file the document came from.
-    void ReleaseOwnFile();
-    bool NamesDimFile() const;
-    win::HWND NotifyWindow() const;
-
-    // --- Changing the document (each marks it content-modified unless said).
-    // The linked data set (-1 asks which), the format code and the Bayer flags
-    // (negative: unchanged).
-    bool LinkDataSet(int32_t n, int32_t formatCode, int32_t bayerFlags);
-    void Redraw(bool recompute);
-    void SetAutoApplyList(uint16_t value);
-    void UpdateTitle();
+    // ImageWindow: the parts, the window's own state and its services.
+    WindowFiles& Files() const override;
+    FileOperations& FileOps() const override;
+    WindowDisplay& Display() const override;
+    DisplayOperations& DisplayOps() const override;
+    WindowMouse& Mouse() const override;
+    WindowSections& Sections() const override;
+    SectionOperations& SectionOps() const override;
+    WindowMasters& Masters() const override;
+    MasterOperations& MasterOps() const override;
+    WindowAlignment& Aligning() const override;
+    WindowListCommands& ListCommands() const override;
+    ListOperations& ListOps() const override;
+    WindowScript& Script() const override;
+    WindowProcess& Process() const override;
+    ImageStacking& Stacking() override;
+    Velquo* Client() const override;
+    BitmapFrame* Frame() const override;
+    void SetFrame(BitmapFrame* frame) override;
+    FileDialogData& DimFiles() override;
+    FileDialogData& ImageFiles() override;
+    FileDialogData& CorrFiles() override;
+    FileDialogData& FlatFiles() override;
+    int32_t RedrawLevel() const override;
+    void SetRedrawLevel(int32_t level) override;
+    int32_t MouseTool() const override;
+    bool OwnFile() const override;
+    void SetOwnFile(bool on) override;
+    void ReleaseOwnFile() override;
+    bool NamesDimFile() const override;
+    win::HWND NotifyWindow() const override;
+    bool LinkDataSet(int32_t n, int32_t formatCode, int32_t bayerFlags) override;
+    void Redraw(bool recompute) override;
+    void SetAutoApplyList(uint16_t value) override;
+    void UpdateTitle() override;
+    bool AskFormatSettings() override;
+    bool AskMatchWeighting(bool withBlock) override;
+    win::Window& AsWindow() override { return *this; }
+    win::HWND GetHandle() const override { return win::Window::GetHandle(); }
+    win::LRESULT Send(win::UINT msg, win::WPARAM wParam = 0, win::LPARAM lParam = 0) override {
+        return win::Window::Send(msg, wParam, lParam);
+    }
+    void Invalidate(bool erase = true) override { win::Window::Invalidate(erase); }
+    win::Window* Parent() const override { return win::Window::Parent(); }
 
     // ImageDocument: the questions, messages, repainting and the frame's mark.
     void DeactivateList(bool silent) override;
@@ -105,9 +81,6 @@ public:
     void ShowImageError(const char* text) override;
 
     bool CanClose() override;
-
-    // --- Stacking and converting the list's frames (stack_command.h).
-    ImageStacking& Stacking();
 
     // ImageListOwner
     int32_t ChooseVideoFrames(int32_t keyFrames) override;

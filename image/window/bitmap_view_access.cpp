@@ -42,12 +42,6 @@ int32_t BitmapView::RedrawLevel() const {
 void BitmapView::SetRedrawLevel(int32_t level) {
     w_->redrawLevel_ = level;
 }
-uint16_t BitmapView::ZoomWord() const {
-    return Display().Zoom();
-}
-uint16_t BitmapView::ViewFlags() const {
-    return Display().Flags();
-}
 int32_t BitmapView::MouseTool() const {
     return Mouse().Tool();
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class NewStr;
 class xdfile;
 struct ImageListTextWindow;
@@ -43,7 +43,7 @@ public:
     // regions) into another view; the display bitmap or the whole document on
     // the clipboard; the paste of everything (else of the image only). Each true
     // when done.
-    virtual bool CopyDocument(BitmapView& target) = 0;
+    virtual bool CopyDocument(ImageWindow& target) = 0;
     virtual bool CopyDisplayBitmap() = 0;
     virtual bool CopyAll() = 0;
     virtual bool PasteAll(bool imageOnly) = 0;

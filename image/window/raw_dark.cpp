@@ -6,35 +6,36 @@
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 
 #include <new>
 
 namespace {
 
-bool HasDark(BitmapView& view) {
+bool HasDark(ImageWindow& view) {
     const MasterFrame* dark = view.Master(kMasterDark);
     return dark && !dark->IsEmpty();
 }
 
 } // namespace
 
-bool IsRawDarkActive(BitmapView& view, bool checkImage) {
+bool IsRawDarkActive(ImageWindow& view, bool checkImage) {
     const ImageSettings& s = view.Settings();
     return (s.rawFlags & kRawDarkIsRaw) && (!checkImage || view.IsRawData()) &&
            (s.procFlags & kProcDarkSubtraction) && HasDark(view);
 }
 
-bool RawDarkInUse(BitmapView& view) {
+bool RawDarkInUse(ImageWindow& view) {
     return IsRawDarkActive(view, true) && view.IsRawMarked();
 }
 
-bool IsDarkRaw(BitmapView& view) {
+bool IsDarkRaw(ImageWindow& view) {
     return (view.Settings().rawFlags & kRawDarkIsRaw) && HasDark(view) &&
            (view.Master(kMasterDark)->flags & kMasterRaw);
 }
 
-DarkFrameSet& PrepareScaledDark(BitmapView& view) {
+DarkFrameSet& PrepareScaledDark(ImageWindow& view) {
     const ImageSettings& settings = view.Settings();
     CorrectionData& data = view.Corrections();
     DarkFrameSet& set = data.darks;
@@ -57,7 +58,16 @@ DarkFrameSet& PrepareScaledDark(BitmapView& view) {
     return set;
 }
 
-bool SetRawDarkForReader(BitmapView& view, ImageFileIter& reader, bool force) {
+const Arry* EffectiveDark(ImageWindow& view) {
+    const MasterFrame& dark = *view.Master(kMasterDark);
+    if (!DarkFrameSet::IsScalingOn(view.Settings()))
+        return dark.IsEmpty() ? nullptr : &dark.image.HeldForm();
+    DarkFrameSet& set = PrepareScaledDark(view);
+    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
+    return set.derivedDark.NumDims() == 2 ? &set.derivedDark : nullptr;
+}
+
+bool SetRawDarkForReader(ImageWindow& view, ImageFileIter& reader, bool force) {
     reader.darkSource = nullptr;
     if (!(force ? HasDark(view) : IsRawDarkActive(view, false))) return false;
     try {
@@ -69,7 +79,7 @@ bool SetRawDarkForReader(BitmapView& view, ImageFileIter& reader, bool force) {
     }
 }
 
-bool CopyRawDarkForReaders(BitmapView& view, CorrIterCopy& corr) {
+bool CopyRawDarkForReaders(ImageWindow& view, CorrIterCopy& corr) {
     if (!RawDarkInUse(view)) return false;
     corr.SetRawDarks(PrepareScaledDark(view));
     return true;
@@ -77,23 +87,23 @@ bool CopyRawDarkForReaders(BitmapView& view, CorrIterCopy& corr) {
 
 namespace {
 
-template <class Frame> bool HasRecordedSize(const BitmapView& view, const Frame& frame) {
+template <class Frame> bool HasRecordedSize(const ImageWindow& view, const Frame& frame) {
     const int32_t* size = view.RecordedImageSize();
     return frame.NumDims() == 2 && frame.DimSize(0) == size[0] && frame.DimSize(1) == size[1];
 }
 
 } // namespace
 
-bool HasRawImageSize(const BitmapView& view, const Arry& array) {
+bool HasRawImageSize(const ImageWindow& view, const Arry& array) {
     return HasRecordedSize(view, array);
 }
 
 // The master's shape, without turning a plane into records.
-bool HasRawImageSize(const BitmapView& view, const MasterImage& master) {
+bool HasRawImageSize(const ImageWindow& view, const MasterImage& master) {
     return HasRecordedSize(view, master);
 }
 
-bool IsDarkApplicable(BitmapView& view) {
+bool IsDarkApplicable(ImageWindow& view) {
     if (!view.IsRawData() || !HasDark(view)) return false;
     const int32_t* size = view.RecordedImageSize();
     return size[0] <= 0 || !view.GetSourceArray() ||

@@ -4,7 +4,8 @@
 #include "image/calib/correction/corr_iter.h"
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/raw_dark.h"
 #include "image/window/window_part.h"
 
@@ -48,7 +49,7 @@ private:
 
 } // namespace
 
-bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* darkImage,
+bool CopyMasterCorrection(ImageWindow& view, CorrIterCopy& corr, const Arry* darkImage,
                           bool forReaders) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
@@ -89,7 +90,7 @@ bool CopyMasterCorrection(BitmapView& view, CorrIterCopy& corr, const Arry* dark
     return true;
 }
 
-std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageWindow& view) {
     std::unique_ptr<CorrIterCopy> corr;
     if (DarkFrameSet::IsScalingOn(view.Settings()))
         corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.Master(kMasterBias));
@@ -99,7 +100,7 @@ std::unique_ptr<CorrIterCopy> MakeFrameCorrection(BitmapView& view) {
     return corr;
 }
 
-std::unique_ptr<CorrIterCopy> MakeReaderCorrection(BitmapView& view) {
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageWindow& view) {
     auto corr = std::make_unique<CorrIterCopy>();
     const bool rawDark = IsRawDarkActive(view, false);
     if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));

@@ -1,17 +1,18 @@
 // The base of the image window's parts: each part works on the window that owns
-// it. The parts' headers name the window without including its header, so that a
-// change to the window rebuilds only the sources that work on it.
+// it, through what the rooms ask of their window (image_window.h). The parts'
+// headers name that interface without including it, and no part depends on the
+// view itself, so that a change to the view rebuilds only the view.
 #pragma once
 
 #include "platform/base/win_types.h"
 
-class BitmapView;
+class ImageWindow;
 namespace win {
 struct CommandEnabler;
 }
 
 class WindowPart {
 protected:
-    explicit WindowPart(BitmapView& view) : view_(view) {}
-    BitmapView& view_;
+    explicit WindowPart(ImageWindow& view) : view_(view) {}
+    ImageWindow& view_;
 };

@@ -5,7 +5,9 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/masters/master_exchange.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
@@ -23,8 +25,8 @@ namespace {
 constexpr const char* kSection = "BmpView";
 
 // The window that asks for the settings section: the frame while it exists.
-win::Window* Owner(BitmapView& view) {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
+win::Window* Owner(ImageWindow& view) {
+    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
 }
 
 void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) {
@@ -39,7 +41,7 @@ void WriteFolder(ProfileKey& key, const char* name, const FileDialogData& files)
 }
 
 // "JPEG-Qualität einstellen".
-void AskJpegQuality(BitmapView& view) {
+void AskJpegQuality(ImageWindow& view) {
     int32_t quality = view.JpegQuality();
     IntInputDialog ask(view.Frame(), "JPEG-Qualität",
                        "Qualitätsstufe für den Export von Bildern im JPEG-Format in Prozent:",
@@ -51,7 +53,7 @@ void AskJpegQuality(BitmapView& view) {
 
 // "FITS-Optionen": the compression of written files and the row order of read
 // ones.
-void AskFitsOptions(BitmapView& view) {
+void AskFitsOptions(ImageWindow& view) {
     ImageProgramOptions& options = ProgramImageOptions();
     InputDlgSpec spec;
     spec.Init("FITS Einstellungen:",
@@ -80,14 +82,7 @@ FitsWriteOptions ProgramFitsWriteOptions() {
     return options;
 }
 
-ImageListOptions ProgramListOptions() {
-    ImageListOptions options;
-    options.fitsFlip = ProgramImageOptions().fitsFlip;
-    options.oddCompatibility = ProgramImageOptions().oddCompatibility;
-    return options;
-}
-
-void ReadImageWindowSettings(BitmapView& view) {
+void ReadImageWindowSettings(ImageWindow& view) {
     std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
     if (!key) return;
     ImageProgramOptions& options = ProgramImageOptions();
@@ -110,12 +105,12 @@ void ReadImageWindowSettings(BitmapView& view) {
         frame->SetMenuType(key->ReadInt("MenuType", 0) == 1 ? 1 : 0);
 }
 
-void SaveImageMenuType(BitmapView& view, int32_t menuType) {
+void SaveImageMenuType(ImageWindow& view, int32_t menuType) {
     std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
     if (key) key->WriteInt("MenuType", menuType);
 }
 
-void SaveImageWindowSettings(BitmapView& view, int32_t mask) {
+void SaveImageWindowSettings(ImageWindow& view, int32_t mask) {
     std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
     if (!key) return;
     if (mask > 0 && (mask & 0x80) && (mask & 0xFF) >= 0x80 && (mask & ~0xFF) == 0) {
@@ -142,7 +137,7 @@ void SaveImageWindowSettings(BitmapView& view, int32_t mask) {
     }
 }
 
-bool WindowSettingsCommand(BitmapView& view, int32_t id) {
+bool WindowSettingsCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_JPEGQUALITY:
         AskJpegQuality(view);

@@ -9,9 +9,8 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 struct FitsWriteOptions;
-struct ImageListOptions;
 namespace win {
 struct CommandEnabler;
 }
@@ -45,15 +44,14 @@ struct ImageProgramOptions {
 ImageProgramOptions& ProgramImageOptions();
 // The options as the FITS writer and the image readers take them.
 FitsWriteOptions ProgramFitsWriteOptions();
-ImageListOptions ProgramListOptions();
 
 // Reads the section at the window's set-up (no image path given: the image
 // selector starts in the recent directory).
-void ReadImageWindowSettings(BitmapView& view);
+void ReadImageWindowSettings(ImageWindow& view);
 // Writes every setting but the menu type, which is stored whenever it changes.
-void SaveImageWindowSettings(BitmapView& view, int32_t mask);
-void SaveImageMenuType(BitmapView& view, int32_t menuType);
+void SaveImageWindowSettings(ImageWindow& view, int32_t mask);
+void SaveImageMenuType(ImageWindow& view, int32_t menuType);
 
 // The options commands; false for another id.
-bool WindowSettingsCommand(BitmapView& view, int32_t id);
+bool WindowSettingsCommand(ImageWindow& view, int32_t id);
 bool WindowSettingsEnabler(win::CommandEnabler& ce);

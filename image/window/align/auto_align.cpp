@@ -13,7 +13,8 @@
 #include "image/stack/align/star_list.h"
 #include "image/stack/align/star_match.h"
 #include "image/window/view/auto_rows.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/align/window_alignment.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/files/image_file_open.h"
@@ -97,9 +98,9 @@ int32_t MasterStarsInSection(const StarList& master) {
 
 class AutoMatchDialog : public AutoInputDialog {
 public:
-    AutoMatchDialog(BitmapView& view, AutoDlgSpec* spec, AutoItem* const* items, int32_t mode)
-        : AutoInputDialog(&view, HDialogDef{0, kAutoMatchDialog, nullptr, nullptr}, spec, items,
-                          nullptr),
+    AutoMatchDialog(ImageWindow& view, AutoDlgSpec* spec, AutoItem* const* items, int32_t mode)
+        : AutoInputDialog(&view.AsWindow(), HDialogDef{0, kAutoMatchDialog, nullptr, nullptr}, spec,
+                          items, nullptr),
           mode_(mode) {}
 
 protected:
@@ -118,7 +119,7 @@ private:
 };
 
 // The information box after "Jetzt Master ... analysieren".
-void ShowMasterAnalysis(BitmapView& view, int32_t found, bool withSection) {
+void ShowMasterAnalysis(ImageWindow& view, int32_t found, bool withSection) {
     const StarList& master = view.MasterStars();
     std::string text;
     if (found <= 0) {
@@ -146,12 +147,13 @@ void ShowMasterAnalysis(BitmapView& view, int32_t found, bool withSection) {
         }
         StarListStatistics(master, text, true);
     }
-    win::ShowMessageBox(&view, text, "Master ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
+    win::ShowMessageBox(&view.AsWindow(), text,
+                        "Master ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 } // namespace
 
-bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry* image) {
+bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry* image) {
     try {
         RegisterImagewinResources();
         AlignSettings& s = view.Alignment();
@@ -291,7 +293,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
                 const int32_t found =
                     AnalyseMaster(view, &analysed, image, nullptr, force, analysisMode);
                 if (found < minStars) {
-                    ErrorBoxTitled(&view,
+                    ErrorBoxTitled(&view.AsWindow(),
                                    "Im Masterframe konnten nicht genügend Sterne identifiziert "
                                    "werden!",
                                    kAttention);
@@ -299,7 +301,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
                 }
             }
             if (!setSection()) {
-                ErrorBoxTitled(&view,
+                ErrorBoxTitled(&view.AsWindow(),
                                "Im aktuell gewählten Ausschnitt des Masterframe konnten nicht "
                                "genügend Sterne identifiziert werden!\r\nGgf. muss die maximale "
                                "Sternzahl erhöht werden, damit im Ausschnitt genügend Sterne "
@@ -310,7 +312,7 @@ bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry*
             if ((options & kOptCubic) && (options & kOptLinearThenCubic) &&
                 scaleMode != kScaleAnisotropic &&
                 win::ShowMessageBox(
-                    &view,
+                    &view.AsWindow(),
                     "Die Bestimmung der Verzeichnungskorrektur liefert oft bessere Ergebnisse, "
                     "wenn die vorausgehende lineare Anpassung (hier und auch später bei der "
                     "Ausrichtung der Frames) anisotrop ausgeführt wird!\n\nSoll trotzdem isotrop "
@@ -389,7 +391,7 @@ bool WindowAlignment::CmMatchWeighting(bool withBlock) {
         {" ... &von Bild:", 0},
         {" ... b&is Bild:", 0},
     };
-    AutoNEditDialog dialog(&view_, HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&view_.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
     dialog.SetCaption("Koeffizienten für die Beiträge zur Match-Bewertung:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -456,9 +458,9 @@ ImageListEntry* EntryAtPosition(ImageList& list, const ImageListEntry& record) {
 
 class AlignProgressDialog : public ProgressLogDialog {
 public:
-    AlignProgressDialog(BitmapView* parent, std::unique_ptr<AlignJob> job)
-        : ProgressLogDialog(parent, 0, "Ausrichtung wird durchgeführt:"), job_(std::move(job)),
-          formatWord_(parent->FormatWord()) {
+    AlignProgressDialog(ImageWindow* parent, std::unique_ptr<AlignJob> job)
+        : ProgressLogDialog(&parent->AsWindow(), 0, "Ausrichtung wird durchgeführt:"),
+          job_(std::move(job)), formatWord_(parent->FormatWord()) {
         AlignJob& j = *job_;
         int32_t first = 0, last = 0;
         j.list.BlockRange(first, last);
@@ -764,7 +766,7 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
             if (slot < 0) return kAlignGoOn;
             if (FindMatching(view_.List(), path, frame.frame, -1, slot + 1) >= 0) {
                 const int answer = win::ShowMessageBox(
-                    &view_,
+                    &view_.AsWindow(),
                     std::string(path) +
                         ":\n\nDieser Eintrag befindet sich nicht mehr an seiner ursprünglichen "
                         "Position und ist zudem mehrfach vorhanden, so dass er nicht mehr "
@@ -799,7 +801,7 @@ win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record
     if (!record) return 1;
     if (kind == 0) {
         std::unique_ptr<NewStr> text(reinterpret_cast<NewStr*>(record));
-        CmntDialog dialog(&view_, text.get(),
+        CmntDialog dialog(&view_.AsWindow(), text.get(),
                           HDialogDef{0, kCommentResultTemplate, nullptr, nullptr},
                           "Ausrichtungs-Ergebnis");
         dialog.RunModal();

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_AUTOALIGN = 18250,      // "Bilder &ausrichten...\tStrg+A"
@@ -43,4 +43,4 @@ enum : int32_t {
 // The settings dialog: true when the settings were confirmed (or, with `always`
 // false, the master already holds enough stars). `image`: the image whose stars
 // are identified instead of the master's (identification mode).
-bool RunAutoMatchDialog(BitmapView& view, bool always, int32_t mode, const Arry* image);
+bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry* image);

@@ -14,7 +14,8 @@
 #include "image/stack/align/star_list.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/align/window_alignment.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
@@ -126,13 +127,13 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
         const char* error = clip.WriteArray(view_.AlignArray(), 0, 0);
         if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
         if (error)
-            win::ShowMessageBox(&view_, error, "Fehler beim Kopieren",
+            win::ShowMessageBox(&view_.AsWindow(), error, "Fehler beim Kopieren",
                                 win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
     case CM_BV_PASTEDISTORTION: {
         const auto fail = [this](const char* text) {
-            win::ShowMessageBox(&view_, text,
+            win::ShowMessageBox(&view_.AsWindow(), text,
                                 "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
         };
         const int32_t format = FindClipboardFormat();
@@ -168,7 +169,8 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
             view_.ShowImageError(nullptr);
             return;
         }
-        if (win::ShowMessageBox(&view_, "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
+        if (win::ShowMessageBox(&view_.AsWindow(),
+                                "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
                                 "Verzeichnungskorrekturvorlage einfügen",
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
             CmDistortionCommand(CM_BV_APPLYDISTORTION);
@@ -177,11 +179,11 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
     case CM_BV_APPLYDISTORTION: {
         if (!view_.DistortionTemplate()) return;
         if (!view_.List().active || view_.List().Count() == 0) {
-            win::ShowMessageBox(&view_, "Die Bilderliste ist leer oder inaktiv!",
+            win::ShowMessageBox(&view_.AsWindow(), "Die Bilderliste ist leer oder inaktiv!",
                                 "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
             return;
         }
-        DistortionChoiceDialog dialog(&view_);
+        DistortionChoiceDialog dialog(&view_.AsWindow());
         const int code = dialog.RunModal();
         if (code == kChoiceRealign || code == kChoiceEnter)
             IncorporateDistortionTemplate(code == kChoiceRealign, g_withMaster);
@@ -194,13 +196,14 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
         int32_t slot = -1;
         const int32_t aligned = CountAlignedFrames(view_.List(), &slot);
         if (aligned == 0) {
-            win::ShowMessageBox(&view_, "Die Bilderliste enthält keine ausgerichteten Bilder",
+            win::ShowMessageBox(&view_.AsWindow(),
+                                "Die Bilderliste enthält keine ausgerichteten Bilder",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
             return;
         }
         if (aligned > 1) {
             int32_t number = slot + 1;
-            IntInputDialog dialog(&view_, kFromAlignmentCaption,
+            IntInputDialog dialog(&view_.AsWindow(), kFromAlignmentCaption,
                                   "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
                                   &number, 1, int32_t(view_.List().Count()), 0);
             if (dialog.RunModal() != win::IDOK) return;
@@ -209,12 +212,13 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
         const ImageListEntry& e = *view_.List().Entry(uint32_t(slot));
         const TRANS t = e.trans;
         if (!e.IsAligned()) {
-            win::ShowMessageBox(&view_, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
+            win::ShowMessageBox(&view_.AsWindow(),
+                                "Der ausgewählte Eintrag ist nicht ausgerichtet!",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
             return;
         }
         if (t.order <= 2) {
-            win::ShowMessageBox(&view_,
+            win::ShowMessageBox(&view_.AsWindow(),
                                 "Verzeichnungskorrekturvorlagen können nur aus nichtlinearen "
                                 "Ausrichtungen erzeugt werden!",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
@@ -222,7 +226,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
         }
         if (t.order == 3 &&
             win::ShowMessageBox(
-                &view_,
+                &view_.AsWindow(),
                 "Die Ausrichtung des Eintrags ist von 3. Ordnung. Verzeichnungskorrekturvorlagen "
                 "können daraus nur näherungsweise berechnet werden, besonders wenn eine Rotation "
                 "vorliegt!\n\nTrotzdem fortfahren?",
@@ -231,7 +235,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
         t.ToDistortionTemplate(view_.AlignArray());
         view_.MarkModified();
         const int answer = win::ShowMessageBox(
-            &view_,
+            &view_.AsWindow(),
             std::string("Die extrahierten Korrekturdaten können jetzt in die Bilderliste "
                         "eingearbeitet werden.") +
                 kRealignQuestion,
@@ -242,7 +246,7 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
     }
     case CM_BV_REMOVEDISTORTION: {
         const int answer = win::ShowMessageBox(
-            &view_,
+            &view_.AsWindow(),
             "Verzeichnungskorrektur aus allen Einträgen der Bilderliste entfernen:\nAuch aus dem "
             "Master?",
             kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -269,9 +273,10 @@ void WindowAlignment::CmDistortionCommand(win::UINT id) {
                           "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
                           "entfernt.",
                           removed, int32_t(view_.List().Count()));
-            win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+            win::ShowMessageBox(&view_.AsWindow(), text, kCaption,
+                                win::MB_OK | win::MB_ICONINFORMATION);
         } else {
-            win::ShowMessageBox(&view_,
+            win::ShowMessageBox(&view_.AsWindow(),
                                 "Kein Eintrag der Bilderliste hatte eine Verzeichnungskorrektur!",
                                 kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         }
@@ -302,7 +307,7 @@ void WindowAlignment::CeDistortionCommand(win::CommandEnabler& ce) {
 
 void WindowAlignment::DistortionTemplateFromPairs() {
     const auto fail = [this](const char* text) {
-        win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONERROR);
+        win::ShowMessageBox(&view_.AsWindow(), text, kCaption, win::MB_OK | win::MB_ICONERROR);
     };
     int32_t width = 0, height = 0;
     int32_t cx = 2748, cy = 1835;
@@ -378,11 +383,12 @@ void WindowAlignment::DistortionTemplateFromPairs() {
     std::snprintf(text, sizeof text, "%d Stern-Übereinstimmungen (von %d) gefunden!",
                   int32_t(result.N_ok), int32_t(result.N));
     if (!view_.List().active || view_.List().Count() == 0) {
-        win::ShowMessageBox(&view_, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+        win::ShowMessageBox(&view_.AsWindow(), text, kCaption,
+                            win::MB_OK | win::MB_ICONINFORMATION);
         return;
     }
     const int answer = win::ShowMessageBox(
-        &view_,
+        &view_.AsWindow(),
         std::string(text) +
             "\n\nDie berechneten Korrekturdaten werden jetzt in die Bilderliste eingearbeitet." +
             kRealignQuestion,

@@ -286,9 +286,9 @@ public:
 
 class AlignDialog : public HDialog {
 public:
-    AlignDialog(BitmapView& view, int32_t* result, Arry& master, bool twoRegions)
-        : HDialog(&view, HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}), view_(view),
-          result_(result), masterImage_(master), list_(view.List()),
+    AlignDialog(ImageWindow& view, int32_t* result, Arry& master, bool twoRegions)
+        : HDialog(&view.AsWindow(), HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}),
+          view_(view), result_(result), masterImage_(master), list_(view.List()),
           settings_(view.ManualAlignSettings()), readOptions_(WindowReadOptions(view)),
           readerCorrection_(MakeReaderCorrection(view)) {
         *result_ = 0;
@@ -1472,7 +1472,7 @@ private:
         ShowRegions();
     }
 
-    BitmapView& view_;
+    ImageWindow& view_;
     int32_t* result_;
     Arry& masterImage_;
     ImageList& list_;
@@ -1562,7 +1562,7 @@ int32_t WindowAlignment::CmManualAlign() {
         const bool firstSet = first && view_.SectionOps().SectionRestricts(first);
         const bool secondSet = second && view_.SectionOps().SectionRestricts(second);
         if (!firstSet) {
-            if (win::ShowMessageBox(&view_,
+            if (win::ShowMessageBox(&view_.AsWindow(),
                                     "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit "
                                     "dem gesamten Bild durchführen?",
                                     "Bilder ausrichten:", win::MB_YESNO | win::MB_ICONQUESTION) !=
@@ -1585,11 +1585,11 @@ int32_t WindowAlignment::CmManualAlign() {
                     text += " teilweise";
                 text += " außerhalb des Masters!";
                 if (complete) {
-                    win::ShowMessageBox(&view_, text,
+                    win::ShowMessageBox(&view_.AsWindow(), text,
                                         "Bilder ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
                     return 0;
                 }
-                if (win::ShowMessageBox(&view_, text, "Bilder ausrichten:",
+                if (win::ShowMessageBox(&view_.AsWindow(), text, "Bilder ausrichten:",
                                         win::MB_OKCANCEL | win::MB_ICONERROR) != win::IDOK)
                     return 0;
             }

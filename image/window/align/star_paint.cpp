@@ -4,7 +4,8 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/star_tables.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,7 +110,7 @@ int32_t PaintStarsInto(Arry& image, const Arry& table, const double values[5]) {
     return painted;
 }
 
-bool PaintStars(BitmapView& view, const Arry& table, double values[5]) {
+bool PaintStars(ImageWindow& view, const Arry& table, double values[5]) {
     Arry image;
     if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2) {
         values[0] = 0;

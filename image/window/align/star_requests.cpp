@@ -7,7 +7,8 @@
 #include "image/stack/align/star_tables.h"
 #include "image/stack/align/trans_array.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/align/star_paint.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
@@ -30,14 +31,14 @@ struct StarMatchBlock {
     double tolerance;
 };
 
-BitmapView* ImageView(Velquo& client, int32_t id) {
+ImageWindow* ImageView(Velquo& client, int32_t id) {
     if (id < kImageWindowFirstId || id > kImageWindowLastId) return nullptr;
     auto* frame = dynamic_cast<BitmapFrame*>(client.Windows().FindChildById(id));
     return frame ? frame->View() : nullptr;
 }
 
 // The rows found, -1 without an image.
-int32_t FindStars(BitmapView& view, Arry& table, const StarTableRequest& request) {
+int32_t FindStars(ImageWindow& view, Arry& table, const StarTableRequest& request) {
     const int32_t flags = int32_t(request.values[1]);
     Arry image;
     uint32_t format = 0;
@@ -67,7 +68,7 @@ struct MapImageBlock {
 
 // The window's image through the transformation: its computed image for a mode
 // of 0 or more, else the data as loaded.
-int32_t TransformImage(BitmapView& view, const MapImageBlock& block) {
+int32_t TransformImage(ImageWindow& view, const MapImageBlock& block) {
     Arry image;
     if (block.mode < 0 && view.LoadedImage().NumDims() == 2) {
         image.Copy(view.LoadedImage(), 0);
@@ -92,7 +93,7 @@ bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
     if (r.Value != kWinReqFindStars && r.Value != kWinReqAddStars && r.Value != kWinReqMatchStars &&
         r.Value != kWinReqMapImage)
         return false;
-    BitmapView* view = ImageView(client, r.IntA());
+    ImageWindow* view = ImageView(client, r.IntA());
     if (r.Value == kWinReqAddStars) {
         const Arry* table = r.PtrB<const Arry>();
         auto* values = r.PtrC<double>();

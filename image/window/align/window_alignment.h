@@ -8,7 +8,7 @@
 
 class WindowAlignment : public WindowPart {
 public:
-    explicit WindowAlignment(BitmapView& view) : WindowPart(view) {}
+    explicit WindowAlignment(ImageWindow& view) : WindowPart(view) {}
 
     // --- Automatic alignment (auto_align.cpp): 18250, its enabler (also of 18251
     // and 18252 by the list), the run with or without the distortion template,

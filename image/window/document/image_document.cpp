@@ -136,10 +136,6 @@ int32_t ImageDocument::LoadedBitsPerSample() const {
     return d_->bitsPerSample_;
 }
 
-void ImageDocument::SetLevelCorrection(double f) {
-    d_->levelCorrection_ = f;
-}
-
 double ImageDocument::FrameTemperature() const {
     return d_->frameTemperature_;
 }
@@ -247,16 +243,6 @@ bool ImageDocument::LoadedOnDisplay() const {
     return d_->previewEntry_ >= 0 || (d_->linkedDataSet_ < 0 && d_->localImage_.NumDims() == 0);
 }
 
-bool ImageDocument::InitSourceIter(Arr2DIter& iter, bool inSection) const {
-    const Arry* image = GetSourceArray();
-    if (!image) return false;
-    if (inSection && ActiveSection())
-        iter.InitRect(image, ActiveSection()->ToArrRect());
-    else
-        iter.Init(image);
-    return true;
-}
-
 bool ImageDocument::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
     const Arry* image = GetSourceArray();
     if (!image) return false;
@@ -348,10 +334,6 @@ bool ImageDocument::ReaderDebayers() const {
 
 bool ImageDocument::MaskSelectable() const {
     return LoadedOnDisplay() && (d_->formatWord_ & 0x100);
-}
-
-bool ImageDocument::IsRawBit10() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x10);
 }
 
 bool ImageDocument::IsMonochrome() const {
@@ -494,10 +476,6 @@ bool ImageDocument::RequestSetImage(const Arry& image) {
 
 void ImageDocument::RestoreLoadedImage() {
     d_->loadedImage_.Copy(d_->localImage_, 4);
-}
-
-void ImageDocument::ReleaseSharedLoadedImage() {
-    if (d_->loadedImage_.NumDims() > 0 && d_->loadedImage_.IsShared()) d_->loadedImage_.Reset();
 }
 
 void ImageDocument::DetectImageFormat() {

@@ -22,7 +22,6 @@ struct MasterFrame;
 class ImageSettings;
 class NewStr;
 class StarList;
-class Arr2DIter;
 class VelquoData;
 
 class ImageDocument : public StarImageHost {
@@ -66,7 +65,6 @@ public:
     int32_t LoadedBitsPerSample() const;
     // What an image reader tells of the image it loaded.
     void SetLoadedImageInfo(uint32_t formatWord, int32_t channels, int32_t bitsPerSample);
-    void SetLevelCorrection(double f);
     // The sensor temperature of the image on display (kNoTemperature: unknown).
     double FrameTemperature() const;
     void SetFrameTemperature(double t);
@@ -86,7 +84,6 @@ public:
 
     // --- Reading the document.
     const Arry* GetSourceArray() const;
-    bool InitSourceIter(Arr2DIter& iter, bool inSection) const;
     bool GetImageCopy(Arry& target, bool cutToSection, bool want16Bit);
     bool HasLoadedImage() const;
     bool IsRawData() const;
@@ -98,7 +95,6 @@ public:
     bool IsRawOrKind2() const;
     bool ReaderDebayers() const;
     bool MaskSelectable() const;
-    bool IsRawBit10() const;
     bool IsMonochrome() const;
     bool CanChangeFormatCode() const;
     // The image's pixels carry a weight (alpha) word.
@@ -123,7 +119,6 @@ public:
     bool TakeResultImage(Arry& image);
     bool RequestSetImage(const Arry& image);
     void RestoreLoadedImage();
-    void ReleaseSharedLoadedImage();
     void DetectImageFormat();
     void CheckWeights();
     void ResetStarList(int32_t a);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 inline constexpr int kBayerMatrixDialog = 18630;
 
@@ -18,4 +18,4 @@ inline constexpr uint32_t kBayerOddHeightNotice = 0x04;
 // matrix choice is preset with `matrix` when it is 0 or more, else with the
 // choice of the last run (initially "RG/GB"). The chosen matrix 0-3 (named from
 // the top row), −1 on Cancel.
-int32_t AskBayerMatrix(BitmapView& view, int32_t matrix, uint32_t* checks, bool oddHeight);
+int32_t AskBayerMatrix(ImageWindow& view, int32_t matrix, uint32_t* checks, bool oddHeight);

@@ -1,6 +1,6 @@
 // The clipboard image combined with the window's image: the pieces that the
-// arithmetic, the channel mix and the hue and intensity combinations share, and
-// the two colour combinations themselves.
+// arithmetic, the channel mix and the hue and intensity combinations share (the
+// two colour combinations live with the processing, process/colour_combine.h).
 #pragma once
 
 #include "image/calib/pixels/pixel_formats.h"
@@ -10,7 +10,7 @@
 #include <string>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class NewStr;
 struct ImageRect;
 
@@ -29,13 +29,13 @@ inline constexpr int32_t kCodeChannelMix = 32, kCodeHue = 37, kCodeIntensity = 3
 // its lines indented, or "Zwischenablage".
 std::string ClipboardSourceName(const NewStr& title);
 // The step text after the description (on a line of its own when there is one).
-void AppendClipboardStep(BitmapView& view, const std::string& step);
+void AppendClipboardStep(ImageWindow& view, const std::string& step);
 // The part of an image a section covers (the whole image without one).
 void ClipboardSectionBounds(const Arry& image, const ImageRect* section, int32_t& x0, int32_t& y0,
                             int32_t& w, int32_t& h);
 // Whether the clipboard image has the size of the local image, or of its active
 // section when one exists; the error box when not. True without a local image.
-bool ClipboardImageFits(BitmapView& view, const Arry& pasted);
+bool ClipboardImageFits(ImageWindow& view, const Arry& pasted);
 
 // Runs a combination in the window's local image, restricted to the active
 // section; without a local image in a new one of the clipboard image's size
@@ -45,13 +45,10 @@ bool ClipboardImageFits(BitmapView& view, const Arry& pasted);
 // and shown. False when the sizes do not fit or `combine` refused.
 using ClipboardCombination =
     std::function<bool(Arry& target, int32_t x0, int32_t y0, std::string& step)>;
-bool CombineInWindow(BitmapView& view, const Arry& pasted, const dRGB16& fill,
+bool CombineInWindow(ImageWindow& view, const Arry& pasted, const dRGB16& fill,
                      const ClipboardCombination& combine);
 
-// "Farbebenen mischen und einfügen": one plane of the window's image becomes a
-// weighted sum of the clipboard image's planes and its own.
-bool MixChannelsFromClipboard(BitmapView& view, const Arry& pasted, const std::string& source);
-// Hue (code 37) or intensity (38) of the window's image taken from the clipboard
-// image, the other from the window's image.
-bool CombineHueOrIntensity(BitmapView& view, int32_t code, const Arry& pasted,
-                           const std::string& source);
+// The clipboard image read for a combination into `pasted` and its title, after a
+// window showing a loaded image took a copy of it as its local image; false when
+// the clipboard holds no image.
+bool ReadClipboardToCombine(ImageWindow& view, Arry& pasted, NewStr& title);

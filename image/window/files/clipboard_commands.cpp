@@ -47,13 +47,13 @@ namespace {
 constexpr const char* kCopyCaption = "Fehler beim Kopieren";
 constexpr const char* kPasteCaption = "Fehler beim Einfügen";
 
-void Error(BitmapView& view, const char* text, const char* caption) {
-    win::ShowMessageBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, text,
-                        caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+void Error(ImageWindow& view, const char* text, const char* caption) {
+    win::ShowMessageBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
+                        text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 // The image's whole description with the date and time of now, for titles.
-std::string FullDescription(BitmapView& view) {
+std::string FullDescription(ImageWindow& view) {
     std::string text;
     view.Files().BuildProcessingText(text, "", 0xF);
     return text;
@@ -112,7 +112,7 @@ std::string ClipboardSourceName(const NewStr& title) {
     return name;
 }
 
-void AppendClipboardStep(BitmapView& view, const std::string& step) {
+void AppendClipboardStep(ImageWindow& view, const std::string& step) {
     std::string text = view.Description().Text() ? view.Description().Text() : "";
     if (!text.empty()) text += "\r\n";
     text += step;
@@ -143,7 +143,7 @@ void ClipboardSectionBounds(const Arry& image, const ImageRect* section, int32_t
     part(section ? &section->y : nullptr, ih, y0, h);
 }
 
-bool ClipboardImageFits(BitmapView& view, const Arry& pasted) {
+bool ClipboardImageFits(ImageWindow& view, const Arry& pasted) {
     const Arry& local = view.LocalImage();
     if (local.NumDims() != 2) return true;
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
@@ -153,7 +153,7 @@ bool ClipboardImageFits(BitmapView& view, const Arry& pasted) {
     return false;
 }
 
-bool CombineInWindow(BitmapView& view, const Arry& pasted, const dRGB16& fill,
+bool CombineInWindow(ImageWindow& view, const Arry& pasted, const dRGB16& fill,
                      const ClipboardCombination& combine) {
     if (!ClipboardImageFits(view, pasted)) return false;
     Arry& local = view.LocalImage();
@@ -189,7 +189,7 @@ bool CombineInWindow(BitmapView& view, const Arry& pasted, const dRGB16& fill,
 namespace {
 
 // Pastes the clipboard image into the active section (code 52).
-bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
+bool PasteIntoSection(ImageWindow& view, Arry& pasted, const NewStr& title) {
     const std::string step = ClipboardSourceName(title) + " in Ausschnitt eingefügt";
     Arry& local = view.LocalImage();
     const ImageRect* section = view.SectionOps().GetActiveSection();
@@ -226,7 +226,7 @@ bool PasteIntoSection(BitmapView& view, Arry& pasted, const NewStr& title) {
 
 // Adds, subtracts … the clipboard image to the local image (inside the active
 // section); a window without a local image starts from black.
-bool CombineArithmetic(BitmapView& view, int op, const Arry& pasted, const NewStr& title) {
+bool CombineArithmetic(ImageWindow& view, int op, const Arry& pasted, const NewStr& title) {
     return CombineInWindow(view, pasted, MakeRGB16(0, 0, 0),
                            [&](Arry& target, int32_t x0, int32_t y0, std::string& step) {
                                for (int32_t y = 0; y < Height(pasted); ++y)
@@ -247,7 +247,7 @@ bool CombineArithmetic(BitmapView& view, int op, const Arry& pasted, const NewSt
 
 // A window showing a loaded image combines in a copy of it as its local image
 // (the masters stay in use); false when the window shows no image.
-bool EnsureLocalImage(BitmapView& view) {
+bool EnsureLocalImage(ImageWindow& view) {
     if (view.LocalImage().NumDims() == 2) return true;
     Arry copy;
     if (!view.GetSourceArray() || !view.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
@@ -257,19 +257,13 @@ bool EnsureLocalImage(BitmapView& view) {
     return true;
 }
 
-void CombineClipboard(BitmapView& view, int32_t code) {
-    EnsureLocalImage(view);
+void CombineClipboard(ImageWindow& view, int32_t code) {
     Arry pasted;
     NewStr title;
-    if (!view.Files().ReadClipboardImage(pasted, title)) return;
+    if (!ReadClipboardToCombine(view, pasted, title)) return;
     try {
-        const int32_t kind = code & 7;
         if (code == kPasteIntoSection)
             PasteIntoSection(view, pasted, title);
-        else if (kind == kCombineChannelMix)
-            MixChannelsFromClipboard(view, pasted, ClipboardSourceName(title));
-        else if (kind == kCombineHue || kind == kCombineIntensity)
-            CombineHueOrIntensity(view, code, pasted, ClipboardSourceName(title));
         else
             CombineArithmetic(view, (code >> 5) & 0xF, pasted, title);
     } catch (const std::bad_alloc&) {
@@ -278,18 +272,18 @@ void CombineClipboard(BitmapView& view, int32_t code) {
 }
 
 // The image on display as it is (cut to the active section), 16 bits per colour.
-bool RawImage(BitmapView& view, Arry& image) {
+bool RawImage(ImageWindow& view, Arry& image) {
     return view.GetImageCopy(image, true, true) && image.NumDims() == 2;
 }
 
-bool CopyRendered(BitmapView& view) {
+bool CopyRendered(ImageWindow& view) {
     Arry image;
     view.UseSettings(nullptr);
     if (!ComputeImage(view, &image, 0, nullptr)) return false;
     return CopyArrayToClipboard(view, image, FullDescription(view).c_str());
 }
 
-bool CopyRaw(BitmapView& view, bool bitmap) {
+bool CopyRaw(ImageWindow& view, bool bitmap) {
     Arry image;
     if (!RawImage(view, image)) return false;
     return bitmap ? CopyArrayAsBitmap(view, image) : CopyArrayToClipboard(view, image, nullptr);
@@ -298,7 +292,7 @@ bool CopyRaw(BitmapView& view, bool bitmap) {
 // The image rendered with the mosaic left undecoded: as the display bitmap (the
 // window's own bitmap comes back afterwards) or as a 16-bit array whose title
 // says that the mosaic is undecoded.
-bool CopyUndecoded(BitmapView& view, bool bitmap) {
+bool CopyUndecoded(ImageWindow& view, bool bitmap) {
     view.UseSettings(nullptr);
     if (bitmap) {
         ScopedViewImage undecoded(view);
@@ -336,7 +330,7 @@ int32_t AlignChannel(int32_t id) {
                : 0;
 }
 
-bool CopySettings(BitmapView& view) {
+bool CopySettings(ImageWindow& view) {
     XtdClipbdFile clip;
     const char* error = WriteImageSettings(view.OwnSettings(), clip);
     if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
@@ -346,7 +340,12 @@ bool CopySettings(BitmapView& view) {
 
 } // namespace
 
-bool PasteSettings(BitmapView& view) {
+bool ReadClipboardToCombine(ImageWindow& view, Arry& pasted, NewStr& title) {
+    EnsureLocalImage(view);
+    return view.Files().ReadClipboardImage(pasted, title) != 0;
+}
+
+bool PasteSettings(ImageWindow& view) {
     const int32_t format = FindClipboardFormat();
     if (format < 0 || !ClipFormatProvides(format, kClipColorSettings)) {
         char text[160];
@@ -394,7 +393,7 @@ bool PasteSettings(BitmapView& view) {
     return true;
 }
 
-bool CopyImageList(BitmapView& view) {
+bool CopyImageList(ImageWindow& view) {
     XtdClipbdFile clip;
     const char* error = view.List().Write(clip);
     // The list's text form goes beside: it pastes into an editor or a
@@ -443,7 +442,7 @@ std::string ListChannelText(const std::string& title, const Arry& x, const Arry&
 
 } // namespace
 
-bool CopyListChannel(BitmapView& view, int32_t channel) {
+bool CopyListChannel(ImageWindow& view, int32_t channel) {
     Arry x, y, z;
     std::string title;
     try {
@@ -466,7 +465,7 @@ bool CopyListChannel(BitmapView& view, int32_t channel) {
     return !error;
 }
 
-bool PasteImageList(BitmapView& view) {
+bool PasteImageList(ImageWindow& view) {
     const int32_t format = FindClipboardFormat();
     if (format < 0 || !ClipFormatProvides(format, kClipImageList)) {
         char text[160];
@@ -499,7 +498,7 @@ bool PasteImageList(BitmapView& view) {
     return true;
 }
 
-bool CopyDibAsBitmap(BitmapView& view, const Dib& dib) {
+bool CopyDibAsBitmap(ImageWindow& view, const Dib& dib) {
     // The bitmap's rows run from the bottom, the desktop's from the top.
     const QImage rows(reinterpret_cast<const uchar*>(dib.Bits()), dib.Width(), dib.Height(),
                       qsizetype(dib.Stride()), QImage::Format_BGR888);
@@ -508,7 +507,7 @@ bool CopyDibAsBitmap(BitmapView& view, const Dib& dib) {
     return !error;
 }
 
-bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title) {
+bool CopyArrayToClipboard(ImageWindow& view, const Arry& image, const char* title) {
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(image, 0, 0);
     if (!error)
@@ -518,7 +517,7 @@ bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title
     return !error;
 }
 
-bool CopyArrayAsBitmap(BitmapView& view, const Arry& image) {
+bool CopyArrayAsBitmap(ImageWindow& view, const Arry& image) {
     try {
         std::unique_ptr<Dib> dib;
         if (!DibFromRgb16(dib, image)) return false;
@@ -529,7 +528,7 @@ bool CopyArrayAsBitmap(BitmapView& view, const Arry& image) {
     }
 }
 
-bool CopyGradationCurve(win::Window* owner, BitmapView& view, const ImageSettings& settings) {
+bool CopyGradationCurve(win::Window* owner, ImageWindow& view, const ImageSettings& settings) {
     if (!GradationHasCurve(settings)) return false;
     std::string name = "Gradation - " + (view.Frame() ? view.Frame()->GetWindowText() : "");
     if (name.size() > 79) name.resize(79);
@@ -542,7 +541,7 @@ bool CopyGradationCurve(win::Window* owner, BitmapView& view, const ImageSetting
     return !error;
 }
 
-bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& settings) {
+bool PasteGradationCurve(win::Window* owner, ImageWindow& view, ImageSettings& settings) {
     // Another program's clipboard content is not looked at.
     if (FindClipboardFormat() < 0) return false;
     Arry* arrays[3] = {};
@@ -561,7 +560,7 @@ bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& se
     return true;
 }
 
-bool ClipboardCommand(BitmapView& view, int32_t id) {
+bool ClipboardCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_COPYARRAY16:
         CopyRendered(view);
@@ -600,13 +599,6 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
     case CM_BV_PASTEINSECTION:
         CombineClipboard(view, kPasteIntoSection);
         return true;
-    case CM_BV_COMBINE_CHANNELMIX:
-        CombineClipboard(view, kCodeChannelMix);
-        return true;
-    case CM_BV_COMBINE_HUE:
-    case CM_BV_COMBINE_INTENSITY:
-        CombineClipboard(view, id == CM_BV_COMBINE_HUE ? kCodeHue : kCodeIntensity);
-        return true;
     default:
         if (id >= CM_BV_COMBINE_ADD && id <= CM_BV_COMBINE_PRODUCT) {
             // 68, 100, … 228: the operations 2 … 7 with the arithmetic kind 4.
@@ -621,7 +613,7 @@ bool ClipboardCommand(BitmapView& view, int32_t id) {
     }
 }
 
-bool ClipboardHoldsRegionTable(BitmapView& view) {
+bool ClipboardHoldsRegionTable(ImageWindow& view) {
     if (FindClipboardFormat() != kClipArray) return false;
     XtdClipbdFile clip(view.GetHandle(), kClipArray);
     if (clip.OpenError() || clip.CountEntries(kXdfArray) < 1) return false;
@@ -635,7 +627,7 @@ bool ClipboardHoldsRegionTable(BitmapView& view) {
     return true;
 }
 
-bool CopyByRequestCode(BitmapView& view, int32_t code) {
+bool CopyByRequestCode(ImageWindow& view, int32_t code) {
     switch (code) {
     case 1:
         return CopyRendered(view);
@@ -671,7 +663,7 @@ bool CopyByRequestCode(BitmapView& view, int32_t code) {
     }
 }
 
-bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce) {
+bool ClipboardEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     switch (int(ce.id)) {
     case CM_BV_COPYARRAY16:
     case CM_BV_COPYRAWBITMAP:

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class Dib;
 class ImageSettings;
 namespace win {
@@ -44,39 +44,39 @@ inline constexpr int32_t kPasteIntoSection = 52;
 // bitmap and array of the whole frame), 33 the settings, 34 the image list, 35
 // the gradation curve, 36-40 the list's x and y shifts, rotations, scalings and
 // deviations; false for other codes or when nothing was copied.
-bool CopyByRequestCode(BitmapView& view, int32_t code);
+bool CopyByRequestCode(ImageWindow& view, int32_t code);
 // Whether the clipboard's array is a region list in edge-distance form: two
 // dimensions, four values per region, none below 0 or above 1e6.
-bool ClipboardHoldsRegionTable(BitmapView& view);
+bool ClipboardHoldsRegionTable(ImageWindow& view);
 // The window's command; false for an id that is not one of these.
-bool ClipboardCommand(BitmapView& view, int32_t id);
+bool ClipboardCommand(ImageWindow& view, int32_t id);
 // The enabler of these commands; false for another id.
-bool ClipboardEnabler(BitmapView& view, win::CommandEnabler& ce);
+bool ClipboardEnabler(ImageWindow& view, win::CommandEnabler& ce);
 
 // An array in the program's array format, the title as its text; a failure is
 // shown under "Fehler beim Kopieren".
-bool CopyArrayToClipboard(BitmapView& view, const Arry& image, const char* title);
+bool CopyArrayToClipboard(ImageWindow& view, const Arry& image, const char* title);
 // The image list in the list format; false (the message shown) when it failed.
-bool CopyImageList(BitmapView& view);
+bool CopyImageList(ImageWindow& view);
 // The list's per-frame quantity of the channel (1 x shift … 71 drift) as a data
 // set titled with the quantity and the window's caption; false when the list
 // gives no value or copying failed.
-bool CopyListChannel(BitmapView& view, int32_t channel);
+bool CopyListChannel(ImageWindow& view, int32_t channel);
 // The format and preview settings on the clipboard (alone or of a whole
 // image-processing record) replace the window's; an image of sensor data is
 // read again when its reading settings changed. False (the message shown) when
 // there are none or they cannot be read.
-bool PasteSettings(BitmapView& view);
+bool PasteSettings(ImageWindow& view);
 // A list on the clipboard replaces the window's image list; false (the message
 // shown) when there is none or it cannot be read.
-bool PasteImageList(BitmapView& view);
+bool PasteImageList(ImageWindow& view);
 // A display bitmap on the clipboard; the clipboard's error text shown.
-bool CopyDibAsBitmap(BitmapView& view, const Dib& dib);
+bool CopyDibAsBitmap(ImageWindow& view, const Dib& dib);
 // A 16-bit RGB array as a 24-bit bitmap.
-bool CopyArrayAsBitmap(BitmapView& view, const Arry& image);
+bool CopyArrayAsBitmap(ImageWindow& view, const Arry& image);
 // The settings' free gradation curve as the data set "Gradation - <caption>";
 // false without a curve or when copying failed (the message shown over `owner`).
-bool CopyGradationCurve(win::Window* owner, BitmapView& view, const ImageSettings& settings);
+bool CopyGradationCurve(win::Window* owner, ImageWindow& view, const ImageSettings& settings);
 // A data set on the clipboard as the settings' gradation curve; false (the
 // message shown over `owner`) when there is none or it is no curve.
-bool PasteGradationCurve(win::Window* owner, BitmapView& view, ImageSettings& settings);
+bool PasteGradationCurve(win::Window* owner, ImageWindow& view, ImageSettings& settings);

@@ -10,7 +10,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/view/compute_image.h"
@@ -35,7 +36,7 @@
 
 namespace {
 
-bool MasterPresent(BitmapView& view, int32_t kind) {
+bool MasterPresent(ImageWindow& view, int32_t kind) {
     const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty() && master->image.NumDims() == 2;
 }
@@ -49,7 +50,7 @@ bool& AdjustSectionsToo() {
 
 } // namespace
 
-int32_t LinkPreset(const BitmapView& view) {
+int32_t LinkPreset(const ImageWindow& view) {
     const int32_t linked = view.LinkedDataSet();
     return linked >= 0 ? linked : linked < -1 ? -linked - 2 : 0;
 }
@@ -81,12 +82,12 @@ int32_t ExportFlagsOf(int32_t id) {
     }
 }
 
-bool MasterFromDataSet(BitmapView& view, int32_t flags, int32_t index) {
+bool MasterFromDataSet(ImageWindow& view, int32_t flags, int32_t index) {
     return view.MasterOps().LoadMasterFromDataSet((flags & kExportFlat) ? kMasterFlat : kMasterDark,
                                                   index);
 }
 
-bool AdjustAlignToSize(BitmapView& view) {
+bool AdjustAlignToSize(ImageWindow& view) {
     InputDlgSpec spec;
     spec.Init(
         "Ausrichtungen korrigieren nach Größenänderung",
@@ -95,8 +96,8 @@ bool AdjustAlignToSize(BitmapView& view) {
         7667, "Auch die &Ausschnitt-Definitionen anpassen", AdjustSectionsToo());
     double factor = view.ResizeFactor();
     const double least = 0.001, most = 1000;
-    DblInputDialog ask(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, &spec,
-                       &factor, &least, &most);
+    DblInputDialog ask(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
+                       &spec, &factor, &least, &most);
     ask.SetDigits(8);
     if (ask.RunModal() != win::IDOK) return false;
     view.SetResizeFactor(factor);
@@ -108,7 +109,7 @@ bool AdjustAlignToSize(BitmapView& view) {
     return true;
 }
 
-bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
+bool DataSetExchangeCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_ADJUSTALIGNTOSIZE:
         AdjustAlignToSize(view);
@@ -130,7 +131,7 @@ bool DataSetExchangeCommand(BitmapView& view, int32_t id) {
     }
 }
 
-bool DataSetExchangeEnabler(BitmapView& view, win::CommandEnabler& ce) {
+bool DataSetExchangeEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     const bool displayed = view.DisplayOps().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_ADJUSTALIGNTOSIZE:

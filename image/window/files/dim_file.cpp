@@ -191,7 +191,7 @@ const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     if (view_.LocalImage().NumDims() == 2)
         image = &view_.LocalImage();
     else if (!projectMode)
-        image = BitmapView::FindImageArray(view_.LinkedSet());
+        image = ImageDocument::FindImageArray(view_.LinkedSet());
     const ImageList& list = view_.List();
     const bool listShows = list.active && list.HasMaster() && list.Count() > 1;
     if (!image && !listShows && view_.LoadedImage().NumDims() == 2 && view_.LoadedOnDisplay())
@@ -288,7 +288,9 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
         CopyImageSettings(staged->d_->ownSettings_, view_.Settings());
         int32_t active = -1;
         if (const char* e = staged->ReadDimParts(file, entry, mode, active)) return e;
-        view_.AdoptDim(*staged, active);
+        // The files part is the view's own (a friend): the view takes the
+        // staged document over.
+        static_cast<BitmapView&>(view_).AdoptDim(*staged, active);
     } catch (const std::bad_alloc&) {
         return kNoMemory;
     } catch (const ArryError& e) {
@@ -299,7 +301,7 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     file.NextEntry();
     view_.SetRedrawLevel(2);
     view_.UpdateTitle();
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
     return nullptr;
 }
 
@@ -456,7 +458,7 @@ namespace {
 // The description written with a file saved under a new name, edited before
 // the file is written; an empty one starts as the default description, which
 // is kept in `defaulted`. False when the person cancels, which ends the save.
-bool AskDimDescription(BitmapView& view, std::string& defaulted) {
+bool AskDimDescription(ImageWindow& view, std::string& defaulted) {
     if (view.Description().IsEmpty()) {
         view.Files().BuildDefaultDescription(defaulted);
         view.Description().Assign(defaulted.c_str());
@@ -565,7 +567,8 @@ bool WindowFiles::OpenDimFile(const char* name) {
         record = count - 1;
         if (count > 1) {
             int32_t number = count;
-            IntInputDialog ask(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_,
+            IntInputDialog ask(view_.Frame() ? static_cast<win::Window*>(view_.Frame())
+                                             : &view_.AsWindow(),
                                "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {

@@ -46,8 +46,6 @@ const win::ResponseTable& FileResponses(const win::ResponseTable& next) {
         win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYARRAY16, CM_BV_COPYSETTINGS),
         win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COPYLIST, CM_BV_COPYALIGN_LAST),
         win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COPYLIST, CM_BV_COPYALIGN_LAST),
-        win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COMBINE_CHANNELMIX,
-                                                       CM_BV_COMBINE_INTENSITY),
         win::OnCommandEnableRange<&WindowFiles::CeClipboard>(CM_BV_COMBINE_CHANNELMIX,
                                                              CM_BV_COMBINE_INTENSITY),
         win::OnCommandRange<&WindowFiles::CmClipboard>(CM_BV_COMBINE_ADD, CM_BV_PASTEINSECTION),

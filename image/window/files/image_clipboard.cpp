@@ -58,7 +58,8 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
             PasteError(view_.Frame(), blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
             return 0;
         }
-        if (const char* error = ImportBitmapToArray(&view_, bitmap, target, kBitmapToPixels)) {
+        if (const char* error =
+                ImportBitmapToArray(&view_.AsWindow(), bitmap, target, kBitmapToPixels)) {
             PasteError(view_.Frame(), error);
             return 0;
         }

@@ -4,7 +4,9 @@
 #include "datafiles/dropped_files.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/master_operations.h"
 #include "image/window/display_operations.h"
 #include "core/strings/new_str.h"
@@ -120,7 +122,7 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
 // The list's first entry shown after a change of the list; when it cannot be
 // read, the list, its master and its use become `before` again, so that no
 // entry of a file the reader refused stays behind. False then.
-bool ShowFirstEntryOrRestore(BitmapView& view, const ImageList& before) {
+bool ShowFirstEntryOrRestore(ImageWindow& view, const ImageList& before) {
     if (view.Files().ListFromSelection()) return true;
     view.List().Assign(before);
     view.UpdateTitle();
@@ -225,7 +227,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
     if (!drop) return 0;
     // Further drops wait until this one is handled.
-    view_.DragAcceptFiles(false);
+    view_.AsWindow().DragAcceptFiles(false);
     // The handler runs just after the drop ended: the keys are those of the drop.
     const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
     const bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
@@ -243,7 +245,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) &&
                view_.Client()) {
         // A command file is run in the command-line window.
-        view_.SetFocus();
+        view_.AsWindow().SetFocus();
         view_.Client()->Send(shell::WM_RUNCOMMANDTEXT, 0,
                              reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
@@ -270,9 +272,9 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
             title = text;
         }
-        DropDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_,
-                          files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
-                          available);
+        DropDialog dialog(
+            view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_.AsWindow(),
+            files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title, available);
         const int choice = dialog.Execute();
         if (folder) {
             // The folder's files (not those of its subfolders) are the dropped ones.
@@ -310,6 +312,6 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             }
         }
     }
-    view_.DragAcceptFiles(true);
+    view_.AsWindow().DragAcceptFiles(true);
     return 0;
 }

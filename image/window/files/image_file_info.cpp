@@ -33,10 +33,10 @@ bool IsImageArray(const Arry* a) {
 // Image settings (format 19) and image-processing records (format 20, read
 // through a document of their own) of a container onto the clipboard; 1 when
 // copied.
-win::LRESULT CopyFileObject(BitmapView& view, const char* name, int32_t index) {
+win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) {
     xdfile file;
     if (const char* error = file.OpenFile(name, false)) {
-        FileErrorBox(&view, name, error, "Fehler:", 0);
+        FileErrorBox(&view.AsWindow(), name, error, "Fehler:", 0);
         return 0;
     }
     const uint16_t type = index >= 0 ? file.GetEntryType(index) : 0;
@@ -57,16 +57,16 @@ win::LRESULT CopyFileObject(BitmapView& view, const char* name, int32_t index) {
                                          kClipBitmapView);
     }
     file.Close(false);
-    if (error && *error) FileErrorBox(&view, name, error, "Fehler:", 0);
+    if (error && *error) FileErrorBox(&view.AsWindow(), name, error, "Fehler:", 0);
     return error ? 0 : 1;
 }
 
 } // namespace
 
 void WindowFiles::CmFileInfo() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(&view_, "BmpView", "InfoFName%d"));
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&view_.AsWindow(), "BmpView", "InfoFName%d"));
     // Filter 4: the image-processing files.
-    ShowFileInfoDialog(&view_, key.get(), 4, kImageLoadable);
+    ShowFileInfoDialog(&view_.AsWindow(), key.get(), 4, kImageLoadable);
 }
 
 win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
@@ -142,6 +142,6 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
         }
     }
     file.Close(false);
-    if (error && *error) FileErrorBox(&view_, name.c_str(), error, "Fehler:", 0);
+    if (error && *error) FileErrorBox(&view_.AsWindow(), name.c_str(), error, "Fehler:", 0);
     return done ? 1 : 0;
 }

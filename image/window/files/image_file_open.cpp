@@ -10,7 +10,8 @@
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/window_files.h"
 #include "image/window/raw_dark.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -31,7 +32,7 @@ const std::string kImageFilter = "Bilddateien (" + AllImageFilterPatterns() + ")
                                  AllImageFilterPatterns() + "|Alle Dateien (*.*)|*.*|";
 
 // Loads the file's frame with the view's settings, darks and bad-pixel data.
-bool LoadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
+bool LoadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame) {
     // Sensor frames are read with the window's RAW dark and bad-pixel data.
     SetRawDarkForReader(view, reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
@@ -45,7 +46,7 @@ const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
 
 // The offset the frame's values need to stay above 0, measured by a read that
 // keeps them signed and applies no zero offset; false when the dialog is left.
-bool AskRawOffset(BitmapView& view, const char* path, int32_t frame) {
+bool AskRawOffset(ImageWindow& view, const char* path, int32_t frame) {
     const ImageListOptions options = WindowReadOptions(view);
     ImageFileIter probe(&view.Settings(), &options);
     probe.raw.rawFlags = uint16_t(probe.raw.rawFlags | kRawSignedData);
@@ -72,7 +73,7 @@ bool AskRawOffset(BitmapView& view, const char* path, int32_t frame) {
 // keeps the result, 2 makes clipping silent for this and later frames, 3 asks
 // for an offset and reads the frame again; true when the reader holds the frame
 // to take.
-bool AnswerClippedFrame(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame) {
+bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame) {
     // A long path is named by the file alone.
     std::string name = path;
     if (name.size() > 40) {
@@ -115,7 +116,7 @@ bool AnswerClippedFrame(BitmapView& view, ImageFileIter& reader, const char* pat
 // With `ask`, a frame whose values were clipped asks what to do; without a
 // person to ask (a script) the frame is taken as read with the stored offset.
 // *quiet tells whether the reader's message is dealt with so; a failure is shown.
-bool ReadWithView(BitmapView& view, ImageFileIter& reader, const char* path, int32_t frame,
+bool ReadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame,
                   Arry& image, bool ask, bool* quiet) {
     *quiet = false;
     if (!LoadWithView(view, reader, path, frame)) {
@@ -155,7 +156,7 @@ std::vector<MlvFramePosition> KeptFramePositions(const ImageList& list, const ch
 
 } // namespace
 
-bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) {
+bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask) {
     const ImageListEntry* entry = view.List().Entry(slot);
     if (!entry) return false;
     const ImageListOptions options = WindowReadOptions(view);
@@ -175,7 +176,7 @@ bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask) 
     return true;
 }
 
-ImageListOptions WindowReadOptions(BitmapView& view) {
+ImageListOptions WindowReadOptions(ImageWindow& view) {
     return ImageListOptions{view.ListFitsFlip(), view.ListOddCompatibility()};
 }
 
@@ -185,7 +186,7 @@ void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
     entry.height = uint16_t(std::min(image.DimSize(1), 65535));
 }
 
-bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame, bool ask) {
+bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, bool ask) {
     const ImageListOptions options = WindowReadOptions(view);
     ImageFileIter reader(&view.Settings(), &options);
     NewStr info;
@@ -243,7 +244,8 @@ void WindowFiles::CmOpenImageFile() {
     ReplaceListWith(files, false);
 }
 
-ImageSetAside::ImageSetAside(BitmapView& view) : view_(view), linkedDataSet_(view.LinkedDataSet()) {
+ImageSetAside::ImageSetAside(ImageWindow& view)
+    : view_(view), linkedDataSet_(view.LinkedDataSet()) {
     localImage_.Swap(view_.LocalImage());
     if (linkedDataSet_ >= 0) view_.SetLinkedDataSet(-linkedDataSet_ - 2);
 }

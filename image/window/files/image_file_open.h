@@ -8,7 +8,7 @@
 
 struct ImageListEntry;
 struct ImageListOptions;
-class BitmapView;
+class ImageWindow;
 
 // The filter of the image file selections.
 extern const char* const kImageFileFilter;
@@ -20,7 +20,8 @@ extern const char* const kImageFileFilter;
 // person answers) such a frame is taken as read with the stored RAW offset and
 // nothing is shown. Every load of a file into the window comes through here or
 // ReadListEntryImage. True when an image was read.
-bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0, bool ask = false);
+bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame = 0,
+                           bool ask = false);
 
 // What the document shows set aside while a file is read in its place: the
 // local image is taken away and a linked data set parked (-n - 2, so that a later
@@ -28,11 +29,11 @@ bool OpenImageFileIntoView(BitmapView& view, const char* path, int32_t frame = 0
 // read; otherwise the file's image stays and the parked link with it.
 class ImageSetAside {
 public:
-    explicit ImageSetAside(BitmapView& view);
+    explicit ImageSetAside(ImageWindow& view);
     void GiveBack();
 
 private:
-    BitmapView& view_;
+    ImageWindow& view_;
     Arry localImage_;
     int32_t linkedDataSet_;
 };
@@ -42,11 +43,11 @@ private:
 // reader's message. With `ask`, a frame whose values were clipped in reading
 // asks whether to take it, to clip silently from now on, or to read it again
 // with an offset; without `ask` it is taken silently. True when read.
-bool ReadListEntryImage(BitmapView& view, uint32_t slot, Arry& image, bool ask = true);
+bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask = true);
 
 // The list options the window's frames are read with (FITS row order, RAW
 // sizes): the same for the window's own reads and its alignment jobs.
-ImageListOptions WindowReadOptions(BitmapView& view);
+ImageListOptions WindowReadOptions(ImageWindow& view);
 
 // Stores the size of an entry's image in the entry once it has been read
 // (sizes beyond the entry's 16-bit fields are kept at their limit).

@@ -16,7 +16,8 @@
 #include "image/stack/frames/image_accumulator.h"
 #include "image/stack/combine/stack_combine.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/display_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/calib/pixels/image_array_ops.h"
@@ -42,8 +43,8 @@ const char* const kNoImageData = "Keine geeigneten Bilddaten vorhanden!";
 const char* const kComputeFailed = "Fehler beim Berechnen des Bildes!";
 const char* const kCannotReplace = "Die Datei konnte nicht gelöscht werden!";
 
-win::Window* Owner(BitmapView& view) {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
+win::Window* Owner(ImageWindow& view) {
+    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
 }
 
 bool SameType(const char* entry, const char* ext) {
@@ -51,7 +52,7 @@ bool SameType(const char* entry, const char* ext) {
 }
 
 // The image to write: the given one, else a copy of the view's.
-const Arry* ImageToWrite(BitmapView& view, const Arry* given, Arry& own) {
+const Arry* ImageToWrite(ImageWindow& view, const Arry* given, Arry& own) {
     if (given) return given;
     return view.GetImageCopy(own, false, true) ? &own : nullptr;
 }
@@ -88,7 +89,7 @@ int32_t WriteNumbered(FileDialogData& data, bool replaceCheck, int32_t success, 
 // The per-format step shared by PNG, TIFF, FITS and XDF: the image, the next
 // numbered name, the writer. 0 on failure (shown), else `success`.
 template <class Write>
-int32_t Export(BitmapView& view, FileDialogData& data, const Arry* given, bool replaceCheck,
+int32_t Export(ImageWindow& view, FileDialogData& data, const Arry* given, bool replaceCheck,
                int32_t success, Write write) {
     Arry own;
     const Arry* image = ImageToWrite(view, given, own);
@@ -175,7 +176,7 @@ int32_t ChooseConvertFileType(win::Window* owner, FileDialogData& data, int32_t 
     return type;
 }
 
-int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportRequest* request,
+int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRequest* request,
                     const Arry* image, const char* text) {
     const ImageExportRequest none;
     const ImageExportRequest& r = request ? *request : none;
@@ -239,7 +240,7 @@ int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportReq
     return 0;
 }
 
-int32_t ExportWithWeights(BitmapView& view, FileDialogData& data, int32_t mode, const Arry* image,
+int32_t ExportWithWeights(ImageWindow& view, FileDialogData& data, int32_t mode, const Arry* image,
                           const char* text) {
     try {
         data.SetFilter(kWeightsExportFilter);
@@ -273,7 +274,7 @@ int32_t ExportWithWeights(BitmapView& view, FileDialogData& data, int32_t mode, 
     return 0;
 }
 
-int32_t ExportStack(BitmapView& view, FileDialogData& data, int32_t mode, int32_t flags,
+int32_t ExportStack(ImageWindow& view, FileDialogData& data, int32_t mode, int32_t flags,
                     ImageAccumulator& acc, uint16_t word, double factor, const char* text) {
     try {
         data.SetFilter(kStackExportFilter);
@@ -319,7 +320,7 @@ int32_t ExportStack(BitmapView& view, FileDialogData& data, int32_t mode, int32_
     return 0;
 }
 
-int32_t ExportStackResult(BitmapView& view, const StackCombineResult& result, uint32_t frames,
+int32_t ExportStackResult(ImageWindow& view, const StackCombineResult& result, uint32_t frames,
                           const char* text) {
     const int32_t w = result.width, h = result.height;
     const int32_t channels = std::max(1, result.channels);

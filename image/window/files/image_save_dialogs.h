@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class FileDialogData;
 class ImageAccumulator;
 struct StackCombineResult;
@@ -38,20 +38,20 @@ int32_t ChooseConvertFileType(win::Window* owner, FileDialogData& data, int32_t 
 // "Bild speichern als ...": the image (the given array, else the view's) in the
 // chosen format. 0 when nothing was written, 2 for 16-bit PNG and TIFF, FITS and
 // XDF, 1 for the others. Messages are shown, never raised.
-int32_t SaveImageAs(BitmapView& view, FileDialogData& data, const ImageExportRequest* request,
+int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRequest* request,
                     const Arry* image, const char* text);
 // "Bild mit Pixel-Gewichten als Alpha-Layer exportieren:": PNG, TIFF, FITS (16
 // bits, the weights as alpha) or XDF (marked as weighted).
-int32_t ExportWithWeights(BitmapView& view, FileDialogData& data, int32_t mode, const Arry* image,
+int32_t ExportWithWeights(ImageWindow& view, FileDialogData& data, int32_t mode, const Arry* image,
                           const char* text);
 // "Bilder-Stack exportieren:": the stacking sums as 32-bit TIFF or FITS (the
 // means at level 32768; the sums are afterwards scaled to the level `factor`),
 // or the result at level `factor` as 16-bit PNG or XDF; flags bit 0x0001 writes
 // the counts as alpha. 4 for a 32-bit file, 2 for the others, 0 when nothing was
 // written. Messages are shown, never raised.
-int32_t ExportStack(BitmapView& view, FileDialogData& data, int32_t mode, int32_t flags,
+int32_t ExportStack(ImageWindow& view, FileDialogData& data, int32_t mode, int32_t flags,
                     ImageAccumulator& acc, uint16_t word, double factor, const char* text);
 // The stack export of a combined stack (its values and counts per channel, row
 // 0 the bottom) from `frames` frames, with the counts as alpha.
-int32_t ExportStackResult(BitmapView& view, const StackCombineResult& result, uint32_t frames,
+int32_t ExportStackResult(ImageWindow& view, const StackCombineResult& result, uint32_t frames,
                           const char* text);

@@ -14,7 +14,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/display_operations.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
@@ -66,7 +68,7 @@ const char* FileNamePart(const char* path) {
 
 } // namespace
 
-std::string DefaultDescription(BitmapView& view) {
+std::string DefaultDescription(ImageWindow& view) {
     std::string out;
     char number[48];
     const int32_t linked = view.LinkedDataSet();
@@ -92,7 +94,7 @@ std::string DefaultDescription(BitmapView& view) {
     return out;
 }
 
-std::string DescriptionAppended(BitmapView& view, const char* text) {
+std::string DescriptionAppended(ImageWindow& view, const char* text) {
     std::string out;
     if (view.Description().IsEmpty())
         view.Files().BuildDefaultDescription(out);
@@ -469,6 +471,6 @@ void WindowFiles::CmImageInfo(bool copy) {
                       view_.Frame() ? view_.Frame()->WindowId() - 20302 : 0);
         caption += number;
     }
-    win::ShowMessageBox(&view_, text.c_str(), caption.c_str(),
+    win::ShowMessageBox(&view_.AsWindow(), text.c_str(), caption.c_str(),
                         win::MB_OK | win::MB_ICONINFORMATION);
 }

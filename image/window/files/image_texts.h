@@ -6,16 +6,16 @@
 #include <cstdint>
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 
 // The description a document without one is known by: the linked data set, else
 // the list's master file, then the star-detection text.
-std::string DefaultDescription(BitmapView& view);
+std::string DefaultDescription(ImageWindow& view);
 
 // The window's description with a text appended: an empty description becomes
 // the default one first, and a text " (…)" after a description ending in ")"
 // joins its bracket as ", …)".
-std::string DescriptionAppended(BitmapView& view, const char* text);
+std::string DescriptionAppended(ImageWindow& view, const char* text);
 
 // The letters of the channels in bits 0-2 ("R, G: "); false when none is set.
 bool AppendChannelLetters(std::string& text, uint32_t bits);

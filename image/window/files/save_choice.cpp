@@ -12,7 +12,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/files/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/master_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/files/image_save_dialogs.h"
@@ -39,15 +41,15 @@ constexpr int kSaveAsButton = 18981;
 constexpr int kOptionCount = 5;
 constexpr int kObjectCount = 5;
 
-bool MasterPresent(BitmapView& view, int32_t kind) {
+bool MasterPresent(ImageWindow& view, int32_t kind) {
     const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty();
 }
 
 class SaveChoiceDialog : public win::Dialog {
 public:
-    SaveChoiceDialog(BitmapView& view, SaveChoice& choice)
-        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view,
+    SaveChoiceDialog(ImageWindow& view, SaveChoice& choice)
+        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
                       kSaveChoiceDialog),
           view_(view), choice_(choice) {}
     VQ_DECLARE_RESPONSE_TABLE(SaveChoiceDialog);
@@ -93,7 +95,7 @@ private:
         Destroy(kSaveAsButton);
     }
 
-    BitmapView& view_;
+    ImageWindow& view_;
     SaveChoice& choice_;
 };
 
@@ -103,7 +105,7 @@ VQ_DEFINE_RESPONSE_TABLE(SaveChoiceDialog, win::Dialog,
 
 // The option box of a box that was possible (a disabled box keeps its mark for
 // the next time but does not count).
-bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
+bool Option(ImageWindow& view, uint32_t options, uint32_t bit) {
     const bool displayed = view.DisplayOps().GetDib() != nullptr;
     if (!displayed || !(options & bit)) return false;
     if (bit == kSaveWholeRaw) return view.SectionOps().HasActiveSection();
@@ -115,15 +117,15 @@ bool Option(BitmapView& view, uint32_t options, uint32_t bit) {
 int32_t BayerExportFlags(int32_t matrix) {
     return matrix * 256 + 1;
 }
-int32_t StoredBayerFlags(BitmapView& view) {
+int32_t StoredBayerFlags(ImageWindow& view) {
     return BayerExportFlags((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
 }
 
 // The processed image as the display settings render it, for the encoding as a
 // mosaic; a failure is shown.
-bool RenderForBayer(BitmapView& view, Arry& image) {
+bool RenderForBayer(ImageWindow& view, Arry& image) {
     if (ComputeImage(view, &image, 0, nullptr) && image.NumDims() == 2) return true;
-    ErrorBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view,
+    ErrorBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
              "Fehler beim Berechnen des Bildes!");
     return false;
 }
@@ -143,7 +145,7 @@ int32_t EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, 
 }
 
 // Raw data from a sensor without a colour mosaic.
-bool IsMonochromeRaw(BitmapView& view) {
+bool IsMonochromeRaw(ImageWindow& view) {
     return view.IsRawData() && view.IsMonochrome();
 }
 
@@ -157,7 +159,7 @@ struct WrittenPicture {
     int32_t matrix = -1;
 };
 
-bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
+bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
     FileDialogData& data = view.ImageFiles();
     Arry raw;
     const Arry* source = nullptr;
@@ -215,7 +217,7 @@ bool SavePicture(BitmapView& view, uint32_t options, WrittenPicture& written) {
 
 // Clears a master and its use (the bad-pixel data: the data alone, as the
 // written file is read without them anyway).
-void DropMaster(BitmapView& view, int32_t kind) {
+void DropMaster(ImageWindow& view, int32_t kind) {
     MasterFrame* master = view.Master(kind);
     if (!master || master->IsEmpty()) return;
     if (kind == kMasterBadPixel) {
@@ -231,7 +233,7 @@ void DropMaster(BitmapView& view, int32_t kind) {
 // dark (when in use) with its bias and the bad-pixel data; with a processed
 // picture the settings and every master. The sections follow the origin of a
 // cut picture.
-void SwapOutTo(BitmapView& view, const WrittenPicture& written) {
+void SwapOutTo(ImageWindow& view, const WrittenPicture& written) {
     if (view.List().active && !view.FileOps().QuerySaveBeforeListChange()) return;
     ImageRect origin{};
     const bool moved = written.cut && view.SectionOps().GetActiveSection();
@@ -266,7 +268,7 @@ SaveChoice& RememberedSaveChoice() {
     return choice;
 }
 
-bool SaveWithChoice(BitmapView& view) {
+bool SaveWithChoice(ImageWindow& view) {
     SaveChoice& choice = RememberedSaveChoice();
     SaveChoiceDialog dialog(view, choice);
     const int button = dialog.Execute();
@@ -295,7 +297,7 @@ bool SaveWithChoice(BitmapView& view) {
     return false;
 }
 
-int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* triple) {
+int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* triple) {
     const int32_t zero[3] = {0, 0, 0};
     const int32_t* p = triple ? triple : zero;
     const int32_t t = p[0], o = p[1], e = p[2];

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 inline constexpr int kSaveChoiceDialog = 18970;
 
@@ -26,8 +26,8 @@ struct SaveChoice {
 SaveChoice& RememberedSaveChoice();
 
 // Runs the dialog and what its button asks; false when nothing was written.
-bool SaveWithChoice(BitmapView& view);
+bool SaveWithChoice(ImageWindow& view);
 
 // SAVEIMG: the name (empty: the file dialog asks) and the triple {export option
 // word, what and how, output word}; the export's result, 0 when nothing was written.
-int32_t SaveImageOnRequest(BitmapView& view, const char* name, const int32_t* triple);
+int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* triple);

@@ -7,7 +7,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/response_table.h"
@@ -31,7 +32,7 @@ namespace {
 // "(&De)bayer [RG/GB]": the title and the matrix an image of `height` rows is
 // decoded with under the view's effective format (a sensor frame's own matrix,
 // else the settings').
-std::string DebayerTitle(const BitmapView& view, const char* title, int32_t height) {
+std::string DebayerTitle(const ImageWindow& view, const char* title, int32_t height) {
     const int32_t code = int32_t((view.FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
     std::string text =
         std::string(title) + " [" + kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3] + "]";
@@ -41,7 +42,7 @@ std::string DebayerTitle(const BitmapView& view, const char* title, int32_t heig
 
 } // namespace
 
-int32_t ChooseDataSet(BitmapView& view, int32_t preset, const char* caption) {
+int32_t ChooseDataSet(ImageWindow& view, int32_t preset, const char* caption) {
     if (!view.Client()) return -1;
     ClientRequest choose;
     choose.Number = kCoDataSet;
@@ -53,7 +54,7 @@ int32_t ChooseDataSet(BitmapView& view, int32_t preset, const char* caption) {
     return answer == shell::kRequestDone ? choose.Value : -1;
 }
 
-bool ExportGradation(BitmapView& view) {
+bool ExportGradation(ImageWindow& view) {
     ImageSettings& settings = view.OwnSettings();
     if (!GradationHasCurve(settings)) return false;
     const int32_t n = ChooseDataSet(view, 0,
@@ -78,7 +79,7 @@ bool ExportGradation(BitmapView& view) {
     return true;
 }
 
-bool ImportGradation(BitmapView& view) {
+bool ImportGradation(ImageWindow& view) {
     const int32_t n =
         ChooseDataSet(view, 0, "Welcher Datensatz soll als Gradationskurve importiert werden?");
     const VelquoData* set = n >= 0 && view.Client() ? view.Client()->At(n) : nullptr;
@@ -95,7 +96,7 @@ bool ImportGradation(BitmapView& view) {
     return true;
 }
 
-bool WindowFileCommand(BitmapView& view, int32_t id) {
+bool WindowFileCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_GRADATIONFROMSET:
         ImportGradation(view);
@@ -107,14 +108,14 @@ bool WindowFileCommand(BitmapView& view, int32_t id) {
         view.Files().SaveDim(true);
         return true;
     case CM_BV_HELPACTIVE:
-        ShowHelpOnId(&view, kImageWindowHelp);
+        ShowHelpOnId(&view.AsWindow(), kImageWindowHelp);
         return true;
     default:
         return false;
     }
 }
 
-bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce) {
+bool WindowFileEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     switch (int(ce.id)) {
     case CM_BV_GRADATIONTOSET:
         ce.Enable(GradationHasCurve(view.OwnSettings()));

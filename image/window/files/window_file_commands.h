@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 namespace win {
 struct CommandEnabler;
 }
@@ -24,16 +24,16 @@ inline constexpr int32_t kImageWindowHelp = 7691;
 
 // The client's choice of a data set under `caption`, starting at `preset`; -1
 // when cancelled or without a client.
-int32_t ChooseDataSet(BitmapView& view, int32_t preset, const char* caption);
+int32_t ChooseDataSet(ImageWindow& view, int32_t preset, const char* caption);
 
 // The curve of the view's gradation settings into a data set the user picks:
 // X and Y take the support points, the set is named "Gradation - <caption>".
 // False without a curve or when the choice is cancelled.
-bool ExportGradation(BitmapView& view);
+bool ExportGradation(ImageWindow& view);
 // A data set's X and Y become the free gradation curve; the refusal of the
 // settings is shown. False when cancelled or refused.
-bool ImportGradation(BitmapView& view);
+bool ImportGradation(ImageWindow& view);
 
 // The command; false for another id.
-bool WindowFileCommand(BitmapView& view, int32_t id);
-bool WindowFileEnabler(BitmapView& view, win::CommandEnabler& ce);
+bool WindowFileCommand(ImageWindow& view, int32_t id);
+bool WindowFileEnabler(ImageWindow& view, win::CommandEnabler& ce);

@@ -11,7 +11,9 @@
 #include "datafiles/xdf_layout.h"
 #include "datafiles/xdf_mem_file.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/list_operations.h"
 #include "image/window/recent_images.h"
@@ -45,8 +47,8 @@ bool WindowFiles::QuerySave(const char* text) {
     if (!view_.IsModified()) return true;
     win::Window* main = win::App::Instance().GetMainWindow();
     const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (
-        win::ShowMessageBox(&view_, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
+    switch (win::ShowMessageBox(&view_.AsWindow(), text, caption,
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: {
         // A save the person cancels or that fails keeps the document open.
         return SaveDim(false);
@@ -67,7 +69,7 @@ bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
     if (!view_.IsModified()) return true;
     if (view_.OwnFile() && name && view_.DimFiles().NameBuffer() == name) {
         const std::string caption = view_.Frame() ? view_.Frame()->GetWindowText() : std::string();
-        return TitledMessageBox(&view_,
+        return TitledMessageBox(&view_.AsWindow(),
                                 "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "
                                 "öffnen?",
                                 caption.c_str(),
@@ -104,7 +106,8 @@ bool WindowFiles::OpenAnyFile(const char* name) {
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
     const auto id = int32_t(kRecentFileFirst + (code & 0xFF));
-    win::Window* owner = view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_;
+    win::Window* owner =
+        view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_.AsWindow();
     std::string name;
     if (id < kRecentFolderFirst) {
         if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))
@@ -145,7 +148,8 @@ win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
     const auto* record = reinterpret_cast<const DropRecord*>(lParam);
     if (!record || record->sets.Count() == 0) return 1;
     if (record->keys & kDropKeyCtrl) {
-        ErrorBox(&view_, "Datensätze können nicht mit anderen Bildern verrechnet werden!");
+        ErrorBox(&view_.AsWindow(),
+                 "Datensätze können nicht mit anderen Bildern verrechnet werden!");
         return kDropRefused;
     }
     // With Shift the data set becomes the master dark instead of the picture.
@@ -155,8 +159,9 @@ win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
         return kDropRefused;
     }
     if (record->sets.Count() > 1)
-        ErrorBox(&view_, "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
-                         "einen Datensatz aufnehmen!");
+        ErrorBox(&view_.AsWindow(),
+                 "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
+                 "einen Datensatz aufnehmen!");
     return 1;
 }
 
@@ -164,7 +169,7 @@ void WindowFiles::CmLinkDataSet() {
     view_.LinkDataSet(-1, -1, -1);
 }
 
-bool WindowFiles::CopyDocument(BitmapView& target) {
+bool WindowFiles::CopyDocument(ImageWindow& target) {
     if (&target == &view_) return false;
     XtdMemFile out;
     out.CreateInMemory(0, nullptr);

@@ -16,7 +16,7 @@ struct ImageListTextWindow;
 
 class WindowFiles : public WindowPart, public FileOperations {
 public:
-    explicit WindowFiles(BitmapView& view) : WindowPart(view) {}
+    explicit WindowFiles(ImageWindow& view) : WindowPart(view) {}
 
     // Before a *.dim file is opened over a modified document: the document's own
     // file again ("erneut öffnen?", Yes/No), otherwise the save question.
@@ -46,7 +46,7 @@ public:
     bool PasteAll(bool imageOnly) override;
     // This document (images, masters, list, settings, sections, regions) into
     // another view; true when copied.
-    bool CopyDocument(BitmapView& target) override;
+    bool CopyDocument(ImageWindow& target) override;
     bool PasteImage();
     // The clipboard's image: 0 failure (shown), 1 from a private format, 3 from
     // a bitmap; the title of a private item into `title`.

@@ -5,7 +5,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/masters/bad_pixel_commands.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/histo/histo_format.h"
 #include "image/calib/masters/master_frame.h"
@@ -68,7 +69,7 @@ void Enable(win::Dialog& d, int id, bool on) {
     if (win::Window* w = d.GetDlgItem(id)) w->EnableWindow(on);
 }
 
-bool Has(BitmapView& view, int32_t kind) {
+bool Has(ImageWindow& view, int32_t kind) {
     const MasterFrame* m = view.Master(kind);
     return m && (!m->IsEmpty() || !m->path.IsEmpty());
 }
@@ -84,7 +85,7 @@ int32_t DecodingFactor(uint16_t word) {
 }
 
 // The dark is used on the sensor data while they are read.
-bool DarkOnRaw(BitmapView& view, const ImageSettings& s) {
+bool DarkOnRaw(ImageWindow& view, const ImageSettings& s) {
     return (s.rawFlags & kRawDarkIsRaw) && (s.procFlags & kProcDarkSubtraction) &&
            Has(view, kMasterDark) && view.IsRawData();
 }
@@ -122,7 +123,7 @@ void FillDecodings(win::Dialog& d, const ImageSettings& s) {
     }
 }
 
-void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+void UpdateEnables(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     const bool raw = view.IsRawData();
     const bool dark = Has(view, kMasterDark);
     for (int id : {kDarkInterpolationBox, kBiasDarkBox, kDarkTempEdit, kBiasTempEdit,
@@ -155,14 +156,14 @@ void ShowNumber(win::Dialog& d, int id, double v, const char* format = "%g") {
 }
 
 // The presence boxes show what the window holds.
-void ShowMasterBoxes(win::Dialog& d, BitmapView& view) {
+void ShowMasterBoxes(win::Dialog& d, ImageWindow& view) {
     const MasterFrame* bias = view.Master(kMasterBias);
     d.CheckDlgButton(kBiasBox, Has(view, kMasterBias) || (bias && (bias->flags & 1)) ? 1 : 0);
     d.CheckDlgButton(kBadPixelBox, ListedBadPixels(view) > 0 ? 1 : 0);
 }
 
 // Removes a master after the question; true when it went.
-bool AskRemove(win::Dialog& d, BitmapView& view, int32_t kind, const char* text,
+bool AskRemove(win::Dialog& d, ImageWindow& view, int32_t kind, const char* text,
                const char* caption) {
     if (!Has(view, kind)) {
         view.Master(kind)->Clear();
@@ -178,7 +179,7 @@ bool AskRemove(win::Dialog& d, BitmapView& view, int32_t kind, const char* text,
 }
 
 // A master bias chosen by the user, read with the window's settings.
-bool LoadBias(win::Dialog& d, BitmapView& view) {
+bool LoadBias(win::Dialog& d, ImageWindow& view) {
     FileDialogData& files = view.CorrFiles();
     files.SetParent(&d);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
@@ -223,7 +224,7 @@ bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& fa
     return true;
 }
 
-int DecodingChoice(win::Dialog& d, BitmapView& view, ImageSettings& s) {
+int DecodingChoice(win::Dialog& d, ImageWindow& view, ImageSettings& s) {
     auto* combo = d.DlgItem<win::ComboBox>(kDecodingCombo);
     if (!combo) return kPreviewNothing;
     const int32_t index = combo->GetSelIndex();
@@ -254,7 +255,7 @@ int DecodingChoice(win::Dialog& d, BitmapView& view, ImageSettings& s) {
 }
 
 // Temperatures and coefficient from the boxes and edits; the preview they need.
-int TemperatureChange(BitmapView& view, ImageSettings& s, int16_t dark, int16_t bias,
+int TemperatureChange(ImageWindow& view, ImageSettings& s, int16_t dark, int16_t bias,
                       int16_t coefficient) {
     const bool same = (dark > 0) == (s.darkTemp > 0) && (bias > 0) == (s.biasTemp > 0) &&
                       (dark <= 0 || (dark == s.darkTemp && coefficient == s.tempCoeff)) &&
@@ -287,7 +288,7 @@ double CodeTemperature(int16_t code) {
     return std::abs(int32_t{code}) / 64.0 - 274.0;
 }
 
-void FillCalibControls(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+void FillCalibControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     d.CheckDlgButton(kMonoBox, Mono(s) ? 1 : 0);
     d.CheckDlgButton(kWhiteBalanceBox, (s.rawFlags & kRawCameraWhiteBalanceOff) ? 0 : 1);
     d.CheckDlgButton(kAutoSaturationBox, (s.rawFlags & kRawAutoSaturationOff) ? 0 : 1);
@@ -313,7 +314,7 @@ void FillCalibControls(win::Dialog& d, BitmapView& view, const ImageSettings& s)
     UpdateEnables(d, view, s);
 }
 
-int CalibControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int id) {
+int CalibControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int id) {
     if (id == kDecodingCombo) return DecodingChoice(d, view, s);
     const uint16_t rawFlags = s.rawFlags, proc = s.procFlags;
     const auto setRaw = [&](uint16_t bit, bool on) {
@@ -405,7 +406,7 @@ bool FocusInCalibEdit(win::Dialog& d) {
     return false;
 }
 
-bool TakeCalibEdits(win::Dialog& d, BitmapView& view, ImageSettings& s, int& mode) {
+bool TakeCalibEdits(win::Dialog& d, ImageWindow& view, ImageSettings& s, int& mode) {
     double v[std::size(kEdits)] = {};
     for (size_t i = 0; i < std::size(kEdits); ++i)
         if (!TakeNumberEdit(d, kEdits[i].id, kEdits[i].low, kEdits[i].high, "Einstellungen", v[i]))

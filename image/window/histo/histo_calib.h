@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 class ImageSettings;
 namespace win {
 class Dialog;
@@ -31,16 +31,16 @@ enum : int {
 };
 
 // The controls from the settings and the window's masters, with their enable states.
-void FillCalibControls(win::Dialog& dialog, BitmapView& view, const ImageSettings& s);
+void FillCalibControls(win::Dialog& dialog, ImageWindow& view, const ImageSettings& s);
 // A click on a box or radio button, or a new choice of the decoding; what the
 // preview needs.
-int CalibControlCommand(win::Dialog& dialog, BitmapView& view, ImageSettings& s, int id);
+int CalibControlCommand(win::Dialog& dialog, ImageWindow& view, ImageSettings& s, int id);
 // Whether the keyboard focus is in one of the number edits.
 bool FocusInCalibEdit(win::Dialog& dialog);
 // The number edits into the settings; false (the message shown, the focus in the
 // edit) when one holds no number in its range. `mode` is raised to what the
 // changes need.
-bool TakeCalibEdits(win::Dialog& dialog, BitmapView& view, ImageSettings& s, int& mode);
+bool TakeCalibEdits(win::Dialog& dialog, ImageWindow& view, ImageSettings& s, int& mode);
 
 // Temperature codes of the settings: (T + 274) × 64, negative while the
 // interpolation is off.

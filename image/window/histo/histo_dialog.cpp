@@ -10,7 +10,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/histo/histo_calib.h"
 #include "image/window/histo/histo_curve.h"
@@ -340,8 +341,9 @@ private:
 
 class HistoDialog : public win::Dialog {
 public:
-    HistoDialog(BitmapView& view, ImageSettings& work)
-        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view, kHistoDialog),
+    HistoDialog(ImageWindow& view, ImageSettings& work)
+        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
+                      kHistoDialog),
           view_(view), work_(work), levels_(*this, work) {
         parameterSlider_ =
             new dHSlider(this, kParameterSlider, &parameterValue_, 1000, 0, 0, kSliderDouble);
@@ -812,7 +814,7 @@ private:
         Destroy(win::IDOK);
     }
 
-    BitmapView& view_;
+    ImageWindow& view_;
     ImageSettings& work_;
     HistoWidget* histogram_ = nullptr;
     LevelSliders levels_;
@@ -846,7 +848,7 @@ VQ_DEFINE_RESPONSE_TABLE(
 
 } // namespace
 
-bool RunFormatSettings(BitmapView& view) {
+bool RunFormatSettings(ImageWindow& view) {
     // The working copy the dialog edits and the window previews with.
     static ImageSettings work;
     static bool initialised = false;

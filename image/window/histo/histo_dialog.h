@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 inline constexpr int kHistoDialog = 18500;
 
 // Runs the dialog for the window; true when OK ended it.
-bool RunFormatSettings(BitmapView& view);
+bool RunFormatSettings(ImageWindow& view);

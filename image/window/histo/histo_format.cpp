@@ -3,7 +3,8 @@
 #include "image/calib/masters/master_frame.h"
 
 #include "image/calib/settings/image_settings.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/histo/histo_calib.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
@@ -111,32 +112,32 @@ void Show(win::Dialog& d, int id, bool on) {
 }
 
 // Sensor data the reader decodes itself with the decoding chosen in the dialog.
-bool ReaderDecodes(BitmapView& view, const ImageSettings& s) {
+bool ReaderDecodes(ImageWindow& view, const ImageSettings& s) {
     return view.IsRawData() && !(s.rawFlags & kRawMonochrome) && view.ReaderDebayers() &&
            (s.decoding & 0x7F) != 0;
 }
 
 // Sensor data shown without colours of their own (the monochrome switch or a
 // monochrome sensor).
-bool MonochromeRaw(BitmapView& view, const ImageSettings& s) {
+bool MonochromeRaw(ImageWindow& view, const ImageSettings& s) {
     return view.IsRawData() && ((s.rawFlags & kRawMonochrome) || (view.LoadedFormatWord() & 0x400));
 }
 
 // The data format in effect: that of the settings, or the one the reader gave
 // the loaded image (a sensor mosaic the display decodes is Bayer data).
-uint32_t ShownFormat(BitmapView& view) {
+uint32_t ShownFormat(ImageWindow& view) {
     return view.FormatWord();
 }
 
 // The 16-bit format is fixed while the window may not change it.
-bool FormatFixed(BitmapView& view) {
+bool FormatFixed(ImageWindow& view) {
     return (ShownFormat(view) & kFormatDataMask) == 1 && !view.CanChangeFormatCode();
 }
 
 // The data format entries a person may choose (bit i for entry i). While the
 // 16-bit format is fixed only its RGB and Bayer entries are left (the RGB one
 // alone for monochrome sensor data); decoded sensor data are RGB.
-int32_t DataFormatMask(BitmapView& view, const ImageSettings& s) {
+int32_t DataFormatMask(ImageWindow& view, const ImageSettings& s) {
     int32_t mask = !FormatFixed(view) ? 0x1F : MonochromeRaw(view, s) ? 0x02 : 0x12;
     if (view.IsRawData() && (s.decoding & 0x7F) != 0) mask &= 0x07;
     return mask;
@@ -144,7 +145,7 @@ int32_t DataFormatMask(BitmapView& view, const ImageSettings& s) {
 
 // The data format group: the entries' names, which of them may be chosen and
 // the one in effect.
-void ShowDataFormat(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+void ShowDataFormat(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     static constexpr const char* kNames[5] = {"RGB, 8 Bit", "RGB, 16 Bit", "Graustufen, 8.8 Bit",
                                               "Bayer-Pattern, 8 Bit", "Bayer-Pattern, 16 Bit"};
     const bool fixed = FormatFixed(view);
@@ -173,7 +174,7 @@ void ShowDataFormat(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
         d.CheckDlgButton(kDataFormatFirst + i, i == format ? 1 : 0);
 }
 
-void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+void UpdateEnables(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     // The corrections need their masters.
     Enable(d, kDarkBox, !view.Master(kMasterDark)->IsEmpty());
     Enable(d, kFlatBox, !view.Master(kMasterFlat)->IsEmpty());
@@ -198,7 +199,7 @@ void UpdateEnables(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
 
 } // namespace
 
-void FillFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+void FillFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     for (const BitBox& b : kBitBoxes)
         d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
     ShowDataFormat(d, view, s);
@@ -213,7 +214,7 @@ void FillFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s
     UpdateEnables(d, view, s);
 }
 
-int FormatControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int id) {
+int FormatControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int id) {
     const uint16_t hist = s.histFlags, proc = s.procFlags, format = s.format;
     int reread = kPreviewDisplay;
     if (id >= kDataFormatFirst && id <= kDataFormatLast) {
@@ -247,7 +248,7 @@ int FormatControlCommand(win::Dialog& d, BitmapView& view, ImageSettings& s, int
     return changed ? reread : kPreviewNothing;
 }
 
-void ShowFormatControls(win::Dialog& d, BitmapView& view, const ImageSettings& s) {
+void ShowFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     ShowDataFormat(d, view, s);
     UpdateEnables(d, view, s);
 }

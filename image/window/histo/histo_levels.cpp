@@ -3,7 +3,8 @@
 #include "image/window/histo/histo_levels.h"
 
 #include "image/calib/settings/image_settings.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "uikit/controls/hedit.h"
@@ -85,7 +86,7 @@ void LevelSliders::Store() {
     s_.offset = ClampInt16(Whole(backgrounds_[2]));
 }
 
-bool LevelSliders::Scrolled(BitmapView& view) {
+bool LevelSliders::Scrolled(ImageWindow& view) {
     if (filling_) return false;
     bool display = false;
     for (int i = 0; i < 3; ++i) {

@@ -7,7 +7,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
 #include "uikit/controls/bound_check.h"
@@ -65,8 +66,8 @@ VQ_DEFINE_RESPONSE_TABLE(ImageDescDialog, HDialog,
                          win::OnCommand<&ImageDescDialog::Next>(kNext),
                          win::OnNotify<&ImageDescDialog::Browse>(kFile, kBrowseCode))
 
-ImageDescDialog::ImageDescDialog(BitmapView& view, int32_t slot)
-    : HDialog(&view,
+ImageDescDialog::ImageDescDialog(ImageWindow& view, int32_t slot)
+    : HDialog(&view.AsWindow(),
               (RegisterImagewinResources(), HDialogDef{0, kImageDescDialog, nullptr, nullptr})),
       view_(view), slot_(slot) {
     file_ = new FileComboBox(this, kFile, kBrowseCode);

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 class DblGrid;
 class FileComboBox;
 class ImageList;
@@ -16,7 +16,7 @@ inline constexpr int kImageDescDialog = 19370;
 
 class ImageDescDialog : public HDialog {
 public:
-    ImageDescDialog(BitmapView& view, int32_t slot);
+    ImageDescDialog(ImageWindow& view, int32_t slot);
     ~ImageDescDialog() override;
 
     int32_t Slot() const { return slot_; }
@@ -40,7 +40,7 @@ private:
     // The window's list when the slot lies in it.
     ImageList* ListFor(int32_t slot) const;
 
-    BitmapView& view_;
+    ImageWindow& view_;
     int32_t slot_;
     int16_t type_ = 0;
     double values_[16] = {}; // row i: cx[i], cy[i]

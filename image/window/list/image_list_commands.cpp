@@ -9,8 +9,8 @@
 #include "image/stack/list/image_list_edit.h"
 #include "image/stack/align/match_store.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
-#include "image/window/window_dialogs.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/master_operations.h"
 #include "image/window/list/window_list.h"
 #include "image/window/list/image_desc_dialog.h"
@@ -63,30 +63,30 @@ bool DeleteImageFile(const char* path) {
     return QFile::remove(QFile::decodeName(QByteArray(native.data(), int(native.size()))));
 }
 
-void ListChanged(BitmapView& view) {
+void ListChanged(ImageWindow& view) {
     view.MarkModified();
     view.UpdateTitle();
 }
 
-bool ListInUse(const BitmapView& view) {
+bool ListInUse(const ImageWindow& view) {
     return view.List().active && view.List().Count() > 0;
 }
 
 // A number with an option box; true on OK.
-bool AskNumber(BitmapView& view, const char* caption, const char* prompt, const char* option,
+bool AskNumber(ImageWindow& view, const char* caption, const char* prompt, const char* option,
                double& value, bool& checked, double max) {
     InputDlgSpec spec{};
     spec.Init(caption, prompt, 0, option, checked);
     const double min = 0.0;
-    DblInputDialog dialog(&view, &spec, &value, &min, &max);
+    DblInputDialog dialog(&view.AsWindow(), &spec, &value, &min, &max);
     if (dialog.RunModal() != win::IDOK) return false;
     checked = (spec.flags & kInputOptionChecked) != 0;
     return true;
 }
 
-bool AskInt(BitmapView& view, const char* prompt, int32_t& value, int32_t min, int32_t max) {
-    IntInputDialog dialog(&view, "Bereich aus der Bilderliste entfernen", prompt, &value, min, max,
-                          0);
+bool AskInt(ImageWindow& view, const char* prompt, int32_t& value, int32_t min, int32_t max) {
+    IntInputDialog dialog(&view.AsWindow(), "Bereich aus der Bilderliste entfernen", prompt, &value,
+                          min, max, 0);
     return dialog.RunModal() == win::IDOK;
 }
 
@@ -99,7 +99,7 @@ std::string PositionText(const ImageList& list, int32_t position) {
     return text;
 }
 
-void RemoveRange(BitmapView& view) {
+void RemoveRange(ImageWindow& view) {
     ImageList& list = view.List();
     ListCommandMemory& m = Memory();
     const int32_t n = int32_t(list.Count());
@@ -120,14 +120,14 @@ void RemoveRange(BitmapView& view) {
     if (masterPosition >= 0 && masterPosition + 1 >= first && masterPosition + 1 <= last)
         text += "\nDer Master-Eintrag (Position " + std::to_string(masterPosition + 1) +
                 ") bleibt erhalten!";
-    if (win::ShowMessageBox(&view, text, "Bereich aus der Bilderliste entfernen",
+    if (win::ShowMessageBox(&view.AsWindow(), text, "Bereich aus der Bilderliste entfernen",
                             win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
         return;
     RemovePositionRange(list, first - 1, last - 1);
     ListChanged(view);
 }
 
-void RemoveByDeviation(BitmapView& view) {
+void RemoveByDeviation(ImageWindow& view) {
     ListCommandMemory& m = Memory();
     double limit = m.removeLimit;
     bool files = m.removeFiles;
@@ -143,15 +143,16 @@ void RemoveByDeviation(BitmapView& view) {
     ListChanged(view);
 }
 
-void RemoveUnaligned(BitmapView& view) {
+void RemoveUnaligned(ImageWindow& view) {
     ImageList& list = view.List();
     NewStr question = NewStr::NewStrPlural(
         "Soll||en| die Datei||en| de|s|r %d| nicht ausgerichteten Bilde|s|r| in den Papierkorb "
         "verschoben werden, wenn |sein|ihre| Eintr|ag|äge| gelöscht w|ird|erden|?",
         uint32_t(list.CountUnaligned()));
-    const int answer = win::ShowMessageBox(
-        &view, question.Text(), "Einträge nicht ausgerichteter Bilder aus der Liste entfernen:",
-        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    const int answer =
+        win::ShowMessageBox(&view.AsWindow(), question.Text(),
+                            "Einträge nicht ausgerichteter Bilder aus der Liste entfernen:",
+                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) return;
     const int32_t failed =
         RemoveEntries(list, kRemoveUnaligned | (answer == win::IDYES ? uint32_t(kRemoveFiles) : 0u),
@@ -162,11 +163,11 @@ void RemoveUnaligned(BitmapView& view) {
             "|Eine|%d| Bilddatei||en| konnte||n| nicht gelöscht werden und |der Eintrag wurde|die "
             "Einträge wurden| in der Bilderliste belassen!",
             uint32_t(failed));
-        ErrorBoxTitled(&view, text.Text(), "Einträge entfernen:");
+        ErrorBoxTitled(&view.AsWindow(), text.Text(), "Einträge entfernen:");
     }
 }
 
-void SelectByDeviation(BitmapView& view) {
+void SelectByDeviation(ImageWindow& view) {
     ImageList& list = view.List();
     ListCommandMemory& m = Memory();
     const int32_t n = int32_t(list.Count());
@@ -199,7 +200,7 @@ void SelectByDeviation(BitmapView& view) {
         {" ... &von Bild:", 0},
         {" ... &bis Bild:", 0},
     };
-    AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
     dialog.SetCaption("Einträge der Bilderliste auawählen:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return;
@@ -217,7 +218,7 @@ void SelectByDeviation(BitmapView& view) {
     ListChanged(view);
 }
 
-void SelectByShiftOrRotation(BitmapView& view, bool rotation) {
+void SelectByShiftOrRotation(ImageWindow& view, bool rotation) {
     ListCommandMemory& m = Memory();
     double& remembered = rotation ? m.rotationLimit : m.shiftLimit;
     bool& option = rotation ? m.rotationMark : m.shiftMark;
@@ -236,8 +237,8 @@ void SelectByShiftOrRotation(BitmapView& view, bool rotation) {
     ListChanged(view);
 }
 
-void EvaluateByWeighting(BitmapView& view) {
-    if (!OpenMatchWeighting(view, true)) return;
+void EvaluateByWeighting(ImageWindow& view) {
+    if (!view.AskMatchWeighting(true)) return;
     ImageList& list = view.List();
     const AlignSettings& s = view.Alignment();
     const bool unmark = (s.options & 0x2) != 0;
@@ -260,7 +261,7 @@ void EvaluateByWeighting(BitmapView& view) {
                           uint32_t(counts[0]));
     else
         text.AppendFmtV(0, ".");
-    win::ShowMessageBox(&view, text.Text(),
+    win::ShowMessageBox(&view.AsWindow(), text.Text(),
                         "Match-Bewertung:", win::MB_OK | win::MB_ICONINFORMATION);
     if (counts[1] > 0 || counts[3] > 0) ListChanged(view);
 }
@@ -269,7 +270,7 @@ void EvaluateByWeighting(BitmapView& view) {
 // checked when the entry is marked, tagged when it is the master.
 class ImageListData : public DragListData {
 public:
-    explicit ImageListData(BitmapView& view) : view_(view) { options = view.AutoApplyList(); }
+    explicit ImageListData(ImageWindow& view) : view_(view) { options = view.AutoApplyList(); }
 
     void Fill(HDragList* box) override {
         const ImageList& list = view_.List();
@@ -408,7 +409,7 @@ private:
         if (slot < 0) return 0;
         path_ = list.Name(uint32_t(slot));
         if (list.HasMaster() && path_ == list.Name(uint32_t(list.master))) {
-            win::ShowMessageBox(&view_,
+            win::ShowMessageBox(&view_.AsWindow(),
                                 "Die zum Löschen ausgewählte Datei enthält auch den Master-Frame\n "
                                 "und kann deshalb nicht gelöscht werden!",
                                 "Eintrag und Datei löschen:", win::MB_OK | win::MB_ICONEXCLAMATION);
@@ -424,7 +425,7 @@ private:
         intptr_t result = 1;
         if (sameFile(slot - 1, true) || sameFile(slot + 1, false)) {
             const int answer = win::ShowMessageBox(
-                &view_,
+                &view_.AsWindow(),
                 "Aus der zum Löschen gewählten Datei befinden sich noch weitere Frames in der "
                 "Liste!\nSoll die Datei trotzdem gelöscht und die weiteren Einträge entfernt "
                 "werden?",
@@ -452,7 +453,7 @@ private:
         kMasterWithoutAsking = 1375,
         kChangePath = 1376,
     };
-    BitmapView& view_;
+    ImageWindow& view_;
     std::string path_; // the file of the last deletion request
 };
 
@@ -484,11 +485,11 @@ private:
 VQ_DEFINE_RESPONSE_TABLE(ImageListDialog, DragListDialog,
                          win::OnCommand<&ImageListDialog::MenuButton>(kMenuButton))
 
-void EditList(BitmapView& view) {
+void EditList(ImageWindow& view) {
     ImageList& list = view.List();
     if (!list.active && list.Count() > 0) {
         if (win::ShowMessageBox(
-                &view,
+                &view.AsWindow(),
                 "Die Bilderliste enthält Dateien, ist aber deaktiviert: Soll die Liste aktiviert "
                 "werden?",
                 "Bilderliste bearbeiten:", win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
@@ -500,7 +501,8 @@ void EditList(BitmapView& view) {
     ImageListData data(view);
     int32_t style = 0x1C93 & ~DragListData::kApplyAtOnce;
     if (list.HasMaster()) style |= kDragTagSticky;
-    ImageListDialog dialog(&view, kImageListDialog, style, &data, nullptr, 7652, nullptr);
+    ImageListDialog dialog(&view.AsWindow(), kImageListDialog, style, &data, nullptr, 7652,
+                           nullptr);
     dialog.RunModal();
     if (!view.ListCommands().EndPreview()) view.UpdateTitle();
 }

@@ -4,7 +4,8 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/image_file_open.h"
 #include "core/strings/new_str.h"
 #include "platform/files/native_path.h"
@@ -48,10 +49,10 @@ bool IsForbiddenInName(unsigned char c) {
 }
 
 // A choice among up to three buttons; 0 when the dialog is closed.
-int Choose(BitmapView& view, const char* caption, const std::string& text, const char* first,
+int Choose(ImageWindow& view, const char* caption, const std::string& text, const char* first,
            const char* second, const char* third) {
     ButtonDlgSpec spec{caption, text.c_str(), {first, second, third}, nullptr, 0, 0, 0};
-    ButtonDialog dialog(&view, &spec);
+    ButtonDialog dialog(&view.AsWindow(), &spec);
     dialog.RunModal();
     return spec.result;
 }
@@ -71,7 +72,7 @@ bool TransferFile(const std::string& from, const std::string& to, bool move) {
 
 } // namespace
 
-int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath,
+int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
                           const std::string& newPath) {
     ImageList& list = view.List();
     const std::string oldDir = DirectoryOf(oldPath), newDir = DirectoryOf(newPath);
@@ -84,7 +85,7 @@ int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath,
         if (!inOld) {
             if (others == 0)
                 others =
-                    win::ShowMessageBox(&view,
+                    win::ShowMessageBox(&view.AsWindow(),
                                         "Die Bilderliste enthält auch Dateien aus anderen "
                                         "Verzeichnissen.\nSollen auch abweichende Dateipfade "
                                         "ersetzt werden?",
@@ -100,7 +101,7 @@ int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath,
         if (missing != 1 && !ImageFileExists((newDir + rest).c_str())) {
             if (missing == 0) {
                 const int answer = win::ShowMessageBox(
-                    &view,
+                    &view.AsWindow(),
                     "Mindestens eines der Bilder ist im neuen Verzeichnisse nicht "
                     "vorhanden!\n\nSoll "
                     "auch für am Zielort fehlende Dateien der Pfad ersetzt werden?",
@@ -117,7 +118,7 @@ int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath,
     return changed;
 }
 
-int32_t ChangeImagePath(BitmapView& view, int32_t position, bool display) {
+int32_t ChangeImagePath(ImageWindow& view, int32_t position, bool display) {
     ImageList& list = view.List();
     int32_t slot = -1;
     if (position >= 0)
@@ -128,7 +129,7 @@ int32_t ChangeImagePath(BitmapView& view, int32_t position, bool display) {
     const std::string old = list.Name(uint32_t(slot));
     FileDialogData& files = view.ImageFiles();
     files.SetFilter(kImageFileFilter);
-    files.SetParent(&view);
+    files.SetParent(&view.AsWindow());
     files.SetName(old.c_str(), 0);
     const bool single = list.Count() == 1;
     if (!files.RunOpenDialog(single ? "Neues Verzeichnis / Datei suchen"
@@ -151,7 +152,7 @@ int32_t ChangeImagePath(BitmapView& view, int32_t position, bool display) {
     return changed;
 }
 
-int32_t RenameListFiles(BitmapView& view) {
+int32_t RenameListFiles(ImageWindow& view) {
     constexpr const char* kCaption = "Dateinamen in der Bilderliste ändern";
     RenameMemory& m = Remembered();
     NewStr search, replacement;
@@ -163,17 +164,18 @@ int32_t RenameListFiles(BitmapView& view) {
         spec.InitText(kCaption, "Namensteil, der ersetzt werden soll:", nullptr,
                       "In der Datei-Erweiterung statt im Namen ersetzen",
                       extension ? kInputOptionChecked : 0, "Ersetzen durch:");
-        TxtInputDialog dialog(&view, &spec, &search, &replacement);
+        TxtInputDialog dialog(&view.AsWindow(), &spec, &search, &replacement);
         if (dialog.RunModal() != win::IDOK) return 0;
         extension = (spec.flags & kInputOptionChecked) != 0;
         m = RenameMemory{search.Text(), replacement.Text(), extension};
         if (!*search.Text()) {
-            ErrorBoxTitled(&view, "Mindestens ein Zeichen muss ersetzt werden!", kCaption);
+            ErrorBoxTitled(&view.AsWindow(), "Mindestens ein Zeichen muss ersetzt werden!",
+                           kCaption);
             continue;
         }
         const std::string r = replacement.Text();
         if (std::any_of(r.begin(), r.end(), [](char c) { return IsForbiddenInName(uint8_t(c)); })) {
-            ErrorBoxTitled(&view,
+            ErrorBoxTitled(&view.AsWindow(),
                            "Die Ersetzung enthält ein für Dateinamen nicht erlaubtes Zeichen!\n    "
                            " Nicht erlaubt sind: < > : \" / \\ | und Steuerzeichen.",
                            kCaption);
@@ -182,8 +184,8 @@ int32_t RenameListFiles(BitmapView& view) {
         break;
     }
     const int check = win::ShowMessageBox(
-        &view, "Soll vor der Änderung geprüft werden, ob eine passende Datei existiert?", kCaption,
-        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        &view.AsWindow(), "Soll vor der Änderung geprüft werden, ob eine passende Datei existiert?",
+        kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (check == win::IDCANCEL) return 0;
     ImageList& list = view.List();
     const QString wanted = QString::fromUtf8(m.search.c_str());
@@ -227,7 +229,7 @@ int32_t RenameListFiles(BitmapView& view) {
     return changed;
 }
 
-void MoveImageFiles(BitmapView& view, int32_t mode) {
+void MoveImageFiles(ImageWindow& view, int32_t mode) {
     const bool move = (mode & 0x1) != 0, unmarked = (mode & 0x2) != 0;
     ImageList& list = view.List();
     int32_t missing = 0, sameDirectory = 0;
@@ -244,7 +246,7 @@ void MoveImageFiles(BitmapView& view, int32_t mode) {
         if (target.empty()) {
             FileDialogData& files = view.ImageFiles();
             files.SetFilter(kImageFileFilter);
-            files.SetParent(&view);
+            files.SetParent(&view.AsWindow());
             files.SetName(name.c_str(), 0);
             if (!files.RunOpenDialog("Ziel-Verzeichnis auswählen (Dateiname wird ignoriert!)"))
                 return;
@@ -321,5 +323,5 @@ void MoveImageFiles(BitmapView& view, int32_t mode) {
         text += lost.Text();
         text += " nicht gefunden!";
     }
-    win::ShowMessageBox(&view, text, title, win::MB_OK | win::MB_ICONINFORMATION);
+    win::ShowMessageBox(&view.AsWindow(), text, title, win::MB_OK | win::MB_ICONINFORMATION);
 }

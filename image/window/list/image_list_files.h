@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_CHANGEPATH = 18130,   // "&Pfad der Bilddatei(en) ändern..."
@@ -18,14 +18,15 @@ enum : int {
 
 // Asks for a new directory (a single entry: a new file) starting from the entry
 // at the position (-1: the master entry); returns the number of changed entries.
-int32_t ChangeImagePath(BitmapView& view, int32_t position, bool display);
+int32_t ChangeImagePath(ImageWindow& view, int32_t position, bool display);
 // Moves the entries from the directory of `oldPath` to that of `newPath`,
 // asking about entries elsewhere and files missing at the target.
-int32_t ChangeDirectories(BitmapView& view, const std::string& oldPath, const std::string& newPath);
+int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
+                          const std::string& newPath);
 // Replaces a part of the entries' file names (or extensions) in the list; the
 // files themselves stay as they are. Returns the number of changed entries.
-int32_t RenameListFiles(BitmapView& view);
+int32_t RenameListFiles(ImageWindow& view);
 // Copies or moves the files of the marked or unmarked entries into a chosen
 // directory (mode bit 0x1 moving, 0x2 the unmarked entries). An existing file
 // at the target is never overwritten: that file stays where it is.
-void MoveImageFiles(BitmapView& view, int32_t mode);
+void MoveImageFiles(ImageWindow& view, int32_t mode);

@@ -7,7 +7,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/stack/list/image_list_text.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/list/window_list.h"
 #include "platform/qt/message_box.h"
@@ -50,7 +51,7 @@ void CorrectMasterPosition(win::Window& owner, ImageList& list) {
 void WindowListCommands::CmExportImageList() {
     if (!view_.List().active || view_.List().Count() == 0) return;
     FileDialogData& files = ListFiles();
-    files.SetParent(&view_);
+    files.SetParent(&view_.AsWindow());
     files.SetFilter(kListFilter);
     files.SetDefaultExtension("txt");
     files.SetName(view_.List().Name(0), 0);
@@ -59,7 +60,7 @@ void WindowListCommands::CmExportImageList() {
     const std::string path = files.NameBuffer();
     std::string error;
     if (!WriteImageListText(path.c_str(), view_.List(), view_.FileOps().ListTextWindow(), error))
-        FileErrorBox(&view_, path.c_str(), error.c_str(), nullptr, 0);
+        FileErrorBox(&view_.AsWindow(), path.c_str(), error.c_str(), nullptr, 0);
 }
 
 void WindowListCommands::CmImportImageList() {
@@ -74,15 +75,16 @@ int32_t WindowListCommands::ImportImageList(const char* name) {
         : view_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
                                          : nullptr;
     if (question) {
-        const int answer = win::ShowMessageBox(&view_, question, "Bilder-Liste laden oder einfügen",
-                                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        const int answer =
+            win::ShowMessageBox(&view_.AsWindow(), question, "Bilder-Liste laden oder einfügen",
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return -1;
         replace = answer != win::IDYES;
     }
     std::string path = name ? name : "";
     if (path.empty()) {
         FileDialogData& files = ListFiles();
-        files.SetParent(&view_);
+        files.SetParent(&view_.AsWindow());
         files.SetFilter(kListFilter);
         files.SetDefaultExtension("txt");
         if (!files.RunOpenDialog("Bilder-Liste importieren (*.txt)")) return 0;
@@ -92,14 +94,14 @@ int32_t WindowListCommands::ImportImageList(const char* name) {
     UnknownFile probe;
     const int16_t kind = probe.DetectFile(path.c_str()).kind;
     if (kind != kKindNotOpened && FileKindGroup(kind) != kKindText &&
-        win::ShowMessageBox(&view_,
+        win::ShowMessageBox(&view_.AsWindow(),
                             "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! "
                             "Trotzdem importieren?",
                             kImportCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
         return 0;
     std::string text;
     if (!ReadTextFile(path.c_str(), text)) {
-        FileErrorBox(&view_, path.c_str(), "Lesefehler!", nullptr, 0);
+        FileErrorBox(&view_.AsWindow(), path.c_str(), "Lesefehler!", nullptr, 0);
         return 0;
     }
     ImageListTextWindow window = view_.FileOps().ListTextWindow();
@@ -107,16 +109,16 @@ int32_t WindowListCommands::ImportImageList(const char* name) {
     const int32_t rows = ImageListFromText(text, view_.List(), window, header, replace);
     if (rows > 0 && replace) {
         if (header.masterProblem == 1)
-            win::ShowMessageBox(&view_,
+            win::ShowMessageBox(&view_.AsWindow(),
                                 "In der importierten Liste ist kein Master spezifiziert! Das erste "
                                 "Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
         else if (header.masterProblem == 2)
-            win::ShowMessageBox(&view_,
+            win::ShowMessageBox(&view_.AsWindow(),
                                 "Der in der importierten Liste als Master spezifizierte Eintrag "
                                 "existiert nicht!\nDas erste Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
-        CorrectMasterPosition(view_, view_.List());
+        CorrectMasterPosition(view_.AsWindow(), view_.List());
         view_.Description().Assign(window.description.c_str());
         if (header.hasImageFormat)
             view_.Settings().format =

@@ -10,7 +10,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/window/files/image_file_open.h"
@@ -130,7 +131,7 @@ bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
         uint16_t((view_.Settings().format & ~kFormatOddHeight) |
                  ((view_.LoadedImage().DimSize(1) & 1) ? kFormatOddHeight : 0));
     view_.SetRedrawLevel(2);
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
     if (view_.Frame()) view_.Frame()->SetWindowText(PreviewCaption(view_.List(), slot));
     return true;
 }
@@ -149,6 +150,6 @@ bool WindowListCommands::EndPreview() {
     view_.SetPreviewEntry(-1);
     view_.SetRedrawLevel(2);
     view_.UpdateTitle();
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
     return true;
 }

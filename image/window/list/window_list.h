@@ -11,7 +11,7 @@
 
 class WindowListCommands : public WindowPart, public ListOperations {
 public:
-    explicit WindowListCommands(BitmapView& view) : WindowPart(view) {}
+    explicit WindowListCommands(ImageWindow& view) : WindowPart(view) {}
 
     // The "Bilderliste" commands on the whole list (image_list_commands.cpp).
     void CmListCommand(win::UINT id);

@@ -10,7 +10,8 @@
 #include "image/calib/pixels/dib.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/calib/masters/master_frame.h"
@@ -46,7 +47,7 @@ bool Fits(const Arry& flat, const Arry& image) {
 // False when the command ends: the choice cancelled, the file unreadable, or a
 // flat that does not fit while the flat correction is on. A flat that does not
 // fit leaves the window's master as it was.
-bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& loaded) {
+bool ChooseFlat(ImageWindow& view, const Arry& image, const Arry*& flat, bool& loaded) {
     MasterFrame* master = view.Master(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
@@ -54,14 +55,15 @@ bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& lo
         return true;
     }
     FileDialogData& files = view.FlatFiles();
-    files.SetParent(&view);
+    files.SetParent(&view.AsWindow());
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog("Master-Flat auswählen")) return false;
     const std::string path = files.NameBuffer();
     ImageFileIter reader(&view.Settings(), nullptr);
     if (!reader.Load(path.c_str(), 0, true, 1) || !reader.GetArray()) {
         const char* text = reader.ErrorText();
-        FileErrorBox(&view, path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);
+        FileErrorBox(&view.AsWindow(), path.c_str(), text && *text ? text : "Lesefehler!", nullptr,
+                     0);
         return false;
     }
     if (!Fits(*reader.GetArray(), image)) return (view.Settings().procFlags & kProcFlatField) == 0;
@@ -79,7 +81,7 @@ bool ChooseFlat(BitmapView& view, const Arry& image, const Arry*& flat, bool& lo
 
 } // namespace
 
-void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
+void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
     const bool repeat = mode == 101;
     // The whole image on display, the rectangle given or the active section.
     ImageRect* section = view.SectionOps().GetActiveSection();
@@ -107,7 +109,7 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
             {"&Abklingstrecke (Pixel):\n (Nicht abklingend mit 0)", 0},
             {"&Intensitäts-Toleranz (Promille unter Maximum):", 0},
             {"&Master-Flat invertiert anwenden (ggf. auswählen lassen)", 1}};
-        AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption(kCaption);
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -132,7 +134,7 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
                                      rect, true, flat);
     }
     if (runs == 0) {
-        win::ShowMessageBox(&view, "Keine ausreichend hellen Pixel gefunden!", kCaption,
+        win::ShowMessageBox(&view.AsWindow(), "Keine ausreichend hellen Pixel gefunden!", kCaption,
                             win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
@@ -148,13 +150,13 @@ void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode) {
                 "(Danach beenden mit <Esc>)"
               : "Noch lokale AntiBlooming-Korrekturen mit den gewählten Parametern "
                 "durchführen?\n\n(Danach beenden mit <Esc>)";
-    const int answer = win::ShowMessageBox(&view, question, kCaption,
+    const int answer = win::ShowMessageBox(&view.AsWindow(), question, kCaption,
                                            win::MB_YESNOCANCEL | win::MB_ICONINFORMATION);
     if (answer == win::IDYES) {
         view.Mouse().SetMouseTool(kToolBloomingRepeat);
     } else if (answer == win::IDNO && loadedFlat &&
-               win::ShowMessageBox(&view, "Geladenes Master-Flat wieder löschen?", kCaption,
-                                   win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+               win::ShowMessageBox(&view.AsWindow(), "Geladenes Master-Flat wieder löschen?",
+                                   kCaption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
         view.Master(kMasterFlat)->Clear();
         view.MarkModified();
     }

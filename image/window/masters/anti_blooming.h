@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 struct ImageRect;
 
 enum : int {
@@ -15,4 +15,4 @@ enum : int {
 };
 
 // The command: mode 101 repeats without the dialog; any other mode asks first.
-void CmAntiBlooming(BitmapView& view, const ImageRect* rect, int32_t mode);
+void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode);

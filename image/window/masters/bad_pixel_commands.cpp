@@ -7,7 +7,8 @@
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/badpixels/bad_pixel_file.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/response_table.h"
@@ -33,7 +34,7 @@ std::string FileNamePart(const std::string& path) {
 
 // The bad-pixel file is chosen with its own title and types; the folder dialog
 // it shares with the darks keeps theirs.
-void CmLoadBadPixelFile(BitmapView& view) {
+void CmLoadBadPixelFile(ImageWindow& view) {
     if (!ConfirmCropOfImage(view)) return;
     FileDialogData& files = view.CorrFiles();
     const std::string filter = files.Filter();
@@ -44,7 +45,7 @@ void CmLoadBadPixelFile(BitmapView& view) {
     files.SetFilter("Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
                     "Alle Dateien (*.*)|*.*|");
     files.SetFilterIndex(1);
-    files.SetParent(&view);
+    files.SetParent(&view.AsWindow());
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     const bool chosen = files.RunOpenDialog("Bad-Pixel Datei auswählen");
     files.SetFilter(filter.c_str());
@@ -58,12 +59,12 @@ void CmLoadBadPixelFile(BitmapView& view) {
 
 } // namespace
 
-void LoadBadPixelMapFile(BitmapView& view, const std::string& path) {
+void LoadBadPixelMapFile(ImageWindow& view, const std::string& path) {
     if (!ConfirmCropOfImage(view)) return;
     if (ReadBadPixelFile(view, path)) OfferBadPixelFill(view, kMasterBadPixel);
 }
 
-int32_t BadPixelCount(BitmapView& view) {
+int32_t BadPixelCount(ImageWindow& view) {
     const MasterFrame& data = *view.Master(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
@@ -71,19 +72,19 @@ int32_t BadPixelCount(BitmapView& view) {
     return reader.Count();
 }
 
-bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
+bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     BadPixelFileContents file = ReadBadPixelTextFile(path);
     MasterFrame& data = *view.Master(kMasterBadPixel);
     if (file.IsEmpty()) {
         if (data.IsEmpty() && data.path.IsEmpty()) {
-            win::ShowMessageBox(&view,
+            win::ShowMessageBox(&view.AsWindow(),
                                 "Die ausgewählte Datei enthält keine Badpixel- oder "
                                 "Crop-Angaben!",
                                 "Achtung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             return true;
         }
         const int answer = win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Die ausgewählte Datei enthält keine Badpixel- oder Crop-Angaben!\r\nSollen die "
             "aktuellen Badpixel- und Crop-Daten gelöscht werden",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -106,7 +107,7 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     bool keepCrop = false;
     if (!file.HasCrop() && hasCurrentCrop) {
         const int answer = win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Soll die aktuelle Crop-Einstellung erhalten bleiben?\r\n(Die geladene "
             "Badpixel-Datei enthält keine Crop-Angaben.)",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -116,7 +117,7 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     bool keepList = false;
     if (file.entries.empty() && BadPixelCount(view) >= 1) {
         const int answer = win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Soll die aktuelle Badpixel-Liste erhalten bleiben?\r\n(Die geladene "
             "Badpixel-Datei enthält nur Crop-Angaben.)",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -147,13 +148,13 @@ bool ReadBadPixelFile(BitmapView& view, const std::string& path) {
     return true;
 }
 
-int32_t ListedBadPixels(BitmapView& view) {
+int32_t ListedBadPixels(ImageWindow& view) {
     return BadPixelCount(view);
 }
 
-bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
+bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
     if (askWhenNoImage && !view.GetSourceArray()) {
-        win::ShowMessageBox(&view,
+        win::ShowMessageBox(&view.AsWindow(),
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
                             "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
@@ -183,13 +184,13 @@ bool NewCorrectionData(BitmapView& view, int32_t kind, bool askWhenNoImage) {
     return true;
 }
 
-int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
+int32_t InterpolateMasterBadPixels(ImageWindow& view, int32_t kind) {
     const int32_t count = BadPixelCount(view);
     if (count == 0 || view.Master(kind)->IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
     if (!view.GetSourceArray() &&
         win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
             "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
             "werden.\n\nTrotzdem fortfahren?",
@@ -199,14 +200,14 @@ int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     // the frame, so its own bad pixels do no harm.
     const char* rawCaption = "Badpixel-Interpolation von Korrekturbildern";
     if ((kind == kMasterDark || kind == kMasterBias) && IsDarkRaw(view)) {
-        if (win::ShowMessageBox(&view,
+        if (win::ShowMessageBox(&view.AsWindow(),
                                 "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil "
                                 "der Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt "
                                 "wird!\n\nSoll die Interpolation trotzdem durchgeführt werden?",
                                 rawCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return 0;
         if (kind == kMasterBias &&
-            win::ShowMessageBox(&view,
+            win::ShowMessageBox(&view.AsWindow(),
                                 "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für "
                                 "eine dauerhafte Badpixel-Korrektur muss ein Bias als Light oder "
                                 "Dark ausgewählt, interpoliert und gespeichert werden!",
@@ -218,7 +219,7 @@ int32_t InterpolateMasterBadPixels(BitmapView& view, int32_t kind) {
     return count;
 }
 
-void BadPixelCommand(BitmapView& view, int32_t id) {
+void BadPixelCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_LOADBADPIXELS:
         CmLoadBadPixelFile(view);

@@ -4,7 +4,8 @@
 #include "core/strings/new_str.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/masters/master_exchange.h"
@@ -17,7 +18,7 @@ namespace {
 
 // Without an image of its own, the list's master frame shown when its file
 // exists (the RAW size mode turned to the masters' first); true when shown.
-bool ShowListMaster(BitmapView& view, int32_t masterHeight, bool ask) {
+bool ShowListMaster(ImageWindow& view, int32_t masterHeight, bool ask) {
     ImageList& list = view.List();
     if (view.GetSourceArray() || !list.HasMaster()) return false;
     const win::FileStat stat = win::StatFile(list.MasterFileName());
@@ -45,7 +46,7 @@ bool ShowListMaster(BitmapView& view, int32_t masterHeight, bool ask) {
 
 } // namespace
 
-bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool ask) {
+bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
     // The section the document shows alone: the new picture must not end it.
     const int32_t active = view.SectionOps().ActiveSectionIndex();
     const int32_t masterHeight = ReloadMastersFromPaths(view, documentPath);

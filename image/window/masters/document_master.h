@@ -5,7 +5,7 @@
 
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 
 // After the document's record was read from documentPath (empty for a project):
 // the dark, flat and bias recorded by their files are read again; without an
@@ -14,4 +14,4 @@ class BitmapView;
 // keeping the document's description. With `ask` (a person opened the
 // document) a master frame whose values were clipped asks what to do; a script's
 // read takes it with the stored offset. True when the master frame is shown.
-bool FinishDocumentRead(BitmapView& view, const std::string& documentPath, bool ask);
+bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask);

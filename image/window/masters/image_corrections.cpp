@@ -19,7 +19,8 @@
 #include "image/calib/fits/surface_flatten.h"
 #include "image/calib/fits/tile_walker.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/master_exchange.h"
@@ -70,8 +71,8 @@ void AppendInt(std::string& text, const char* format, int64_t a) {
 }
 
 // The dialog and its checks; false when the command ends.
-bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const ImageRect* section,
-                bool regions) {
+bool AskFlatten(ImageWindow& view, FlattenValues& v, int32_t analysedCount,
+                const ImageRect* section, bool regions) {
     uint32_t enabled = 0xFFF;
     if (!section) enabled &= ~uint32_t(kFlKeepWhole | kFlExtend);
     if (!regions) enabled &= ~uint32_t(kFlRegionsIn | kFlRegionsOut);
@@ -88,8 +89,8 @@ bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const
         spec.checkMask = 0xFFF;
         spec.flagWord = v.flags;
         spec.checkEnableMask = enabled;
-        AutoInputDialog dialog(&view, HDialogDef{0, kFlattenDialog, nullptr, nullptr}, &spec, items,
-                               nullptr);
+        AutoInputDialog dialog(&view.AsWindow(), HDialogDef{0, kFlattenDialog, nullptr, nullptr},
+                               &spec, items, nullptr);
         dialog.RunModalEx(7662);
         if (spec.result == 0) return false;
         v.flags = (spec.flagWord & enabled) | (v.flags & ~enabled);
@@ -129,7 +130,7 @@ bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const
                 const int64_t s = std::max(1, 5 * v.tileSize / 8);
                 if ((extent[0] / s) * (extent[1] / s) > 10000) {
                     const int answer = win::ShowMessageBox(
-                        &view,
+                        &view.AsWindow(),
                         "Achtung: Große Kachelzahlen führen zu sehr langen "
                         "Berechnungsdauern!\nTrotzdem fortsetzen?",
                         kStripeCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -139,7 +140,7 @@ bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const
             }
         }
         if (!warning) return true;
-        if (win::ShowMessageBox(&view, warning, kStripeCaption,
+        if (win::ShowMessageBox(&view.AsWindow(), warning, kStripeCaption,
                                 win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
             return false;
     }
@@ -147,16 +148,16 @@ bool AskFlatten(BitmapView& view, FlattenValues& v, int32_t analysedCount, const
 
 // The fit with the progress dialog its kind shows; the dialog is gone before a
 // message of the fit is shown.
-const char* FitWithProgress(BitmapView& view, const Arry& image, const FlattenJob& job,
+const char* FitWithProgress(ImageWindow& view, const Arry& image, const FlattenJob& job,
                             FlattenFit& fit) {
     if (job.values.Tiled()) {
-        SimpleProgressDialog progress(&view, 0, "Polynomabschnitte anpassen");
+        SimpleProgressDialog progress(&view.AsWindow(), 0, "Polynomabschnitte anpassen");
         const char* message = FitFlattenSurface(image, job, fit, &progress);
         progress.Destroy(1);
         return message;
     }
     if (job.values.Radial()) {
-        SimpleProgressDialog progress(&view, kSimpleProgressOkTemplate,
+        SimpleProgressDialog progress(&view.AsWindow(), kSimpleProgressOkTemplate,
                                       "Radialsymmetrisches Polynom anpassen");
         const char* message = FitFlattenSurface(image, job, fit, &progress);
         progress.Destroy(1);
@@ -236,7 +237,7 @@ FlattenValues& FlattenDefaults(bool flat) {
     return flat ? flatValues : darkValues;
 }
 
-void PolynomialFlatten(BitmapView& view, bool flat) {
+void PolynomialFlatten(ImageWindow& view, bool flat) {
     RegisterImagecalibResources();
     try {
         const uint16_t proc = view.Settings().procFlags;
@@ -272,7 +273,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
 
         FlattenFit fit;
         if (const char* message = FitWithProgress(view, image, job, fit)) {
-            if (*message) ErrorBoxTitled(&view, message, kSurfaceFitCaption);
+            if (*message) ErrorBoxTitled(&view.AsWindow(), message, kSurfaceFitCaption);
             return;
         }
         Arry frame;
@@ -288,7 +289,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
         const uint16_t sourcePlanes = proc & kProcBackgroundAll;
         // The settings are not handed on (they are now part of the pixels); the
         // sections follow the image's origin unless only the section was fitted.
-        BitmapView* target =
+        ImageWindow* target =
             PlaceResult(view, image, text, (f & kFlNewWindow) != 0, false, !sectionMode);
         if (!target) return;
         ImageSettings& s = target->OwnSettings();
@@ -309,7 +310,7 @@ void PolynomialFlatten(BitmapView& view, bool flat) {
     }
 }
 
-bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
+bool DarkToEdit(ImageWindow& view, const Arry* shape, Arry& dark) {
     const Arry* slot = CreateDark(view, shape, true);
     if (!slot) return false;
     // A private copy: the frame may be shared with the clipboard or a document.
@@ -317,7 +318,7 @@ bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark) {
     return true;
 }
 
-void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
+void AdoptDark(ImageWindow& view, Arry& dark, const char* name) {
     ImageSettings& settings = view.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
     view.Master(kMasterDark)->image.Swap(dark);
@@ -327,7 +328,7 @@ void AdoptDark(BitmapView& view, Arry& dark, const char* name) {
     view.Redraw(true);
 }
 
-bool ImageCorrectionCommand(BitmapView& view, int32_t id) {
+bool ImageCorrectionCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_FLATTEN:
         PolynomialFlatten(view, true);
@@ -378,7 +379,7 @@ struct BrushWork {
 };
 
 // The common start; false (with the box shown) without image or plane.
-bool StartBrush(BitmapView& view, BrushWork& work) {
+bool StartBrush(ImageWindow& view, BrushWork& work) {
     const uint16_t proc = view.Settings().procFlags;
     for (int c = 0; c < 3; ++c) {
         work.on[c] = (proc & (kProcBackgroundRed << c)) != 0;
@@ -386,7 +387,7 @@ bool StartBrush(BitmapView& view, BrushWork& work) {
     }
     if (!view.GetImageCopy(work.image, false, true) || work.image.NumDims() != 2 ||
         work.onCount == 0) {
-        ErrorBox(&view, "Kein Bild sichtbar!");
+        ErrorBox(&view.AsWindow(), "Kein Bild sichtbar!");
         return false;
     }
     const BrushValues& b = BrushDefaults();
@@ -423,7 +424,7 @@ void BrushPixel(BrushWork& w, int32_t x, int32_t y, bool inclusive) {
 }
 
 // The parameter dialog with the limit check; false when the tool ends.
-bool AskBrush(BitmapView& view, const BrushWork& work) {
+bool AskBrush(ImageWindow& view, const BrushWork& work) {
     BrushValues& b = BrushDefaults();
     for (;;) {
         AutoItem rows[6];
@@ -439,7 +440,7 @@ bool AskBrush(BitmapView& view, const BrushWork& work) {
                                   {" ... &blau", 0},
                                   {"&Pinselradius (Pinsel mit Strg+Mausklick aktivieren)", 0},
                                   {"&Zuerst Hintergrundprobe nehmen", 1}};
-        AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption(kBrushCaption);
         dialog.RunModalEx(7646);
         if (!AutoNEditDialog::Confirmed()) return false;
@@ -448,7 +449,7 @@ bool AskBrush(BitmapView& view, const BrushWork& work) {
             if (work.on[c] && b.limit < b.residual[c]) below = true;
         if (!below) return true;
         const int answer = win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Die Helligkeitsgrenze liegt unterhalb der Resthelligkeitseinstellung!\n\n"
             "Helligkeitsgrenze neu angeben?",
             kBrushCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -464,7 +465,7 @@ BrushValues& BrushDefaults() {
     return values;
 }
 
-void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
+void BackgroundBrush(ImageWindow& view, const ImageRect* rect) {
     RegisterImagecalibResources();
     try {
         BrushWork work;
@@ -518,7 +519,7 @@ void BackgroundBrush(BitmapView& view, const ImageRect* rect) {
     }
 }
 
-void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
+void BrushStroke(ImageWindow& view, int32_t x, int32_t y) {
     try {
         BrushWork work;
         if (!StartBrush(view, work)) {
@@ -544,13 +545,13 @@ void BrushStroke(BitmapView& view, int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------
 // The peak fit
 
-int32_t PeakLayout(const BitmapView& view) {
+int32_t PeakLayout(const ImageWindow& view) {
     const uint16_t format = view.Settings().format;
     if (!(format & kFormatBayer)) return kPlaneFullPixels;
     return (format & kFormatMatrixMask) >> kFormatMatrixShift;
 }
 
-void PeakFit(BitmapView& view, const ImageRect& mark) {
+void PeakFit(ImageWindow& view, const ImageRect& mark) {
     try {
         Arry image;
         const uint16_t proc = view.Settings().procFlags;
@@ -561,7 +562,7 @@ void PeakFit(BitmapView& view, const ImageRect& mark) {
         const bool bayer = (view.Settings().format & kFormatBayer) != 0;
         on[3] = bayer && on[1];
         if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
-            ErrorBox(&view, "Kein Peak sichtbar!");
+            ErrorBox(&view.AsWindow(), "Kein Peak sichtbar!");
             return;
         }
         // A click becomes the area around it.
@@ -591,7 +592,8 @@ void PeakFit(BitmapView& view, const ImageRect& mark) {
             PeakTableLine(text, fit.params, peak, fit.chiSquare);
         }
         text += "\n\nWeitere Peaks untersuchen?";
-        if (win::ShowMessageBox(&view, text, "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io",
+        if (win::ShowMessageBox(&view.AsWindow(), text,
+                                "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io",
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES)
             view.Mouse().SetMouseTool(kToolPeakFit);
     } catch (...) {

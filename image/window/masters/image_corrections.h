@@ -11,7 +11,7 @@
 #include <cstdint>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 struct ImageRect;
 
 enum : int {
@@ -33,29 +33,29 @@ struct BrushValues {
 BrushValues& BrushDefaults();
 
 // 17850 (flat true) and 17851.
-void PolynomialFlatten(BitmapView& view, bool flat);
+void PolynomialFlatten(ImageWindow& view, bool flat);
 // The command (rect null) or a rectangle of mouse tool 32 in image pixels.
-void BackgroundBrush(BitmapView& view, const ImageRect* rect);
+void BackgroundBrush(ImageWindow& view, const ImageRect* rect);
 // One step of painting: the disc of the brush radius around image pixel (x, y).
-void BrushStroke(BitmapView& view, int32_t x, int32_t y);
+void BrushStroke(ImageWindow& view, int32_t x, int32_t y);
 
 // The Gaussian fit of the peak in the marked rectangle (a click is widened), plane
 // by plane, shown as a table.
-void PeakFit(BitmapView& view, const ImageRect& rect);
+void PeakFit(ImageWindow& view, const ImageRect& rect);
 
 // --- Shared by the corrections that write into the master dark.
 // The master dark to edit, as a private copy: the dark in use when it fits, else
 // a black frame of the shape (null: the image's) after the questions about a
 // RAW dark or an inactive one. False when the user declined or there is none.
-bool DarkToEdit(BitmapView& view, const Arry* shape, Arry& dark);
+bool DarkToEdit(ImageWindow& view, const Arry* shape, Arry& dark);
 // The dark back into its slot and in use (its RAW mark kept), named `name`
 // unless null; the dark scaling stays as it was while subtraction was on, else
 // 1.0; redrawn.
-void AdoptDark(BitmapView& view, Arry& dark, const char* name);
+void AdoptDark(ImageWindow& view, Arry& dark, const char* name);
 
 // The layout of the window's image for the peak fits: the Bayer matrix of the
 // settings for a mosaic, else kPlaneFullPixels.
-int32_t PeakLayout(const BitmapView& view);
+int32_t PeakLayout(const ImageWindow& view);
 
 // The commands above; false for other ids.
-bool ImageCorrectionCommand(BitmapView& view, int32_t id);
+bool ImageCorrectionCommand(ImageWindow& view, int32_t id);

@@ -5,7 +5,8 @@
 // line) lead here.
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/stack/align/star_list.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/section_operations.h"
@@ -21,9 +22,9 @@ namespace {
 
 constexpr const char* kChangeCaption = "Master-Bild wechseln";
 
-bool Confirm(BitmapView& view, const char* text, const char* caption = kChangeCaption) {
-    return win::ShowMessageBox(&view, text, caption, win::MB_YESNO | win::MB_ICONQUESTION) ==
-           win::IDYES;
+bool Confirm(ImageWindow& view, const char* text, const char* caption = kChangeCaption) {
+    return win::ShowMessageBox(&view.AsWindow(), text, caption,
+                               win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
 // What the list holds that a master change cannot carry over exactly.
@@ -55,7 +56,7 @@ ChangeRisks ExamineList(const ImageList& list, int32_t n) {
 }
 
 // The questions before a master change; false when the user declines.
-bool ConfirmChange(BitmapView& view, const ImageList& list, int32_t n, int32_t kind, bool ask) {
+bool ConfirmChange(ImageWindow& view, const ImageList& list, int32_t n, int32_t kind, bool ask) {
     if (kind == 0)
         return Confirm(view, "Das ausgewählte Bild ist noch nicht justiert.\nWenn es als "
                              "Master-Bild gewählt wird, gehen alle Justierungen verloren!\n"

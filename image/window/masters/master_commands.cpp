@@ -18,8 +18,9 @@
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
-#include "image/window/window_dialogs.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/masters/image_corrections.h"
@@ -60,7 +61,7 @@ std::string ComputeKindText(int32_t kind, const char* format) {
 
 // The entries of the image list with a file, each with its frame; with
 // onlySelected the selected ones and the master entry.
-void ListFrames(BitmapView& view, bool onlySelected, std::vector<std::string>& paths,
+void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& paths,
                 std::vector<int32_t>& frames) {
     const ImageList& list = view.List();
     const ImageListEntry* master = list.MasterEntry();
@@ -150,14 +151,14 @@ void WindowMasters::CmBadPixel(win::UINT id) {
 }
 
 void WindowMasters::CmFormatSettings() {
-    OpenFormatSettings(view_);
+    view_.AskFormatSettings();
 }
 
 bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
     std::vector<std::string> paths;
     if (selectFiles) {
         FileDialogData& files = kind == kComputeFlat ? view_.FlatFiles() : view_.CorrFiles();
-        files.SetParent(&view_);
+        files.SetParent(&view_.AsWindow());
         files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
         if (!files.RunOpenDialog(ComputeKindText(kind, "%ss auswählen").c_str())) return false;
         paths.push_back(files.NameBuffer());
@@ -166,19 +167,19 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         // A window without image and list has had no format chosen for its frames.
         if (!view_.GetSourceArray() && view_.List().Count() == 0) {
             const int answer = win::ShowMessageBox(
-                &view_,
+                &view_.AsWindow(),
                 ComputeKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
                                       "die Formateinstellung für die ausgewählten %ss aufgerufen "
                                       "werden?"),
                 ComputeKindText(kind, "Master-%s erzeugen:"),
                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return false;
-            if (answer == win::IDYES) OpenFormatSettings(view_);
+            if (answer == win::IDYES) view_.AskFormatSettings();
         }
         // Files of several frames give every frame; the options are asked here,
         // as for files, since a frame list would offer the list's selection.
         std::vector<int32_t> frames;
-        if (!ExpandMasterFrames(&view_, paths, frames)) return false;
+        if (!ExpandMasterFrames(&view_.AsWindow(), paths, frames)) return false;
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
         const MasterFrame& slot = *view_.Master(kind & 7);
         MasterRunOptions options;
@@ -200,7 +201,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
     }
     if (kind != kComputeHotPixels) {
         const int answer = win::ShowMessageBox(
-            &view_,
+            &view_.AsWindow(),
             ComputeKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
                                   "direkt als Master-%s übernehmen?"),
             ComputeKindText(kind, "Master-%s erzeugen"),
@@ -272,7 +273,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
             firstName = FileNamePart(paths.front());
             // The frames are read under a progress window that keeps the program
             // painted; its Abbrechen (or Escape) stops the computation.
-            SimpleProgressDialog progress(&view_, 0, "Korrekturbild wird berechnet:");
+            SimpleProgressDialog progress(&view_.AsWindow(), 0, "Korrekturbild wird berechnet:");
             const int32_t count = int32_t(paths.size());
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
@@ -298,8 +299,8 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                 // A frame that cannot be read or added is named and left out;
                 // the job goes on with the next one (Abbrechen still stops it).
                 if (error || !frame) {
-                    FileErrorBox(&view_, path.c_str(), error && *error ? error : "Lesefehler!",
-                                 nullptr, 0);
+                    FileErrorBox(&view_.AsWindow(), path.c_str(),
+                                 error && *error ? error : "Lesefehler!", nullptr, 0);
                     continue;
                 }
                 progress.SetPos(int32_t(sums.frames));
@@ -379,7 +380,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         // leave no weight at all.
         while (W != 0 && W == -double(sums.frames)) {
             const double least = -1e33, most = 1e33;
-            DblInputDialog ask(&view_, "Master-Dark berechnen",
+            DblInputDialog ask(&view_.AsWindow(), "Master-Dark berechnen",
                                "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
                                "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
                                "Frames sein:",
@@ -429,7 +430,7 @@ bool KeepsMosaic(const ImageSettings& s) {
 
 } // namespace
 
-bool ComputeResultImage(BitmapView& view, Arry& image) {
+bool ComputeResultImage(ImageWindow& view, Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
     VerifyMasters(view);
     return ComputeImage(view, &image, KeepsMosaic(view.Settings()) ? kCiUndecoded : 0u, nullptr) &&
@@ -440,9 +441,10 @@ void WindowMasters::CmResultImage() {
     try {
         Arry image;
         if (!ComputeResultImage(view_, image)) return;
-        const int answer = win::ShowMessageBox(&view_, "Ergebnis in einem neuen Fenster anzeigen?",
-                                               "Bild nach den aktuellen Einstellungen berechnen:",
-                                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        const int answer =
+            win::ShowMessageBox(&view_.AsWindow(), "Ergebnis in einem neuen Fenster anzeigen?",
+                                "Bild nach den aktuellen Einstellungen berechnen:",
+                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
         // Noted before the result replaces the settings: the phase with which the
         // rendering read the mosaic.
@@ -451,7 +453,7 @@ void WindowMasters::CmResultImage() {
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
         view_.FileOps().BuildProcessingText(text, nullptr, kTextAll);
-        BitmapView* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
+        ImageWindow* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic || phase < 0) return;
         ImageSettings& s = target->Settings();
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_FORMATSETTINGS = 18249,  // "Einstellungen: Format + Vorschau"
@@ -33,4 +33,4 @@ inline constexpr int32_t kComputeHotPixels = 8;
 // The image on display (its active section) as the settings compute it, masters
 // in use that do not fit the image fitted or switched off first (asking); false
 // when there is none.
-bool ComputeResultImage(BitmapView& view, Arry& image);
+bool ComputeResultImage(ImageWindow& view, Arry& image);

@@ -11,7 +11,8 @@
 #include "image/calib/render/demosaic.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/process/image_debayer.h"
@@ -29,15 +30,15 @@ int32_t g_brightest = 0;
 
 } // namespace
 
-void DecodeBayerMaster(BitmapView& view, int32_t mode) {
+void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
     MasterFrame& dark = *view.Master(kMasterDark);
     if (dark.IsEmpty() || dark.image.NumDims() != 2) return;
     const int32_t w = dark.image.DimSize(0), h = dark.image.DimSize(1);
     if (std::min(w, h) <= 1) return;
     int32_t b = 1;
     if (mode == -1) {
-        IntInputDialog ask(&view, "Bayer-Darkframe dekodieren", "Verkleinerungsfaktor:", &g_factor,
-                           2, std::min(w, h), 0);
+        IntInputDialog ask(&view.AsWindow(), "Bayer-Darkframe dekodieren",
+                           "Verkleinerungsfaktor:", &g_factor, 2, std::min(w, h), 0);
         if (ask.RunModal() != win::IDOK) return;
         b = g_factor;
     } else if (mode == 1) {
@@ -47,7 +48,7 @@ void DecodeBayerMaster(BitmapView& view, int32_t mode) {
     }
     int32_t n = 0;
     if (b > 1) {
-        IntInputDialog ask(&view, "Bayer-Bild dekodieren",
+        IntInputDialog ask(&view.AsWindow(), "Bayer-Bild dekodieren",
                            "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
                            "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
                            &g_brightest, 0, BayerGreenCount(b), 0);
@@ -80,7 +81,7 @@ void DecodeBayerMaster(BitmapView& view, int32_t mode) {
     view.MarkModified();
 }
 
-bool MasterDecodeCommand(BitmapView& view, int32_t id) {
+bool MasterDecodeCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_DECODEDARK_REDUCED:
         DecodeBayerMaster(view, -1);

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_DECODEDARK_REDUCED = 18310,  // reduced by a factor that is asked
@@ -18,7 +18,7 @@ enum : int {
 // (reduction 2), 1000 + b a reduction by b ≥ 3, 2 … 5 interpolation (bilinear,
 // VNG, PPG, AHD) in place. A reduction asks how many of the brightest values of
 // each colour are dropped. Nothing without a dark of at least two rows and columns.
-void DecodeBayerMaster(BitmapView& view, int32_t mode);
+void DecodeBayerMaster(ImageWindow& view, int32_t mode);
 
 // Runs the command when it is one of the decoding commands.
-bool MasterDecodeCommand(BitmapView& view, int32_t id);
+bool MasterDecodeCommand(ImageWindow& view, int32_t id);

@@ -4,7 +4,8 @@
 // needs the image list, and the bad-pixel interpolation needs bad-pixel data and
 // its target master.
 #include "image/window/masters/anti_blooming.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/display_operations.h"
 #include "image/calib/correction/dark_frame_set.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-bool Present(BitmapView& view, int32_t kind) {
+bool Present(ImageWindow& view, int32_t kind) {
     const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty();
 }

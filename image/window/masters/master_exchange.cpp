@@ -16,7 +16,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/master_operations.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/file_operations.h"
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/files/window_file_commands.h"
@@ -44,12 +45,12 @@
 
 namespace {
 
-int Ask(BitmapView& view, const std::string& text, const std::string& caption, uint32_t type) {
-    return win::ShowMessageBox(&view, text, caption, type | win::MB_ICONQUESTION);
+int Ask(ImageWindow& view, const std::string& text, const std::string& caption, uint32_t type) {
+    return win::ShowMessageBox(&view.AsWindow(), text, caption, type | win::MB_ICONQUESTION);
 }
 
-void Error(BitmapView& view, const std::string& text, const char* caption) {
-    win::ShowMessageBox(&view, text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+void Error(ImageWindow& view, const std::string& text, const char* caption) {
+    win::ShowMessageBox(&view.AsWindow(), text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 bool TwoDimensional(const Arry& a) {
@@ -57,7 +58,7 @@ bool TwoDimensional(const Arry& a) {
 }
 
 // The crop margins {left, right, top, bottom} of the bad-pixel data.
-void CropOf(BitmapView& view, int32_t margins[4]) {
+void CropOf(ImageWindow& view, int32_t margins[4]) {
     BadPixelCrop crop{};
     const MasterFrame* data = view.Master(kMasterBadPixel);
     if (data && !data->IsEmpty()) BadPixelData::GetCrop(data->image, crop);
@@ -67,7 +68,7 @@ void CropOf(BitmapView& view, int32_t margins[4]) {
     margins[3] = crop.bottom;
 }
 
-bool DarkIsRaw(BitmapView& view) {
+bool DarkIsRaw(ImageWindow& view) {
     return (view.Settings().rawFlags & kRawDarkIsRaw) != 0;
 }
 
@@ -75,12 +76,12 @@ bool DarkIsRaw(BitmapView& view) {
 // the reader subtracts from the whole frame before it cuts it. RAW data that the
 // reader does not decode from a mosaic (grey frames) never take a dark in the
 // reader, so their dark is cut with "Dark ist RAW" too.
-bool DarkFollowsCrop(BitmapView& view) {
+bool DarkFollowsCrop(ImageWindow& view) {
     return !DarkIsRaw(view) || (view.IsRawData() && !view.MaskSelectable());
 }
 
 // A crop is set and the master without its margins has the image's size.
-bool FitsWhenCut(BitmapView& view, const MasterImage& master, const Arry& image) {
+bool FitsWhenCut(ImageWindow& view, const MasterImage& master, const Arry& image) {
     int32_t m[4];
     CropOf(view, m);
     if (!(m[0] || m[1] || m[2] || m[3]) || master.NumDims() != 2) return false;
@@ -94,13 +95,13 @@ uint16_t OptionBit(int32_t kind) {
 
 // A change of a master's frame: what was derived from it goes, the display is
 // computed again.
-void MasterChanged(BitmapView& view, int32_t kind) {
+void MasterChanged(ImageWindow& view, int32_t kind) {
     if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
     view.Redraw(true);
 }
 
 // Out of memory: the master is switched off with the message.
-int32_t MemoryFailure(BitmapView& view, int32_t kind) {
+int32_t MemoryFailure(ImageWindow& view, int32_t kind) {
     view.ShowImageError(
         MasterKindText(kind, MasterNaming::Every,
                        "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird abgeschaltet.")
@@ -135,7 +136,7 @@ const char* FileNameOf(const char* path) {
 }
 
 // The flat scaled to the image: -1 done, 1 failed (switched off).
-int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double Mw, double Mh) {
+int32_t ScaleFlat(ImageWindow& view, MasterFrame& flat, const Arry& image, double Mw, double Mh) {
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const double s = std::max(W / Mw, H / Mh);
     Arry scaled;
@@ -170,7 +171,7 @@ int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double
     SetMasterArray(flat, scaled);
     if (marked && largest > 1)
         win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Das Seitenverhältnis wurde durch Abschneiden der überstehenden Ränder angepasst!",
             MasterKindText(kMasterFlat, MasterNaming::Every, "Skalierunng des Master-%ss"),
             win::MB_OK | win::MB_ICONINFORMATION);
@@ -191,7 +192,7 @@ int32_t ScaleFlat(BitmapView& view, MasterFrame& flat, const Arry& image, double
 
 // A master read from the clipboard: 0 failure (shown), else the read code; the
 // private array format carries its title as the block's text.
-int32_t ReadClipboardMaster(BitmapView& view, Arry& target, NewStr& title) {
+int32_t ReadClipboardMaster(ImageWindow& view, Arry& target, NewStr& title) {
     const int32_t code = view.FileOps().ReadClipboardImage(target, title);
     if (code == 1 && title.IsEmpty() && FindClipboardFormat() == kClipArray) {
         XtdClipbdFile clip(view.GetHandle(), kClipArray);
@@ -204,7 +205,7 @@ int32_t ReadClipboardMaster(BitmapView& view, Arry& target, NewStr& title) {
 // to the reader while "Dark ist RAW" is set; otherwise decoded as the settings
 // decode the image, after the question (and, for a dark not kept in a file of
 // its own, the offer to save it first).
-int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& caption) {
+int32_t FitRawDark(ImageWindow& view, MasterFrame& master, const std::string& caption) {
     master.flags |= kMasterRaw;
     if (DarkIsRaw(view)) return 0;
     const int32_t q = DecodingToRawQuality(view.Settings().decoding);
@@ -253,7 +254,7 @@ int32_t FitRawDark(BitmapView& view, MasterFrame& master, const std::string& cap
 
 } // namespace
 
-int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
+int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return 0;
     const Arry* image = view.GetSourceArray();
@@ -292,7 +293,7 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
         return fits;
     }
     const int answer =
-        win::ShowMessageBox(&view,
+        win::ShowMessageBox(&view.AsWindow(),
                             MasterKindText(kind, MasterNaming::Every,
                                            "Das Master-%s wurde als RAW-Bild eingestuft, während "
                                            "der Master ein Farbbild zu sein scheint!\n\nSoll das "
@@ -311,7 +312,7 @@ int32_t IsMasterValid(BitmapView& view, int32_t kind, bool acceptRaw) {
     return fits;
 }
 
-int32_t VerifyMaster(BitmapView& view, int32_t kind) {
+int32_t VerifyMaster(ImageWindow& view, int32_t kind) {
     MasterFrame* master = view.Master(kind);
     if (!master || master->IsEmpty()) return 0;
     if (kind <= kMasterFlat && !(view.Settings().procFlags & OptionBit(kind))) return 0;
@@ -321,13 +322,13 @@ int32_t VerifyMaster(BitmapView& view, int32_t kind) {
     return FitMasterToImage(view, kind);
 }
 
-void VerifyMasters(BitmapView& view) {
+void VerifyMasters(ImageWindow& view) {
     VerifyMaster(view, kMasterDark);
     CutBiasWithDark(view);
     VerifyMaster(view, kMasterFlat);
 }
 
-bool CutBiasWithDark(BitmapView& view) {
+bool CutBiasWithDark(ImageWindow& view) {
     MasterFrame& bias = *view.Master(kMasterBias);
     const MasterFrame& dark = *view.Master(kMasterDark);
     const Arry* image = view.GetSourceArray();
@@ -341,7 +342,7 @@ bool CutBiasWithDark(BitmapView& view) {
     return true;
 }
 
-bool PlaceMastersForCrop(BitmapView& view) {
+bool PlaceMastersForCrop(ImageWindow& view) {
     const Arry* image = view.GetSourceArray();
     if (!image || !TwoDimensional(*image)) return false;
     bool cut = false;
@@ -358,7 +359,7 @@ bool PlaceMastersForCrop(BitmapView& view) {
     return CutBiasWithDark(view) || cut;
 }
 
-bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
+bool CropMaster(ImageWindow& view, int32_t kind, int32_t extraRows, bool copy) {
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;
     int32_t m[4];
@@ -387,7 +388,7 @@ bool CropMaster(BitmapView& view, int32_t kind, int32_t extraRows, bool copy) {
     return true;
 }
 
-bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+bool UncropMasters(ImageWindow& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
                    int32_t height) {
     bool changed = false;
     const bool darks = DarkFollowsCrop(view) || includeRawDark;
@@ -413,7 +414,7 @@ bool UncropMasters(BitmapView& view, bool includeRawDark, const int32_t oldCrop[
     return changed;
 }
 
-int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
+int32_t FitMasterToImage(ImageWindow& view, int32_t kind) {
     MasterFrame& master = *view.Master(kind);
     const Arry* image = view.GetSourceArray();
     if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
@@ -504,7 +505,7 @@ int32_t FitMasterToImage(BitmapView& view, int32_t kind) {
     }
 }
 
-bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
+bool CopyMasterToClipboard(ImageWindow& view, int32_t kind, int32_t mode) {
     MasterFrame& master = *view.Master(kind);
     Arry expanded;
     const Arry* frame = &master.image.RecordsFor(expanded);
@@ -550,7 +551,7 @@ bool CopyMasterToClipboard(BitmapView& view, int32_t kind, int32_t mode) {
     }
 }
 
-void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_t contentMode,
+void AdoptMaster(ImageWindow& view, int32_t kind, const char* description, int32_t contentMode,
                  int32_t weight) {
     MasterFrame& master = *view.Master(kind);
     if (weight >= 0) master.weight = weight;
@@ -575,7 +576,7 @@ void AdoptMaster(BitmapView& view, int32_t kind, const char* description, int32_
     view.MarkModified();
 }
 
-bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section,
+bool PasteMasterSection(ImageWindow& view, int32_t kind, const ImageRect& section,
                         const Arry& array) {
     const Arry* image = view.GetSourceArray();
     if (!image) return false;
@@ -608,7 +609,7 @@ bool PasteMasterSection(BitmapView& view, int32_t kind, const ImageRect& section
     return true;
 }
 
-bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
+bool PasteMaster(ImageWindow& view, int32_t kind, bool intoSection) {
     MasterFrame& master = *view.Master(kind);
     Arry pasted;
     NewStr title;
@@ -635,7 +636,7 @@ bool PasteMaster(BitmapView& view, int32_t kind, bool intoSection) {
     return true;
 }
 
-Arry* CreateDark(BitmapView& view, const Arry* array, bool ask) {
+Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
     MasterFrame& dark = *view.Master(kMasterDark);
     ImageSettings& settings = view.Settings();
     const bool subtracting = (settings.procFlags & kProcDarkSubtraction) != 0;
@@ -688,7 +689,7 @@ Arry* CreateDark(BitmapView& view, const Arry* array, bool ask) {
     return &dark.image.Records();
 }
 
-bool MasterExchangeCommand(BitmapView& view, int32_t id) {
+bool MasterExchangeCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_COPYDARK:
     case CM_BV_COPYFLAT:
@@ -720,7 +721,7 @@ bool MasterExchangeCommand(BitmapView& view, int32_t id) {
     }
 }
 
-bool LoadMasterFromDataSet(BitmapView& view, int32_t kind, int32_t index) {
+bool LoadMasterFromDataSet(ImageWindow& view, int32_t kind, int32_t index) {
     Velquo* client = view.Client();
     if (!client) return false;
     const int32_t n =
@@ -731,12 +732,13 @@ bool LoadMasterFromDataSet(BitmapView& view, int32_t kind, int32_t index) {
                                         "Welcher Datensatz soll als Master-%s importiert werden?")
                              .c_str());
     if (n < 0) return false;
-    const Arry* image = BitmapView::FindImageArray(client->At(n));
+    const Arry* image = ImageDocument::FindImageArray(client->At(n));
     if (!image) {
-        ErrorBox(&view, MasterKindText(
-                            kind, MasterNaming::FlatDark,
-                            "Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!")
-                            .c_str());
+        ErrorBox(
+            &view.AsWindow(),
+            MasterKindText(kind, MasterNaming::FlatDark,
+                           "Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!")
+                .c_str());
         return false;
     }
     try {

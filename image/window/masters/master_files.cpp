@@ -14,7 +14,8 @@
 #include "image/window/files/image_save_dialogs.h"
 #include "platform/qt/message_box.h"
 #include "image/window/masters/master_kind_names.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/image_window_codes.h"
@@ -24,11 +25,11 @@
 
 namespace {
 
-FileDialogData& FilesOf(BitmapView& view, int32_t kind) {
+FileDialogData& FilesOf(ImageWindow& view, int32_t kind) {
     return kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
 }
 
-void SetMasterWeight(BitmapView& view, int32_t kind) {
+void SetMasterWeight(ImageWindow& view, int32_t kind) {
     MasterFrame& master = *view.Master(kind);
     int32_t weight = master.weight;
     // The dialog keeps the texts' addresses while it runs.
@@ -37,17 +38,18 @@ void SetMasterWeight(BitmapView& view, int32_t kind) {
     const std::string prompt = MasterKindText(kind, MasterNaming::FlatDark,
                                               "Gewicht des vorhandenen Master-%s:\n(Für spätere "
                                               "Angabe mit Nachkommastellen\n  hier null angeben!)");
-    IntInputDialog dialog(&view, caption.c_str(), prompt.c_str(), &weight, 0, 2147483647, 18326);
+    IntInputDialog dialog(&view.AsWindow(), caption.c_str(), prompt.c_str(), &weight, 0, 2147483647,
+                          18326);
     if (dialog.RunModal() != win::IDOK) return;
     master.weight = weight;
     view.MarkModified();
 }
 
-void EditMasterDescription(BitmapView& view, int32_t kind) {
+void EditMasterDescription(ImageWindow& view, int32_t kind) {
     MasterFrame& master = *view.Master(kind);
     const std::string caption =
         MasterKindText(kind, MasterNaming::FlatDark, "Beschreibung des Master-%s:");
-    CmntDialog dialog(&view, &master.name, nullptr, caption.c_str());
+    CmntDialog dialog(&view.AsWindow(), &master.name, nullptr, caption.c_str());
     if (dialog.RunModal() == win::IDOK) view.MarkModified();
 }
 
@@ -72,7 +74,7 @@ std::string ProposeMasterName(const std::string& lastName, int32_t weight) {
     return base + "_S" + std::to_string(weight);
 }
 
-bool SaveMaster(BitmapView& view, int32_t kind) {
+bool SaveMaster(ImageWindow& view, int32_t kind) {
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;
     FileDialogData& files = FilesOf(view, kind);
@@ -84,7 +86,7 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
         files.SetName(master.path.Text(), 0);
     else if (!previous.empty())
         files.SetName(ProposeMasterName(previous, master.weight).c_str(), 0);
-    files.SetParent(&view);
+    files.SetParent(&view.AsWindow());
     // FITS first: a master keeps every one of its 16 bits there.
     files.SetFilterIndex(kExportFits);
     ImageExportRequest request;
@@ -104,7 +106,7 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     }
     if (saved == 1) {
         // An 8-bit file would correct with less than the master holds.
-        if (win::ShowMessageBox(&view,
+        if (win::ShowMessageBox(&view.AsWindow(),
                                 MasterKindText(kind, MasterNaming::FlatDark,
                                                "Achtung: Das gewählte Format für die Master-%s "
                                                "Datei besitzt nur 8 Bit Auflösung!\nSoll die "
@@ -125,7 +127,7 @@ bool SaveMaster(BitmapView& view, int32_t kind) {
     return true;
 }
 
-bool MasterFileCommand(BitmapView& view, int32_t id) {
+bool MasterFileCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_SAVEDARK:
     case CM_BV_SAVEFLAT:

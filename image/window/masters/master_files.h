@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_SAVEDARK = 18325,      // "Master-Dark auslagern (&speichern)..."
@@ -19,7 +19,7 @@ enum : int {
 };
 
 // Runs one of the commands above; false for other ids.
-bool MasterFileCommand(BitmapView& view, int32_t id);
+bool MasterFileCommand(ImageWindow& view, int32_t id);
 // The name the save dialog proposes from its last name for a master of the weight:
 // trailing digits of the base name (never its first character) go, with a '-',
 // '_' or "_S" before them, "_S<weight>" is appended and the extension dropped.
@@ -27,4 +27,4 @@ std::string ProposeMasterName(const std::string& lastName, int32_t weight);
 // Writes the master into a file the user chooses (a 16-bit FITS image, made
 // complete beside the old file before it replaces it); the file becomes the
 // master's path. False when nothing was saved.
-bool SaveMaster(BitmapView& view, int32_t kind);
+bool SaveMaster(ImageWindow& view, int32_t kind);

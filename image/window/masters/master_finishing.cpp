@@ -7,7 +7,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/frames/image_accumulator.h"
 #include "image/window/masters/bad_pixel_commands.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/masters/master_options.h"
 #include "platform/qt/message_box.h"
@@ -40,9 +41,9 @@ int32_t FlatMonoCount(const MasterRunOptions& o) {
 }
 
 // Fills the listed pixels under a progress window; the number left unfilled.
-int32_t FillUnderProgress(BitmapView& view, ImageAccumulator& sums, FillPixelList& list, int32_t p,
+int32_t FillUnderProgress(ImageWindow& view, ImageAccumulator& sums, FillPixelList& list, int32_t p,
                           int32_t flags, const char* caption) {
-    SimpleProgressDialog progress(&view, 0, caption);
+    SimpleProgressDialog progress(&view.AsWindow(), 0, caption);
     const int32_t left = sums.InterpolateSumPixels(list, p, flags, &progress);
     progress.Destroy(1);
     return left;
@@ -50,7 +51,7 @@ int32_t FillUnderProgress(BitmapView& view, ImageAccumulator& sums, FillPixelLis
 
 } // namespace
 
-void PrepareDarkCut(BitmapView& view, ImageAccumulator& sums, const MasterRunOptions& o,
+void PrepareDarkCut(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& o,
                     std::string& suffix) {
     if (!(o.flags & kCutBright)) return;
     const MasterOptionValues& v = MasterOptions();
@@ -73,7 +74,7 @@ void PrepareFlatChannels(ImageAccumulator& sums, const MasterRunOptions& o) {
     if (o.phase >= 0 || FlatMask(o) == kFlatRed) sums.lastChannel = 0;
 }
 
-void FinishDarkSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOptions& o,
+void FinishDarkSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& o,
                     std::string& suffix) {
     const MasterOptionValues& v = MasterOptions();
     const double F = sums.frames;
@@ -104,13 +105,13 @@ void FinishDarkSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
     Append(suffix, ", %d Pixel interpoliert", k);
     if (j > 0) {
         char text[120];
-        win::ShowMessageBox(&view, FillWarningText(uint32_t(j), text, sizeof text),
+        win::ShowMessageBox(&view.AsWindow(), FillWarningText(uint32_t(j), text, sizeof text),
                             "Hot-Pixel-Interpolation:", win::MB_OK | win::MB_ICONHAND);
         Append(suffix, " - %d unkorrigiert", j);
     }
 }
 
-bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOptions& o,
+bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& o,
                     std::string& suffix) {
     const MasterOptionValues& v = MasterOptions();
     const int32_t p = o.phase;
@@ -169,7 +170,8 @@ bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
             if (k > 0) {
                 Append(suffix, " - %d Pixel nicht rekonstruiert!", k);
                 char text[120];
-                win::ShowMessageBox(&view, FillWarningText(uint32_t(k), text, sizeof text),
+                win::ShowMessageBox(&view.AsWindow(),
+                                    FillWarningText(uint32_t(k), text, sizeof text),
                                     "Flat-Berechnung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             }
         }
@@ -221,13 +223,13 @@ bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOpt
         Append(suffix, "Poly(%d", v.flatPolyOrder);
         if (v.flatTileWidth > 0) Append(suffix, ", b=%d", v.flatTileWidth);
         suffix += ")";
-        SimpleProgressDialog progress(&view, 0, "Polynom anpassen");
+        SimpleProgressDialog progress(&view.AsWindow(), 0, "Polynom anpassen");
         const char* message = sums.FitMasterPolynomials(mask, v.flatPolyOrder, v.flatTileWidth,
                                                         (o.flags & kFlatRadial) != 0, &progress);
         progress.Destroy(1);
         if (message && !*message) return false;
         if (message) {
-            win::ShowMessageBox(&view, message,
+            win::ShowMessageBox(&view.AsWindow(), message,
                                 "Flat-Berechnung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             suffix += " - FEHLERHAFT";
         }

@@ -8,18 +8,18 @@
 
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 class ImageAccumulator;
 struct MasterRunOptions;
 
 // Before the frames are added: the dark's cut limits and reference dark.
-void PrepareDarkCut(BitmapView& view, ImageAccumulator& sums, const MasterRunOptions& options,
+void PrepareDarkCut(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& options,
                     std::string& suffix);
 // The channel count of a flat's sums: one for a mosaic or a red-only monochrome flat.
 void PrepareFlatChannels(ImageAccumulator& sums, const MasterRunOptions& options);
 // After the frames: the dark's restored hot pixels and closed gaps.
-void FinishDarkSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOptions& options,
+void FinishDarkSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& options,
                     std::string& suffix);
 // After the dark subtraction: the flat's steps; false when the user stopped them.
-bool FinishFlatSums(BitmapView& view, ImageAccumulator& sums, const MasterRunOptions& options,
+bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& options,
                     std::string& suffix);

@@ -10,7 +10,8 @@
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/view/image_commands.h"
 #include "image/calib/pixels/image_array_ops.h"
@@ -50,9 +51,9 @@ bool Known(const MasterFrame& master) {
 }
 
 // The image-file dialog of the kind's folder; the chosen file, or "" when cancelled.
-std::string ChooseMasterFile(BitmapView& view, int32_t kind) {
+std::string ChooseMasterFile(ImageWindow& view, int32_t kind) {
     FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
-    files.SetParent(&view);
+    files.SetParent(&view.AsWindow());
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog(MasterKindText(kind, MasterNaming::FlatBiasDark,
                                             "Master-%s auswählen (*.bmp, *.png, ...)")
@@ -63,12 +64,12 @@ std::string ChooseMasterFile(BitmapView& view, int32_t kind) {
 
 } // namespace
 
-void OfferBadPixelFill(BitmapView& view, int32_t kind) {
+void OfferBadPixelFill(ImageWindow& view, int32_t kind) {
     if (BadPixelCount(view) <= 0) return;
     const int32_t valid = IsMasterValid(view, kMasterDark, false);
     if ((kind == kMasterDark || kind == kMasterBias) && valid == 0) return;
     if (!view.GetSourceArray()) {
-        win::ShowMessageBox(&view,
+        win::ShowMessageBox(&view.AsWindow(),
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
                             "Neue Korrekturdaten gelesen:", win::MB_OK | win::MB_ICONINFORMATION);
@@ -78,7 +79,7 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
         // New bad-pixel data: the masters held are offered the fill.
         const char* caption = "Neue Badpixeldaten gelesen:";
         if (valid != 0 &&
-            win::ShowMessageBox(&view,
+            win::ShowMessageBox(&view.AsWindow(),
                                 "Soll das Master-Dark (und ggf. -Bias) nach den neuen "
                                 "Badpixeldaten interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
@@ -86,7 +87,7 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
             if (!view.Master(kMasterBias)->IsEmpty()) NewCorrectionData(view, kMasterBias, false);
         }
         if (!view.Master(kMasterFlat)->IsEmpty() && IsMasterValid(view, kMasterFlat, false) > 0 &&
-            win::ShowMessageBox(&view,
+            win::ShowMessageBox(&view.AsWindow(),
                                 "Soll das Master-Flat nach den neuen Badpixeldaten "
                                 "interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
@@ -94,7 +95,7 @@ void OfferBadPixelFill(BitmapView& view, int32_t kind) {
         return;
     }
     if (win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             MasterKindText(kind, MasterNaming::FlatBiasDark,
                            "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
                            "interpoliert werden?"),
@@ -107,13 +108,13 @@ namespace {
 
 // A master chosen and read, then the bad-pixel question; for the dark and the
 // bias the sensor temperature of the file name is recorded (switched off).
-bool LoadMaster(BitmapView& view, int32_t kind) {
+bool LoadMaster(ImageWindow& view, int32_t kind) {
     const std::string path = ChooseMasterFile(view, kind);
     return !path.empty() && LoadMasterFromFile(view, kind, path);
 }
 
 // Dark or flat correction on or off; without a master it is loaded first.
-void ToggleMasterUse(BitmapView& view, int32_t kind) {
+void ToggleMasterUse(ImageWindow& view, int32_t kind) {
     MasterFrame& master = *view.Master(kind);
     if (!Known(master)) {
         LoadMaster(view, kind);
@@ -132,7 +133,7 @@ void ToggleMasterUse(BitmapView& view, int32_t kind) {
 
 } // namespace
 
-bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path) {
+bool LoadMasterFromFile(ImageWindow& view, int32_t kind, const std::string& path) {
     if (!ReadMasterFile(view, kind, path, false)) return false;
     OfferBadPixelFill(view, kind);
     // A bias serves the dark's scaling: it is checked against the dark it meets.
@@ -148,7 +149,7 @@ bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path)
     return true;
 }
 
-void RemoveMaster(BitmapView& view, int32_t kind) {
+void RemoveMaster(ImageWindow& view, int32_t kind) {
     MasterFrame& master = *view.Master(kind);
     if (!Known(master)) return;
     if (kind == kMasterBadPixel) {
@@ -203,7 +204,7 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
     return true;
 }
 
-bool EnsureBiasLoaded(BitmapView& view) {
+bool EnsureBiasLoaded(ImageWindow& view) {
     MasterFrame& bias = *view.Master(kMasterBias);
     const MasterFrame& dark = *view.Master(kMasterDark);
     if (bias.IsEmpty() && !bias.path.IsEmpty())
@@ -220,7 +221,7 @@ bool EnsureBiasLoaded(BitmapView& view) {
     };
     if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
         bias.image.DimSize(1) != dark.image.DimSize(1)) {
-        win::ShowMessageBox(&view,
+        win::ShowMessageBox(&view.AsWindow(),
                             "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird "
                             "abgeschaltet.",
                             "Fehler mit dem Bias-Frame", win::MB_OK | win::MB_ICONERROR);
@@ -233,7 +234,7 @@ bool EnsureBiasLoaded(BitmapView& view) {
     bool raw = biasGrey;
     if (raw != darkRaw && (!biasGrey || !dark.image.IsGrey())) {
         const int answer = win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             biasGrey ? "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
                        "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
                        "(Abschalten mit Nein, ignorieren mit Abbrechen)"
@@ -256,7 +257,7 @@ bool EnsureBiasLoaded(BitmapView& view) {
     return true;
 }
 
-bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, bool reload) {
+bool ReadMasterFile(ImageWindow& view, int32_t kind, const std::string& path, bool reload) {
     ImageFileIter reader(nullptr, nullptr);
     // A grey dark or flat is read as its plane of samples.
     MasterImage image;
@@ -303,7 +304,7 @@ bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, boo
     return true;
 }
 
-bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder) {
+bool ReloadMasterFromPath(ImageWindow& view, int32_t kind, const std::string& searchFolder) {
     MasterFrame& master = *view.Master(kind);
     if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
     std::string path = master.path.Text();
@@ -332,7 +333,7 @@ bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& sea
     return false;
 }
 
-int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath) {
+int32_t ReloadMastersFromPaths(ImageWindow& view, const std::string& documentPath) {
     const size_t slash = documentPath.find_last_of("/\\");
     const std::string folder =
         slash == std::string::npos ? std::string() : documentPath.substr(0, slash);
@@ -346,7 +347,7 @@ int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath
     return height;
 }
 
-bool MasterLoadCommand(BitmapView& view, int32_t id) {
+bool MasterLoadCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_LOADDARK:
         LoadMaster(view, kMasterDark);
@@ -380,7 +381,7 @@ bool MasterLoadCommand(BitmapView& view, int32_t id) {
     }
 }
 
-bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce) {
+bool MasterLoadEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     const auto present = [&](int32_t kind) { return !view.Master(kind)->IsEmpty(); };
     switch (int(ce.id)) {
     case CM_BV_LOADDARK:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 
 namespace win {
 struct CommandEnabler;
@@ -25,20 +25,20 @@ enum : int {
 };
 
 // Runs one of the commands above; false for other ids.
-bool MasterLoadCommand(BitmapView& view, int32_t id);
+bool MasterLoadCommand(ImageWindow& view, int32_t id);
 // Enables (and checks) one of the commands above; false for other ids.
-bool MasterLoadEnabler(BitmapView& view, win::CommandEnabler& ce);
+bool MasterLoadEnabler(ImageWindow& view, win::CommandEnabler& ce);
 
 // Reads an image file as the master of a kind (dark, flat or bias) as "Master-Dark
 // laden..." and its neighbours do once the file is chosen: the bad-pixel fill is
 // offered, a bias is checked against the dark, and the temperature of the file
 // name is recorded for a dark or bias. False when the file could not be read.
-bool LoadMasterFromFile(BitmapView& view, int32_t kind, const std::string& path);
+bool LoadMasterFromFile(ImageWindow& view, int32_t kind, const std::string& path);
 
 // Removes the master of a kind and switches its use off; the bad-pixel data
 // take their crop away first (nothing when that change is refused) and the
 // image is read again without them.
-void RemoveMaster(BitmapView& view, int32_t kind);
+void RemoveMaster(ImageWindow& view, int32_t kind);
 
 // Reads an image file as the master of a kind (dark, flat or bias): the frame, the
 // file as its path, its name as the description; a grey dark or bias counts as
@@ -47,17 +47,17 @@ void RemoveMaster(BitmapView& view, int32_t kind);
 // With bad-pixel data held, after a master of the kind (or with kMasterBadPixel
 // the data themselves) was read: asks whether the masters concerned are filled at
 // the listed pixels, and fills them on Yes.
-void OfferBadPixelFill(BitmapView& view, int32_t kind);
+void OfferBadPixelFill(ImageWindow& view, int32_t kind);
 // With reload the frame of a master recorded by its path is brought back and
 // nothing else of the master changes.
-bool ReadMasterFile(BitmapView& view, int32_t kind, const std::string& path, bool reload);
+bool ReadMasterFile(ImageWindow& view, int32_t kind, const std::string& path, bool reload);
 // After an image-processing file was read: a master recorded only by its file is
 // read from it (or from the file of that name in the search folder); a missing
 // file is reported and another chosen, else the master goes and is switched off.
-bool ReloadMasterFromPath(BitmapView& view, int32_t kind, const std::string& searchFolder);
+bool ReloadMasterFromPath(ImageWindow& view, int32_t kind, const std::string& searchFolder);
 // The dark, flat and bias of a document read from documentPath brought back;
 // the height of the first of dark and flat so read (0 when none was).
-int32_t ReloadMastersFromPaths(BitmapView& view, const std::string& documentPath);
+int32_t ReloadMastersFromPaths(ImageWindow& view, const std::string& documentPath);
 // The sensor temperature written into a file name before "°C" ("dark_-10°C_300s"
 // gives −10; a '-' between a letter and the number separates, "dark-10°C-300s"
 // gives 10; a digit right after "°C" adds its tenth). False when there is none.
@@ -66,4 +66,4 @@ bool TemperatureFromFileName(const std::string& path, double& celsius);
 // against the dark: one of another size is dropped with a message; a grey bias
 // beside a colour dark (or the other way round) is asked about once (Yes: treated
 // like the dark, No: dropped, Cancel: as it looks). False when there is no bias.
-bool EnsureBiasLoaded(BitmapView& view);
+bool EnsureBiasLoaded(ImageWindow& view);

@@ -4,7 +4,8 @@
 
 #include "core/arrays/arry.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/document_master.h"

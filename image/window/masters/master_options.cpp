@@ -8,7 +8,9 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/masters/bad_pixel_commands.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_raw.h"
 #include "platform/qt/message_box.h"
@@ -50,7 +52,7 @@ constexpr double kNoLimit = 255.99;
 // Whether the dialogs offer to use only the selected entries of the image list:
 // the selected ones (the master entry always counted) are not all, and a single
 // one only when the list has no master entry or the master is selected.
-bool OffersOnlySelected(BitmapView& view) {
+bool OffersOnlySelected(ImageWindow& view) {
     const ImageList& list = view.List();
     if (!view.IsImageListActive()) return false;
     const ImageListEntry* master = list.MasterEntry();
@@ -63,8 +65,8 @@ bool OffersOnlySelected(BitmapView& view) {
 
 class MasterOptionsDialog : public AutoInputDialog {
 public:
-    MasterOptionsDialog(BitmapView& view, int32_t kind, AutoDlgSpec* spec, AutoItem* const* items)
-        : AutoInputDialog(&view,
+    MasterOptionsDialog(ImageWindow& view, int32_t kind, AutoDlgSpec* spec, AutoItem* const* items)
+        : AutoInputDialog(&view.AsWindow(),
                           HDialogDef{0,
                                      kind == kComputeFlat   ? kFlatOptionsDialog
                                      : kind == kComputeDark ? kDarkOptionsDialog
@@ -213,7 +215,7 @@ private:
         return w && w->IsWindowEnabled();
     }
 
-    BitmapView& view_;
+    ImageWindow& view_;
     int32_t kind_;
     bool abandoned_ = false;
     uint32_t caps_ = 0;
@@ -221,7 +223,7 @@ private:
 };
 
 // Runs the dialog over the rows; false on Cancel or an abandoned command.
-bool Run(BitmapView& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows,
+bool Run(ImageWindow& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows,
          uint32_t caps = 0, double* weight = nullptr) {
     std::vector<AutoItem*> items;
     for (AutoItem& row : rows)
@@ -244,7 +246,7 @@ void ResetMasterOptions() {
     RememberedRawChoice() = -1;
 }
 
-bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double startWeight,
+bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double startWeight,
                       MasterRunOptions& out) {
     RegisterImagecalibResources();
     MasterOptionValues& v = g_values;

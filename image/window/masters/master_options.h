@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 // Templates and buttons of the three dialogs.
 enum : int {
@@ -93,7 +93,7 @@ void ResetMasterOptions();
 // kComputeHotPixels) for the view's master computation: `singleImage` when the
 // frame is the image on display, `startWeight` the weight of the slot's pixels.
 // False on Cancel (and when a question ends the command).
-bool RunMasterOptions(BitmapView& view, int32_t kind, bool singleImage, double startWeight,
+bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double startWeight,
                       MasterRunOptions& out);
 
 void RegisterImagecalibResources();

@@ -3,7 +3,8 @@
 
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/masters/master_decode.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_options.h"
@@ -36,7 +37,7 @@ bool Effective(uint32_t flags, uint32_t enabled, int bit) {
 
 } // namespace
 
-uint32_t MasterSourceCapabilities(BitmapView& view, const std::vector<std::string>& files) {
+uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::string>& files) {
     if (!files.empty()) {
         ImageFileIter header(&view.Settings(), nullptr);
         if (!header.OpenInfo(files.front().c_str(), 0, 1)) return 0;
@@ -64,7 +65,7 @@ int32_t& RememberedRawChoice() {
     return g_rawChoice;
 }
 
-void PresetRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
+void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
                       uint32_t& enabled, double& gain, double& offset) {
     const ImageSettings& s = view.Settings();
     gain = s.rawGain;
@@ -87,7 +88,7 @@ void PresetRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t
     }
 }
 
-void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+void TakeRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
                     uint32_t enabled, double gain, double offset, MasterRunOptions& out,
                     int32_t bias) {
     out.capabilities = caps;
@@ -175,7 +176,7 @@ void AppendRawDescription(const MasterRunOptions& options, std::string& suffix) 
     if (s[0] != ' ') suffix += ")";
 }
 
-bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options) {
+bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options) {
     ImageSettings& s = view.Settings();
     if (options.rawMaster) {
         slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
@@ -194,8 +195,8 @@ bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptio
     char caption[96];
     std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
     const int answer = win::ShowMessageBox(
-        &view, "Soll das Master-Dark vor der Dekodierung noch gesichert werden?", caption,
-        win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        &view.AsWindow(), "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
+        caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) {
         view.EnableMaster(kMasterDark, false);
         RefreshForMaster(view, kMasterDark);
@@ -207,7 +208,7 @@ bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptio
     return true;
 }
 
-void RefreshForMaster(BitmapView& view, int32_t kind) {
+void RefreshForMaster(ImageWindow& view, int32_t kind) {
     const bool reload =
         kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
                                     (IsRawDarkActive(view, true) || view.IsRawMarked()));

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class BitmapView;
+class ImageWindow;
 class ImageFileIter;
 struct MasterFrame;
 struct MasterRunOptions;
@@ -25,7 +25,7 @@ enum : uint32_t {
 
 // The capabilities of the frames: of the first file of a file list, else of the
 // image on display.
-uint32_t MasterSourceCapabilities(BitmapView& view, const std::vector<std::string>& files);
+uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::string>& files);
 
 // The RAW master box's last state for the program run: -1 never chosen, 0, 1.
 int32_t& RememberedRawChoice();
@@ -39,11 +39,11 @@ struct RawBoxBits {
 // enabled by the capabilities, the RAW master box from the remembered choice
 // (checked with auto-black available: the other boxes unchecked, gain 1 and
 // offset 0); the gain and offset edits start from the settings.
-void PresetRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
+void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
                       uint32_t& enabled, double& gain, double& offset);
 // After OK: the RAW reading the job hands to its readers.
 // For sources with the bias field the black level `bias` is taken instead of the offset.
-void TakeRawOptions(BitmapView& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+void TakeRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
                     uint32_t enabled, double gain, double offset, MasterRunOptions& out,
                     int32_t bias = 0);
 // The job's reader with the dialog's RAW reading; a RAW master is read undecoded.
@@ -53,7 +53,7 @@ void AppendRawDescription(const MasterRunOptions& options, std::string& suffix);
 // The flags of a new dark-slot master and the settings' "Dark ist RAW"; a dark
 // of the sensor's size under a reducing decoding is decoded after a question.
 // False when that question was cancelled: the dark is then not used.
-bool SetRawMasterFlags(BitmapView& view, MasterFrame& slot, const MasterRunOptions& options);
+bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options);
 // After a change of a master: the image is read again when a RAW dark is in use
 // or the image was read with one (the reader subtracts it), else redrawn.
-void RefreshForMaster(BitmapView& view, int32_t kind);
+void RefreshForMaster(ImageWindow& view, int32_t kind);

@@ -10,7 +10,8 @@
 #include "image/calib/fits/peak_fit.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/calib/correction/reflex_light.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/section_operations.h"
@@ -35,7 +36,7 @@ namespace {
 int32_t g_askAgain = 0;
 
 // click: the variant for a clicked star.
-bool EditReflexParams(BitmapView& view, ReflexParams& p, bool scatter, bool click = false) {
+bool EditReflexParams(ImageWindow& view, ReflexParams& p, bool scatter, bool click = false) {
     g_askAgain = 1;
     AutoItem rows[8];
     AutoItem::InitInt(rows[0], &p.radius, 1, 1000, 1);
@@ -68,20 +69,20 @@ bool EditReflexParams(BitmapView& view, ReflexParams& p, bool scatter, bool clic
          0},
         {"&Nur für den extrapolierten (abgeschnittenen) Teil des Peaks korrigieren", 1},
         {".Parameter nach Klick auf Peak erneut abfragen", 1}};
-    AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+    AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
     dialog.SetCaption(scatter ? "Streukegel-Korrektur:" : "Reflex-Korrektur:");
     dialog.RunModalEx(7673);
     return AutoNEditDialog::Confirmed();
 }
 
 // The RAW-dark question; false when the command ends.
-bool RemoveRawDark(BitmapView& view, const char* caption) {
+bool RemoveRawDark(ImageWindow& view, const char* caption) {
     ImageSettings& settings = view.Settings();
     MasterFrame& slot = *view.Master(kMasterDark);
     if (!(settings.procFlags & kProcDarkSubtraction) || slot.IsEmpty() ||
         !(slot.flags & kMasterRaw))
         return true;
-    if (win::ShowMessageBox(&view,
+    if (win::ShowMessageBox(&view.AsWindow(),
                             "Die Korrektur kann nicht in RAW-Darks eingearbeitet werden!\n\n"
                             "Soll das vorhandene RAW-Dark gelöscht werden?",
                             caption, win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
@@ -107,7 +108,7 @@ ReflexParams& ReflexDefaults(bool scatter) {
     return scatter ? cone : reflex;
 }
 
-void CmReflexCorrection(BitmapView& view, bool scatter) {
+void CmReflexCorrection(ImageWindow& view, bool scatter) {
     const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
     try {
         ImageSettings& settings = view.Settings();
@@ -121,7 +122,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
         for (int c = 0; c < 3; ++c)
             planes += on[c] = (settings.procFlags & (kProcBackgroundRed << c)) != 0;
         if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
-            ErrorBox(&view, "Kein Peak sichtbar!");
+            ErrorBox(&view.AsWindow(), "Kein Peak sichtbar!");
             return;
         }
         const bool bayer = (settings.format & kFormatBayer) != 0;
@@ -144,7 +145,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
         const double unit = p.strength / 16777216.0;
         const int32_t R = p.radius;
         const int32_t stepEvery = std::max(1, ah / std::clamp(ah / 10, 10, 100));
-        SimpleProgressDialog progress(&view, 0, caption);
+        SimpleProgressDialog progress(&view.AsWindow(), 0, caption);
         progress.SetRangeText("%%d von %d Bildzeilen berechnet", 0, ah);
         int32_t shown = 0;
         for (int32_t r = 0; r < ah; ++r) {
@@ -195,7 +196,7 @@ void CmReflexCorrection(BitmapView& view, bool scatter) {
     }
 }
 
-void CmPeakReflexInterpolation(BitmapView& view, bool scatter) {
+void CmPeakReflexInterpolation(ImageWindow& view, bool scatter) {
     try {
         if (!RemoveRawDark(view, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
         if (!EditReflexParams(view, ReflexDefaults(scatter), scatter, true)) return;
@@ -205,7 +206,7 @@ void CmPeakReflexInterpolation(BitmapView& view, bool scatter) {
     }
 }
 
-void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
+void ReflexAtPeak(ImageWindow& view, const int32_t mark[4], int32_t tool) {
     const bool scatter = tool == kToolPeakScatter || tool == kToolPeakScatterNext;
     const int32_t nextTool = scatter ? kToolPeakScatterNext : kToolPeakReflexNext;
     try {
@@ -220,7 +221,7 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         const bool bayer = (settings.format & kFormatBayer) != 0;
         on[3] = bayer && on[1];
         if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
-            ErrorBox(&view, "Kein Peak sichtbar!");
+            ErrorBox(&view.AsWindow(), "Kein Peak sichtbar!");
             return;
         }
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
@@ -253,7 +254,8 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         ReflexLight light(acc[0], acc[2], acc[1], acc[3]);
         std::string text = kPeakTableHead;
         bool fitted = false;
-        SimpleProgressDialog progress(&view, 0, "Reflex/Streu-Korrektur für Gauss-Peaks");
+        SimpleProgressDialog progress(&view.AsWindow(), 0,
+                                      "Reflex/Streu-Korrektur für Gauss-Peaks");
         progress.SetRangeText("%d Prozent berechnet", 0, 100);
         for (int32_t plane = 0; plane < 4; ++plane) {
             if (!on[plane]) continue;
@@ -295,9 +297,9 @@ void ReflexAtPeak(BitmapView& view, const int32_t mark[4], int32_t tool) {
         }
         progress.Destroy(1);
         text += fitted ? "\n\nPeak korrigieren?" : "\n\nNochmal versuchen?";
-        const int answer =
-            win::ShowMessageBox(&view, text, "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io",
-                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        const int answer = win::ShowMessageBox(&view.AsWindow(), text,
+                                               "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io",
+                                               win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL || (answer == win::IDNO && !fitted)) return;
         if (fitted && answer == win::IDYES) {
             Arry dark;

@@ -14,7 +14,7 @@ struct MasterFrame;
 
 class WindowMasters : public WindowPart, public MasterOperations {
 public:
-    explicit WindowMasters(BitmapView& view) : WindowPart(view) {}
+    explicit WindowMasters(ImageWindow& view) : WindowPart(view) {}
 
     // --- Master frames and the result image (master_commands.cpp).
     // The commands of master_commands.h that compute masters, and the

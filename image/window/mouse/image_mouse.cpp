@@ -10,7 +10,8 @@
 #include "image/calib/masters/master_frame.h"
 #include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/master_operations.h"
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/display_operations.h"
@@ -177,8 +178,8 @@ void WindowMouse::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
     view_.Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
-    if (!toolCursor_ && view_.Widget()) {
-        view_.Widget()->setCursor(Qt::CrossCursor);
+    if (!toolCursor_ && view_.AsWindow().Widget()) {
+        view_.AsWindow().Widget()->setCursor(Qt::CrossCursor);
         toolCursor_ = true;
     }
     mouseTool_ = tool;
@@ -187,7 +188,7 @@ void WindowMouse::SetMouseTool(int32_t tool) {
 bool WindowMouse::ResetMouseTool() {
     view_.Mouse().ShowDefaultStatus(nullptr);
     if (mouseTool_ == kToolNone) return false;
-    if (toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
+    if (toolCursor_ && view_.AsWindow().Widget()) view_.AsWindow().Widget()->unsetCursor();
     toolCursor_ = false;
     mouseTool_ = kToolNone;
     return true;
@@ -196,12 +197,12 @@ bool WindowMouse::ResetMouseTool() {
 bool WindowMouse::EndDrag() {
     if (!dragging_) return false;
     dragging_ = false;
-    if (!toolCursor_ && view_.Widget()) view_.Widget()->unsetCursor();
+    if (!toolCursor_ && view_.AsWindow().Widget()) view_.AsWindow().Widget()->unsetCursor();
     return true;
 }
 
 void WindowMouse::DrawRubberBand() {
-    if (view_.IsCreated()) view_.Invalidate(false);
+    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
 }
 
 void WindowMouse::CmEscape() {
@@ -400,7 +401,8 @@ win::LRESULT WindowMouse::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
     follow_ = 3;
     hitIndex_ = 0;
     dragging_ = true;
-    if (!toolCursor_ && view_.Widget()) view_.Widget()->setCursor(Qt::CrossCursor);
+    if (!toolCursor_ && view_.AsWindow().Widget())
+        view_.AsWindow().Widget()->setCursor(Qt::CrossCursor);
     view_.Mouse().ReportMouse(66, startX_, startY_, uint32_t(keys));
     return 0;
 }
@@ -454,20 +456,21 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
     } else if (!dragging_) {
         startX_ = endX_ = px;
         startY_ = endY_ = py;
-        if (!toolCursor_ && view_.Widget()) {
+        if (!toolCursor_ && view_.AsWindow().Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
             view_.Mouse().HitFrameEdge(px, py, &edges);
             const bool h = edges & 1, v = edges & 2;
             const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
             if (h && v)
-                view_.Widget()->setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+                view_.AsWindow().Widget()->setCursor(falling ? Qt::SizeFDiagCursor
+                                                             : Qt::SizeBDiagCursor);
             else if (h)
-                view_.Widget()->setCursor(Qt::SizeHorCursor);
+                view_.AsWindow().Widget()->setCursor(Qt::SizeHorCursor);
             else if (v)
-                view_.Widget()->setCursor(Qt::SizeVerCursor);
+                view_.AsWindow().Widget()->setCursor(Qt::SizeVerCursor);
             else
-                view_.Widget()->unsetCursor();
+                view_.AsWindow().Widget()->unsetCursor();
         }
     }
     int32_t x = 0, y = 0;
@@ -522,7 +525,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
     }
-    MainFrameMessage(&view_, WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    MainFrameMessage(&view_.AsWindow(), WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>(text), 0);
     view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted = ((WindowMouse::PixelInfoMode() & 1) != 0) == (shift && !ctrl) ||
@@ -535,7 +538,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         return 0;
     }
     view_.Mouse().BuildPixelInfo(x, y, dragging_ && left);
-    if (QWidget* w = view_.Widget())
+    if (QWidget* w = view_.AsWindow().Widget())
         QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(pixelInfo_), w);
     return 0;
 }
@@ -716,7 +719,7 @@ void WindowMouse::SendReport(const double* report) {
     std::memcpy(lastReport_, report, sizeof lastReport_);
     if (same) return;
     ValueBlockCopy copy;
-    ForwardValueBlock(&view_, report, copy, true);
+    ForwardValueBlock(&view_.AsWindow(), report, copy, true);
 }
 
 QRect WindowMouse::FrameRect(int32_t hit) const {
@@ -765,7 +768,7 @@ bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
     else
         RegionList::Remove(view_.Sections().Regions(), hit - 100);
     view_.MarkModified();
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
     return true;
 }
 
@@ -782,7 +785,8 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     if (longest > 1536) return 2;
     if (!view_.Sections().SectionRestricts(view_.Sections().UserSection(0)) && longest <= 1024)
         return 0;
-    SectionChoiceDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_);
+    SectionChoiceDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame())
+                                             : &view_.AsWindow());
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;
     clear = dialog.clear;

@@ -17,13 +17,10 @@ struct win::detail::HandlerTarget<WindowSections> : PartTarget<&BitmapView::Sect
 
 const win::ResponseTable& MouseResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {
-        win::OnMessage<&WindowMouse::EvMouseWheel>(win::WM_MOUSEWHEEL),
-        win::OnMessage<&WindowMouse::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
         win::OnMessage<&WindowMouse::EvLButtonDown>(win::WM_LBUTTONDOWN),
         win::OnMessage<&WindowMouse::EvLButtonUp>(win::WM_LBUTTONUP),
         win::OnMessage<&WindowMouse::EvLButtonDblClk>(win::WM_LBUTTONDBLCLK),
         win::OnMessage<&WindowMouse::EvMouseMove>(win::WM_MOUSEMOVE),
-        win::OnMessage<&WindowMouse::EvRButtonDown>(win::WM_RBUTTONDOWN),
         win::OnCommand<&WindowMouse::CmEscape>(CM_BV_ESCAPE),
         win::OnCommand<&WindowMouse::CmPixelInfoShift>(CM_BV_PIXELINFOSHIFT),
         win::OnCommandEnable<&WindowMouse::CePixelInfoShift>(CM_BV_PIXELINFOSHIFT),

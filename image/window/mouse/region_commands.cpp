@@ -5,7 +5,8 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "core/strings/new_str.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/geometry/region_list.h"
@@ -34,7 +35,7 @@ void WindowSections::CmExtendRegionList() {
     }
     if (view_.DisplayOps().Flags() & kViewRegionOutlinesHidden) {
         view_.DisplayOps().ClearFlags(kViewRegionOutlinesHidden);
-        if (view_.IsCreated()) view_.Invalidate();
+        if (view_.AsWindow().IsCreated()) view_.Invalidate();
     }
     view_.Mouse().SetMouseTool(kToolRegionList);
 }
@@ -42,7 +43,7 @@ void WindowSections::CmExtendRegionList() {
 void WindowSections::AddRegion(const ImageRect& rect) {
     RegionList::Append(regions_, rect);
     view_.MarkModified();
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmCopyRegionList() {
@@ -100,7 +101,7 @@ void WindowSections::CmPasteRegionList() {
         }
         if (!view_.Sections().SetRegionsFromTable(*table, append)) return;
         view_.MarkModified();
-        if (view_.IsCreated()) view_.Invalidate();
+        if (view_.AsWindow().IsCreated()) view_.Invalidate();
     } catch (const std::bad_alloc&) {
         view_.ShowImageError(nullptr);
     } catch (const ArryError&) {

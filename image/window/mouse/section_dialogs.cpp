@@ -3,7 +3,9 @@
 // its size entered in a dialog.
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/mouse/window_sections.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/message_box.h"
@@ -37,7 +39,7 @@ void WindowSections::CmEditRegionList() {
         if (dialog.RunModal() != win::IDOK) return;
         if (!view_.Sections().SetRegionsFromTable(table, false)) return;
         view_.MarkModified();
-        if (view_.IsCreated()) view_.Invalidate();
+        if (view_.AsWindow().IsCreated()) view_.Invalidate();
     } catch (const std::bad_alloc&) {
         view_.ShowImageError(nullptr);
     } catch (const ArryError&) {
@@ -105,7 +107,7 @@ void WindowSections::CmDefineSectionByNumbers() {
     if (number == 3 || section == activeSection_) {
         view_.Sections().SetActive(section);
         view_.Redraw(true);
-    } else if (view_.IsCreated()) {
+    } else if (view_.AsWindow().IsCreated()) {
         view_.Invalidate();
     }
 }

@@ -2,7 +2,8 @@
 // preview shows them where the entry's frame has the main image's places.
 #include "image/stack/list/image_list.h"
 #include "image/geometry/region_list.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/mouse/window_sections.h"
 
 void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {

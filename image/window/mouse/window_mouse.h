@@ -15,7 +15,7 @@ struct PixelCalibrationProbe;
 
 class WindowMouse : public WindowPart {
 public:
-    explicit WindowMouse(BitmapView& view) : WindowPart(view) {}
+    explicit WindowMouse(ImageWindow& view) : WindowPart(view) {}
 
     void CmEscape();
     void CmPixelInfoShift();
@@ -56,13 +56,10 @@ public:
     int32_t Tool() const { return mouseTool_; }
     // The rubber band of a drag in progress, drawn inverted over the picture.
     void PaintBand(QPainter& painter) const;
-    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
-    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
     win::LRESULT EvLButtonDown(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvLButtonUp(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvLButtonDblClk(win::WPARAM keys, win::LPARAM point);
     win::LRESULT EvMouseMove(win::WPARAM keys, win::LPARAM point);
-    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
     // The client rectangle of a section (0-2) or region (100 + n) frame.
     QRect FrameRect(int32_t hit) const;
     // The program-wide pixel-info mode (bit 0: only with Shift).

@@ -5,7 +5,8 @@
 #include "image/geometry/region_list.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 
@@ -186,17 +187,17 @@ void WindowSections::CmClearSection(win::UINT id) {
 // The outlines themselves are drawn by the display with every paint.
 void WindowSections::CmSectionOutlines() {
     view_.DisplayOps().FlipFlags(kViewSectionOutlinesHidden);
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmRegionOutlines() {
     view_.DisplayOps().FlipFlags(kViewRegionOutlinesHidden);
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
 }
 
 void WindowSections::CmDeleteRegionList() {
     regions_.Reset();
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
 }
 
 // While live video runs the display shows the device's frames, not sections.

@@ -14,7 +14,7 @@ struct ImageListEntry;
 
 class WindowSections final : public WindowPart, public SectionOperations {
 public:
-    explicit WindowSections(BitmapView& view) : WindowPart(view) {}
+    explicit WindowSections(ImageWindow& view) : WindowPart(view) {}
 
     // Shows only user section i, or leaves the section view.
     void ShowSectionOnly(int32_t i);

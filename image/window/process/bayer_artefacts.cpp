@@ -9,7 +9,8 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/process/result_placement.h"
@@ -36,8 +37,8 @@ constexpr int kNeutral = 18858;
 
 class ArtefaktDialog : public HDialog {
 public:
-    ArtefaktDialog(BitmapView& view, ArtefactParams& params)
-        : HDialog(&view, HDialogDef{0, kArtefactDialog, nullptr, nullptr}), view_(view),
+    ArtefaktDialog(ImageWindow& view, ArtefactParams& params)
+        : HDialog(&view.AsWindow(), HDialogDef{0, kArtefactDialog, nullptr, nullptr}), view_(view),
           params_(params) {
         boxes_ = new BitCheck(this, kFirstBox, 0x1F);
         for (int k = 0; k < 3; ++k)
@@ -78,7 +79,7 @@ protected:
     }
 
 private:
-    BitmapView& view_;
+    ImageWindow& view_;
     ArtefactParams& params_;
     BitCheck* boxes_ = nullptr;
     dHSlider* sliders_[3] = {};
@@ -151,7 +152,7 @@ void BuildArtefactGains(const ArtefactParams& p, int32_t gains[12], bool preview
     if (((p.phaseY - y0) & 1) != 0) swap(0, 2), swap(1, 3);
 }
 
-void CmBayerArtefacts(BitmapView& view) {
+void CmBayerArtefacts(ImageWindow& view) {
     RegisterImagecalibResources();
     view.DisplayOps().UpdateDisplay();
     const Dib* dib = view.DisplayOps().GetDib();

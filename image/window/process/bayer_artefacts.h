@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 class Dib;
 
 enum : int {
@@ -34,4 +34,4 @@ void MeasureBayerArtefacts(ArtefactParams& params, const Dib& dib, int32_t x0, i
 void BuildArtefactGains(const ArtefactParams& params, int32_t gains[12], bool previewOnly,
                         int32_t x0, int32_t y0);
 // The command: measure, ask, apply.
-void CmBayerArtefacts(BitmapView& view);
+void CmBayerArtefacts(ImageWindow& view);

@@ -8,7 +8,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/files/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/process/result_placement.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -18,8 +19,8 @@
 #include <cstdio>
 #include <string>
 
-void CmBayerEncode(BitmapView& view) {
-    win::Window* owner = view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
+void CmBayerEncode(ImageWindow& view) {
+    win::Window* owner = view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
     const Arry* shown = view.GetSourceArray();
     const bool bayer = (view.FormatWord() & kFormatBayer) != 0;
     if (bayer || !shown || shown->NumDims() < 2 || shown->DimSize(0) < 2 || shown->DimSize(1) < 2) {
@@ -47,7 +48,7 @@ void CmBayerEncode(BitmapView& view) {
         const int32_t phase = BayerSamplesToGrey(image, matrix);
         char step[64];
         std::snprintf(step, sizeof step, "\r\nBayer-kodiert (%s).\r\n", kBayerMatrixNames[matrix]);
-        BitmapView* target = ShowResult(view, image, newWindow, step, !rendered, true);
+        ImageWindow* target = ShowResult(view, image, newWindow, step, !rendered, true);
         if (!target) return;
         ImageSettings& s = target->Settings();
         s.format = uint16_t((s.format & ~(kFormatBayer | kFormatMatrixMask)) | kFormatBayer |

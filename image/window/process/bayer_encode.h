@@ -2,7 +2,7 @@
 // sensor with the chosen matrix would have recorded.
 #pragma once
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_BAYERENCODE = 18445, // "&Bayer-Bild erzeugen..."
@@ -11,4 +11,4 @@ enum : int {
 // Asks the matrix and the options ("Bayer-Bild aus RGB rekonstruieren") and
 // shows the mosaic, made from the image as the display settings render it or
 // from the image itself cut to the active section, here or in a new window.
-void CmBayerEncode(BitmapView& view);
+void CmBayerEncode(ImageWindow& view);

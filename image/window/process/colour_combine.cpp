@@ -1,14 +1,17 @@
 // The clipboard image mixed into one colour plane (or the weights) of the
 // window's image, and the hue or the intensity of the window's image taken
 // from the clipboard image.
+#include "image/window/process/colour_combine.h"
 #include "image/window/files/clipboard_combine.h"
 
 #include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
 #include "image/calib/pixels/dib.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
@@ -18,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace {
 
@@ -49,12 +53,12 @@ double g_mixWeights[4] = {1, 0, 0, 0};
 uint32_t g_hueOptions = kUseGreen | kEyeWeights | kNewWindow;
 double g_hueOffset = 0;
 
-win::Window* Owner(BitmapView& view) {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
+win::Window* Owner(ImageWindow& view) {
+    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
 }
 
 // The numbered-edit dialog of the channel mix; false on Cancel.
-bool AskChannelMix(BitmapView& view) {
+bool AskChannelMix(ImageWindow& view) {
     AutoItem rows[6];
     AutoItem::InitInt(rows[0], &g_mixPlane, 1, 4, 1);
     AutoItem::InitDouble(rows[1], &g_mixOwn, -1000, 1000, 1);
@@ -96,7 +100,7 @@ void MixPixels(Arry& target, int32_t x0, int32_t y0, const Arry& pasted, int32_t
 
 // The hue and intensity dialog until at least one colour is chosen; false on
 // Cancel.
-bool AskHueIntensity(BitmapView& view) {
+bool AskHueIntensity(ImageWindow& view) {
     for (;;) {
         AutoDlgSpec spec{};
         spec.checkId = kHueFirstBox;
@@ -207,7 +211,7 @@ std::string HueStepText(bool hue, uint32_t options, const HueWeights& w,
 
 } // namespace
 
-bool MixChannelsFromClipboard(BitmapView& view, const Arry& pasted, const std::string& source) {
+bool MixChannelsFromClipboard(ImageWindow& view, const Arry& pasted, const std::string& source) {
     const bool weighted = view.HasWeights();
     const bool done = CombineInWindow(
         view, pasted, MakeRGB16(0, 0, 0),
@@ -232,7 +236,7 @@ bool MixChannelsFromClipboard(BitmapView& view, const Arry& pasted, const std::s
     return done;
 }
 
-bool CombineHueOrIntensity(BitmapView& view, int32_t code, const Arry& pasted,
+bool CombineHueOrIntensity(ImageWindow& view, int32_t code, const Arry& pasted,
                            const std::string& source) {
     if (!ClipboardImageFits(view, pasted)) return false;
     if (!AskHueIntensity(view)) return false;
@@ -276,4 +280,21 @@ bool CombineHueOrIntensity(BitmapView& view, int32_t code, const Arry& pasted,
     HuePixels(target, 0, 0, pasted, hue, weights, k, bySaturation);
     return ShowResult(view, target, (options & kNewWindow) != 0, "\r\n" + step, raw, true) !=
            nullptr;
+}
+
+void CombineColoursFromClipboard(ImageWindow& view, int32_t id) {
+    if (id != CM_BV_COMBINE_CHANNELMIX && id != CM_BV_COMBINE_HUE && id != CM_BV_COMBINE_INTENSITY)
+        return;
+    Arry pasted;
+    NewStr title;
+    if (!ReadClipboardToCombine(view, pasted, title)) return;
+    try {
+        if (id == CM_BV_COMBINE_CHANNELMIX)
+            MixChannelsFromClipboard(view, pasted, ClipboardSourceName(title));
+        else
+            CombineHueOrIntensity(view, id == CM_BV_COMBINE_HUE ? kCodeHue : kCodeIntensity, pasted,
+                                  ClipboardSourceName(title));
+    } catch (const std::bad_alloc&) {
+        view.ShowImageError(nullptr);
+    }
 }

@@ -9,7 +9,8 @@
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/master_operations.h"
 #include "image/calib/masters/master_frame.h"
@@ -33,14 +34,14 @@ struct Crop {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
-Crop CurrentCrop(BitmapView& view) {
+Crop CurrentCrop(ImageWindow& view) {
     BadPixelCrop c{};
     BadPixelData::GetCrop(view.Master(kMasterBadPixel)->image, c);
     return Crop{c.left, c.right, c.top, c.bottom};
 }
 
 // The size of the image on display (0 × 0 without one).
-int32_t SourceWidth(BitmapView& view) {
+int32_t SourceWidth(ImageWindow& view) {
     const Arry* image = view.GetSourceArray();
     return image && image->NumDims() >= 2 ? image->DimSize(0) : 0;
 }
@@ -51,7 +52,7 @@ bool HasAlignment(const ImageListEntry& e) {
 
 } // namespace
 
-bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
+bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
     const Crop old = CurrentCrop(view);
     const Crop now{crop[0], crop[1], crop[2], crop[3]};
     const int32_t dx = old.left - now.left, dy = old.bottom - now.bottom;
@@ -89,7 +90,7 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
          "Bildbereich zeigen?",
          1},
         {"Ausschnitte an der &Crop-Kante abschneiden?\n   (Verhindert ungültige Einträge.)", 1}};
-    AutoNEditDialog ask(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+    AutoNEditDialog ask(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
     ask.SetCaption("Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     ask.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -141,17 +142,17 @@ bool ChangeCrop(BitmapView& view, const int32_t crop[4]) {
     return true;
 }
 
-bool ConfirmCropOfImage(BitmapView& view) {
+bool ConfirmCropOfImage(ImageWindow& view) {
     if (!view.GetSourceArray() || view.HasLoadedImage()) return true;
     return win::ShowMessageBox(
-               &view,
+               &view.AsWindow(),
                "Crop und Badpixel-Korrekturen können nur an Bildern aus Dateien durchgeführt "
                "werden!\n\nTrotzdem fortfahren?",
                "Crop & Badpixel-Korrektur konfigurieren",
                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
-void CmCropDialog(BitmapView& view, bool useSection) {
+void CmCropDialog(ImageWindow& view, bool useSection) {
     if (!ConfirmCropOfImage(view)) return;
     const Crop old = CurrentCrop(view);
     Crop c = old;
@@ -187,7 +188,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
                                   {"Obe&n", 0},
                                   {"&Unten", 0},
                                   {"&Mindestgröße des Bildes automatisch einhalten", 1}};
-        AutoNEditDialog dialog(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption("Eingangsbilder zuschneiden (Crop):");
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -198,7 +199,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
         else if (c.top + c.bottom >= Hf)
             error = "Die resultierende Bildhöhe ist kleiner als ein Pixel!";
         if (!error) break;
-        win::ShowMessageBox(&view, error, "Eingangsbilder zuschneiden (Crop):",
+        win::ShowMessageBox(&view.AsWindow(), error, "Eingangsbilder zuschneiden (Crop):",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     const int32_t crop[4] = {c.left, c.right, c.top, c.bottom};
@@ -220,7 +221,7 @@ void CmCropDialog(BitmapView& view, bool useSection) {
     if (view.HasLoadedImage()) view.FileOps().CmReloadImage();
 }
 
-bool CropCommand(BitmapView& view, int32_t id) {
+bool CropCommand(ImageWindow& view, int32_t id) {
     if (id == CM_BV_CROPDIALOG) {
         CmCropDialog(view, false);
         return true;

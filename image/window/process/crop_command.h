@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_CROPDIALOG = 18335,      // edit the crop
@@ -14,13 +14,13 @@ enum : int {
 // Adjusts the image list's sizes, the alignment of rotated frames and the
 // sections to a new crop {left, right, top, bottom}, asking which of them when
 // any applies; false when the question is cancelled.
-bool ChangeCrop(BitmapView& view, const int32_t crop[4]);
+bool ChangeCrop(ImageWindow& view, const int32_t crop[4]);
 // The crop dialog, started from the current crop (plus the active section's
 // margins with useSection); on OK the crop, the Bayer phase bits and the
 // bad-pixel data change and the image is read again.
-void CmCropDialog(BitmapView& view, bool useSection);
+void CmCropDialog(ImageWindow& view, bool useSection);
 // Crop and bad pixels apply to images read from files: for any other image on
 // display the user is asked whether to go on; true to go on.
-bool ConfirmCropOfImage(BitmapView& view);
+bool ConfirmCropOfImage(ImageWindow& view);
 // Runs the command when it is one of the crop commands.
-bool CropCommand(BitmapView& view, int32_t id);
+bool CropCommand(ImageWindow& view, int32_t id);

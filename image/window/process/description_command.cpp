@@ -4,7 +4,8 @@
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/response_table.h"
 #include "image/window/file_operations.h"
 #include "image/window/image_window_codes.h"
@@ -15,7 +16,7 @@ namespace {
 
 constexpr int32_t kDescriptionHelp = 7668;
 
-void EditDescription(BitmapView& view) {
+void EditDescription(ImageWindow& view) {
     // An empty description starts as the default one, which is not kept unchanged.
     std::string start = view.Description().Text() ? view.Description().Text() : "";
     const bool empty = start.empty();
@@ -35,7 +36,7 @@ void EditDescription(BitmapView& view) {
 
 } // namespace
 
-bool DescriptionCommand(BitmapView& view, int32_t id) {
+bool DescriptionCommand(ImageWindow& view, int32_t id) {
     if (id != CM_BV_EDITDESCRIPTION) return false;
     EditDescription(view);
     return true;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 namespace win {
 struct CommandEnabler;
 }
@@ -12,5 +12,5 @@ struct CommandEnabler;
 enum : int { CM_BV_EDITDESCRIPTION = 18244 };
 
 // The command; false for another id.
-bool DescriptionCommand(BitmapView& view, int32_t id);
+bool DescriptionCommand(ImageWindow& view, int32_t id);
 bool DescriptionEnabler(win::CommandEnabler& ce);

@@ -11,7 +11,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
@@ -73,7 +74,7 @@ std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format,
     return text;
 }
 
-bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, int32_t b,
+bool DecodeBayerImage(ImageWindow& view, Arry& target, int32_t type, int32_t k, int32_t b,
                       bool useSection) {
     try {
         Arry source;
@@ -106,7 +107,7 @@ bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, i
     }
 }
 
-void CmDecodeBayer(BitmapView& view, int32_t type) {
+void CmDecodeBayer(ImageWindow& view, int32_t type) {
     int32_t W = 0, H = 0;
     const Arry* shown = view.GetSourceArray();
     if (shown && shown->NumDims() == 2) {
@@ -126,13 +127,13 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
         spec.Init(caption, "Optionaler Verkleinerungsfaktor:", 0,
                   "Ergebnis in einem &neuen Fenster anzeigen", m.newWindow);
         m.factor = std::clamp(m.factor, 2, std::min(W, H));
-        IntInputDialog askFactor(&view, &spec, &m.factor, 2, std::min(W, H));
+        IntInputDialog askFactor(&view.AsWindow(), &spec, &m.factor, 2, std::min(W, H));
         if (askFactor.RunModal() != win::IDOK) return;
         m.newWindow = (spec.flags & kInputOptionChecked) != 0;
         k = m.factor;
         const int32_t most = BayerGreenCount(k);
         m.brightest = std::clamp(m.brightest, 0, most);
-        IntInputDialog askBrightest(&view, caption,
+        IntInputDialog askBrightest(&view.AsWindow(), caption,
                                     "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
                                     "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
                                     &m.brightest, 0, most, 0);
@@ -141,7 +142,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
         newWindow = m.newWindow;
     } else {
         const int answer = win::ShowMessageBox(
-            &view, "Dekodiertes Bild in einem neuen Fenster anzeigen?",
+            &view.AsWindow(), "Dekodiertes Bild in einem neuen Fenster anzeigen?",
             "Bayer-Bild dekodieren:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
         newWindow = answer == win::IDYES;
@@ -158,7 +159,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
         kTextDescription | kTextSection | kTextCorrections);
     // The settings stay with the colour image (they still apply to it); the
     // sections follow the decoded section's origin.
-    BitmapView* target = PlaceResult(view, result, described, newWindow, true, true);
+    ImageWindow* target = PlaceResult(view, result, described, newWindow, true, true);
     if (!target) return;
     target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
     if (k != 1) target->SectionOps().ScaleSections(1.0 / k);
@@ -166,7 +167,7 @@ void CmDecodeBayer(BitmapView& view, int32_t type) {
     target->Redraw(true);
 }
 
-bool ImageDebayerCommand(BitmapView& view, int32_t id) {
+bool ImageDebayerCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_DEBAYER_REDUCED:
         CmDecodeBayer(view, -1);

@@ -5,7 +5,7 @@
 #include <string>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_DEBAYER_REDUCED = 18440,  // "Ver&kleinert..."
@@ -19,14 +19,14 @@ enum : int {
 // use, decoded by type (2 bilinear, 3 VNG, 4 PPG, 5 AHD; below 2 bilinear)
 // and reduced by k, without the b brightest of each colour in a block when the
 // reduction bins the mosaic. False on failure (shown).
-bool DecodeBayerImage(BitmapView& view, Arry& target, int32_t type, int32_t k, int32_t b,
+bool DecodeBayerImage(ImageWindow& view, Arry& target, int32_t type, int32_t k, int32_t b,
                       bool useSection);
 // The command: type -1 asks a reduction factor and the hot-pixel rejection,
 // the others whether the result goes into a new window.
-void CmDecodeBayer(BitmapView& view, int32_t type);
+void CmDecodeBayer(ImageWindow& view, int32_t type);
 // The description of a decoding step: type, reduction a, brightest values dropped
 // b, the format word's matrix as seen from the top of an image of `height` rows.
 std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format, int32_t height);
 
 // Runs the command when it is one of the decoding commands.
-bool ImageDebayerCommand(BitmapView& view, int32_t id);
+bool ImageDebayerCommand(ImageWindow& view, int32_t id);

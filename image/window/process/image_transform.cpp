@@ -16,7 +16,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/trans.h"
 #include "image/window/process/image_debayer.h"
@@ -178,7 +179,7 @@ void ResampleImage(const Arry& source, Arry& target, double s, double a, double 
     target.Swap(out);
 }
 
-void CmTransform(BitmapView& view) {
+void CmTransform(ImageWindow& view) {
     if (!view.GetSourceArray()) return;
     RegisterImagewinResources();
     TransformMemory& m = Memory();
@@ -213,8 +214,9 @@ void CmTransform(BitmapView& view) {
         spec.radioCount = 5;
         spec.radioValue = m.choice;
         spec.radioEnableMask = bayer ? 0x1F : 0;
-        AutoInputDialog dialog(&view, HDialogDef{7663, kTransformDialog, nullptr, nullptr}, &spec,
-                               items, nullptr);
+        AutoInputDialog dialog(&view.AsWindow(),
+                               HDialogDef{7663, kTransformDialog, nullptr, nullptr}, &spec, items,
+                               nullptr);
         dialog.RunModal();
         if (spec.result != 1) return;
         m.options = spec.flagWord;
@@ -228,7 +230,7 @@ void CmTransform(BitmapView& view) {
             m.scale == 1 && !oddAngle && !colourShift && m.medianRadius <= 0 && m.meanRadius <= 0;
         if ((keepMosaic || directRgb) && !trivial) {
             const int answer = win::ShowMessageBox(
-                &view,
+                &view.AsWindow(),
                 "Undekodierte Bayer-Bilder können nicht korrekt skaliert, farbkorrigiert oder "
                 "gefiltert und nur um Vielfache von 90° rotiert werden!\n(Bitte zuerst RGB-Bild "
                 "und anschließend daraus ein Bayer-Bild erzeugen.)\n\nTrotzdem fortfahren?",
@@ -371,7 +373,7 @@ void CmTransform(BitmapView& view) {
         if (computed) view.FileOps().AppendDisplaySettingsText(described, 0);
         // The result into a new window (with this window's settings) or this one;
         // the sections follow the section's origin, then the scale.
-        BitmapView* target =
+        ImageWindow* target =
             PlaceResult(view, result, described + filters,
                         (opt & kTransformNewWindow) && view.Client(), true, useSection);
         if (!target) return;
@@ -405,7 +407,7 @@ void CmTransform(BitmapView& view) {
     }
 }
 
-bool ImageTransformCommand(BitmapView& view, int32_t id) {
+bool ImageTransformCommand(ImageWindow& view, int32_t id) {
     if (id != CM_BV_TRANSFORM) return false;
     CmTransform(view);
     return true;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_TRANSFORM = 18438, // "Bild &transformieren...\tStrg+T"
@@ -25,9 +25,9 @@ enum : uint32_t {
 };
 
 // The dialog and its run.
-void CmTransform(BitmapView& view);
+void CmTransform(ImageWindow& view);
 // Runs the command; false for another id.
-bool ImageTransformCommand(BitmapView& view, int32_t id);
+bool ImageTransformCommand(ImageWindow& view, int32_t id);
 
 // Block reduction by n: each channel (and the weights when the source carries
 // them) the block's sum times v / (n · n), truncated and limited to 16 bits.

@@ -10,7 +10,7 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
 #include "image/window/file_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/geometry/region_mask.h"
@@ -80,7 +80,7 @@ uint16_t Clamp16(double v) {
 
 // The window's image as its local image, in elements of its own; false without
 // an image.
-bool EnsureOwnLocalImage(BitmapView& view) {
+bool EnsureOwnLocalImage(ImageWindow& view) {
     if (view.GetSourceArray() != &view.LocalImage()) {
         Arry copy;
         if (!view.GetImageCopy(copy, false, true)) return false;
@@ -187,7 +187,7 @@ std::string OperationText(int32_t operation, int32_t lowLimit, int32_t limit, in
 }
 
 // "Sub(x,y  wxh)" of a section, y counted from the image's top.
-std::string SectionText(BitmapView& view, const RectBounds& b, int32_t h) {
+std::string SectionText(ImageWindow& view, const RectBounds& b, int32_t h) {
     char text[96];
     std::snprintf(text, sizeof text, "Sub(%d,%d  %dx%d)", b.x0, h - b.y1, b.x1 - b.x0, b.y1 - b.y0);
     (void)view;
@@ -207,7 +207,7 @@ int32_t WeightCodeOfCommand(int32_t id) {
     return -1;
 }
 
-bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t limit,
+bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_t limit,
                        int32_t constant, double factor) {
     if (!EnsureOwnLocalImage(view)) return false;
     Arry& image = view.LocalImage();
@@ -226,7 +226,8 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
         useArea = false;
     } else if (operation == kWeightGauss) {
         const int answer = win::ShowMessageBox(
-            &view, "Soll die Skalierung der Gewichtung auf das gesamte Bild angewandt werden?",
+            &view.AsWindow(),
+            "Soll die Skalierung der Gewichtung auf das gesamte Bild angewandt werden?",
             "Gewichte mit einer Gauss-Funktion skalieren:",
             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
@@ -234,7 +235,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     } else if ((operation == kWeightDefine && !view.HasWeights()) ||
                (operation == kWeightRemove && view.HasWeights())) {
         const int answer = win::ShowMessageBox(
-            &view,
+            &view.AsWindow(),
             "Wenn nur für einen Ausschnitt des Bildes Gewichte definiert oder entfernt werden, "
             "entsteht ein inkonsistenter Zustand!\n\nSoll die Gewichtung auf das gesamte Bild "
             "angewandt werden?",
@@ -297,7 +298,7 @@ bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t
     return true;
 }
 
-void CmPixelWeights(BitmapView& view, int32_t code) {
+void CmPixelWeights(ImageWindow& view, int32_t code) {
     const int32_t area = code & 0x180, operation = code & 7;
     if ((area == kWeightAreaRegions || area == kWeightAreaOutsideRegions) &&
         RegionList::Count(view.SectionOps().Regions()) == 0)
@@ -312,12 +313,12 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
     int result = win::IDOK;
     const auto ask_int = [&](const char* prompt, int32_t* value, int32_t lo, int32_t hi) {
         spec.Init(title, prompt, 7660, option, m.newWindow);
-        IntInputDialog dialog(&view, &spec, value, lo, hi);
+        IntInputDialog dialog(&view.AsWindow(), &spec, value, lo, hi);
         return dialog.RunModal();
     };
     const auto ask_double = [&](const char* prompt, double* value, double lo, double hi) {
         spec.Init(title, prompt, 7660, option, m.newWindow);
-        DblInputDialog dialog(&view, &spec, value, &lo, &hi);
+        DblInputDialog dialog(&view.AsWindow(), &spec, value, &lo, &hi);
         return dialog.RunModal();
     };
     switch (operation) {
@@ -364,7 +365,7 @@ void CmPixelWeights(BitmapView& view, int32_t code) {
     m.limit = limit;
     m.constant = constant;
     if (operation == kWeightGauss && factor == 0) return; // no profile
-    BitmapView* target = &view;
+    ImageWindow* target = &view;
     if (m.newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
@@ -480,7 +481,7 @@ void FadeEdges(Arry& image, const RectBounds& box, const Side sides[4], Fringe& 
 
 } // namespace
 
-void CmEdgeFading(BitmapView& view, int32_t mode) {
+void CmEdgeFading(ImageWindow& view, int32_t mode) {
     const Dib* dib = view.DisplayOps().GetDib();
     if (!dib || !view.GetSourceArray()) return;
     FadeMemory& m = Fade();
@@ -510,7 +511,8 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
         {"&Gewichtung statt Intensität abblenden", 1},
         {"Ergebnis in einem &neuen Fenster anzeigen", 1},
     };
-    AutoNEditDialog dialog(&view, HDialogDef{18447, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{18447, 0, nullptr, nullptr}, items,
+                           kLabels);
     dialog.SetCaption("Randabblendung");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return;
@@ -518,7 +520,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     const bool weights = view.HasWeights() && ((mode & 2) || m.weights);
     const bool outside = hasSection && m.outside;
     const int32_t sumLimit = m.threshold >= 255 ? -1 : int32_t(m.threshold * 768);
-    BitmapView* target = &view;
+    ImageWindow* target = &view;
     if (m.newWindow && view.Client()) {
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
@@ -599,7 +601,7 @@ void CmEdgeFading(BitmapView& view, int32_t mode) {
     target->Redraw(true);
 }
 
-bool PixelWeightCommand(BitmapView& view, int32_t id) {
+bool PixelWeightCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_EDGEFADE:
         CmEdgeFading(view, 0);
@@ -619,7 +621,7 @@ bool PixelWeightCommand(BitmapView& view, int32_t id) {
     return true;
 }
 
-bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce) {
+bool PixelWeightEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
         ce.id == CM_BV_EDGEFADE_SECTION) {
         const bool shown = view.GetSourceArray() != nullptr;

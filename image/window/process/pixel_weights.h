@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 namespace win {
 class CommandEnabler;
 }
@@ -46,15 +46,15 @@ enum : int {
 // The weight code of a command id, -1 for another id.
 int32_t WeightCodeOfCommand(int32_t id);
 // Runs the weight command or edge fading of the id; false for another id.
-bool PixelWeightCommand(BitmapView& view, int32_t id);
+bool PixelWeightCommand(ImageWindow& view, int32_t id);
 // Greys the entries by their conditions; false for another id.
-bool PixelWeightEnabler(BitmapView& view, win::CommandEnabler& ce);
+bool PixelWeightEnabler(ImageWindow& view, win::CommandEnabler& ce);
 
 // The weight command of a code: asks its value, then runs the worker here or in
 // a copy of the window.
-void CmPixelWeights(BitmapView& view, int32_t code);
+void CmPixelWeights(ImageWindow& view, int32_t code);
 // The worker on the window's local image; false when nothing was done.
-bool ApplyPixelWeights(BitmapView& view, int32_t code, int32_t lowLimit, int32_t limit,
+bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_t limit,
                        int32_t constant, double factor);
 // Edge fading; mode bit 1 fades the weights.
-void CmEdgeFading(BitmapView& view, int32_t mode);
+void CmEdgeFading(ImageWindow& view, int32_t mode);

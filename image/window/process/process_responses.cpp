@@ -3,6 +3,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/window/process/bayer_artefacts.h"
 #include "image/window/process/bayer_encode.h"
+#include "image/window/files/clipboard_combine.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/process/description_command.h"
 #include "image/window/process/image_debayer.h"
@@ -19,6 +20,8 @@ template <> struct win::detail::HandlerTarget<WindowProcess> : PartTarget<&Bitma
 
 const win::ResponseTable& ProcessResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {
+        win::OnCommandRange<&WindowProcess::CmColourCombine>(CM_BV_COMBINE_CHANNELMIX,
+                                                             CM_BV_COMBINE_INTENSITY),
         win::OnCommandRange<&WindowProcess::CmDescription>(CM_BV_EDITDESCRIPTION,
                                                            CM_BV_EDITDESCRIPTION),
         win::OnCommandEnableRange<&WindowProcess::CeDescription>(CM_BV_EDITDESCRIPTION,

@@ -10,7 +10,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/raw_dark.h"
 #include "image/window/process/result_placement.h"
 #include "image/geometry/image_rect.h"
@@ -43,7 +44,7 @@ int32_t g_mapMean = 0;
 
 } // namespace
 
-void CmCropToSection(BitmapView& view) {
+void CmCropToSection(ImageWindow& view) {
     try {
         ImageRect* section = view.SectionOps().GetActiveSection();
         if (!section) return;
@@ -99,7 +100,7 @@ void CmCropToSection(BitmapView& view) {
     }
 }
 
-void CmShowBadPixelMap(BitmapView& view) {
+void CmShowBadPixelMap(ImageWindow& view) {
     try {
         const MasterFrame& bad = *view.Master(kMasterBadPixel);
         int32_t W = 0, H = 0;
@@ -123,7 +124,7 @@ void CmShowBadPixelMap(BitmapView& view) {
         const AutoText texts[] = {
             {"&Verkleinerungsfaktor:", 0},
             {"&Mittelwert statt Maximum zusammengefasster Pixel anzeigen", 1}};
-        AutoNEditDialog ask(&view, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog ask(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         ask.SetCaption("Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
         ask.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -164,7 +165,7 @@ void CmShowBadPixelMap(BitmapView& view) {
         if (!view.Client()) return;
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View()) {
-            ErrorBox(&view, "Kann keine neue Bildbearbeitung erzeugen!");
+            ErrorBox(&view.AsWindow(), "Kann keine neue Bildbearbeitung erzeugen!");
             return;
         }
         std::string text = "Badpixel-Map ";
@@ -172,7 +173,7 @@ void CmShowBadPixelMap(BitmapView& view) {
         if (g_mapMean) text += "\n(Mittelwerte)";
         NewStr description;
         description.Assign(text.c_str());
-        BitmapView& target = *frame->View();
+        ImageWindow& target = *frame->View();
         const ImageSettings& s = view.Settings();
         if ((s.format & kFormatBayer) && f == 1) {
             const int32_t phase = (s.format & kFormatMatrixMask) >> kFormatMatrixShift;
@@ -186,7 +187,7 @@ void CmShowBadPixelMap(BitmapView& view) {
     }
 }
 
-bool ProcessingCommand(BitmapView& view, int32_t id) {
+bool ProcessingCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_CROPTOSECTION:
         CmCropToSection(view);

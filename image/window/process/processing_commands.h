@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     CM_BV_SHOWBADPIXELMAP = 18341, // "Badpixeldaten &visualisieren"
@@ -14,9 +14,9 @@ enum : int {
 
 // The image and its master dark and flat cut to the active section; sections and
 // regions follow, the active section becomes the whole new image.
-void CmCropToSection(BitmapView& view);
+void CmCropToSection(ImageWindow& view);
 // A new window with the bad-pixel data drawn, reduced by a factor.
-void CmShowBadPixelMap(BitmapView& view);
+void CmShowBadPixelMap(ImageWindow& view);
 
 // The commands above; false for other ids.
-bool ProcessingCommand(BitmapView& view, int32_t id);
+bool ProcessingCommand(ImageWindow& view, int32_t id);

@@ -4,7 +4,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/master_operations.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/window_settings.h"
@@ -20,13 +21,13 @@ namespace {
 
 // Reads the camera file again; true when the image on display is one read now
 // (a failed read leaves the old image, with the file error shown).
-bool Reload(BitmapView& view) {
+bool Reload(ImageWindow& view) {
     const char* before = view.LoadedImage().Data();
     view.FileOps().CmReloadImage();
     return view.HasLoadedImage() && view.LoadedImage().Data() != before;
 }
 
-void Toggle(BitmapView& view) {
+void Toggle(ImageWindow& view) {
     bool& setting = ProgramImageOptions().oddCompatibility;
     setting = !setting;
     bool& own = view.List().rawSizeCompat;
@@ -34,7 +35,7 @@ void Toggle(BitmapView& view) {
         const bool cameraRaw = view.IsCameraRaw();
         const bool take =
             !cameraRaw ||
-            win::ShowMessageBox(&view,
+            win::ShowMessageBox(&view.AsWindow(),
                                 "Die Kompatibilität mit früheren RAW-Bildgrößen wurde "
                                 "geändert.\r\nSoll die Änderung für das aktuelle Bildfenster "
                                 "übernommen werden?\r\n (Achtung: Korrekturbilder müssen dann "
@@ -62,7 +63,7 @@ void Toggle(BitmapView& view) {
 
 // The height of the list's master frame read in one RAW size mode; -1 when it
 // is no sensor frame or cannot be read.
-int32_t MasterFrameHeight(BitmapView& view, bool oddCompatibility) {
+int32_t MasterFrameHeight(ImageWindow& view, bool oddCompatibility) {
     const ImageList& list = view.List();
     ImageListOptions options = WindowReadOptions(view);
     options.oddCompatibility = oddCompatibility;
@@ -73,7 +74,7 @@ int32_t MasterFrameHeight(BitmapView& view, bool oddCompatibility) {
 
 } // namespace
 
-bool FitRawSizeToMasters(BitmapView& view, int32_t masterHeight) {
+bool FitRawSizeToMasters(ImageWindow& view, int32_t masterHeight) {
     if (masterHeight <= 0 || !view.List().HasMaster()) return false;
     bool& own = view.List().rawSizeCompat;
     const int32_t height = MasterFrameHeight(view, own);
@@ -85,7 +86,7 @@ bool FitRawSizeToMasters(BitmapView& view, int32_t masterHeight) {
     return true;
 }
 
-bool RawSizeCompatibility(BitmapView& /*view*/) {
+bool RawSizeCompatibility(ImageWindow& /*view*/) {
     return ProgramImageOptions().oddCompatibility;
 }
 
@@ -93,13 +94,13 @@ void ResetRawSizeCompatibility() {
     ProgramImageOptions().oddCompatibility = ImageProgramOptions{}.oddCompatibility;
 }
 
-bool RawSizeCommand(BitmapView& view, int32_t id) {
+bool RawSizeCommand(ImageWindow& view, int32_t id) {
     if (id != CM_BV_RAWSIZECOMPAT) return false;
     Toggle(view);
     return true;
 }
 
-bool RawSizeEnabler(BitmapView& view, win::CommandEnabler& ce) {
+bool RawSizeEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     if (int32_t(ce.id) != CM_BV_RAWSIZECOMPAT) return false;
     ce.SetCheck(RawSizeCompatibility(view) ? 1 : 0);
     return true;

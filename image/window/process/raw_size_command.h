@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 namespace win {
 struct CommandEnabler;
 }
@@ -18,15 +18,15 @@ enum : int {
 
 // The program-wide setting ("LibRawOddCompatibility" of the image window's
 // settings, read when a window is set up; on unless stored otherwise).
-bool RawSizeCompatibility(BitmapView& view);
+bool RawSizeCompatibility(ImageWindow& view);
 // Tests set it back.
 void ResetRawSizeCompatibility();
 // A document that brings masters read from their files and a list whose master
 // frame is a camera RAW one row higher or lower than those masters was saved
 // under the other RAW size mode: the window's mode is turned when the frame then
 // has the masters' height. True when it was turned.
-bool FitRawSizeToMasters(BitmapView& view, int32_t masterHeight);
+bool FitRawSizeToMasters(ImageWindow& view, int32_t masterHeight);
 // Runs the command; false for other ids.
-bool RawSizeCommand(BitmapView& view, int32_t id);
+bool RawSizeCommand(ImageWindow& view, int32_t id);
 // The menu entry is checked while the setting is on; false for other ids.
-bool RawSizeEnabler(BitmapView& view, win::CommandEnabler& ce);
+bool RawSizeEnabler(ImageWindow& view, win::CommandEnabler& ce);

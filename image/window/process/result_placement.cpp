@@ -5,7 +5,9 @@
 #include "core/strings/new_str.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/master_operations.h"
 #include "image/geometry/image_rect.h"
 #include "image/calib/masters/master_frame.h"
@@ -13,7 +15,7 @@
 #include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
-void RemoveUsedMasters(BitmapView& view) {
+void RemoveUsedMasters(ImageWindow& view) {
     if (view.List().Count() >= 2) return;
     const uint32_t format = view.FormatWord();
     const bool decoded = (format & kFormatBayer) && !(format & kFormatNoDebayer);
@@ -21,8 +23,8 @@ void RemoveUsedMasters(BitmapView& view) {
     if ((format & kFormatFlat) || decoded) view.MasterOps().RemoveMaster(kMasterFlat);
 }
 
-BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,
-                        bool keepSettings, bool shiftSections) {
+ImageWindow* PlaceResult(ImageWindow& view, Arry& image, const std::string& text, bool newWindow,
+                         bool keepSettings, bool shiftSections) {
     NewStr description;
     description.Assign(text.c_str());
     // The section's start before anything moves it.
@@ -36,7 +38,7 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
         if (!view.Client()) return nullptr;
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View()) return nullptr;
-        BitmapView& target = *frame->View();
+        ImageWindow& target = *frame->View();
         if (keepSettings) CopyImageSettings(target.OwnSettings(), view.Settings());
         // The new window starts with this window's sections and regions, which
         // then follow the result's origin.
@@ -56,7 +58,7 @@ BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, 
     return &view;
 }
 
-void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
+void TakeKeepingMasters(ImageWindow& view, Arry& image, NewStr& description) {
     uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
     // Read with the dark subtracted: the pixels hold it already.
     if (view.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);
@@ -73,17 +75,17 @@ void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description) {
     }
 }
 
-BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
-                       bool keepSettings, bool shiftSections) {
+ImageWindow* ShowResult(ImageWindow& view, Arry& image, bool newWindow, const std::string& stepText,
+                        bool keepSettings, bool shiftSections) {
     std::string text = view.Description().Text() ? view.Description().Text() : "";
     text += stepText;
     return PlaceResult(view, image, text, newWindow, keepSettings, shiftSections);
 }
 
-BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix) {
+ImageWindow* TakeResultImage(ImageWindow& view, Arry& image, bool newWindow, const char* suffix) {
     NewStr description;
     description.Assign(DescriptionAppended(view, suffix).c_str());
-    BitmapView* target = &view;
+    ImageWindow* target = &view;
     if (newWindow) {
         if (!view.Client()) return nullptr;
         BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);

@@ -5,14 +5,14 @@
 #include <string>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class NewStr;
 
 // The master dark and flat that made a result in this window go with the image
 // they corrected: unless a list of frames still needs them (two entries or more),
 // each one in use is removed, and both after a Bayer decoding (the colour image
 // has no sensor pixels they would fit).
-void RemoveUsedMasters(BitmapView& view);
+void RemoveUsedMasters(ImageWindow& view);
 
 // A new window (with this window's settings when keepSettings) or this window
 // (its settings reset to the defaults unless keepSettings, since they are now
@@ -20,18 +20,18 @@ void RemoveUsedMasters(BitmapView& view);
 // says, the others switched off). With
 // shiftSections the sections and regions follow the active section's start. The
 // image is taken over. The window that shows the result, or null.
-BitmapView* PlaceResult(BitmapView& view, Arry& image, const std::string& text, bool newWindow,
-                        bool keepSettings, bool shiftSections);
+ImageWindow* PlaceResult(ImageWindow& view, Arry& image, const std::string& text, bool newWindow,
+                         bool keepSettings, bool shiftSections);
 
 // Changed pixels of the window's own image (not corrected yet) as its image,
 // the image list switched off: the masters in use stay in use, but for a dark
 // that the reader already took from the raw data, which is switched off.
-void TakeKeepingMasters(BitmapView& view, Arry& image, NewStr& description);
+void TakeKeepingMasters(ImageWindow& view, Arry& image, NewStr& description);
 
 // PlaceResult with the window's description followed by the step's text.
-BitmapView* ShowResult(BitmapView& view, Arry& image, bool newWindow, const std::string& stepText,
-                       bool keepSettings, bool shiftSections);
+ImageWindow* ShowResult(ImageWindow& view, Arry& image, bool newWindow, const std::string& stepText,
+                        bool keepSettings, bool shiftSections);
 
 // A processed image as this window's image, or in a new window, described by the
 // window's description with the suffix appended, and marked as a computed result.
-BitmapView* TakeResultImage(BitmapView& view, Arry& image, bool newWindow, const char* suffix);
+ImageWindow* TakeResultImage(ImageWindow& view, Arry& image, bool newWindow, const char* suffix);

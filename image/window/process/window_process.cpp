@@ -2,10 +2,12 @@
 #include "image/window/process/window_process.h"
 
 #include "image/calib/masters/master_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/window_part.h"
 #include "image/window/section_operations.h"
 #include "image/window/process/bayer_artefacts.h"
+#include "image/window/process/colour_combine.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/process/description_command.h"
 #include "image/window/process/image_debayer.h"
@@ -15,6 +17,10 @@
 #include "image/window/process/raw_size_command.h"
 #include "image/window/display_operations.h"
 #include "platform/qt/response_table.h"
+
+void WindowProcess::CmColourCombine(win::UINT id) {
+    CombineColoursFromClipboard(view_, int32_t(id));
+}
 
 void WindowProcess::CmDescription(win::UINT id) {
     DescriptionCommand(view_, int32_t(id));

@@ -8,7 +8,7 @@
 
 class WindowProcess : public WindowPart {
 public:
-    explicit WindowProcess(BitmapView& view) : WindowPart(view) {}
+    explicit WindowProcess(ImageWindow& view) : WindowPart(view) {}
 
     void CmDescription(win::UINT id);
     void CmCrop(win::UINT id);
@@ -18,6 +18,8 @@ public:
     void CmProcessing(win::UINT id);
     void CmRawSize(win::UINT id);
     void CmBayerArtefacts(win::UINT id);
+    // The clipboard image's colours combined with the window's image.
+    void CmColourCombine(win::UINT id);
 
     void CeDescription(win::CommandEnabler& ce);
     void CePixelWeights(win::CommandEnabler& ce);

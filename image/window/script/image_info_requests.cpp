@@ -10,7 +10,9 @@
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/files/image_texts.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/script/window_script.h"
 #include "image/window/file_operations.h"
@@ -28,7 +30,7 @@
 namespace {
 
 // The answers for list entry `slot` (which exists).
-void EntryInfo(BitmapView& view, int32_t s, uint32_t slot, double& result, NewStr* text,
+void EntryInfo(ImageWindow& view, int32_t s, uint32_t slot, double& result, NewStr* text,
                Arry* array) {
     ImageList& list = view.List();
     ImageListEntry& e = *list.Entry(slot);
@@ -121,7 +123,7 @@ void MasterInfo(MasterFrame& m, int32_t s, double& result, NewStr* text) {
 
 } // namespace
 
-bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, NewStr* text,
+bool AnswerObjectInfo(ImageWindow& view, int32_t s, int32_t i, double& result, NewStr* text,
                       Arry* array) {
     ImageList& list = view.List();
     const bool listMaster = list.HasMaster();

@@ -311,7 +311,7 @@ namespace {
 
 // OPEN: record `record` (1-based; another number lets the user choose) of a
 // *.dim file, after the question whether the present work is saved first.
-bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
+bool OpenDimOnRequest(ImageWindow& view, const char* name, int32_t record) {
     if (!name || !*name) return false;
     if (!view.FileOps().QuerySave(
             "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?"))
@@ -329,7 +329,7 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
         // A record the file does not have: the user picks one (the last preset).
         chosen = count;
         if (count > 1) {
-            IntInputDialog ask(&view, "Bildbearbeitungs-Auswahl",
+            IntInputDialog ask(&view.AsWindow(), "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &chosen, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
@@ -347,7 +347,7 @@ bool OpenDimOnRequest(BitmapView& view, const char* name, int32_t record) {
 
 // SAVE and SAVEAS: the option in the low byte of `value`, the description flag
 // in the next; option 3 only marks the work as saved.
-bool SaveDimOnRequest(BitmapView& view, const char* name, int64_t value, bool newName) {
+bool SaveDimOnRequest(ImageWindow& view, const char* name, int64_t value, bool newName) {
     if ((value & 0xFF) == 3) {
         if (view.Frame()) view.Frame()->ModifiedState(0);
         return true;

@@ -6,7 +6,7 @@
 #include <string>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class NewStr;
 class Velquo;
 struct ClientRequest;
@@ -16,5 +16,5 @@ intptr_t RouteImageRequest(Velquo& client, ClientRequest& request);
 // GETINFO's object selectors (0, 40 to 60) for index i: list entry i (1-based), the
 // list's master (0 with a master), the master dark (-1) or flat (-2); false when
 // i names the image on display.
-bool AnswerObjectInfo(BitmapView& view, int32_t s, int32_t i, double& result, NewStr* text,
+bool AnswerObjectInfo(ImageWindow& view, int32_t s, int32_t i, double& result, NewStr* text,
                       Arry* array);

@@ -1,7 +1,8 @@
 // The Script menu of the image window: each entry runs a command file shipped
 // with the program under a fixed name in the command window (which asks for the
 // file when it cannot find it); "Script-Datei auswählen" lets the user choose.
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/script/window_script.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"

@@ -10,7 +10,7 @@ struct ClientRequest;
 
 class WindowScript : public WindowPart {
 public:
-    explicit WindowScript(BitmapView& view) : WindowPart(view) {}
+    explicit WindowScript(ImageWindow& view) : WindowPart(view) {}
 
     // --- The Script menu (script_menu.cpp): runs the entry's command file.
     void CmRunScript(win::UINT id);

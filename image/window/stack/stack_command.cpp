@@ -14,7 +14,8 @@
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/align/auto_align.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/display_operations.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/image_window_codes.h"
@@ -56,7 +57,7 @@ constexpr const char* kShrunkBayerFrameText =
 // Bayer matrix) is a Bayer stack of that pattern: each frame is decoded, or its
 // samples kept in their own colours, before its shift moves it, so that an odd
 // shift never mixes the colours of the sites.
-uint16_t StackFormatWord(const BitmapView& view, int32_t height) {
+uint16_t StackFormatWord(const ImageWindow& view, int32_t height) {
     const uint16_t own = view.Settings().format;
     const uint32_t shown = view.FormatWord();
     if ((own & kFormatBayer) || !(shown & kFormatBayer)) return own;
@@ -69,7 +70,7 @@ uint16_t StackFormatWord(const BitmapView& view, int32_t height) {
 
 } // namespace
 
-bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
                       int32_t& sw, int32_t& sh) {
     x0 = 0;
     y0 = 0;
@@ -84,12 +85,12 @@ bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0,
     return sw > 0 && sh > 0;
 }
 
-BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                            const std::vector<int32_t>* added, const StackResultPlace* place) {
+ImageWindow* OpenStackResult(ImageWindow& source, Arry& sum, const std::string& description,
+                             const std::vector<int32_t>* added, const StackResultPlace* place) {
     if (!source.Client()) return nullptr;
     BitmapFrame* frame = NewBitmapFrame(*source.Client(), -1, nullptr, false, nullptr);
     if (!frame || !frame->View()) return nullptr;
-    BitmapView& result = *frame->View();
+    ImageWindow& result = *frame->View();
     NewStr text;
     text.Assign(description.c_str());
     CopyImageSettings(result.OwnSettings(), source.Settings());
@@ -117,7 +118,7 @@ BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& de
     return &result;
 }
 
-void StoreRejectedCounts(BitmapView* window, const ImageListFrameSource& frames,
+void StoreRejectedCounts(ImageWindow* window, const ImageListFrameSource& frames,
                          const std::vector<int64_t>& byFrame) {
     if (!window) return;
     ImageList& list = window->List();
@@ -154,7 +155,7 @@ constexpr const char* kNoDataText = "Das Bild enthält keine Daten!";
 // not by the window.
 class StackJob final : public StackProgressDialog::Job {
 public:
-    explicit StackJob(BitmapView& view) : view_(view), list_(view.List()) {}
+    explicit StackJob(ImageWindow& view) : view_(view), list_(view.List()) {}
 
     // Prepares the stack and starts it. The combination is waited for, so that
     // its result (and the questions between its passes) are done when the
@@ -167,7 +168,7 @@ public:
             return;
         }
         if (!job->PrepareCombined()) return;
-        BitmapView& view = job->view_;
+        ImageWindow& view = job->view_;
         RunStackJob(view, StackProgressDialog::Kind::Combine, std::move(job), true);
     }
 
@@ -227,7 +228,7 @@ private:
         return true;
     }
 
-    static void AdoptAlignment(BitmapView& view, const StackFrame& f) {
+    static void AdoptAlignment(ImageWindow& view, const StackFrame& f) {
         ImageList& list = view.List();
         if (f.slot < 0 || uint32_t(f.slot) >= list.Count()) return;
         *list.Entry(uint32_t(f.slot)) = f.entry;
@@ -259,14 +260,15 @@ private:
             return;
         }
         // A sum over every frame needs the frames' sizes.
-        if ((options_ & kStackFullExtent) && !MeasureStackFrameSizes(&view_, *driver, &settings_))
+        if ((options_ & kStackFullExtent) &&
+            !MeasureStackFrameSizes(&view_.AsWindow(), *driver, &settings_))
             return;
         if (!driver->Prepare(w_, h_)) {
             view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
             return;
         }
         if (driver->ShrunkBayerFrame())
-            win::ShowMessageBox(&view_, kShrunkBayerFrameText,
+            win::ShowMessageBox(&view_.AsWindow(), kShrunkBayerFrameText,
                                 "Bayer-Drizzling:", win::MB_OK | win::MB_ICONINFORMATION);
         in_.firstPath = FirstPath(driver->Path(0));
         in_.added = driver->Frames();
@@ -281,10 +283,10 @@ private:
                     false);
     }
 
-    static bool AskFixedWeight(BitmapView& view, const std::string& path, int32_t& weight) {
+    static bool AskFixedWeight(ImageWindow& view, const std::string& path, int32_t& weight) {
         const size_t cut = path.find_last_of("\\/");
         const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
-        IntInputDialog ask(&view, title.c_str(),
+        IntInputDialog ask(&view.AsWindow(), title.c_str(),
                            "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
                            "fester Wert angenommen werden?",
                            &weight, 1, 65535, 0);
@@ -369,7 +371,7 @@ private:
     int Step(StackProgressDialog&) override { return combiner_->Step() ? kStepDone : 0; }
 
     // The combined stack into new windows, unless it was cancelled or failed.
-    void End(BitmapView&, bool ok) override {
+    void End(ImageWindow&, bool ok) override {
         // The frames aligned on the way, and the one the stack ended on unread.
         if (aligner_) PostAlignmentLog(view_, aligner_->Log() + UnreadFrameNote(unreadFrame_));
         if (!ok || !combiner_ || !combiner_->Done()) return;
@@ -378,7 +380,7 @@ private:
         if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
-                FileErrorBox(&view_, source.Path(source.FailedFrame()).c_str(),
+                FileErrorBox(&view_.AsWindow(), source.Path(source.FailedFrame()).c_str(),
                              source.Error().c_str(), nullptr, 0);
                 return;
             }
@@ -443,7 +445,7 @@ private:
         in_.raw = source.RawReading();
         asked.description = StackDescription(in_);
         if (source.MixedColourAndBayer()) {
-            ErrorBox(asked.owner ? asked.owner : static_cast<win::Window*>(&view_),
+            ErrorBox(asked.owner ? asked.owner : &view_.AsWindow(),
                      "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
                      "Sigma-Clipping durchgeführt werden!");
             return StackPassAnswer::Finish;
@@ -488,7 +490,7 @@ private:
                                 result.rejectedByFrame);
     }
 
-    BitmapView& view_;
+    ImageWindow& view_;
     ImageList& list_;
     // The window's settings with the mosaic of the image on display.
     ImageSettings settings_;

@@ -17,7 +17,7 @@ class ImageListFrameSource;
 // ("Bilder konvertieren"), with their enablers. The window owns it.
 class ImageStacking : public WindowPart {
 public:
-    explicit ImageStacking(BitmapView& view) : WindowPart(view) {}
+    explicit ImageStacking(ImageWindow& view) : WindowPart(view) {}
     void CmStack();
     void CeStack(win::CommandEnabler& ce);
     void CmConvertImages(); // stack_convert.cpp
@@ -31,7 +31,7 @@ int32_t& StackClipPasses();
 // The rectangle the option "Nur den aktuellen Ausschnitt berechnen" stacks: the
 // window's active section within w × h (the whole image without one); false
 // when nothing of it lies inside.
-bool StackSectionRect(const BitmapView& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
                       int32_t& sw, int32_t& sh);
 
 // Where a stack's result lies on the source's grid: the origin of the stacked
@@ -48,13 +48,13 @@ struct StackResultPlace {
 // marks exactly those frames: the frames that went into the result. With
 // `place` the sections follow the result: shifted by its origin, scaled by its
 // factor. The new window, or null.
-BitmapView* OpenStackResult(BitmapView& source, Arry& sum, const std::string& description,
-                            const std::vector<int32_t>* added = nullptr,
-                            const StackResultPlace* place = nullptr);
+ImageWindow* OpenStackResult(ImageWindow& source, Arry& sum, const std::string& description,
+                             const std::vector<int32_t>* added = nullptr,
+                             const StackResultPlace* place = nullptr);
 // The list slots of the first `count` frames of a combined stack, without those
 // the alignment on the fly refused.
 std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t count);
 // The clipping passes' count of each frame's rejected values into the window's
 // list: the last value of its entry's transformation data.
-void StoreRejectedCounts(BitmapView* window, const ImageListFrameSource& frames,
+void StoreRejectedCounts(ImageWindow* window, const ImageListFrameSource& frames,
                          const std::vector<int64_t>& byFrame);

@@ -16,7 +16,8 @@
 #include "image/stack/list/stack_options.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/master_operations.h"
 #include "image/window/stack/stack_command.h"
@@ -62,11 +63,11 @@ uint16_t LevelWord(double v) {
 // before it are settled.
 class CnvProgressDialog : public ProgressDialog {
 public:
-    CnvProgressDialog(BitmapView& view, std::vector<StackFrame> frames,
+    CnvProgressDialog(ImageWindow& view, std::vector<StackFrame> frames,
                       std::unique_ptr<FrameConversionSetup> setup, std::string target,
                       std::unique_ptr<CorrIter> correction)
-        : ProgressDialog(&view, 0, "Bild-Konvertierung wird ausgeführt:"), setup_(std::move(setup)),
-          correction_(std::move(correction)), frames_(std::move(frames)),
+        : ProgressDialog(&view.AsWindow(), 0, "Bild-Konvertierung wird ausgeführt:"),
+          setup_(std::move(setup)), correction_(std::move(correction)), frames_(std::move(frames)),
           target_(std::move(target)) {
         setup_->correction = correction_.get();
         std::snprintf(format_, sizeof format_, "%%d von %d Bildern konvertiert",
@@ -199,8 +200,8 @@ void ImageStacking::CmConvertImages() {
         spec.radioCount = 8;
         spec.radioValue = scaling;
         spec.radioEnableMask = 0xFF;
-        AutoInputDialog dialog(&view_, HDialogDef{0, kConvertDialog, nullptr, nullptr}, &spec,
-                               items.data(), nullptr);
+        AutoInputDialog dialog(&view_.AsWindow(), HDialogDef{0, kConvertDialog, nullptr, nullptr},
+                               &spec, items.data(), nullptr);
         dialog.RunModal();
         if (spec.result != 1) return;
         options = spec.flagWord & enabled;
@@ -219,7 +220,8 @@ void ImageStacking::CmConvertImages() {
             (list.stackOptions != kStackOptionsUnset ? list.stackOptions & kStackBayerDrizzle : 0));
         if (bayer && (options & kKeepMosaic) && StackScalingFactor(scaling) != 1.0) {
             win::ShowMessageBox(
-                &view_, "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
+                &view_.AsWindow(),
+                "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
                 "Nicht erlaubte Kombination von Optionen:", win::MB_OK | win::MB_ICONERROR);
             continue;
         }
@@ -236,7 +238,7 @@ void ImageStacking::CmConvertImages() {
         // A kept mosaic cut at an odd column or row changes its Bayer pattern.
         if (bayer && (options & kKeepMosaic) && ((x0 & 1) || (y0 & 1)) &&
             win::ShowMessageBox(
-                &view_,
+                &view_.AsWindow(),
                 "Achtung: Der verwendete Ausschnitt ist so gewählt, dass das konvertierte Bild "
                 "eine andere Bayermatrix besitzt!\nSoll der Ausschnitt so vergrößert werden, dass "
                 "die Bayermatrix erhalten bleibt?",
@@ -263,10 +265,10 @@ void ImageStacking::CmConvertImages() {
         return;
     }
     static FileDialogData target;
-    target.SetParent(&view_);
+    target.SetParent(&view_.AsWindow());
     target.SetName("Dateiname wird ignoriert - der gewählte Dateityp bestimmt das Format", 0);
     const int32_t type = ChooseConvertFileType(
-        &view_, target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
+        &view_.AsWindow(), target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
     if (type == 0) return;
     auto setup = std::make_unique<FrameConversionSetup>();
     CopyImageSettings(setup->settings, view_.Settings());

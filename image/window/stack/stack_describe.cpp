@@ -8,7 +8,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_description.h"
 #include "image/stack/list/stack_options.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/process/image_debayer.h"
 #include "image/window/file_operations.h"
 
@@ -16,7 +17,7 @@ namespace {
 
 // How the window turns its Bayer or RAW data into colour, as the debayer step
 // names it; empty for an image the window does not decode.
-std::string DescribeWindowDecoding(const BitmapView& view) {
+std::string DescribeWindowDecoding(const ImageWindow& view) {
     const Arry* image = view.GetSourceArray();
     const int32_t height = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
     const uint32_t format = view.FormatWord();
@@ -39,7 +40,7 @@ std::string DescribeWindowDecoding(const BitmapView& view) {
 
 } // namespace
 
-void DescribeStackSource(BitmapView& view, uint32_t options, StackDescriptionInput& in) {
+void DescribeStackSource(ImageWindow& view, uint32_t options, StackDescriptionInput& in) {
     const ImageList& list = view.List();
     in.day = NowDayNumber();
     in.log = "\r\n";

@@ -5,7 +5,8 @@
 #include "image/stack/combine/stack_mix.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "uikit/dialogs/auto_dialogs.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ uint16_t LimitWord(double v) {
 
 } // namespace
 
-bool RunStackMixDialog(BitmapView& view, ImageAccumulator& sums, const ImageAccumulator& master) {
+bool RunStackMixDialog(ImageWindow& view, ImageAccumulator& sums, const ImageAccumulator& master) {
     RegisterImagewinResources();
     ImageList& list = view.List();
     for (;;) {
@@ -40,8 +41,8 @@ bool RunStackMixDialog(BitmapView& view, ImageAccumulator& sums, const ImageAccu
         spec.checkMask = 1;
         spec.flagWord = g_testImage ? 1 : 0;
         spec.checkEnableMask = 1;
-        AutoInputDialog dialog(&view, HDialogDef{0, kStackMixDialog, nullptr, nullptr}, &spec,
-                               items, nullptr);
+        AutoInputDialog dialog(&view.AsWindow(), HDialogDef{0, kStackMixDialog, nullptr, nullptr},
+                               &spec, items, nullptr);
         dialog.RunModal();
         if (spec.result != 1 && spec.result != 2) return false;
         g_testImage = (spec.flagWord & 1) != 0;

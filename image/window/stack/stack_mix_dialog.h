@@ -2,7 +2,7 @@
 // stacked sum and the master are mixed at the end of a stack that combines them.
 #pragma once
 
-class BitmapView;
+class ImageWindow;
 class ImageAccumulator;
 
 enum : int {
@@ -19,4 +19,4 @@ enum : int {
 // (both normalised), "Automatisch bestimmen" estimates the ratio and opens the
 // dialog again, limits out of order are refused with their message. False when
 // cancelled. The limits are stored in the list after OK and after the estimate.
-bool RunStackMixDialog(BitmapView& view, ImageAccumulator& sums, const ImageAccumulator& master);
+bool RunStackMixDialog(ImageWindow& view, ImageAccumulator& sums, const ImageAccumulator& master);

@@ -5,7 +5,8 @@
 #include "image/stack/list/stack_options.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/histo/diff_histo_dialog.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/message_box.h"
@@ -25,10 +26,10 @@ constexpr double kLimitMax = 255.9961;
 
 class StackOptionsDialog : public AutoInputDialog {
 public:
-    StackOptionsDialog(BitmapView& view, AutoDlgSpec* spec, AutoItem* const* items,
+    StackOptionsDialog(ImageWindow& view, AutoDlgSpec* spec, AutoItem* const* items,
                        StackOptionContext context)
-        : AutoInputDialog(&view, HDialogDef{0, kStackOptionsDialog, nullptr, nullptr}, spec, items,
-                          nullptr),
+        : AutoInputDialog(&view.AsWindow(), HDialogDef{0, kStackOptionsDialog, nullptr, nullptr},
+                          spec, items, nullptr),
           context_(context) {}
 
 protected:
@@ -79,7 +80,7 @@ uint32_t& StackUpperOptions() {
     return bits;
 }
 
-bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
+bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options) {
     RegisterImagewinResources();
     ImageList& list = view.List();
     const bool bayer = (view.Settings().format & kFormatBayer) != 0;
@@ -181,6 +182,7 @@ bool RunStackOptionsDialog(BitmapView& view, uint32_t& options) {
         if (spec.result == 0) return false;
         takeValues();
         if (spec.result == 1) return true;
-        if (!RunDiffHistoDialog(&view, list, (options & kStackUnmarked) != 0)) return false;
+        if (!RunDiffHistoDialog(&view.AsWindow(), list, (options & kStackUnmarked) != 0))
+            return false;
     }
 }

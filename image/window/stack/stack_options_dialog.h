@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 
 enum : int {
     kStackOptionsDialog = 19100,
@@ -22,7 +22,7 @@ enum : int {
 // or Escape leave the list unchanged and give false. "Abw. anzeigen" takes the
 // values into the list and shows the deviation histogram, from whose "Zurück"
 // the options open again; any other end there gives false.
-bool RunStackOptionsDialog(BitmapView& view, uint32_t& options);
+bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options);
 // Bits 16 to 19 of the option word, kept from one use of the dialog to the next
 // while the program runs (at first on-the-fly alignment only).
 uint32_t& StackUpperOptions();

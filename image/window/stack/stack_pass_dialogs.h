@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-class BitmapView;
+class ImageWindow;
 class ImageListFrameSource;
 class StackProgressDialog;
 namespace win {
@@ -45,7 +45,7 @@ SigmaExportValues& StackSigmaExport();
 // What the questions need of the running stack. The windows they open are new
 // image windows of the source's client with a copy of the source's list.
 struct StackPassContext {
-    BitmapView* source = nullptr;
+    ImageWindow* source = nullptr;
     win::Window* owner = nullptr;            // of the dialogs: the progress window
     StackProgressDialog* progress = nullptr; // offers the skip in later passes, or null
     const ImageListFrameSource* frames = nullptr;

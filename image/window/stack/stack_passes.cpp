@@ -8,7 +8,8 @@
 #include "image/stack/combine/stack_list_source.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/velquo.h"
@@ -42,9 +43,9 @@ uint16_t ToWord(float v) {
 // The client's image windows by title, valued by their window ids.
 class ImageWindowChooser : public ChildSelDialog {
 public:
-    ImageWindowChooser(BitmapView& source, int32_t* result, const char* prompt)
-        : ChildSelDialog(&source, HDialogDef{0, kChildSelTemplate, nullptr, nullptr}, result, 256,
-                         0, prompt),
+    ImageWindowChooser(ImageWindow& source, int32_t* result, const char* prompt)
+        : ChildSelDialog(&source.AsWindow(), HDialogDef{0, kChildSelTemplate, nullptr, nullptr},
+                         result, 256, 0, prompt),
           source_(source), result_(result) {}
 
 protected:
@@ -58,13 +59,13 @@ protected:
     }
 
 private:
-    BitmapView& source_;
+    ImageWindow& source_;
     int32_t* result_;
 };
 
 } // namespace
 
-BitmapView* ChooseImageWindow(BitmapView& source, const char* prompt) {
+ImageWindow* ChooseImageWindow(ImageWindow& source, const char* prompt) {
     if (!source.Client()) return nullptr;
     int32_t chosen = source.Frame() ? source.Frame()->WindowId() : -1;
     ImageWindowChooser dialog(source, &chosen, prompt);
@@ -73,20 +74,22 @@ BitmapView* ChooseImageWindow(BitmapView& source, const char* prompt) {
     return frame ? frame->View() : nullptr;
 }
 
-StartMeanChoice ChooseStartMean(BitmapView& source, int32_t w, int32_t h, int32_t channels,
+StartMeanChoice ChooseStartMean(ImageWindow& source, int32_t w, int32_t h, int32_t channels,
                                 std::vector<float>& mean, std::string& title) {
     for (;;) {
-        BitmapView* chosen = ChooseImageWindow(source, "Bildfenster mit Mittelwertbild auswählen:");
+        ImageWindow* chosen =
+            ChooseImageWindow(source, "Bildfenster mit Mittelwertbild auswählen:");
         if (!chosen) {
             const int answer =
-                win::ShowMessageBox(&source, "Ohne Streuungs-Clipping fortfahren?", kClipCaption,
-                                    win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+                win::ShowMessageBox(&source.AsWindow(), "Ohne Streuungs-Clipping fortfahren?",
+                                    kClipCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             return answer == win::IDYES ? StartMeanChoice::WithoutRejection
                                         : StartMeanChoice::Abandon;
         }
         Arry image;
         if (!chosen->GetImageCopy(image, false, true) || image.NumDims() != 2) {
-            win::ShowMessageBox(&source, "Das gewählte Bildfenster enthält kein geeignetes Bild!",
+            win::ShowMessageBox(&source.AsWindow(),
+                                "Das gewählte Bildfenster enthält kein geeignetes Bild!",
                                 kClipCaption, win::MB_OK | win::MB_ICONERROR);
             continue;
         }
@@ -94,7 +97,7 @@ StartMeanChoice ChooseStartMean(BitmapView& source, int32_t w, int32_t h, int32_
         if (!fits() && chosen->SectionOps().HasActiveSection())
             chosen->SectionOps().CutToActiveSection(image);
         if (!fits()) {
-            win::ShowMessageBox(&source,
+            win::ShowMessageBox(&source.AsWindow(),
                                 "Das gewählte Mittelwertbild hat nicht die passende Größe!",
                                 kClipCaption, win::MB_OK | win::MB_ICONERROR);
             continue;
@@ -112,7 +115,7 @@ StartMeanChoice ChooseStartMean(BitmapView& source, int32_t w, int32_t h, int32_
     }
 }
 
-void PostAlignmentLog(BitmapView& source, const std::string& log) {
+void PostAlignmentLog(ImageWindow& source, const std::string& log) {
     if (log.empty()) return;
     auto* text = new NewStr;
     text->Assign(log.c_str());
@@ -138,7 +141,7 @@ void CombinedValuesToPixels(Arry& out, std::span<const float> values, int32_t w,
     });
 }
 
-void OpenRejectionMap(BitmapView& source, const StackCombineResult& result,
+void OpenRejectionMap(ImageWindow& source, const StackCombineResult& result,
                       const ImageListFrameSource& frames, int32_t passes,
                       const std::string& description, const std::string& limits) {
     const int32_t w = result.width, h = result.height;

@@ -8,7 +8,8 @@
 #include "image/stack/combine/stack_driver.h"
 #include "image/window/bitmap_frame.h"
 #include "image/stack/list/stack_options.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack/stack_mix_dialog.h"
@@ -65,7 +66,7 @@ public:
         return driver_->AtEnd() ? kStepDone : driver_->Current();
     }
 
-    void End(BitmapView& source, bool ok) override {
+    void End(ImageWindow& source, bool ok) override {
         if (ok) Finish(source);
         // The frames aligned on the way, and the one the stack ended on unread.
         if (const StackAligner* aligner = driver_->Aligner())
@@ -87,7 +88,7 @@ private:
 
     // The sum, normalised (and mixed with the master), into a new image window;
     // nothing when no frame was added or the mixing was cancelled.
-    void Finish(BitmapView& source) {
+    void Finish(ImageWindow& source) {
         // Ended on a frame that cannot be read with fewer frames than a stack
         // needs (one besides a master that is only a template or mixed in at
         // the end): no result.
@@ -141,7 +142,7 @@ private:
                           "Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation\n    "
                           "ist von eingeschränkter Qualität (%d%%)!",
                           undecoded, quality);
-            win::ShowMessageBox(&source, text,
+            win::ShowMessageBox(&source.AsWindow(), text,
                                 "Bayer-Drizzling:", win::MB_OK | win::MB_ICONEXCLAMATION);
         }
     }
@@ -164,7 +165,7 @@ int TemplateFor(StackProgressDialog::Kind kind) {
 
 } // namespace
 
-void ShowStackFailure(BitmapView& view) {
+void ShowStackFailure(ImageWindow& view) {
     std::string why = "Unbekannter Fehler";
     try {
         throw;
@@ -191,8 +192,8 @@ VQ_DEFINE_RESPONSE_TABLE(StackProgressDialog, ProgressDialog,
                          win::OnCommand<&StackProgressDialog::CmOk>(win::IDOK),
                          win::OnCommand<&StackProgressDialog::CmCancel>(win::IDCANCEL))
 
-StackProgressDialog::StackProgressDialog(BitmapView& source, Kind kind, std::unique_ptr<Job> job)
-    : ProgressDialog(&source, TemplateFor(kind), kCaption), source_(source), kind_(kind),
+StackProgressDialog::StackProgressDialog(ImageWindow& source, Kind kind, std::unique_ptr<Job> job)
+    : ProgressDialog(&source.AsWindow(), TemplateFor(kind), kCaption), source_(source), kind_(kind),
       job_(std::move(job)) {}
 
 StackProgressDialog::~StackProgressDialog() = default;
@@ -364,7 +365,7 @@ void StackProgressDialog::ShowPass(int32_t pass) {
     SetCaption(text);
 }
 
-StackProgressDialog* RunStackJob(BitmapView& source, StackProgressDialog::Kind kind,
+StackProgressDialog* RunStackJob(ImageWindow& source, StackProgressDialog::Kind kind,
                                  std::unique_ptr<StackProgressDialog::Job> job, bool wait) {
     auto* dialog = new StackProgressDialog(source, kind, std::move(job));
     dialog->job_->Attach(*dialog);

@@ -26,7 +26,7 @@
 #include <string>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class StackDriver;
 struct StackResultPlace;
 
@@ -43,13 +43,13 @@ public:
         virtual int Step(StackProgressDialog& dialog) = 0;
         // After the window is gone: `ok` when the job ran to its end or was
         // finished, false when it was cancelled.
-        virtual void End(BitmapView& source, bool ok) = 0;
+        virtual void End(ImageWindow& source, bool ok) = 0;
     };
 
     // Combining shows the pass and its own buttons' meanings (see above).
     enum class Kind { Sum, Combine };
 
-    StackProgressDialog(BitmapView& source, Kind kind, std::unique_ptr<Job> job);
+    StackProgressDialog(ImageWindow& source, Kind kind, std::unique_ptr<Job> job);
     ~StackProgressDialog() override;
     VQ_DECLARE_RESPONSE_TABLE(StackProgressDialog);
 
@@ -100,9 +100,9 @@ private:
     // end (false); a finish or skip stays asked for the job to take.
     bool Wait();
     void EndJob();
-    friend StackProgressDialog* RunStackJob(BitmapView&, Kind, std::unique_ptr<Job>, bool);
+    friend StackProgressDialog* RunStackJob(ImageWindow&, Kind, std::unique_ptr<Job>, bool);
 
-    BitmapView& source_;
+    ImageWindow& source_;
     Kind kind_;
     std::unique_ptr<Job> job_;
     bool ended_ = false;
@@ -127,7 +127,7 @@ std::string UnreadFrameNote(const std::string& path);
 // The window deletes itself (and the job) when the job ends. Returns the running
 // window; null after waiting, or when it could not be started (the job is then
 // ended as cancelled).
-StackProgressDialog* RunStackJob(BitmapView& source, StackProgressDialog::Kind kind,
+StackProgressDialog* RunStackJob(ImageWindow& source, StackProgressDialog::Kind kind,
                                  std::unique_ptr<StackProgressDialog::Job> job, bool wait);
 
 // The sums of a prepared driver as a job. The description is completed with the
@@ -141,4 +141,4 @@ std::unique_ptr<StackProgressDialog::Job> MakeSumJob(std::unique_ptr<StackDriver
 
 // What went wrong in a stack, from within a catch block: "Bildaddition
 // abgebrochen: " and the failure's own text.
-void ShowStackFailure(BitmapView& view);
+void ShowStackFailure(ImageWindow& view);

@@ -3,7 +3,8 @@
 #include "image/window/view/window_display.h"
 
 #include "image/calib/settings/image_settings.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/mouse/window_sections.h"
 
@@ -64,7 +65,7 @@ void WindowDisplay::CmQuickFormat(win::UINT id) {
     view_.MarkModified();
     view_.SetRedrawLevel(2);
     view_.UpdateTitle();
-    if (view_.IsCreated()) view_.Invalidate();
+    if (view_.AsWindow().IsCreated()) view_.Invalidate();
 }
 
 void WindowDisplay::CeQuickFormat(win::CommandEnabler& ce) {

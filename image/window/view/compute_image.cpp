@@ -14,7 +14,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/calib/render/wavelet_filter.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/window_display.h"
 #include "image/window/section_operations.h"
 
@@ -248,7 +249,7 @@ namespace {
 // the settings' matrix, flipped when the row count of the window's image (one less
 // with the odd-height flag) is odd. A loaded sensor frame's code names the phase
 // of its first row already. -1: not a mosaic.
-int32_t DecoderPhaseCode(const BitmapView& view, int32_t matrix, bool loaded,
+int32_t DecoderPhaseCode(const ImageWindow& view, int32_t matrix, bool loaded,
                          const ImageRect* section, int32_t rows) {
     ArrRect origin{};
     if (section) origin = section->ToArrRect();
@@ -260,7 +261,7 @@ int32_t DecoderPhaseCode(const BitmapView& view, int32_t matrix, bool loaded,
 
 } // namespace
 
-int32_t RenderedBayerPhase(const BitmapView& view, const ImageRect* section) {
+int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section) {
     const Arry* image = view.GetSourceArray();
     const int32_t rows = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
     const uint32_t loadedBits = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
@@ -274,7 +275,7 @@ int32_t RenderedBayerPhase(const BitmapView& view, const ImageRect* section) {
                             false, section, rows);
 }
 
-bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect* rect) {
+bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRect* rect) {
     try {
         const ImageSettings& settings = view.Settings();
         ImageRenderJob job;
@@ -418,7 +419,7 @@ Dib* ScopedViewImage::Compute(uint32_t flags) {
     return view_.Display().GetDib();
 }
 
-DisplayIterHolder::DisplayIterHolder(BitmapView& view) : image_(view) {}
+DisplayIterHolder::DisplayIterHolder(ImageWindow& view) : image_(view) {}
 
 DisplayIterHolder::~DisplayIterHolder() = default;
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 class Arry;
-class BitmapView;
+class ImageWindow;
 class Dib;
 class ImageIter;
 struct ImageRect;
@@ -32,20 +32,20 @@ enum : uint32_t {
 // kCiGivenSource. rect: restricts source and output (the bitmap must then exist
 // with the source's size). False when there is no image or memory ran out (the
 // view then shows its image error).
-bool ComputeImage(BitmapView& view, Arry* array, uint32_t flags, const ImageRect* rect);
+bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRect* rect);
 
 // The Bayer phase code (px + 2 py) with which ComputeImage decodes the window's
 // image over the section (null: the whole image): the loaded sensor frame's own
 // phase, or the settings' matrix adjusted for the window's odd-height flag; both
 // shifted by the section's start. -1 when the image is not a mosaic.
-int32_t RenderedBayerPhase(const BitmapView& view, const ImageRect* section);
+int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section);
 
 // The image corrected with the master dark and flat the settings switch on
 // (display_correction.cpp): in place; false when a master could not be applied.
-bool CorrectWithMasters(BitmapView& view, Arry& image);
+bool CorrectWithMasters(ImageWindow& view, Arry& image);
 // A corrected copy of the image for the display; false (nothing copied) when no
 // correction is on or the masters do not fit the image.
-bool DisplayCorrection(BitmapView& view, const Arry& image, Arry& corrected);
+bool DisplayCorrection(ImageWindow& view, const Arry& image, Arry& corrected);
 
 // Runs the pixel pass of `job` in bands of rows on up to `threads` threads (0:
 // every core) when the pass has no state that runs from row to row (no decoded
@@ -55,7 +55,7 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads);
 
 class ScopedViewImage {
 public:
-    explicit ScopedViewImage(BitmapView& view) : view_(view) {}
+    explicit ScopedViewImage(ImageWindow& view) : view_(view) {}
     ~ScopedViewImage();
     ScopedViewImage(const ScopedViewImage&) = delete;
     ScopedViewImage& operator=(const ScopedViewImage&) = delete;
@@ -63,7 +63,7 @@ public:
     Dib* Compute(uint32_t flags);
 
 private:
-    BitmapView& view_;
+    ImageWindow& view_;
     std::unique_ptr<Dib> previous_;
     bool computed_ = false;
 };
@@ -73,14 +73,14 @@ private:
 // was rendered anew for the output, gives the view its previous bitmap back.
 class DisplayIterHolder {
 public:
-    explicit DisplayIterHolder(BitmapView& view);
+    explicit DisplayIterHolder(ImageWindow& view);
     ~DisplayIterHolder();
     DisplayIterHolder(const DisplayIterHolder&) = delete;
     DisplayIterHolder& operator=(const DisplayIterHolder&) = delete;
     ImageIter* Iter() const { return iter_.get(); }
 
 private:
-    friend class BitmapView;
+    friend class ImageWindow;
     friend class WindowDisplay;
     ScopedViewImage image_;
     std::unique_ptr<ImageIter> iter_;

@@ -81,7 +81,7 @@ bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
 }
 
 void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {
-    QWidget* widget = view_.Widget();
+    QWidget* widget = view_.AsWindow().Widget();
     w = widget ? widget->width() : 0;
     h = widget ? widget->height() : 0;
     if (vBar_ && vBar_->isVisible()) w -= vBar_->width();
@@ -102,7 +102,7 @@ void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy
 }
 
 void WindowDisplay::LayoutScrollBars() {
-    QWidget* widget = view_.Widget();
+    QWidget* widget = view_.AsWindow().Widget();
     if (!widget || !hBar_ || !vBar_) return;
     const int32_t bw = vBar_->sizeHint().width();
     const int32_t bh = hBar_->sizeHint().height();
@@ -150,7 +150,7 @@ void WindowDisplay::ScrollTo(int32_t x, int32_t y) {
         const QSignalBlocker block(vBar_);
         vBar_->setValue(y);
     }
-    if (view_.IsCreated()) view_.Invalidate(false);
+    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::SetDisplaySize() {
@@ -170,7 +170,7 @@ void WindowDisplay::FitWindow(int32_t tries) {
     lineX_ = lineY_ = line;
     if ((viewFlags_ & kViewFitFrame) && view_.Frame()) {
         auto* sub = qobject_cast<QMdiSubWindow*>(view_.Frame()->Widget());
-        QWidget* widget = view_.Widget();
+        QWidget* widget = view_.AsWindow().Widget();
         if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
             // The frame around the view keeps its borders; the view gets the
             // display size, within the MDI client area.
@@ -197,7 +197,7 @@ void WindowDisplay::FitWindow(int32_t tries) {
     }
     view_.Display().LayoutScrollBars();
     fitting_ = false;
-    if (view_.IsCreated()) view_.Invalidate(false);
+    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
@@ -263,7 +263,7 @@ void WindowDisplay::SetZoom(uint16_t z) {
     if (dib_) view_.Display().SetDisplaySize();
     if (!view_.SectionOps().Active()) view_.SectionOps().SetZoomMode(0);
     view_.UpdateTitle();
-    if (view_.IsCreated()) view_.Invalidate(false);
+    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
 }
 
 void WindowDisplay::ZoomBy(int32_t step) {
@@ -437,7 +437,7 @@ void WindowDisplay::Resized(bool maximised) {
     LayoutScrollBars();
 }
 
-win::LRESULT WindowMouse::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowDisplay::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
     if (keys & win::MK_CONTROL) {
@@ -453,7 +453,7 @@ win::LRESULT WindowMouse::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     return 0;
 }
 
-win::LRESULT WindowMouse::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
+win::LRESULT WindowDisplay::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
     int32_t step = view_.Display().ScrollBarStep(false) * 3;
@@ -463,7 +463,7 @@ win::LRESULT WindowMouse::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     return 0;
 }
 
-WindowDisplay::WindowDisplay(BitmapView& view) : WindowPart(view) {}
+WindowDisplay::WindowDisplay(ImageWindow& view) : WindowPart(view) {}
 WindowDisplay::~WindowDisplay() = default;
 
 int32_t WindowDisplay::ScrollBarStep(bool vertical) const {

@@ -4,7 +4,8 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/image_window_codes.h"
@@ -39,7 +40,7 @@ std::unique_ptr<QTimer> MakeTimer(std::function<void()> tick) {
 
 } // namespace
 
-LiveCapture::LiveCapture(BitmapView& v)
+LiveCapture::LiveCapture(ImageWindow& v)
     : view(v), previewTimer(MakeTimer([this] { PreviewTick(); })),
       exposureTimer(MakeTimer([this] { ExposureTick(); })),
       saveTimer(MakeTimer([this] { SaveTick(false); })),
@@ -52,7 +53,7 @@ LiveCapture::~LiveCapture() {
 }
 
 win::Window* LiveCapture::Owner() const {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view;
+    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
 }
 
 void LiveCapture::Command(int id) {

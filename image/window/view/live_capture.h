@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-class BitmapView;
+class ImageWindow;
 class QTimer;
 namespace win {
 struct CommandEnabler;
@@ -34,7 +34,7 @@ enum : int {
 
 class LiveCapture {
 public:
-    explicit LiveCapture(BitmapView& view);
+    explicit LiveCapture(ImageWindow& view);
     ~LiveCapture();
     LiveCapture(const LiveCapture&) = delete;
     LiveCapture& operator=(const LiveCapture&) = delete;
@@ -79,7 +79,7 @@ private:
     void SaveCaptureFrame();
     win::Window* Owner() const;
 
-    BitmapView& view;
+    ImageWindow& view;
     std::unique_ptr<VideoDevice> device;
     std::unique_ptr<ParallelPort> port;
     std::unique_ptr<QTimer> previewTimer;

@@ -2,7 +2,8 @@
 #include "image/window/view/popup_menus.h"
 
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/recent_images.h"
 #include "platform/qt/app.h"
 #include "platform/qt/menu.h"
@@ -35,7 +36,7 @@ int MenuOf(int32_t id) {
 
 // Opens the menu at the point (100, 100) of the image; the chosen command goes
 // the way of the window's commands (view, then frame).
-void ShowPopup(BitmapView& view, int32_t id) {
+void ShowPopup(ImageWindow& view, int32_t id) {
     const std::unique_ptr<win::Menu> loaded = win::Menu::Load(MenuOf(id));
     if (!loaded || loaded->Items().empty()) return;
     win::Menu popup(loaded->Items().front().items);
@@ -49,10 +50,10 @@ void ShowPopup(BitmapView& view, int32_t id) {
         if (win::Window* main = win::App::Instance().GetMainWindow())
             main->Send(shell::WM_APPENDWINDOWLIST, 20, reinterpret_cast<win::LPARAM>(&popup));
     }
-    const win::POINT at = view.ClientToScreen(win::POINT{100, 100});
-    const int command =
-        win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, at.x, at.y, &view);
-    if (command > 0) win::Window::RouteCommand(&view, win::UINT(command));
+    const win::POINT at = view.AsWindow().ClientToScreen(win::POINT{100, 100});
+    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, at.x,
+                                            at.y, &view.AsWindow());
+    if (command > 0) win::Window::RouteCommand(&view.AsWindow(), win::UINT(command));
 }
 
 // Alt and the key of a main-menu pop-up, pressed for the person.
@@ -64,7 +65,7 @@ void OpenMainMenu(int32_t id) {
 
 } // namespace
 
-bool PopupMenuCommand(BitmapView& view, int32_t id) {
+bool PopupMenuCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_WINDOWMENU:
     case CM_BV_FILEMENU:

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class BitmapView;
+class ImageWindow;
 namespace win {
 struct CommandEnabler;
 }
@@ -25,5 +25,5 @@ enum : int {
 };
 
 // The command; false for another id.
-bool PopupMenuCommand(BitmapView& view, int32_t id);
+bool PopupMenuCommand(ImageWindow& view, int32_t id);
 bool PopupMenuEnabler(win::CommandEnabler& ce);

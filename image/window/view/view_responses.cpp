@@ -14,6 +14,9 @@ template <> struct win::detail::HandlerTarget<WindowDisplay> : PartTarget<&Bitma
 
 const win::ResponseTable& ViewResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {
+        win::OnMessage<&WindowDisplay::EvMouseWheel>(win::WM_MOUSEWHEEL),
+        win::OnMessage<&WindowDisplay::EvMouseHWheel>(win::WM_MOUSEHWHEEL),
+        win::OnMessage<&WindowDisplay::EvRButtonDown>(win::WM_RBUTTONDOWN),
         win::OnCommandRange<&WindowDisplay::CmScroll>(CM_BV_SCROLL_FIRST, CM_BV_SCROLL_LAST),
         win::OnCommand<&WindowDisplay::CmZoomIn>(CM_BV_ZOOMIN),
         win::OnCommand<&WindowDisplay::CmZoomOut>(CM_BV_ZOOMOUT),

@@ -25,7 +25,7 @@ class ImageIter;
 class WindowDisplay final : public WindowPart, public DisplayOperations {
 public:
     // Out of line: the bitmap is complete only there.
-    explicit WindowDisplay(BitmapView& view);
+    explicit WindowDisplay(ImageWindow& view);
     ~WindowDisplay();
 
     // The scroll bars, children of the window's canvas.
@@ -121,6 +121,11 @@ public:
     void ClientSize(int32_t& w, int32_t& h) const;
     // The initial window size from an image size (limited to 1024 x 768).
     static void InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
+    // The wheel zooms (with Ctrl) or scrolls (sideways with Alt, ten times as far
+    // with Shift); the right button opens the picture's pop-up menu.
+    win::LRESULT EvMouseWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvMouseHWheel(win::WPARAM wParam, win::LPARAM lParam);
+    win::LRESULT EvRButtonDown(win::WPARAM keys, win::LPARAM point);
 
 private:
     std::unique_ptr<Dib> dib_;

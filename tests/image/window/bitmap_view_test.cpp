@@ -2,6 +2,7 @@
 // master records, the changes of the image source and of the format, and the
 // image window opened from the client and closed with its question answered.
 #include "image/window/bitmap_view.h"
+#include "image/window/display_operations.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/settings/image_settings.h"
@@ -78,7 +79,7 @@ TEST_F(ImageDocTest, ADescriptionOfSeveralLinesGivesTheTitleItsFirstLine) {
     ImageSet(0, 50, 40);
     BitmapFrame* frame = Open(0);
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     const std::string number = "Bild " + std::to_string(frame->WindowId() - 20302);
     view.Display().SetZoom(512);
     // A stack's log: the first line names the stack, the rest its settings.
@@ -419,8 +420,8 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
 TEST_F(ImageDocTest, NewDocumentDefaults) {
     BitmapView view;
     EXPECT_EQ(&view.Settings(), &view.Settings()); // own settings
-    EXPECT_EQ(view.ZoomWord(), 256);
-    EXPECT_EQ(view.ViewFlags(), 10);
+    EXPECT_EQ(view.DisplayOps().Zoom(), 256);
+    EXPECT_EQ(view.DisplayOps().Flags(), 10);
     EXPECT_EQ(view.MouseTool(), -1);
     EXPECT_EQ(view.PreviewEntry(), -1);
     EXPECT_EQ(view.ResizeFactor(), 0.5);
@@ -484,10 +485,10 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     EXPECT_LE(frame->WindowId(), kImageWindowLastId);
     EXPECT_EQ(frame->KindIndex(), 6);
     EXPECT_EQ(frame->GetWindowText(), "Bild " + std::to_string(frame->WindowId() - 20302));
-    BitmapView* view = frame->View();
+    ImageWindow* view = frame->View();
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(view->IsCreated());
-    EXPECT_EQ(view->List().Owner(), view);
+    ASSERT_TRUE(view->AsWindow().IsCreated());
+    EXPECT_EQ(dynamic_cast<ImageWindow*>(view->List().Owner()), view);
 
     // An unchanged window closes without a question.
     BitmapFrame* second = Open(0);
@@ -562,7 +563,7 @@ TEST_F(ImageDocTest, DataSetNoticesReachTheLinkedWindow) {
     ImageSet(2, 20, 10);
     BitmapFrame* frame = Open(1);
     ASSERT_NE(frame, nullptr);
-    BitmapView* view = frame->View();
+    ImageWindow* view = frame->View();
     const auto settle = [&] {
         QApplication::processEvents();
         view->SetRedrawLevel(0);
@@ -597,7 +598,7 @@ TEST_F(ImageDocTest, TheLinkedWindowFollowsItsSetWhenSetsMove) {
     ImageSet(3, 20, 10);
     BitmapFrame* frame = Open(1);
     ASSERT_NE(frame, nullptr);
-    BitmapView* view = frame->View();
+    ImageWindow* view = frame->View();
     ASSERT_EQ(view->LinkedDataSet(), 1);
     const auto titleNames = [frame](int32_t number) {
         const std::string title = frame->GetWindowText();
@@ -662,7 +663,7 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
 TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     BitmapFrame* frame = Open();
     ASSERT_NE(frame, nullptr);
-    BitmapView* view = frame->View();
+    ImageWindow* view = frame->View();
     Arry image;
     MakeImage(image, 60, 40);
     view->SetLocalImage(image);
@@ -670,7 +671,7 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     auto enabler = [&](int id) {
         win::CommandEnabler ce;
         ce.id = win::UINT(id);
-        view->EvCommandEnable(ce);
+        view->AsWindow().EvCommandEnable(ce);
         return ce;
     };
     EXPECT_FALSE(enabler(CM_BV_SECTIONONLY_1).enabled);
@@ -695,7 +696,7 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
     EXPECT_TRUE(view->SectionOps().GetSection(1)->IsWhole());
     EXPECT_FALSE(enabler(CM_BV_CLEARSECTION_1 + 1).enabled);
     view->Send(win::WM_COMMAND, CM_BV_SECTIONOUTLINES, 0);
-    EXPECT_TRUE(view->ViewFlags() & kViewSectionOutlinesHidden);
+    EXPECT_TRUE(view->DisplayOps().Flags() & kViewSectionOutlinesHidden);
 
     RegionList::Append(view->SectionOps().Regions(),
                        ImageRect{AxisRange{1, 2, 1}, AxisRange{3, 4, 1}});

@@ -153,7 +153,7 @@ protected:
     std::string Enabled(int id) const {
         win::CommandEnabler ce;
         ce.id = win::UINT(id);
-        if (!view->EvCommandEnable(ce)) return "-.";
+        if (!view->AsWindow().EvCommandEnable(ce)) return "-.";
         std::string verdict = ce.enabled ? "e" : "d";
         verdict += ce.checked < 0 ? '.' : char('0' + ce.checked);
         return verdict;
@@ -184,7 +184,8 @@ TEST_F(CommandRoutesTest, EveryMenuCommandReachesItsHandler) {
     ASSERT_GT(ids.size(), 150u);
     std::map<int, std::string> seen;
     for (int id : ids)
-        seen[id] = std::string(view->HandlesCommand(win::UINT(id)) ? "v" : "f") + " " + Enabled(id);
+        seen[id] = std::string(view->AsWindow().HandlesCommand(win::UINT(id)) ? "v" : "f") + " " +
+                   Enabled(id);
     Arry picture;
     MakePixelArray(picture, 12, 8);
     view->SetLocalImage(picture);

@@ -12,7 +12,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/section_operations.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/list/image_list_commands.h"
@@ -314,7 +316,7 @@ TEST_F(ImageMenusTest, ListMenuCommandsWorkOnTheList) {
     }
     EXPECT_EQ(items[CM_BV_AUTOALIGN].path, "&Nachbearbeitung");
     EXPECT_EQ(items[CM_BV_REMOVERANGE].path, "Bilder&liste/&Entfernen");
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     Arry picture = Picture();
     view.SetLocalImage(picture);
     ImageList& list = view.List();
@@ -416,7 +418,7 @@ TEST_F(ImageMenusTest, ListMenuCommandsWorkOnTheList) {
 // the marks as checks; Space toggles a mark, Delete removes a line, Enter takes
 // the dialog's state into the list.
 TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     Arry picture = Picture();
     view.SetLocalImage(picture);
     ImageList& list = view.List();
@@ -443,8 +445,8 @@ TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
         win::TestDriver::PressKey(*box, Qt::Key_Delete);
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
-    view.Widget()->setFocus();
-    QTest::keyClick(view.Widget(), Qt::Key_L, Qt::ControlModifier);
+    view.AsWindow().Widget()->setFocus();
+    QTest::keyClick(view.AsWindow().Widget(), Qt::Key_L, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     ASSERT_EQ(lines.size(), 4u);
@@ -461,7 +463,7 @@ TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
 // in the header, the text marking the Bayer image.
 TEST_F(ImageMenusTest, RawDataOfAMosaicAreSavedWithTheirMatrix) {
     Arry picture = Picture();
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     view.SetLocalImage(picture);
     view.Settings().format = uint16_t((view.Settings().format & ~kFormatMatrixMask) | kFormatBayer |
                                       (2 << kFormatMatrixShift));

@@ -16,7 +16,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plot/model/curve.h"
@@ -257,7 +258,7 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
     auto images = WindowsOf<BitmapFrame>(*client);
     ASSERT_EQ(images.size(), 1u);
-    BitmapView* view = images[0]->View();
+    ImageWindow* view = images[0]->View();
     Arry picture;
     MakePixelArray(picture, 8, 6);
     view->SetLocalImage(picture);
@@ -344,7 +345,7 @@ TEST_F(ProjectWindowsTest, ImageWindowsKeepTheirFilesMosaicOrGreyThroughTheProje
                                  FitsWriteOptions{}),
                   nullptr);
         client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
-        BitmapView* view = WindowsOf<BitmapFrame>(*client).back()->View();
+        ImageWindow* view = WindowsOf<BitmapFrame>(*client).back()->View();
         // "Bayer-Pattern, 16 Bit" in the settings: what the file says wins.
         view->Settings().format = uint16_t(kFormatBayer | 1 | (2 << kFormatMatrixShift));
         ASSERT_TRUE(view->FileOps().OpenImage(Path(c.name).c_str()));

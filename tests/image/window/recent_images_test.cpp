@@ -89,8 +89,8 @@ protected:
         });
     }
     void Press(int key, Qt::KeyboardModifiers keys) {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key(key), keys);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -100,7 +100,7 @@ protected:
             [](win::Window& dialog) { win::TestDriver::Click(dialog, kDropLightFrames); });
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-        QWidget* w = view->Widget();
+        QWidget* w = view->AsWindow().Widget();
         const QPoint at = w->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &enter);

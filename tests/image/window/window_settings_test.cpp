@@ -44,7 +44,7 @@ protected:
         Settle();
         return true;
     }
-    BitmapView& SecondWindow() {
+    ImageWindow& SecondWindow() {
         BitmapFrame* other = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         EXPECT_NE(other, nullptr);
         Settle();
@@ -99,7 +99,7 @@ TEST_F(WindowSettingsTest, FitsOptionsTurnOverTheRowsOfTheNextWindowsFiles) {
     ASSERT_TRUE(OpenImageFileIntoView(*view, path.c_str()));
     EXPECT_EQ(PixelAt(view->LoadedImage(), 0, 0)->r, 1000);
     ProgramImageOptions() = ImageProgramOptions{}; // read again from the settings
-    BitmapView& next = SecondWindow();
+    ImageWindow& next = SecondWindow();
     EXPECT_TRUE(ProgramImageOptions().fitsFlip);
     ASSERT_TRUE(OpenImageFileIntoView(next, path.c_str()));
     EXPECT_EQ(PixelAt(next.LoadedImage(), 0, 0)->r, 3000);

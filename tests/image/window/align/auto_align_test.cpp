@@ -23,7 +23,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/file_dialog.h"
@@ -93,14 +94,8 @@ protected:
             t.scale = 1.01;
             t.dx = shift(random);
             t.dy = shift(random);
-            StarField image(kW, kH);
-            for (TrueStar star : master.stars) {
-                t.Map(star.x, star.y);
-                if (star.x > 10 && star.y > 10 && star.x < kW - 10 && star.y < kH - 10)
-                    image.Add(star);
-            }
-            paths.push_back(
-                Write("light" + std::to_string(k) + ".fits", GreyStarFrame(image, 6.0, 100 + k)));
+            paths.push_back(Write("light" + std::to_string(k) + ".fits",
+                                  GreyStarFrame(MovedStars(master, t, 10.0), 6.0, 100 + k)));
             truths.push_back(t);
         }
         // Whether the reader gives the rows in the order they were written.
@@ -140,11 +135,11 @@ protected:
             QApplication::processEvents();
     }
     // A window showing the master with the master and the frames in its list.
-    BitmapView* OpenWindow(int32_t frames = kFrames) {
+    ImageWindow* OpenWindow(int32_t frames = kFrames) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         Settle();
         if (!f || !f->View()) return nullptr;
-        BitmapView* view = f->View();
+        ImageWindow* view = f->View();
         ImageFileIter reader(nullptr, nullptr);
         if (!reader.Load(paths[0].c_str(), 0, true, 1) || !reader.GetArray()) return nullptr;
         Arry first;
@@ -160,9 +155,9 @@ protected:
         list.active = true;
         return view;
     }
-    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys) {
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+    static void Press(ImageWindow& view, int key, Qt::KeyboardModifiers keys) {
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -176,7 +171,7 @@ protected:
     }
     // Ctrl+A; the settings dialog acts by `settings` (Enter by default); the run
     // goes to its end and the result dialog's text is kept.
-    bool Align(BitmapView& view, std::function<void(win::Window&)> settings = {}) {
+    bool Align(ImageWindow& view, std::function<void(win::Window&)> settings = {}) {
         if (!settings)
             settings = [this](win::Window& w) {
                 settingsCaption = w.GetWindowText();
@@ -221,7 +216,7 @@ protected:
 };
 
 TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelAndSurviveSaving) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Align(*view));
     EXPECT_EQ(settingsCaption, "Bilder automatisch ausrichten:");
@@ -308,7 +303,7 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
     BitmapFrame* third = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(third, nullptr);
     choose(dim);
-    win::Window::RouteCommand(third->View(), CM_BV_OPENDIM);
+    win::Window::RouteCommand(&third->View()->AsWindow(), CM_BV_OPENDIM);
     Settle();
     const ImageList& fromDim = third->View()->List();
     ASSERT_EQ(fromDim.Count(), list.Count());
@@ -332,7 +327,7 @@ TEST_F(AutoAlignTest, GreyFramesAlignFromTheirSamples) {
     ASSERT_TRUE(probe.Load(paths[1].c_str(), 0, true, 1));
     EXPECT_EQ(probe.Kind(), kSourceSamples);
     constexpr int32_t kGreyFrames = 6;
-    BitmapView* view = OpenWindow(kGreyFrames);
+    ImageWindow* view = OpenWindow(kGreyFrames);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Align(*view));
     double worst = 0.0;
@@ -349,7 +344,7 @@ TEST_F(AutoAlignTest, GreyFramesAlignFromTheirSamples) {
 }
 
 TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancels) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     std::string kept;
     driver.OnNextModal([](win::Window& w) {
@@ -386,7 +381,7 @@ TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancel
     });
     Press(*view, Qt::Key_A, Qt::ControlModifier);
     ProgressLogDialog* progress = nullptr;
-    for (win::Window* child : view->Children())
+    for (win::Window* child : view->AsWindow().Children())
         if (auto* p = dynamic_cast<ProgressLogDialog*>(child); p && p->IsCreated()) progress = p;
     ASSERT_NE(progress, nullptr);
     EXPECT_EQ(progress->GetWindowText(), "Ausrichtung wird durchgeführt:");
@@ -418,7 +413,7 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
         std::ofstream broken(paths[3], std::ios::binary | std::ios::trunc);
         broken << "kein Bild";
     }
-    BitmapView* view = OpenWindow(5);
+    ImageWindow* view = OpenWindow(5);
     ASSERT_NE(view, nullptr);
     driver.AnswerNextBox(win::IDRETRY);
     driver.AnswerNextBox(win::IDIGNORE);
@@ -441,7 +436,7 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
     // goes on.
     std::filesystem::copy_file(paths[4], paths[3],
                                std::filesystem::copy_options::overwrite_existing);
-    BitmapView* other = OpenWindow();
+    ImageWindow* other = OpenWindow();
     ASSERT_NE(other, nullptr);
     auto* frame = static_cast<BitmapFrame*>(other->Parent());
     driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
@@ -459,11 +454,11 @@ TEST_F(AutoAlignTest, UnreadableFrameIsRetriedOnRequestAndClosingTheWindowEndsTh
 
 // A window that opened the first grey frame as a file (so that the crop applies
 // to every frame read) with the others in its list.
-BitmapView* OpenGreyList(Velquo& client, const std::vector<std::string>& paths, int32_t frames) {
+ImageWindow* OpenGreyList(Velquo& client, const std::vector<std::string>& paths, int32_t frames) {
     BitmapFrame* f = NewBitmapFrame(client, -1, nullptr, false, nullptr);
     QApplication::processEvents();
     if (!f || !f->View()) return nullptr;
-    BitmapView* view = f->View();
+    ImageWindow* view = f->View();
     if (!view->Script().OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
     std::string names;
     for (int32_t k = 1; k <= frames; ++k)
@@ -508,7 +503,7 @@ TEST_F(AutoAlignTest,
             std::string offsets[2];
             QImage pictures[2];
             for (const bool masters : {true, false}) {
-                BitmapView* view = OpenGreyList(*client, paths, kUsed);
+                ImageWindow* view = OpenGreyList(*client, paths, kUsed);
                 ASSERT_NE(view, nullptr);
                 ImageSettings& settings = view->Settings();
                 settings.rawFlags = uint16_t(darkIsRaw ? settings.rawFlags | kRawDarkIsRaw
@@ -584,7 +579,7 @@ TEST_F(AutoAlignTest, AStackAlignsItsUnalignedFramesOnTheFly) {
     // The combined mean, and the frame-by-frame job at twice the size.
     for (const int16_t scaling : {int16_t(0), int16_t(1)}) {
         SCOPED_TRACE(scaling);
-        BitmapView* view = OpenWindow(kUsed);
+        ImageWindow* view = OpenWindow(kUsed);
         ASSERT_NE(view, nullptr);
         ImageList& list = view->List();
         for (uint32_t s = 0; s < list.Count(); ++s)
@@ -616,7 +611,7 @@ TEST_F(AutoAlignTest, AStackAlignsItsUnalignedFramesOnTheFly) {
             EXPECT_LT(CornerError(e, truths[size_t(k)]), 0.05) << resultText;
         }
         EXPECT_EQ(list.CountUnaligned(), 0);
-        BitmapView* result = nullptr;
+        ImageWindow* result = nullptr;
         for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != view) result = f->View();
         ASSERT_NE(result, nullptr);

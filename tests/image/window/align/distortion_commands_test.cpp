@@ -15,7 +15,8 @@
 #include "image/io/fits_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -73,12 +74,12 @@ protected:
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
     }
-    BitmapView* OpenWindow(bool withList = true) {
+    ImageWindow* OpenWindow(bool withList = true) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
-        BitmapView* view = f->View();
+        ImageWindow* view = f->View();
         Arry image;
         MakePixelArray(image, 64, 48);
         view->SetLocalImage(image);
@@ -90,7 +91,7 @@ protected:
         }
         return view;
     }
-    static void Command(BitmapView& view, int id) {
+    static void Command(ImageWindow& view, int id) {
         view.Send(win::WM_COMMAND, win::WPARAM(id), 0);
         QApplication::processEvents();
     }
@@ -117,7 +118,7 @@ protected:
 };
 
 TEST_F(DistortionCommandsTest, FromAnAlignmentIntoTheListThenThroughTheClipboard) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetOrder4(*view->List().Entry(1));
     // One aligned entry: taken without asking; "No" enters it without realigning.
@@ -135,7 +136,7 @@ TEST_F(DistortionCommandsTest, FromAnAlignmentIntoTheListThenThroughTheClipboard
     // Copied, and pasted into a window without a list: the paste asks whether to
     // apply it; No keeps the template only.
     Command(*view, CM_BV_COPYDISTORTION);
-    BitmapView* other = OpenWindow(false);
+    ImageWindow* other = OpenWindow(false);
     ASSERT_NE(other, nullptr);
     driver_.ClearBoxes();
     driver_.AnswerNextBox(win::IDNO);
@@ -151,7 +152,7 @@ TEST_F(DistortionCommandsTest, FromAnAlignmentIntoTheListThenThroughTheClipboard
 }
 
 TEST_F(DistortionCommandsTest, EnteringWithoutTheMasterLeavesItsTransformation) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     view->AlignArray() = TemplateOf(kTermsX, kTermsY);
     driver_.OnNextModal([](win::Window& w) {
@@ -181,7 +182,7 @@ TEST_F(DistortionCommandsTest, EnteringWithoutTheMasterLeavesItsTransformation) 
 }
 
 TEST_F(DistortionCommandsTest, LinearAlignmentsAndForeignArraysAreRefused) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     ImageListEntry& e = *view->List().Entry(2);
     e.shiftX = 512.0f;
@@ -213,7 +214,7 @@ TEST_F(DistortionCommandsTest, LinearAlignmentsAndForeignArraysAreRefused) {
 // Star pairs: rows 0 and 1 the master's star, 2 and 3 the image's (its y counted
 // downwards); 3 of 10 pairs without an image star leave 7, too few.
 TEST_F(DistortionCommandsTest, StarPairsInTheClipboardGiveATemplate) {
-    BitmapView* view = OpenWindow(false);
+    ImageWindow* view = OpenWindow(false);
     ASSERT_NE(view, nullptr);
     const auto put = [&](int32_t n, int32_t missing) {
         Arry x, y, z;

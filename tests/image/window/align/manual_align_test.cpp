@@ -20,7 +20,8 @@
 #include "image/stack/align/align_region.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/window/view/image_commands.h"
@@ -98,11 +99,11 @@ protected:
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
-    BitmapView* OpenWindow() {
+    ImageWindow* OpenWindow() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         Settle();
         if (!f || !f->View()) return nullptr;
-        BitmapView* view = f->View();
+        ImageWindow* view = f->View();
         ImageFileIter reader(nullptr, nullptr);
         if (!reader.Load(paths_[0].c_str(), 0, true, 1) || !reader.GetArray()) return nullptr;
         Arry first;
@@ -128,9 +129,9 @@ protected:
         list.sections[k].x = AxisRange{x, w, 1};
         list.sections[k].y = AxisRange{y, h, 1};
     }
-    void PressCtrlM(BitmapView& view) {
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key_M, Qt::ControlModifier);
+    void PressCtrlM(ImageWindow& view) {
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key_M, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -160,7 +161,7 @@ TEST_F(ManualAlignTest, EnterTakesOverEveryFrameAtItsSubPixelShift) {
     const Shift truths[] = {{1.25, -0.5}, {-2.625, 1.75}, {3.0, 2.375}, {-0.875, -3.125}};
     for (const Shift& s : truths)
         AddFrame(s);
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     std::string caption;
@@ -201,7 +202,7 @@ TEST_F(ManualAlignTest, EnterTakesOverEveryFrameAtItsSubPixelShift) {
 
 TEST_F(ManualAlignTest, TwoRegionsGiveTheAngleOfATurnedFrame) {
     AddFrame({0.5, -1.0, 1.5 * M_PI / 180.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 10, 70, 20, 60);
     SetSection(view->List(), 1, 120, 70, 80, 60);
@@ -236,7 +237,7 @@ TEST_F(ManualAlignTest, TwoRegionsGiveTheAngleOfATurnedFrame) {
 
 TEST_F(ManualAlignTest, ArrowKeysAndAClickMoveTheRegion) {
     AddFrame({0.0, 0.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
     // Without "Auto-Justage" the frame loads unsearched at its stored place.
@@ -292,7 +293,7 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
     other.AddRandom(40, 99, 8000.0, 40000.0, 14.0, 12);
     paths_.push_back(Write("other.fits", GreyStarFrame(other, 20.0, 5)));
     AddFrame({0.5, 0.5});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     std::string caption, button, limitText;
@@ -332,7 +333,7 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
 TEST_F(ManualAlignTest, AStopRequestEndsARunWithoutTheSound) {
     for (int k = 0; k < 5; ++k)
         AddFrame({0.5 * k, -0.25 * k});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     int sounds = 0;
@@ -357,7 +358,7 @@ TEST_F(ManualAlignTest, AStopRequestEndsARunWithoutTheSound) {
 
 TEST_F(ManualAlignTest, ClosingAfterAMoveAsksWhetherToTakeTheFrameOver) {
     AddFrame({2.0, 1.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     driver_.OnNextModal([&](win::Window& w) {
@@ -384,7 +385,7 @@ TEST_F(ManualAlignTest, TheListBoxMarksEntriesAndTheMenuButtonSkipsFrames) {
     AddFrame({1.0, -1.0});
     AddFrame({-2.0, 1.5});
     AddFrame({0.5, 2.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     view->List().Entry(3)->SetMarked(true);
@@ -460,7 +461,7 @@ TEST_F(ManualAlignTest, DraggingLinesReordersTheEntries) {
     AddFrame({1.0, -1.0});
     AddFrame({-2.0, 1.5});
     AddFrame({0.5, 2.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     std::vector<std::string> before, afterFirst, afterSecond, afterOutside, captions;
@@ -533,7 +534,7 @@ TEST_F(ManualAlignTest, DraggingLinesReordersTheEntries) {
 // pictures stay where they are.
 TEST_F(ManualAlignTest, TheListBoxFollowsTheDialogsSize) {
     AddFrame({1.0, 1.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     QRect listBefore, listAfter, pictureBefore, pictureAfter;
@@ -563,7 +564,7 @@ TEST_F(ManualAlignTest, TheListBoxFollowsTheDialogsSize) {
 // left edge, below the window.
 TEST_F(ManualAlignTest, TheWidenedDialogNarrowsToTheListsMinimumAndOpensBesideTheWindow) {
     AddFrame({1.0, 1.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 20, 160, 20, 120);
     // A low image window at the top leaves room below it.
@@ -602,7 +603,7 @@ TEST_F(ManualAlignTest, TheWidenedDialogNarrowsToTheListsMinimumAndOpensBesideTh
 // Ctrl+F1 on a control shows the help of that control.
 TEST_F(ManualAlignTest, CtrlF1ShowsTheHelpOfTheFocusedControl) {
     AddFrame({1.0, 1.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     struct Recorder : win::HelpLauncher {
@@ -628,7 +629,7 @@ TEST_F(ManualAlignTest, CtrlF1ShowsTheHelpOfTheFocusedControl) {
 // "Bilder addieren" ends the dialog and goes on to the stacking options.
 TEST_F(ManualAlignTest, AddingFramesOpensTheStackingOptions) {
     AddFrame({1.0, -1.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     std::string next;
@@ -651,7 +652,7 @@ TEST_F(ManualAlignTest, AddingFramesOpensTheStackingOptions) {
 // settings dialog analyses first) put the region where the frame lies.
 TEST_F(ManualAlignTest, TheStarFieldMatchPlacesTheRegion) {
     AddFrame({2.5, -1.5});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
     view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
@@ -685,7 +686,7 @@ TEST_F(ManualAlignTest, TheStarFieldMatchPlacesTheRegion) {
 TEST_F(ManualAlignTest, AStackingRunsAlignmentGoesOnlyIntoUnalignedEntries) {
     AddFrame({1.0, 1.0});
     AddFrame({2.0, 2.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     ImageList& list = view->List();
     list.Entry(2)->shiftX = 128.0f;
@@ -709,7 +710,7 @@ TEST_F(ManualAlignTest, AStackingRunsAlignmentGoesOnlyIntoUnalignedEntries) {
 // The messages of the sections before the dialog opens.
 TEST_F(ManualAlignTest, SectionsOutsideTheMasterAreReported) {
     AddFrame({1.0, 1.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     struct Case {
         uint32_t x, w, y, h;
@@ -777,7 +778,7 @@ namespace {
 TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel) {
     AddFrame({0.0, 0.0});
     WriteUniformGrey();
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     // 180 x 140 pixels are shown shrunk by 2.
     SetSection(view->List(), 0, 10, 180, 10, 140);
@@ -829,7 +830,7 @@ TEST_F(ManualAlignTest, UndecodedBayerFramesMoveByCellsAndShowOneColourPerPixel)
 TEST_F(ManualAlignTest, ARegionHalfBeyondTheFrameShowsTheMasterInTheDifference) {
     AddFrame({0.0, 0.0});
     WriteUniformGrey();
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
     view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
@@ -879,7 +880,7 @@ TEST_F(ManualAlignTest, DecodedBayerFramesShowTheDemosaicedColours) {
         }
     for (const std::string& path : paths_)
         ASSERT_EQ(WriteFitsImage(path, mosaic, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     const bool rowsSwapped = PixelAt(view->LocalImage(), 0, 0)->r != level[phase.ColourAt(0, 0)];
     SetSection(view->List(), 0, 11, 180, 11, 140);
@@ -924,7 +925,7 @@ namespace {
 // double click goes back to the region's own picture.
 TEST_F(ManualAlignTest, AClickOnTheWholeFrameViewPlacesTheRegionThere) {
     AddFrame({0.0, 0.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
     view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
@@ -969,7 +970,7 @@ namespace {
 // shift (constant terms the entry's shift, linear terms 1 and 0, higher ones 0).
 TEST_F(ManualAlignTest, UnwarpingFitsATransformationOverTheFurtherRegions) {
     AddFrame({3.0, 2.0});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
     for (uint32_t y : {10u, 100u})

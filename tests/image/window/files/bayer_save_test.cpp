@@ -10,7 +10,8 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/save_choice.h"
 #include "platform/qt/dialog.h"
@@ -207,12 +208,12 @@ TEST_F(BayerSaveTest, RawDataOfAMonochromeSensorAreWrittenGrey) {
     std::ofstream(table, std::ios::binary)
         << "#TSG Lock-In data consisting of 3 lines with 4 values\n"
         << "100 200 300 400\n500 600 700 800\n900 1000 1100 1200\n";
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     // "Bilder auswählen, erstes öffnen..." (Ctrl+O) with the file chosen.
     std::vector<std::string> titles;
     ChooseInFileDialogs(table, titles);
-    view.Widget()->setFocus();
-    QTest::keyClick(view.Widget(), Qt::Key_O, Qt::ControlModifier);
+    view.AsWindow().Widget()->setFocus();
+    QTest::keyClick(view.AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);

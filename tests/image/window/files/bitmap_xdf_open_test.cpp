@@ -178,7 +178,7 @@ protected:
         return path;
     }
     bool Choose(int id) {
-        view->Widget()->setFocus();
+        view->AsWindow().Widget()->setFocus();
         const bool chosen = menucheck::Choose(*frame, id);
         Settle();
         return chosen;

@@ -64,8 +64,8 @@ protected:
         return true;
     }
     void Press(int key, Qt::KeyboardModifiers keys) {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key(key), keys);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -308,11 +308,11 @@ TEST_F(ClipboardCommandsTest, CtrlVTakesSettingsAndNamesAnImageByItsTitle) {
     // The rendered image is titled with the description; pasted into a new
     // window it brings the title along.
     ASSERT_TRUE(Choose(CM_BV_COPYARRAY16));
-    BitmapView* other = OpenWindowWith(Filled(5, 5, 100));
+    ImageWindow* other = OpenWindowWith(Filled(5, 5, 100));
     ASSERT_NE(other, nullptr);
     other->Description().Assign(nullptr);
-    other->Widget()->setFocus();
-    QTest::keyClick(other->Widget(), Qt::Key_V, Qt::ControlModifier);
+    other->AsWindow().Widget()->setFocus();
+    QTest::keyClick(other->AsWindow().Widget(), Qt::Key_V, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     EXPECT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
@@ -332,14 +332,14 @@ TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
     Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(FindClipboardFormat(), 20);
 
-    BitmapView* other = OpenWindowWith(Filled(30, 20, 5));
+    ImageWindow* other = OpenWindowWith(Filled(30, 20, 5));
     ASSERT_NE(other, nullptr);
     other->Description().Assign("Ziel");
     other->Settings().gradType = kGradGamma;
     other->Settings().gradParam = 3.0;
     other->Settings().procFlags |= 0x2000;
     client->Windows().ActivateWindow(other->Frame());
-    other->Widget()->setFocus();
+    other->AsWindow().Widget()->setFocus();
     ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
     EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
     ASSERT_EQ(other->LocalImage().DimSize(0), 12);
@@ -351,13 +351,13 @@ TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
 
     // A record without a description, into a window without one.
     view->Description().Assign(nullptr);
-    view->Widget()->setFocus();
+    view->AsWindow().Widget()->setFocus();
     client->Windows().ActivateWindow(view->Frame());
     Settle();
     Press(Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     other->Description().Assign(nullptr);
     client->Windows().ActivateWindow(other->Frame());
-    other->Widget()->setFocus();
+    other->AsWindow().Widget()->setFocus();
     Settle();
     ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
     EXPECT_STREQ(other->Description().Text(), "Bild aus Zwischenablage");
@@ -373,16 +373,16 @@ TEST_F(ClipboardCommandsTest, TheImageOfALinkedWindowsRecordIsPastedAsItWasShown
     ASSERT_NE(linked, nullptr);
     client->Windows().ActivateWindow(linked);
     Settle();
-    BitmapView& source = *linked->View();
+    ImageWindow& source = *linked->View();
     ASSERT_EQ(source.LinkedDataSet(), 1);
-    source.Widget()->setFocus();
-    QTest::keyClick(source.Widget(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    source.AsWindow().Widget()->setFocus();
+    QTest::keyClick(source.AsWindow().Widget(), Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     ASSERT_EQ(FindClipboardFormat(), 20);
 
     client->Windows().ActivateWindow(view->Frame());
-    view->Widget()->setFocus();
+    view->AsWindow().Widget()->setFocus();
     Settle();
     ASSERT_TRUE(Choose(CM_BV_PASTEIMAGE));
     EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);

@@ -33,7 +33,7 @@
 namespace {
 
 // The level of a pixel away from the clipped corner, -1 without an image.
-int LoadedLevel(BitmapView& view) {
+int LoadedLevel(ImageWindow& view) {
     const Arry& image = view.LoadedImage();
     if (image.NumDims() != 2) return -1;
     dRGB16 px;
@@ -71,8 +71,8 @@ protected:
         WriteSignedFits(file);
     }
     // The image windows, oldest first.
-    std::vector<BitmapView*> ImageViews() {
-        std::vector<BitmapView*> views;
+    std::vector<ImageWindow*> ImageViews() {
+        std::vector<ImageWindow*> views;
         for (DMDIChild* child : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(child)) views.push_back(f->View());
         return views;
@@ -114,9 +114,9 @@ TEST_F(ClippedFrameRoadsTest, AWindowOpenedOnTheFileAsksForTheOffset) {
         AnswerWithTheOffset(driver, seen);
         r.open();
         Settle();
-        const std::vector<BitmapView*> views = ImageViews();
+        const std::vector<ImageWindow*> views = ImageViews();
         ASSERT_EQ(views.size(), before + 1) << AllBoxTexts(driver);
-        BitmapView& view = *views.back();
+        ImageWindow& view = *views.back();
         EXPECT_EQ(seen.question, file.size() > 40 ? "negativ.fits" : file);
         EXPECT_EQ(seen.prompt, "Offset für Raw-Bilder");
         EXPECT_EQ(seen.preset, "500");
@@ -156,7 +156,7 @@ TEST_F(ClippedFrameRoadsTest, ADimFileOrProjectWhoseListMasterIsTheFileAsksForTh
     ASSERT_EQ(client->Projects().ProjectName(), project) << AllBoxTexts(driver);
 
     // What the window shows after the question was answered with the offset.
-    const auto expectAnswered = [&](BitmapView& view, const Answered& seen) {
+    const auto expectAnswered = [&](ImageWindow& view, const Answered& seen) {
         EXPECT_EQ(seen.question, file.size() > 40 ? "negativ.fits" : file);
         EXPECT_EQ(seen.prompt, "Offset für Raw-Bilder");
         EXPECT_EQ(seen.preset, "500");
@@ -174,7 +174,7 @@ TEST_F(ClippedFrameRoadsTest, ADimFileOrProjectWhoseListMasterIsTheFileAsksForTh
     client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
     Settle();
     ASSERT_EQ(ImageViews().size(), 2u);
-    BitmapView& opened = *ImageViews().back();
+    ImageWindow& opened = *ImageViews().back();
     ChooseFile(dim);
     Answered byHand;
     AnswerWithTheOffset(driver, byHand);
@@ -199,7 +199,7 @@ TEST_F(ClippedFrameRoadsTest, ADimFileOrProjectWhoseListMasterIsTheFileAsksForTh
     AnswerWithTheOffset(driver, restored);
     client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_OPENPROJECT), 0);
     Settle();
-    const std::vector<BitmapView*> views = ImageViews();
+    const std::vector<ImageWindow*> views = ImageViews();
     ASSERT_EQ(views.size(), 1u) << AllBoxTexts(driver);
     {
         SCOPED_TRACE("the project opened again");

@@ -19,7 +19,8 @@
 #include "image/io/fits_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/files/window_file_commands.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/masters/master_load.h"
@@ -88,7 +89,7 @@ struct Snapshot {
     uint16_t format = 0;
     uint16_t procFlags = 0;
 
-    static Snapshot Of(BitmapView& view) {
+    static Snapshot Of(ImageWindow& view) {
         Snapshot s;
         const Arry* shown = view.GetSourceArray();
         s.picture = shown ? Contents(*shown) : "kein Bild";
@@ -180,7 +181,7 @@ protected:
             return std::optional<win::FileDialogResult>(result);
         });
     }
-    BitmapView* NewWindow() {
+    ImageWindow* NewWindow() {
         client->Send(win::WM_COMMAND, win::WPARAM(CM_IMAGEWINDOW), 0);
         Settle();
         auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
@@ -215,7 +216,7 @@ protected:
     // The window of the astronomer: three frames by Strg+O, the crop by its
     // dialog, the masters by their menu entries, the frames aligned, two
     // regions and a section.
-    BitmapView* CroppedWindow() {
+    ImageWindow* CroppedWindow() {
         const std::vector<std::string> frames = {WriteGrey("l01.fits", 1, 3000),
                                                  WriteGrey("l02.fits", 2, 3100),
                                                  WriteGrey("l03.fits", 3, 3200)};
@@ -225,9 +226,9 @@ protected:
         const std::string biasPath = WriteGrey("bias.fits", 4, 100);
         EXPECT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
         EXPECT_EQ(WriteFitsImage(flatPath, flat, false, 1, nullptr, FitsWriteOptions{}), nullptr);
-        BitmapView* view = NewWindow();
+        ImageWindow* view = NewWindow();
         if (!view) return nullptr;
-        view->Widget()->setFocus();
+        view->AsWindow().Widget()->setFocus();
         Choose(frames);
         view->Send(win::WM_COMMAND, CM_BV_OPENIMAGE, 0);
         Settle();
@@ -266,7 +267,7 @@ protected:
         section->y = AxisRange{3, 15, 1};
         view->SectionOps().SetActive(section);
         view->MarkModified();
-        view->Widget()->grab();
+        view->AsWindow().Widget()->grab();
         Settle();
         return view;
     }
@@ -276,7 +277,7 @@ protected:
 };
 
 TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject) {
-    BitmapView* view = CroppedWindow();
+    ImageWindow* view = CroppedWindow();
     ASSERT_NE(view, nullptr) << BoxTexts();
     BadPixelCrop crop{};
     ASSERT_TRUE(BadPixelData::GetCrop(view->Master(kMasterBadPixel)->image, crop));
@@ -293,7 +294,7 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject
     const std::string dim = Path("crop.dim");
     Choose({dim});
     driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
-    view->Widget()->setFocus();
+    view->AsWindow().Widget()->setFocus();
     view->Send(win::WM_COMMAND, CM_BV_SAVEDIMAS, 0);
     Settle();
     ASSERT_TRUE(driver.Boxes().empty()) << BoxTexts();
@@ -311,7 +312,7 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject
         ProjectCommand(shell::CM_NEWPROJECT, "");
         ASSERT_EQ(client->Windows().DocumentWindows().size(), 0u);
         driver.ClearBoxes();
-        BitmapView* again = nullptr;
+        ImageWindow* again = nullptr;
         if (road.project) {
             ProjectCommand(shell::CM_OPENPROJECT, project);
             const auto windows = client->Windows().DocumentWindows();
@@ -321,12 +322,12 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject
             again = NewWindow();
             ASSERT_NE(again, nullptr);
             Choose({dim});
-            again->Widget()->setFocus();
+            again->AsWindow().Widget()->setFocus();
             again->Send(win::WM_COMMAND, CM_BV_OPENDIM, 0);
             Settle();
         }
         EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
-        again->Widget()->grab();
+        again->AsWindow().Widget()->grab();
         Settle();
         ExpectSame(before, Snapshot::Of(*again));
     }

@@ -130,7 +130,7 @@ protected:
     // the drop dialog's first choice, the file as the picture, is clicked.
     void Drop(const std::string& path) {
         driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, 19262); });
-        EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {path}));
+        EXPECT_TRUE(win::TestDriver::DropFiles(view->AsWindow().Widget(), {path}));
         Settle();
     }
     // A video whose frames are not all key frames first asks which frames to
@@ -204,15 +204,15 @@ TEST_F(DamagedFilesWindowTest, ImageFilesAddedToTheListAreRefusedAndTheWindowSta
                 ASSERT_TRUE(Choose(*view, CM_BV_ADDIMAGES));
             } else if (road == kCtrlDrop) {
                 AnswerFrameQuestion(c.path);
-                EXPECT_TRUE(
-                    win::TestDriver::DropFiles(view->Widget(), {c.path}, Qt::ControlModifier));
+                EXPECT_TRUE(win::TestDriver::DropFiles(view->AsWindow().Widget(), {c.path},
+                                                       Qt::ControlModifier));
                 Settle();
             } else {
                 // The drop dialog's second choice adds the files to the list.
                 driver.OnNextModal(
                     [](win::Window& dialog) { win::TestDriver::Click(dialog, 19263); });
                 AnswerFrameQuestion(c.path);
-                EXPECT_TRUE(win::TestDriver::DropFiles(view->Widget(), {c.path}));
+                EXPECT_TRUE(win::TestDriver::DropFiles(view->AsWindow().Widget(), {c.path}));
                 Settle();
             }
             ExpectOneBox(c);

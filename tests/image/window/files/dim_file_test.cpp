@@ -86,13 +86,13 @@ protected:
         BitmapFrame* frame = NewWindow();
         if (!frame) return nullptr;
         ChooseFile(dim);
-        win::Window::RouteCommand(frame->View(), CM_BV_OPENDIM);
+        win::Window::RouteCommand(&frame->View()->AsWindow(), CM_BV_OPENDIM);
         Settle();
         return frame;
     }
-    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys) {
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+    static void Press(ImageWindow& view, int key, Qt::KeyboardModifiers keys) {
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -142,12 +142,12 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     ASSERT_EQ(WriteFitsImage(fits, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     BitmapFrame* first = NewWindow();
     ASSERT_NE(first, nullptr);
-    BitmapView& view = *first->View();
+    ImageWindow& view = *first->View();
     ChooseFile(fits);
     Press(view, Qt::Key_O, Qt::ControlModifier);
-    view.Widget()->grab();
+    view.AsWindow().Widget()->grab();
     // A section by Shift-drag, a gradation, the red plane and 125 %.
-    QWidget* w = view.Widget();
+    QWidget* w = view.AsWindow().Widget();
     QTest::mousePress(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(4, 6));
     QMouseEvent drag(QEvent::MouseMove, QPointF(30, 20), w->mapToGlobal(QPointF(30, 20)),
                      Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
@@ -181,16 +181,16 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
     // "Bildbearbeitungsdatei öffnen..." in a new window.
     BitmapFrame* second = OpenDimInNewWindow(dim);
     ASSERT_NE(second, nullptr);
-    BitmapView& again = *second->View();
+    ImageWindow& again = *second->View();
     EXPECT_TRUE(driver.Boxes().size() == 1u) << driver.Boxes().back().text;
-    EXPECT_EQ(again.ZoomWord(), 320);
+    EXPECT_EQ(again.DisplayOps().Zoom(), 320);
     EXPECT_EQ(again.SectionOps().ActiveSectionIndex(), 2);
     EXPECT_EQ(std::string(again.Description().Text()), "Mond");
     EXPECT_DOUBLE_EQ(again.Settings().gradParam, 1.7);
     EXPECT_NE(again.GetSourceArray(), nullptr);
     EXPECT_NE(second->GetWindowText().find("mond.dim"), std::string::npos)
         << second->GetWindowText();
-    again.Widget()->grab();
+    again.AsWindow().Widget()->grab();
     ASSERT_NE(again.DisplayOps().GetDib(), nullptr);
     EXPECT_EQ(again.DisplayOps().GetDib()->Width(), 26);
     // Ctrl+S with "Bildbearbeitung" chosen in its dialog writes it again under
@@ -234,7 +234,7 @@ TEST_F(DimFileTest, TheViewsOptionBitsTravelInTheHeaderAsTheFileFormatHasThem) {
     for (const Case& c : cases) {
         BitmapFrame* frame = NewWindow();
         ASSERT_NE(frame, nullptr);
-        BitmapView& view = *frame->View();
+        ImageWindow& view = *frame->View();
         Arry picture;
         MakePixelArray(picture, 32, 24);
         view.SetLocalImage(picture);
@@ -242,9 +242,9 @@ TEST_F(DimFileTest, TheViewsOptionBitsTravelInTheHeaderAsTheFileFormatHasThem) {
         *view.SectionOps().GetSection(1) = ImageRect{AxisRange{4, 8, 1}, AxisRange{4, 8, 1}};
         RegionList::Append(view.SectionOps().Regions(),
                            ImageRect{AxisRange{1, 2, 1}, AxisRange{3, 4, 1}});
-        view.Widget()->grab();
+        view.AsWindow().Widget()->grab();
         for (const win::UINT id : c.commands)
-            win::Window::RouteCommand(&view, id);
+            win::Window::RouteCommand(&view.AsWindow(), id);
         Settle();
         const std::string dim = dir.filePath(QString("ansicht%1.dim").arg(++n)).toStdString();
         ChooseFile(dim);
@@ -260,7 +260,7 @@ TEST_F(DimFileTest, TheViewsOptionBitsTravelInTheHeaderAsTheFileFormatHasThem) {
         const auto checked = [&](win::UINT id) {
             win::CommandEnabler ce;
             ce.id = id;
-            second->View()->EvCommandEnable(ce);
+            second->View()->AsWindow().EvCommandEnable(ce);
             return ce.checked;
         };
         EXPECT_EQ(checked(CM_BV_ZOOMTOWINDOW), (c.stored & 0x01) ? 1 : 0) << n;
@@ -274,8 +274,8 @@ TEST_F(DimFileTest, TheViewsOptionBitsTravelInTheHeaderAsTheFileFormatHasThem) {
 struct Shown {
     int r, g, b;
 };
-Shown ShownAt(BitmapView& view, int32_t x, int32_t y) {
-    view.Widget()->grab();
+Shown ShownAt(ImageWindow& view, int32_t x, int32_t y) {
+    view.AsWindow().Widget()->grab();
     const Dib* dib = view.DisplayOps().GetDib();
     if (!dib) return {-1, -1, -1};
     const uint32_t c = dib->PixelColor(x, dib->Height() - 1 - y);
@@ -313,7 +313,7 @@ TEST_F(DimFileTest, AFilesMosaicOrGreyTravelsWithTheDimFile) {
             nullptr);
         BitmapFrame* first = NewWindow();
         ASSERT_NE(first, nullptr);
-        BitmapView& view = *first->View();
+        ImageWindow& view = *first->View();
         if (c.windowDecodesMosaics)
             view.Settings().format =
                 uint16_t(kFormatBayer | 1 | (2 << kFormatMatrixShift)); // "Bayer-Pattern, 16 Bit"
@@ -335,7 +335,7 @@ TEST_F(DimFileTest, AFilesMosaicOrGreyTravelsWithTheDimFile) {
         ASSERT_TRUE(view.FileOps().SaveDim(true, false));
         BitmapFrame* second = OpenDimInNewWindow(dim);
         ASSERT_NE(second, nullptr);
-        BitmapView& again = *second->View();
+        ImageWindow& again = *second->View();
         ASSERT_NE(again.GetSourceArray(), nullptr);
         EXPECT_EQ((again.FormatWord() & kFormatBayer) != 0, c.mosaic);
         const Shown reopened = ShownAt(again, w / 2, h / 2);
@@ -392,13 +392,13 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
 
     BitmapFrame* frame = NewWindow();
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     ChooseFile(fits);
     Press(view, Qt::Key_O, Qt::ControlModifier);
     view.Description().Assign("Erde");
     Press(view, Qt::Key_Plus, Qt::NoModifier);
     ASSERT_NE(view.GetSourceArray(), nullptr);
-    const uint16_t zoom = view.ZoomWord();
+    const uint16_t zoom = view.DisplayOps().Zoom();
     const double gradation = view.Settings().gradParam;
 
     // Cut inside the image array, and inside the settings after the image was read.
@@ -417,7 +417,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
         frame->ModifiedState(0);
         driver.ClearBoxes();
         ChooseFile(damaged);
-        win::Window::RouteCommand(&view, CM_BV_OPENDIM);
+        win::Window::RouteCommand(&view.AsWindow(), CM_BV_OPENDIM);
         Settle();
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_NE(driver.Boxes()[0].text.find("kaputt.dim"), std::string::npos)
@@ -427,7 +427,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
         EXPECT_EQ(shown->DimSize(0), 32);
         EXPECT_EQ(PixelAt(*shown, 5, 7)->r, 5 * 700 + 7);
         EXPECT_EQ(std::string(view.Description().Text()), "Erde");
-        EXPECT_EQ(view.ZoomWord(), zoom);
+        EXPECT_EQ(view.DisplayOps().Zoom(), zoom);
         EXPECT_DOUBLE_EQ(view.Settings().gradParam, gradation);
         EXPECT_EQ(view.SectionOps().Regions().NumDims(), 0);
         EXPECT_EQ(frame->GetWindowText().find("kaputt"), std::string::npos);
@@ -436,7 +436,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
     // The whole file still reads, and replaces the document.
     ChooseFile(dim);
     frame->ModifiedState(0);
-    win::Window::RouteCommand(&view, CM_BV_OPENDIM);
+    win::Window::RouteCommand(&view.AsWindow(), CM_BV_OPENDIM);
     Settle();
     EXPECT_EQ(std::string(view.Description().Text()), "Mars");
     ASSERT_NE(view.GetSourceArray(), nullptr);
@@ -520,7 +520,7 @@ TEST_F(DimFileTest, ARecordOfALinkedWindowOpensWithTheSetItWasKeptWith) {
     BitmapFrame* linked = NewBitmapFrame(*client, 1, nullptr, false, nullptr);
     ASSERT_NE(linked, nullptr);
     Settle();
-    BitmapView& shown = *linked->View();
+    ImageWindow& shown = *linked->View();
     ASSERT_EQ(shown.LinkedDataSet(), 1);
     const Shown corner = ShownAt(shown, 0, 0);
     const Shown far = ShownAt(shown, w - 1, h - 1);
@@ -553,7 +553,7 @@ TEST_F(DimFileTest, ARecordOfALinkedWindowOpensWithTheSetItWasKeptWith) {
         SCOPED_TRACE(file);
         BitmapFrame* frame = OpenDimInNewWindow(file);
         ASSERT_NE(frame, nullptr);
-        BitmapView& again = *frame->View();
+        ImageWindow& again = *frame->View();
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
         ASSERT_EQ(again.LocalImage().NumDims(), 2);
         ASSERT_EQ(again.LocalImage().DimSize(0), w);

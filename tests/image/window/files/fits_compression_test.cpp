@@ -9,7 +9,8 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/window_settings.h"
@@ -126,8 +127,8 @@ TEST_F(FitsCompressionTest, EveryMethodSavesGreyAndColourThatReadBackEqual) {
                     result.names = {table};
                     return std::optional<win::FileDialogResult>(result);
                 });
-                view->Widget()->setFocus();
-                QTest::keyClick(view->Widget(), Qt::Key_O, Qt::ControlModifier);
+                view->AsWindow().Widget()->setFocus();
+                QTest::keyClick(view->AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
                 win::TestDriver::ReleaseModifiers();
                 Settle();
                 win::SetFileDialogHook({});

@@ -17,7 +17,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/keys.h"
@@ -76,30 +78,30 @@ protected:
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
-    BitmapView& NewWindow() {
+    ImageWindow& NewWindow() {
         CmImageWindow(*client);
         Settle();
         auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         EXPECT_NE(frame, nullptr);
         return *frame->View();
     }
-    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+    static void Press(ImageWindow& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
     // The files dragged from the desktop and dropped on the image with the keys
     // held; without keys the drop dialog asks and `choice` is clicked (its title
     // into `dialogTitle`).
-    void Drop(BitmapView& view, const std::vector<std::string>& paths,
+    void Drop(ImageWindow& view, const std::vector<std::string>& paths,
               Qt::KeyboardModifiers keys = Qt::NoModifier, int choice = 0) {
         if (choice)
             driver.OnNextModal([this, choice](win::Window& dialog) {
                 dialogTitle = dialog.GetWindowText();
                 win::TestDriver::Click(dialog, choice);
             });
-        EXPECT_TRUE(win::TestDriver::DropFiles(view.Widget(), paths, keys));
+        EXPECT_TRUE(win::TestDriver::DropFiles(view.AsWindow().Widget(), paths, keys));
         Settle();
     }
     std::string WritePicture(const char* name, int32_t w, int32_t h, uint16_t seed) {
@@ -113,12 +115,12 @@ protected:
         EXPECT_EQ(WriteFitsImage(path, a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
         return path;
     }
-    static QImage Grab(BitmapView& view) {
+    static QImage Grab(ImageWindow& view) {
         Settle();
-        return view.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return view.AsWindow().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     // The red word of an image pixel on display.
-    static uint16_t RedAt(BitmapView& view, int32_t x, int32_t y) {
+    static uint16_t RedAt(ImageWindow& view, int32_t x, int32_t y) {
         const Arry* a = view.GetSourceArray();
         return a ? PixelAt(*a, x, y)->r : 0;
     }
@@ -135,7 +137,7 @@ TEST_F(ImageDropPasteTest, DroppedFilesAreShownOrBecomeTheImageList) {
     const std::string a = WritePicture("a.fits", 40, 30, 0);
     const std::string b = WritePicture("b.fits", 40, 30, 5000);
     const std::string c = WritePicture("c.fits", 40, 30, 9000);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     // One file, taken as light frame: its image on display, no list.
     Drop(view, {b}, Qt::NoModifier, kLightFrames);
     EXPECT_EQ(dialogTitle, "Bild laden:");
@@ -181,7 +183,7 @@ TEST_F(ImageDropPasteTest, FurtherImagesJoinThePictureShownAndTheListSwitchesOff
     };
     for (const Road road : {Road{"gezogen", true}, Road{"Strg+O", false}}) {
         SCOPED_TRACE(road.name);
-        BitmapView& view = NewWindow();
+        ImageWindow& view = NewWindow();
         if (road.dropped) {
             Drop(view, {a}, Qt::NoModifier, kLightFrames);
             ASSERT_EQ(view.List().Count(), 0u);
@@ -239,7 +241,7 @@ TEST_F(ImageDropPasteTest, ADroppedCommandFileRunsUnlessCtrlIsHeld) {
     ASSERT_NE(commands, nullptr);
     const std::string script = (folder / "rechnung.DCM").string();
     std::ofstream(script, std::ios::binary) << "VAR zz = 17\r\n?zz*2+1\r\n";
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     const size_t before = commands->Text().size();
     Drop(view, {script});
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -265,7 +267,7 @@ TEST_F(ImageDropPasteTest, ProjectFilesAmongTheLightFramesAreAskedAbout) {
     const std::string picture = WritePicture("licht.fits", 16, 12, 100);
     const std::string project = (folder / "nacht.dpr").string();
     std::ofstream(project) << "x";
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     driver.AnswerNextBox(win::IDNO);
     Drop(view, {picture, project}, Qt::ControlModifier);
     ASSERT_EQ(driver.Boxes().size(), 1u);
@@ -285,7 +287,7 @@ TEST_F(ImageDropPasteTest, ProjectFilesAmongTheLightFramesAreAskedAbout) {
 TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
     const std::string d1 = WritePicture("d1.fits", 32, 24, 100);
     const std::string d2 = WritePicture("d2.fits", 32, 24, 300);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     // Shift: no drop dialog, only the options of the master dark, confirmed.
     std::vector<std::string> shown;
     const auto confirm = [&shown](win::Window& w) {
@@ -320,7 +322,7 @@ TEST_F(ImageDropPasteTest, DarksDroppedWithShiftOrChosenBecomeTheMasterDark) {
 // the picture on display stays as it was.
 TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
     const std::string light = WritePicture("light.fits", 16, 12, 5000);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     Drop(view, {light}, Qt::NoModifier, kLightFrames);
     ASSERT_EQ(RedAt(view, 0, 0), 5000);
     struct Case {
@@ -356,7 +358,7 @@ TEST_F(ImageDropPasteTest, OneDroppedFileIsLoadedAsTheMasterChosen) {
 
 TEST_F(ImageDropPasteTest, CopyAllInOneWindowPastesTheDocumentIntoAnother) {
     const std::string a = WritePicture("a.fits", 48, 20, 300);
-    BitmapView& first = NewWindow();
+    ImageWindow& first = NewWindow();
     Drop(first, {a}, Qt::NoModifier, kLightFrames);
     ASSERT_TRUE(first.HasLoadedImage());
     // The document as a local image, so that the record carries the pixels.
@@ -368,7 +370,7 @@ TEST_F(ImageDropPasteTest, CopyAllInOneWindowPastesTheDocumentIntoAnother) {
     Press(first, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 
-    BitmapView& second = NewWindow();
+    ImageWindow& second = NewWindow();
     ASSERT_NE(&second, &first);
     Press(second, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -388,7 +390,7 @@ TEST_F(ImageDropPasteTest, CopyAllInOneWindowPastesTheDocumentIntoAnother) {
 }
 
 TEST_F(ImageDropPasteTest, ABitmapOnTheClipboardBecomesTheLocalImage) {
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     QImage bitmap(16, 8, QImage::Format_RGB32);
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 16; ++x)
@@ -426,8 +428,8 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
             *reinterpret_cast<double*>(z.Data() + 8 * (y * 24 + x)) = double(x * 100 + y);
     client->At(2)->noZ = 0;
 
-    BitmapView& view = NewWindow();
-    view.Widget()->parentWidget()->resize(400, 300);
+    ImageWindow& view = NewWindow();
+    view.AsWindow().Widget()->parentWidget()->resize(400, 300);
     RegisterDataSetManager();
     ZuwsDialog* manager = DataSetManager::Of(*client).Open(0);
     ASSERT_NE(manager, nullptr);
@@ -435,7 +437,7 @@ TEST_F(ImageDropPasteTest, ADataSetDraggedFromTheManagerBecomesTheImage) {
     Settle();
     auto* list = manager->DlgItem<DListBox>(11542);
     ASSERT_NE(list, nullptr);
-    QWidget* target = view.Widget();
+    QWidget* target = view.AsWindow().Widget();
     const QPoint onImage = target->mapToGlobal(target->rect().center());
     ASSERT_EQ(QApplication::widgetAt(onImage), target);
 
@@ -483,8 +485,8 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
         Settle();
         return true;
     };
-    const auto drag = [](BitmapView& view, QPoint from, QPoint to) {
-        QWidget* w = view.Widget();
+    const auto drag = [](ImageWindow& view, QPoint from, QPoint to) {
+        QWidget* w = view.AsWindow().Widget();
         QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
         QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
                          Qt::LeftButton, Qt::NoModifier);
@@ -494,7 +496,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     };
     Arry picture;
     MakePixelArray(picture, 100, 80);
-    BitmapView& a = NewWindow();
+    ImageWindow& a = NewWindow();
     a.SetLocalImage(picture);
     Settle();
     Press(a, Qt::Key_0, Qt::AltModifier);
@@ -510,7 +512,7 @@ TEST_F(ImageDropPasteTest, RegionsDrawnWithTheToolAreCopiedAndPasted) {
     a.SectionOps().RegionEditTable(table);
     ASSERT_TRUE(choose(17894));
 
-    BitmapView& b = NewWindow();
+    ImageWindow& b = NewWindow();
     b.SetLocalImage(picture);
     Settle();
     Press(b, Qt::Key_0, Qt::AltModifier);

@@ -12,7 +12,8 @@
 #include "image/io/fits_file.h"
 #include "image/io/png_file.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
 #include "shell/client/client_commands.h"
@@ -86,7 +87,7 @@ TEST_F(ImageFileOpenTest, AnImageWindowOnAFileShowsItsPixels) {
         BitmapFrame* frame = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
-        BitmapView& view = *frame->View();
+        ImageWindow& view = *frame->View();
         EXPECT_TRUE(view.HasLoadedImage());
         const Arry& loaded = view.LoadedImage();
         ASSERT_EQ(loaded.NumDims(), 2);
@@ -126,11 +127,11 @@ TEST_F(ImageFileOpenTest, TheInformationOfAFileNamesItsChannels) {
         BitmapFrame* frame = NewBitmapFrame(*client, -1, path.c_str(), false, nullptr);
         ASSERT_NE(frame, nullptr);
         QApplication::processEvents();
-        BitmapView& view = *frame->View();
+        ImageWindow& view = *frame->View();
         ASSERT_TRUE(view.HasLoadedImage());
         driver.ClearBoxes();
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key_I);
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key_I);
         QApplication::processEvents();
         ASSERT_EQ(driver.Boxes().size(), 1u);
         const std::string text = driver.Boxes()[0].text;
@@ -159,7 +160,7 @@ TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     ASSERT_EQ(WritePngFile(path, grey, true, false, true), nullptr);
     BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     ImageSettings& s = view.Settings();
     // "RG/GB" from the top of a frame of even height: code 0 of its bottom row.
     s.format = uint16_t((s.format & ~kFormatMatrixMask) | (0 << kFormatMatrixShift));

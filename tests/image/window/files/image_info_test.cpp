@@ -83,8 +83,8 @@ protected:
     // Key I on the image, as typed; the text of the box it shows.
     std::string PressI() {
         driver.ClearBoxes();
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key_I);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I);
         Settle();
         EXPECT_EQ(driver.Boxes().size(), 1u);
         return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;

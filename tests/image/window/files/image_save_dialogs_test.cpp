@@ -16,7 +16,8 @@
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/save_choice.h"
 #include "platform/testing/test_driver.h"
@@ -106,7 +107,7 @@ protected:
 };
 
 TEST_F(ImageSaveDialogsTest, TheTypedExtensionOrTheFilterChoosesTheFormat) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     // TIFF in capitals is the 16-bit TIFF; the image reads back equal.
     Answer("bild.TIFF", 1);
     EXPECT_EQ(SaveImageAs(view, data, nullptr, nullptr, "Beschreibung"), 2) << BoxTexts();
@@ -146,7 +147,7 @@ TEST_F(ImageSaveDialogsTest, TheTypedExtensionOrTheFilterChoosesTheFormat) {
 }
 
 TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     struct Case {
         const char* name;
         int filter;
@@ -210,7 +211,7 @@ TEST_F(ImageSaveDialogsTest, EveryFormatIsWrittenAndReadBack) {
 // JPEG and bitmap files hold the picture through the window's gradation, as it
 // is shown, not the stored 16-bit values; the window keeps its bitmap.
 TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     Arry flat;
     DimSpec spec;
     spec.Set2(16, 16);
@@ -274,7 +275,7 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
 }
 
 TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     // Format code 1 writes 8-bit PNG even with the 16-bit filter.
     ImageExportRequest eight{0, 0, 1};
     Answer("acht.png", 1);
@@ -295,7 +296,7 @@ TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {
 // A grey picture (a grey stack) is written as one FITS plane, a colour picture
 // as three; both read back equal.
 TEST_F(ImageSaveDialogsTest, AGreyPictureIsOneFitsPlane) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     Arry grey = Picture();
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) {
@@ -331,7 +332,7 @@ TEST_F(ImageSaveDialogsTest, AGreyPictureIsOneFitsPlane) {
 // the filter of its type; a name of a type that is not written (a video) takes
 // the extension of the filter chosen last.
 TEST_F(ImageSaveDialogsTest, TheDialogStartsWithTheImagesFolderNameAndType) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     Answer("licht.fits", 6);
     ASSERT_EQ(SaveImageAs(view, data, nullptr, nullptr, ""), 2) << BoxTexts();
     ASSERT_TRUE(view.FileOps().OpenImage(Path("licht.fits").c_str()));
@@ -378,7 +379,7 @@ TEST_F(ImageSaveDialogsTest, TheDialogStartsWithTheImagesFolderNameAndType) {
 }
 
 TEST_F(ImageSaveDialogsTest, AFileThatMayNotBeReplacedIsKept) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     const std::string path = Path("fest.fits");
     std::ofstream(path) << "alt";
     fs::permissions(path, fs::perms::owner_read);
@@ -395,7 +396,7 @@ TEST_F(ImageSaveDialogsTest, AFileThatMayNotBeReplacedIsKept) {
 }
 
 TEST_F(ImageSaveDialogsTest, TheWeightsExportWritesTheFourthWordsAsAlpha) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     Arry weighted = Picture();
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) {

@@ -14,7 +14,8 @@
 #include "image/geometry/image_rect.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/image_window_codes.h"
@@ -74,7 +75,7 @@ protected:
             if (swapOut) win::TestDriver::Click(dialog, kBoxSwapOut);
             win::TestDriver::PressKey(dialog, Qt::Key_Return);
         });
-        view->Widget()->setFocus();
+        view->AsWindow().Widget()->setFocus();
         const bool chosen = Choose(CM_BV_SAVE);
         win::SetFileDialogHook({});
         return chosen;

@@ -20,7 +20,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
 #include "platform/testing/test_driver.h"
@@ -95,7 +96,7 @@ protected:
     }
     QImage Grab() {
         Settle();
-        return view->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return view->AsWindow().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
     // The pixels the window shows against the gradation of the settings it uses.
     int32_t WrongForSettings() {
@@ -142,8 +143,8 @@ protected:
     }
     // Ctrl+E on the image, as a person presses it.
     void PressCtrlE() {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -170,7 +171,7 @@ protected:
         Settle();
     }
 
-    BitmapView* view = nullptr;
+    ImageWindow* view = nullptr;
     Arry picture;
     win::TestDriver driver;
 };

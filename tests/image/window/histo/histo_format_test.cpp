@@ -58,14 +58,19 @@ protected:
         win::SetFileDialogHook({});
     }
     void Press(int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key(key), keys);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
     QRgb Shown(int x, int y) {
         Settle();
-        return view->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(x, y);
+        return view->AsWindow()
+            .Widget()
+            ->grab()
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32)
+            .pixel(x, y);
     }
     static std::string Entry(win::Window& dialog, int i) {
         return dialog.ChildWithId(18546 + i)->GetWindowText();

@@ -5,7 +5,8 @@
 #include "core/arrays/arry.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/list/image_list_files.h"
 #include "platform/qt/app.h"
@@ -56,8 +57,8 @@ protected:
     }
     // Strg+L on the image window, as the person opens the list dialog.
     void OpenListDialog() {
-        image->View()->Widget()->setFocus();
-        QTest::keyClick(image->View()->Widget(), Qt::Key_L, Qt::ControlModifier);
+        image->View()->AsWindow().Widget()->setFocus();
+        QTest::keyClick(image->View()->AsWindow().Widget(), Qt::Key_L, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }

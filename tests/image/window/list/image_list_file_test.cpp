@@ -5,7 +5,8 @@
 #include "core/strings/new_str.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/uikit_resources.h"
@@ -48,7 +49,7 @@ protected:
         win::SetMessageBoxHook(nullptr);
         ShellTest::TearDown();
     }
-    BitmapView* Window() {
+    ImageWindow* Window() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         return f ? f->View() : nullptr;
@@ -61,7 +62,7 @@ protected:
 };
 
 TEST_F(ImageListFileTest, ExportedListImportsIntoAnotherWindow) {
-    BitmapView* source = Window();
+    ImageWindow* source = Window();
     ASSERT_NE(source, nullptr);
     ImageList& list = source->List();
     const char* names[3] = {"/data/run/a.fits", "/data/run, second/b.fits", "/data/run/c.fits"};
@@ -86,7 +87,7 @@ TEST_F(ImageListFileTest, ExportedListImportsIntoAnotherWindow) {
     ASSERT_EQ(titles.size(), 1u);
     EXPECT_EQ(titles[0], "Bilder-Liste exportieren (*.txt)");
 
-    BitmapView* target = Window();
+    ImageWindow* target = Window();
     ASSERT_NE(target, nullptr);
     target->Send(win::WM_COMMAND, CM_BV_IMPORTLIST, 0);
     EXPECT_TRUE(boxes.empty()) << boxes[0];
@@ -121,7 +122,7 @@ TEST_F(ImageListFileTest, PlainFileNamesMakeTheFirstTheMaster) {
     ASSERT_NE(f, nullptr);
     std::fputs("/data/x1.fits\r\n/data/x2.fits\r\n", f);
     std::fclose(f);
-    BitmapView* target = Window();
+    ImageWindow* target = Window();
     ASSERT_NE(target, nullptr);
     EXPECT_EQ(target->ListCommands().ImportImageList(path.c_str()), 2);
     ASSERT_EQ(boxes.size(), 1u);
@@ -150,7 +151,7 @@ TEST_F(ImageListFileTest, TheMastersPositionCorrectionIsClearedOrPassedOn) {
         std::ofstream(path, std::ios::binary) << "#Master_Index=0\r\n" << c.rows;
         boxes.clear();
         answer = c.answer;
-        BitmapView* target = Window();
+        ImageWindow* target = Window();
         ASSERT_NE(target, nullptr);
         const ImageList& got = target->List();
         EXPECT_GE(target->ListCommands().ImportImageList(path.c_str()), 1);
@@ -176,7 +177,7 @@ TEST_F(ImageListFileTest, AFileThatIsNotTextIsImportedOnlyOnYes) {
     bytes += std::string("\0\x01\x02\xff\xfe\x03\x04\x05", 8);
     bytes += std::string(120, '\x07');
     std::ofstream(path, std::ios::binary) << bytes;
-    BitmapView* target = Window();
+    ImageWindow* target = Window();
     ASSERT_NE(target, nullptr);
     answer = win::IDNO;
     EXPECT_EQ(target->ListCommands().ImportImageList(path.c_str()), 0);

@@ -10,7 +10,8 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -94,11 +95,11 @@ TEST_F(ImageListFramesTest, AFileOfFramesGivesOneEntryPerFrame) {
     WriteFramesFits(single, 1);
     BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_TRUE(f && f->View());
-    BitmapView& view = *f->View();
+    ImageWindow& view = *f->View();
     Arry shown; // the command needs an image on display
     MakePixelArray(shown, 8, 6);
     view.SetLocalImage(shown);
-    view.Widget()->grab();
+    view.AsWindow().Widget()->grab();
     QApplication::processEvents();
     win::SetFileDialogHook([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
@@ -106,7 +107,7 @@ TEST_F(ImageListFramesTest, AFileOfFramesGivesOneEntryPerFrame) {
         result.names = {frames, single};
         return std::optional<win::FileDialogResult>(result);
     });
-    view.Widget()->setFocus();
+    view.AsWindow().Widget()->setFocus();
     ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_ADDIMAGES));
     QApplication::processEvents();
     EXPECT_EQ(CountImageFileFrames(frames.c_str(), 1), -3);

@@ -11,7 +11,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/masters/master_commands.h"
 #include "image/calib/masters/master_frame.h"
@@ -109,7 +110,7 @@ protected:
         ShellTest::TearDown();
     }
     std::string Path(const char* name) const { return dir_.filePath(name).toStdString(); }
-    BitmapView* OpenWindow() {
+    ImageWindow* OpenWindow() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
@@ -131,7 +132,7 @@ protected:
 TEST_F(ImageListOpenTest, AVideoWithKeyFramesAsksWhichFramesToTake) {
     const std::string video = Path("clip.avi");
     WriteAvi(video, 5, {0, 2, 4});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     struct Case {
         int box;
@@ -176,11 +177,11 @@ TEST_F(ImageListOpenTest, CtrlOWithSeveralFilesReplacesTheList) {
         ASSERT_EQ(WriteFitsImage(names.back(), image, false, 0, nullptr, FitsWriteOptions{}),
                   nullptr);
     }
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     Choose(names);
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_O, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     QApplication::processEvents();
     const ImageList& list = view->List();
@@ -202,7 +203,7 @@ TEST_F(ImageListOpenTest, AMasterFromVideosAsksOnceAndTakesTheChosenFrames) {
     const std::string a = Path("a.avi"), b = Path("b.avi");
     WriteAvi(a, 5, {0, 2, 4});
     WriteAvi(b, 5, {0, 2, 4});
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     Arry light;
     MakePixelArray(light, 8, 6);

@@ -63,8 +63,8 @@ protected:
         e2.frame = 3;
     }
     void Press(int key, Qt::KeyboardModifiers keys) {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key(key), keys);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }

@@ -11,7 +11,8 @@
 #include "image/io/fits_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/geometry/region_list.h"
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
@@ -63,7 +64,7 @@ protected:
         ASSERT_NE(image, nullptr);
         client->Windows().ActivateWindow(image);
         Settle();
-        BitmapView& view = *image->View();
+        ImageWindow& view = *image->View();
         // The picture shown is the list's first entry; the others join it.
         view.FileOps().AddDroppedToList({paths[1], paths[2]});
         view.List().master = 0;
@@ -102,8 +103,8 @@ protected:
         return px.r;
     }
     void OpenListDialog() {
-        image->View()->Widget()->setFocus();
-        QTest::keyClick(image->View()->Widget(), Qt::Key_L, Qt::ControlModifier);
+        image->View()->AsWindow().Widget()->setFocus();
+        QTest::keyClick(image->View()->AsWindow().Widget(), Qt::Key_L, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -157,7 +158,7 @@ TEST_F(ListPreviewTest, ChosenLinesArePreviewedUntilTheDialogCloses) {
 // the third frame about the image centre, each time from the main image's
 // places; Escape puts them back.
 TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     ImageListEntry& shifted = *view.List().Entry(1);
     shifted.shiftX = 2 * 256.0f;
     shifted.shiftY = 1 * 256.0f + 40; // a fraction of a pixel does not move
@@ -199,7 +200,7 @@ TEST_F(ListPreviewTest, SectionsAndRegionsFollowThePreviewedFramesAlignment) {
 // A section the user redefines while a frame is previewed stays as the user
 // left it when the preview ends.
 TEST_F(ListPreviewTest, ASectionRedefinedDuringThePreviewIsKept) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     view.List().Entry(1)->shiftX = 2 * 256.0f;
     *view.SectionOps().GetSection(2) = ImageRect{{1, 2, 1}, {1, 1, 1}};
     const ImageRect drawn{{0, 3, 1}, {2, 2, 1}};
@@ -275,7 +276,7 @@ TEST_F(ListPreviewTest, AClippedFrameAsksForTheRawOffset) {
     WriteSignedFits(paths[1]);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        BitmapView& view = *image->View();
+        ImageWindow& view = *image->View();
         view.Settings().rawFlags &= uint16_t(~3u);
         view.Settings().rawOffset = 0.0;
         int red = -1;
@@ -333,7 +334,7 @@ TEST_F(ListPreviewTest, AClippedFrameOpenedAsksForTheOffsetAfterTheGain) {
         ASSERT_NE(fresh, nullptr);
         client->Windows().ActivateWindow(fresh);
         Settle();
-        BitmapView& view = *fresh->View();
+        ImageWindow& view = *fresh->View();
         view.Settings().rawGain = c.gain;
         view.Settings().rawOffset = 0.0;
         const std::string path = paths[1];
@@ -354,8 +355,8 @@ TEST_F(ListPreviewTest, AClippedFrameOpenedAsksForTheOffsetAfterTheGain) {
             if (win::Window* edit = d.ChildWithId(IDC_INPUT_EDIT)) preset = edit->GetWindowText();
             win::TestDriver::PressKey(d, Qt::Key_Return);
         });
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key_O, Qt::ControlModifier);
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
         win::SetFileDialogHook({});
@@ -415,7 +416,7 @@ TEST_F(ListPreviewTest, AReaderWarningOfAPreviewedEntryIsShown) {
 // Showing the main image (a negative position) and ending a preview that is
 // not on: the window keeps its own image.
 TEST_F(ListPreviewTest, MainImageAndEndingWithoutPreview) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     EXPECT_FALSE(view.ListCommands().EndPreview());
     ASSERT_TRUE(view.ListCommands().ShowListEntry(2, 4));
     EXPECT_EQ(ShownRed(), 41000);
@@ -478,7 +479,7 @@ TEST_F(ListPreviewTest, EachListedPageOfATiffFileShowsItsOwnPicture) {
                                           << tiff << ",0\r\n"
                                           << tiff << ",1\r\n"
                                           << tiff << ",2\r\n";
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     win::SetFileDialogHook([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;

@@ -13,7 +13,8 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/geometry/image_rect.h"
 #include "image/io/fits_file.h"
 #include "image/calib/masters/master_frame.h"
@@ -62,7 +63,7 @@ Arry BloomedImage() {
 // Each case opens its own window with the bloomed image.
 class AntiBloomingTest : public ImageWindowClientTest {
 protected:
-    BitmapView* OpenWindow() { return OpenWindowWith(BloomedImage()); }
+    ImageWindow* OpenWindow() { return OpenWindowWith(BloomedImage()); }
     // The settings typed into the dialog, the master-flat box set by a click
     // when it is not as asked (it is disabled for a rectangle), then Enter.
     void TypeSettings(int32_t strength, int32_t decay, int32_t tolerance, bool flat = false) {
@@ -80,13 +81,13 @@ protected:
     }
     static constexpr int kFlatBox = 1234; // "&Master-Flat invertiert anwenden ..."
     // A drag over the image at 100 % from one array pixel to another.
-    static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    static void Drag(ImageWindow& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         imagetest::Drag(view, kH, x0, y0, x1, y1);
     }
-    static int32_t Red(BitmapView& view, int32_t x, int32_t y) {
+    static int32_t Red(ImageWindow& view, int32_t x, int32_t y) {
         return PixelAt(view.LocalImage(), x, y)->r;
     }
-    static int32_t Blue(BitmapView& view, int32_t x, int32_t y) {
+    static int32_t Blue(ImageWindow& view, int32_t x, int32_t y) {
         return PixelAt(view.LocalImage(), x, y)->b;
     }
 
@@ -105,7 +106,7 @@ TEST_F(AntiBloomingTest, TheMenuCommandCorrectsEveryColumnAfterItsSaturatedRuns)
         {100, 4, 15, {1075, 1050, 1025, 1000, 1000}, 10}, // fading, then disarmed
     };
     for (const Case& c : cases) {
-        BitmapView* view = OpenWindow();
+        ImageWindow* view = OpenWindow();
         ASSERT_NE(view, nullptr);
         TypeSettings(c.strength, c.decay, c.tolerance);
         driver.ClearBoxes();
@@ -129,7 +130,7 @@ TEST_F(AntiBloomingTest, TheMenuCommandCorrectsEveryColumnAfterItsSaturatedRuns)
 }
 
 TEST_F(AntiBloomingTest, ToleranceZeroFindsNoSaturatedPixels) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     TypeSettings(5, 1500, 0);
     ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
@@ -139,7 +140,7 @@ TEST_F(AntiBloomingTest, ToleranceZeroFindsNoSaturatedPixels) {
 }
 
 TEST_F(AntiBloomingTest, TheMouseToolCorrectsTheMarkedColumnsAndRepeats) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMINGSINGLE));
     EXPECT_EQ(view->MouseTool(), kToolBloomingSource);
@@ -199,7 +200,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        BitmapView* view = OpenWindow();
+        ImageWindow* view = OpenWindow();
         ASSERT_NE(view, nullptr);
         std::string title;
         win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
@@ -236,7 +237,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
         }
     }
     // Yes to the removal question clears the loaded flat.
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     win::SetFileDialogHook([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;

@@ -10,7 +10,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/view/compute_image.h"
@@ -57,7 +58,7 @@ protected:
         ReflexDefaults(false) = ReflexParams{};
         ReflexDefaults(true) = ReflexParams{100, 0.01, 0.005, 0, 1.0, 4.0, 1.0, 1.0, 1, 10000};
     }
-    BitmapView* OpenWindow(const PixelFn& value) {
+    ImageWindow* OpenWindow(const PixelFn& value) {
         Arry a;
         MakePixelArray(a, kW, kH);
         for (int32_t y = 0; y < kH; ++y)
@@ -65,23 +66,25 @@ protected:
                 const uint16_t v = value(x, y);
                 *PixelAt(a, x, y) = MakeRGB16(v, v, v);
             }
-        BitmapView* view = OpenWindowWith(a);
+        ImageWindow* view = OpenWindowWith(a);
         if (!view) return nullptr;
         view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
-        view->Widget()->grab();
+        view->AsWindow().Widget()->grab();
         Settle();
         return view;
     }
     // The image as the pipeline shows it with the masters in use.
-    static Arry Shown(BitmapView& view) {
+    static Arry Shown(ImageWindow& view) {
         Arry out;
         EXPECT_TRUE(ComputeImage(view, &out, kCiAllChannels, nullptr));
         return out;
     }
     static int32_t Red(const Arry& a, int32_t x, int32_t y) { return PixelAt(a, x, y)->r; }
-    BitmapView* WindowAfter(BitmapView* source) { return imagetest::WindowAfter(*client, source); }
+    ImageWindow* WindowAfter(ImageWindow* source) {
+        return imagetest::WindowAfter(*client, source);
+    }
     // A mouse drag at 100 % between array pixels, optionally with Ctrl held.
-    static void Drag(BitmapView& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+    static void Drag(ImageWindow& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      Qt::KeyboardModifiers keys = Qt::NoModifier) {
         imagetest::Drag(view, kH, x0, y0, x1, y1, keys);
     }
@@ -96,7 +99,7 @@ protected:
 // tiles (OK returns to the dialog, which is cancelled), and many tiles ask first
 // (Abbrechen ends the command without a flat).
 TEST_F(ImageCorrectionsTest, TheFlattenDialogChecksItsTiles) {
-    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ImageWindow* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([&](win::Window& w) {
         TestDriver::TypeText(w, 19061, "2");
@@ -137,7 +140,7 @@ TEST_F(ImageCorrectionsTest, TheFlattenDialogChecksItsTiles) {
 
 TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
     const auto background = [](int32_t x, int32_t y) { return 1000.0 + 20.0 * x + 10.0 * y; };
-    BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+    ImageWindow* view = OpenWindow([&](int32_t x, int32_t y) {
         if ((x == 10 && y == 10) || (x == 30 && y == 20)) return uint16_t(60000);
         return uint16_t(background(x, y));
     });
@@ -185,7 +188,7 @@ TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
 // Rows alternately 5 % brighter: a constant surface with the row stripes builds a
 // flat that evens the rows out.
 TEST_F(ImageCorrectionsTest, FlatWithRowStripesEvensOutTheRows) {
-    BitmapView* view =
+    ImageWindow* view =
         OpenWindow([](int32_t, int32_t y) { return uint16_t((y & 1) ? 21000 : 20000); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) {
@@ -216,7 +219,7 @@ TEST_F(ImageCorrectionsTest, FlatWithRowStripesEvensOutTheRows) {
 
 // The dialog's checks send the person back to the dialog (OK) or end (Cancel).
 TEST_F(ImageCorrectionsTest, ContradictoryChoicesAreRefusedWithTheirWarnings) {
-    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ImageWindow* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
     ASSERT_NE(view, nullptr);
     int shown = 0;
     driver.OnNextModal([&](win::Window& w) {
@@ -250,7 +253,7 @@ TEST_F(ImageCorrectionsTest, ContradictoryChoicesAreRefusedWithTheirWarnings) {
 // The brush: a rectangle leaves the residual brightness in the background and
 // keeps the star; painting with Ctrl treats the disc of the brush radius.
 TEST_F(ImageCorrectionsTest, TheBrushRectangleAndStrokeWriteTheResidualIntoTheDark) {
-    BitmapView* view = OpenWindow([](int32_t x, int32_t y) {
+    ImageWindow* view = OpenWindow([](int32_t x, int32_t y) {
         if (x == 5 && y == 5) return uint16_t(30000);
         return uint16_t(1000 + x);
     });
@@ -290,7 +293,8 @@ TEST_F(ImageCorrectionsTest, TheBrushRectangleAndStrokeWriteTheResidualIntoTheDa
 
 // A background sample sets the residuals to its mean before the dialog returns.
 TEST_F(ImageCorrectionsTest, ABackgroundSampleSetsTheResiduals) {
-    BitmapView* view = OpenWindow([](int32_t, int32_t y) { return uint16_t(y < 10 ? 768 : 5000); });
+    ImageWindow* view =
+        OpenWindow([](int32_t, int32_t y) { return uint16_t(y < 10 ? 768 : 5000); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) {
         TestDriver::Click(w, 1236); // sample first
@@ -312,7 +316,7 @@ TEST_F(ImageCorrectionsTest, ABackgroundSampleSetsTheResiduals) {
 // The scatter cone of one bright pixel: every pixel of the disc gets the profile
 // (1 - r/R)^x × 65535 times the source's light × s / 2^24, the source nothing.
 TEST_F(ImageCorrectionsTest, TheScatterConeOfABrightPixelGoesIntoTheDark) {
-    BitmapView* view =
+    ImageWindow* view =
         OpenWindow([](int32_t x, int32_t y) { return uint16_t(x == 20 && y == 15 ? 50000 : 100); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) {
@@ -346,7 +350,7 @@ TEST_F(ImageCorrectionsTest, TheScatterConeOfABrightPixelGoesIntoTheDark) {
 // The reflex is pushed away from the centre by w × the distance; R = 2 gives a
 // table of 65535 throughout.
 TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
-    BitmapView* view =
+    ImageWindow* view =
         OpenWindow([](int32_t x, int32_t y) { return uint16_t(x == 30 && y == 15 ? 50000 : 100); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) {
@@ -371,7 +375,7 @@ TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
 // The derived dark reaches the display: scaled by the dark scaling, and doubled
 // per temperature step above the dark's temperature.
 TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTemperature) {
-    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(5000); });
+    ImageWindow* view = OpenWindow([](int32_t, int32_t) { return uint16_t(5000); });
     ASSERT_NE(view, nullptr);
     MasterFrame& dark = *view->Master(kMasterDark);
     MakePixelArray(dark.image, kW, kH);
@@ -394,7 +398,7 @@ TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTempera
 // Cropping to the active section cuts the image and the masters, renames a
 // master read from a file, and moves the sections with the image.
 TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
-    BitmapView* view = OpenWindow([](int32_t x, int32_t y) { return uint16_t(x + 100 * y); });
+    ImageWindow* view = OpenWindow([](int32_t x, int32_t y) { return uint16_t(x + 100 * y); });
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_CROPTOSECTION)); // no section yet
     MasterFrame& flat = *view->Master(kMasterFlat);
@@ -432,7 +436,7 @@ TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
 // The bad-pixel map with factor 2 and means: a bad 2 × 2 block fills its map
 // pixel with 4 × 16383, a bad row half of every map pixel of its row.
 TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
-    BitmapView* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
+    ImageWindow* view = OpenWindow([](int32_t, int32_t) { return uint16_t(1000); });
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_SHOWBADPIXELMAP)); // no data
     BadPixelEntry list[5] = {
@@ -446,7 +450,7 @@ TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
         TestDriver::PressKey(w, Qt::Key_Return);
     });
     ASSERT_TRUE(Choose(*view, CM_BV_SHOWBADPIXELMAP));
-    BitmapView* mapView = WindowAfter(view);
+    ImageWindow* mapView = WindowAfter(view);
     ASSERT_NE(mapView, nullptr);
     const Arry& map = mapView->LocalImage();
     ASSERT_EQ(map.DimSize(0), 20);
@@ -476,7 +480,7 @@ TEST_F(ImageCorrectionsTest, ThePeakAnalysisFitsAGaussianAtAClick) {
     const Case cases[] = {{20000, 65535, "\t -"}, {60000, 30000, "\t 117.2"}};
     for (const Case& k : cases) {
         const double b = 4 * 0.6005612043932; // FWHM 4 pixels
-        BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+        ImageWindow* view = OpenWindow([&](int32_t x, int32_t y) {
             const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
             return uint16_t(std::min<double>(k.clip, 1000 + k.amplitude * std::exp(-r2 / (b * b))));
         });
@@ -509,7 +513,7 @@ TEST_F(ImageCorrectionsTest, ThePeakAnalysisOfAMosaicFitsEachColourPlane) {
         SCOPED_TRACE(matrix);
         const double b = 6 * 0.6005612043932; // FWHM 6 pixels
         const uint32_t format = kFormatBayer | uint32_t(matrix) << kFormatMatrixShift;
-        BitmapView* view = OpenWindow([&](int32_t x, int32_t y) {
+        ImageWindow* view = OpenWindow([&](int32_t x, int32_t y) {
             const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
             // Red sites twice as bright as green ones, blue ones half as bright.
             const int32_t c = BayerColourOf(format, x, y);
@@ -543,7 +547,7 @@ TEST_F(ImageCorrectionsTest, TheScatterConeAtAClickedStarSpreadsTheClippedLight)
         const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
         return 1000 + 60000 * std::exp(-r2 / (b * b));
     };
-    BitmapView* view =
+    ImageWindow* view =
         OpenWindow([&](int32_t x, int32_t y) { return uint16_t(std::min(30000.0, truth(x, y))); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) {
@@ -583,7 +587,7 @@ TEST_F(ImageCorrectionsTest, TheScatterConeAtAClickedStarSpreadsTheClippedLight)
 
 // Cancel in the question leaves the dark as it was and ends the tool.
 TEST_F(ImageCorrectionsTest, CancellingThePeakReflexChangesNothing) {
-    BitmapView* view = OpenWindow([](int32_t x, int32_t y) {
+    ImageWindow* view = OpenWindow([](int32_t x, int32_t y) {
         const double r2 = (x - 20.0) * (x - 20.0) + (y - 15.0) * (y - 15.0);
         return uint16_t(1000 + 20000 * std::exp(-r2 / 6.0));
     });
@@ -606,12 +610,12 @@ TEST_F(ImageCorrectionsTest, CancellingThePeakReflexChangesNothing) {
 // By default the background subtraction shows its result in a new window, which
 // gets the dark; the source window keeps its masters and settings.
 TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
-    BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
+    ImageWindow* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
     EXPECT_TRUE(view->Master(kMasterDark)->IsEmpty());
-    BitmapView* result = WindowAfter(view);
+    ImageWindow* result = WindowAfter(view);
     ASSERT_NE(result, nullptr);
     const MasterFrame& dark = *result->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
@@ -624,7 +628,7 @@ TEST_F(ImageCorrectionsTest, TheBackgroundResultGoesIntoANewWindowByDefault) {
 // "only the section corrected" the whole image stays, and so do the sections.
 TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
     for (const bool sectionMode : {false, true}) {
-        BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
+        ImageWindow* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(2000 + 10 * x); });
         ASSERT_NE(view, nullptr);
         ImageRect* other = view->SectionOps().GetSection(1);
         other->x = AxisRange{10, 5, 1};
@@ -641,7 +645,7 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
             TestDriver::PressKey(w, Qt::Key_Return);
         });
         ASSERT_TRUE(Choose(*view, CM_BV_POLYBACKGROUND));
-        BitmapView* result = WindowAfter(view);
+        ImageWindow* result = WindowAfter(view);
         ASSERT_NE(result, nullptr);
         const Arry& out = *result->GetSourceArray();
         EXPECT_EQ(out.DimSize(0), sectionMode ? kW : 30) << sectionMode;
@@ -664,7 +668,7 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
 // replaced. Cancel ends the tool and leaves the dark as it was; No takes it as
 // it is, switched on, and the brush adds to it; Yes starts from a black one.
 TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
-    BitmapView* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(1000 + x); });
+    ImageWindow* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(1000 + x); });
     ASSERT_NE(view, nullptr);
     Arry old;
     MakePixelArray(old, kW, kH);

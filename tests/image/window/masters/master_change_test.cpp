@@ -97,8 +97,8 @@ protected:
             DoubleClickLine(w, kListDialogLines, line);
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key_L, Qt::ControlModifier);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_L, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -172,8 +172,8 @@ TEST_F(MasterChangeTest, TheListMenuChoosesTheSelectedLineAsMaster) {
         win::TestDriver::Click(w, 1112);
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_L, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_L, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     EXPECT_EQ(view->List().master, 2);
@@ -303,8 +303,8 @@ TEST_F(MasterChangeTest, ManualAlignmentActivatesALineAsTheNewMaster) {
         caption = dialog.GetWindowText();
         win::TestDriver::PressKey(w, Qt::Key_Escape);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_M, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_M, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     EXPECT_EQ(driver.ModalRuns(), 1);
@@ -333,8 +333,8 @@ TEST_F(MasterChangeTest, ManualAlignmentActivatesALineAsTheNewMaster) {
         reopenedWidth = view->GetSourceArray() ? view->GetSourceArray()->DimSize(0) : 0;
         win::TestDriver::PressKey(w, Qt::Key_Escape);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_M, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_M, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     EXPECT_EQ(driver.ModalRuns(), 3);

@@ -15,7 +15,9 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_options.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
@@ -145,11 +147,11 @@ protected:
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
     }
     // Runs a master command whose option dialog gets Enter.
-    void RunWithDefaults(BitmapView* view, int id) {
+    void RunWithDefaults(ImageWindow* view, int id) {
         AcceptOptions();
         view->Send(win::WM_COMMAND, id, 0);
     }
-    BitmapView* OpenWindowWithLight() {
+    ImageWindow* OpenWindowWithLight() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
@@ -225,7 +227,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
     if (!PythonHas("numpy, astropy, ccdproc"))
         GTEST_SKIP() << "python3-astropy or -ccdproc missing";
     ASSERT_TRUE(RunReferences()) << "reference script failed";
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
 
     ChooseFiles(darks);
@@ -289,7 +291,7 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
 }
 
 TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_HOTSELECT);
@@ -319,7 +321,7 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
 // A frame of another size is named in the file error and left out; the master
 // is made from the other frames.
 TEST_F(MasterCommandsTest, AFrameOfAnotherSizeIsNamedAndLeftOut) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     std::vector<uint16_t> small(size_t(10) * 10, 500);
     Arry a;
@@ -351,7 +353,7 @@ TEST_F(MasterCommandsTest, ChosenDarksInAnEmptyWindowAskForTheFormatFirst) {
     BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     QApplication::processEvents();
     ASSERT_NE(f, nullptr);
-    BitmapView* view = f->View();
+    ImageWindow* view = f->View();
     ChooseFiles(darks);
     driver.AnswerNextBox(win::IDCANCEL);
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
@@ -381,7 +383,7 @@ TEST_F(MasterCommandsTest, ChosenDarksInAnEmptyWindowAskForTheFormatFirst) {
 // The hot-pixel dialog refuses to add into a dark of another size than the
 // image and stays open.
 TEST_F(MasterCommandsTest, TheHotPixelDialogRefusesADarkOfAnotherSize) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     bool open = false;
     MasterFrame& dark = *view->Master(kMasterDark);
@@ -405,7 +407,7 @@ TEST_F(MasterCommandsTest, TheHotPixelDialogRefusesADarkOfAnotherSize) {
 }
 
 TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -420,7 +422,7 @@ TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
 }
 
 TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -466,7 +468,7 @@ bool Enabled(win::Window& w, int id) {
 }
 
 TEST_F(MasterCommandsTest, EscapeInTheDarkDialogComputesNothing) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     std::string caption;
@@ -480,7 +482,7 @@ TEST_F(MasterCommandsTest, EscapeInTheDarkDialogComputesNothing) {
 }
 
 TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEnteredOneIsUsed) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     bool stayedOpen = false;
@@ -536,7 +538,7 @@ TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEntere
 }
 
 TEST_F(MasterCommandsTest, DarkDialogRefusesACutNoPixelCanExceed) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     bool stayedOpen = false;
@@ -556,7 +558,7 @@ TEST_F(MasterCommandsTest, DarkDialogRefusesACutNoPixelCanExceed) {
 }
 
 TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -606,7 +608,7 @@ TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
 // taken off, as the correction of the lights takes it off: half the dark more
 // than the flat made with the dark as it is.
 TEST_F(MasterCommandsTest, AFlatTakesOffTheDarkAsTheSettingsScaleIt) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -638,7 +640,7 @@ TEST_F(MasterCommandsTest, AFlatTakesOffTheDarkAsTheSettingsScaleIt) {
 }
 
 TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -682,7 +684,7 @@ TEST_F(MasterCommandsTest, AWeightOfZeroReplacesTheMasterDark) {
 namespace {
 
 TEST_F(MasterCommandsTest, EscapeInTheProgressWindowStopsTheMaster) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     AcceptOptions();
@@ -723,7 +725,7 @@ TEST_F(MasterCommandsTest, EscapeInTheProgressWindowStopsTheMaster) {
 namespace {
 
 TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedInTheDark) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -801,7 +803,7 @@ TEST(MasterFiles, ProposedNames) {
 }
 
 TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -887,7 +889,7 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
 namespace {
 
 TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     RunWithDefaults(view, CM_BV_DARKSELECT);
@@ -911,7 +913,7 @@ TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles
 // "Nur die ausgewählten Bilder der Liste verwenden": with five of ten entries
 // selected the box is offered and the master dark sums only those five.
 TEST_F(MasterCommandsTest, OnlyTheSelectedEntriesOfTheListMakeTheMaster) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     const std::vector<std::string> five(darks.begin(), darks.begin() + 5);
     ChooseFiles(five);
@@ -956,7 +958,7 @@ TEST_F(MasterCommandsTest, OnlyTheSelectedEntriesOfTheListMakeTheMaster) {
 namespace {
 
 TEST_F(MasterCommandsTest, TheFlatDialogsBoxesStandForTheirOwnBits) {
-    BitmapView* view = OpenWindowWithLight();
+    ImageWindow* view = OpenWindowWithLight();
     ASSERT_NE(view, nullptr);
     ChooseFiles(flats);
     bool open = false;

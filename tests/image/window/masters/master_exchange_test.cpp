@@ -17,7 +17,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/masters/master_commands.h"
 #include "platform/qt/message_box.h"
@@ -218,7 +219,7 @@ TEST_F(MasterExchangeTest, ResultImageScalesAFlatOfTwiceTheSize) {
     EXPECT_EQ(PixelAt(f.image, 1, 0)->r, 30000);
     // The flat's factors are its least value over each value: 1 in the darker
     // corner, 20000 / 30000 elsewhere.
-    BitmapView* result = imagetest::WindowAfter(*client, view);
+    ImageWindow* result = imagetest::WindowAfter(*client, view);
     ASSERT_NE(result, nullptr);
     const Arry* shown = result->GetSourceArray();
     ASSERT_NE(shown, nullptr);

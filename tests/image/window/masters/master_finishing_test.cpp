@@ -15,7 +15,8 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/process/bayer_artefacts.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/masters/master_commands.h"
@@ -113,22 +114,22 @@ protected:
             return std::optional<win::FileDialogResult>(result);
         });
     }
-    BitmapView* OpenWindow(const Arry& image) {
+    ImageWindow* OpenWindow(const Arry& image) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
         f->View()->SetLocalImage(image);
         return f->View();
     }
-    BitmapView* OpenGreyWindow() {
+    ImageWindow* OpenGreyWindow() {
         Arry a;
         MakePixelArray(a, kW, kH);
         return OpenWindow(a);
     }
     // A grey window whose settings take its images as undecoded mosaics of
     // matrix `code`.
-    BitmapView* OpenMosaicWindow(int32_t code) {
-        BitmapView* view = OpenGreyWindow();
+    ImageWindow* OpenMosaicWindow(int32_t code) {
+        ImageWindow* view = OpenGreyWindow();
         if (!view) return nullptr;
         ImageSettings& settings = view->Settings();
         settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
@@ -168,7 +169,7 @@ TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) 
     const auto darks = WriteFrames("dark", [&](int32_t k, int32_t x, int32_t y) {
         return table[(size_t(k) * kH + y) * kW + x];
     });
-    BitmapView* view = OpenGreyWindow();
+    ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     driver.OnNextModal([](win::Window& w) {
@@ -219,7 +220,7 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
         // A dead pixel in every frame.
         return x == 7 && y == 9 ? 0 : int32_t(surface(x, y)) + noise(rng);
     });
-    BitmapView* view = OpenGreyWindow();
+    ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
     ChooseFiles(flats);
     driver.OnNextModal([](win::Window& w) {
@@ -255,7 +256,7 @@ TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChan
             const auto g = uint16_t(10000 + 50 * x + 30 * y);
             *PixelAt(image, x, y) = MakeRGB16(uint16_t(2 * g), g, 999);
         }
-    BitmapView* view = OpenWindow(image);
+    ImageWindow* view = OpenWindow(image);
     ASSERT_NE(view, nullptr);
     driver.AnswerNextBox(win::IDNO); // not taken over as it is
     driver.OnNextModal([](win::Window& w) {
@@ -285,7 +286,7 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
         const int32_t c = phase.ColourAt(x, y);
         return c == kBayerRed ? 8000 : c == kBayerGreen ? 4000 : 2000;
     });
-    BitmapView* view = OpenMosaicWindow(code);
+    ImageWindow* view = OpenMosaicWindow(code);
     ASSERT_NE(view, nullptr);
     ImageSettings& settings = view->Settings();
     ChooseFiles(flats);
@@ -334,7 +335,7 @@ TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
         const int32_t c = phase.ColourAt(x, y);
         return c == kBayerRed ? 16000 : c == kBayerGreen ? 8000 : 4000;
     });
-    BitmapView* view = OpenMosaicWindow(code);
+    ImageWindow* view = OpenMosaicWindow(code);
     ASSERT_NE(view, nullptr);
     ChooseFiles(flats);
     driver.OnNextModal([](win::Window& w) {
@@ -379,7 +380,7 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mosaic ? "mosaic" : "colour");
-        BitmapView* view = nullptr;
+        ImageWindow* view = nullptr;
         if (c.mosaic) {
             const auto flats = WriteFrames("dead", [&](int32_t, int32_t x, int32_t y) {
                 if (isDead(x, y)) return 0;
@@ -440,7 +441,7 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
             const auto v = uint16_t(400 + 150 * phase.ColourAt(x, y) + ((x * 37 + y * 91) % 53));
             *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
         }
-    BitmapView* view = OpenWindow(mosaic);
+    ImageWindow* view = OpenWindow(mosaic);
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
     view->Send(win::WM_COMMAND, CM_BV_MATRIX_0 + code, 0);
@@ -483,7 +484,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
             const auto v = uint16_t(300 + 100 * c + 7 * x + 3 * y + (x == 4 && y == 3 ? 5000 : 0));
             *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
         }
-    BitmapView* view = OpenWindow(mosaic);
+    ImageWindow* view = OpenWindow(mosaic);
     ASSERT_NE(view, nullptr);
     // 16-bit RGB data, Bayer matrix as seen from the top (odd height: the code).
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
@@ -555,7 +556,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
 TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
     Arry a;
     MakePixelArray(a, kW, kH);
-    BitmapView* view = OpenWindow(a);
+    ImageWindow* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     const uint16_t format = view->Settings().format;
     driver.AnswerNextBox(win::IDYES); // go on with an image not from a file
@@ -603,7 +604,7 @@ TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
 TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
     Arry a;
     MakePixelArray(a, kW, kH);
-    BitmapView* view = OpenWindow(a);
+    ImageWindow* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
@@ -656,7 +657,7 @@ TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
     const auto darks = WriteFrames("warm", [](int32_t, int32_t, int32_t) { return 600; });
     for (int32_t k = 0; k < kFrames; ++k)
         AddTemperature(darks[size_t(k)], 10.0 + k);
-    BitmapView* view = OpenGreyWindow();
+    ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
     ChooseFiles(darks);
     driver.OnNextModal([](win::Window& w) {
@@ -680,7 +681,7 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
     // A pixel 9000 high in every frame, listed in the bad-pixel file.
     const auto darks = WriteFrames(
         "bp", [](int32_t, int32_t x, int32_t y) { return x == 12 && y == 10 ? 9000 : 700; });
-    BitmapView* view = OpenGreyWindow();
+    ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
     Arry frame;
     ASSERT_TRUE(ReadFrame(darks[0], frame));
@@ -719,7 +720,7 @@ TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
             const auto v = uint16_t(50000 * level[(y & 1) * 2 + (x & 1)]);
             *PixelAt(a, x, y) = MakeRGB16(v, v, v);
         }
-    BitmapView* view = OpenWindow(a);
+    ImageWindow* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     view->Send(win::WM_COMMAND, CM_BV_FORMAT_RGB16, 0);
     view->DisplayOps().UpdateDisplay(); // as painting does

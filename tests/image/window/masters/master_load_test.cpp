@@ -83,19 +83,19 @@ protected:
         });
     }
     bool Choose(int id) {
-        view->Widget()->setFocus();
+        view->AsWindow().Widget()->setFocus();
         const bool chosen = menucheck::Choose(*frame, id);
         Settle();
         return chosen;
     }
     void CtrlD() {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key_D, Qt::ControlModifier);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_D, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
     bool On(uint16_t option) const { return (view->Settings().procFlags & option) != 0; }
-    static Arry Shown(BitmapView& v) {
+    static Arry Shown(ImageWindow& v) {
         Arry out;
         EXPECT_TRUE(ComputeImage(v, &out, kCiAllChannels | kCiWholeImage, nullptr));
         return out;

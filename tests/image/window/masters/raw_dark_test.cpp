@@ -151,11 +151,11 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     // The file dragged from the desktop onto the window and opened as the light
     // frame ("Als &Light-Frame aufnehmen"): the window shows it as its image,
     // without an image list.
-    void Open(BitmapView& target, const std::string& path) {
+    void Open(ImageWindow& target, const std::string& path) {
         driver.OnNextModal([](win::Window& dialog) { win::TestDriver::Click(dialog, 19262); });
         QMimeData mime;
         mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
-        QWidget* w = target.Widget();
+        QWidget* w = target.AsWindow().Widget();
         const QPoint at = w->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(w, &enter);
@@ -164,7 +164,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
         Settle();
     }
     // A new image window as the client's command makes it.
-    BitmapView& NewWindow() {
+    ImageWindow& NewWindow() {
         BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         EXPECT_NE(frame, nullptr);
         client->Windows().ActivateWindow(frame);
@@ -173,7 +173,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     }
     // The master dark from dark0 and dark1 through "Master-Dark erzeugen"; the
     // dialog's boxes are checked as it opens, then `action` acts in it.
-    void MakeMasterDark(BitmapView& target, std::function<void(win::Window&)> action) {
+    void MakeMasterDark(ImageWindow& target, std::function<void(win::Window&)> action) {
         Choose({Path("dark0.dng"), Path("dark1.dng")});
         driver.OnNextModal(std::move(action));
         target.Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
@@ -181,7 +181,8 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
         win::SetFileDialogHook({});
     }
     // The list of the light frames, all marked, the first the master.
-    static void ListFrames(BitmapView& target, const std::string& prefix, const RawDarkTest& self) {
+    static void ListFrames(ImageWindow& target, const std::string& prefix,
+                           const RawDarkTest& self) {
         std::string names;
         for (int k = 0; k < 3; ++k)
             names += self.Path(prefix + std::to_string(k) + ".dng") + '\0';
@@ -195,7 +196,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
         list.master = 0;
     }
     // "Bilder add&ieren (stacken)..." with the list's options; the result window.
-    BitmapView* Stack(BitmapView& source, bool doubled = false) {
+    ImageWindow* Stack(ImageWindow& source, bool doubled = false) {
         driver.OnNextModal([doubled](win::Window& w) {
             // "2x": the frame-by-frame job; else the combined mean.
             if (doubled) win::TestDriver::Click(w, kStackScalingGroup + 2);
@@ -209,7 +210,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     }
     // "Bilder ko&nvertieren (kalibrieren)..." of the list's frames as FITS into
     // the folder; the written frames.
-    std::vector<Arry> Convert(BitmapView& source, const std::string& into) {
+    std::vector<Arry> Convert(ImageWindow& source, const std::string& into) {
         const fs::path out = folder / into;
         fs::create_directories(out);
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
@@ -258,7 +259,7 @@ int32_t Differing(const Arry& a, const Arry& b) {
 
 // The image as the window's settings compute it ("Ergebnisbild erzeugen"):
 // the display's corrections included.
-Arry Computed(BitmapView& view) {
+Arry Computed(ImageWindow& view) {
     Arry image;
     EXPECT_TRUE(ComputeResultImage(view, image));
     return image;
@@ -277,7 +278,7 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
     for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
         SCOPED_TRACE(decoding);
         ResetMasterOptions();
-        BitmapView& window = NewWindow();
+        ImageWindow& window = NewWindow();
         window.Settings().decoding = decoding;
         Open(window, Path("light0.dng"));
         ASSERT_TRUE(window.HasLoadedImage())
@@ -307,7 +308,7 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
         EXPECT_EQ(PixelAt(dark.image, 20, kH - 1 - 10)->r, 9000);
         EXPECT_TRUE(window.IsRawMarked()) << "read again with the RAW dark";
 
-        BitmapView& reference = NewWindow();
+        ImageWindow& reference = NewWindow();
         reference.Settings().decoding = decoding;
         Open(reference, Path("diff0.dng"));
         ASSERT_TRUE(reference.HasLoadedImage());
@@ -324,7 +325,7 @@ TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
     WriteFrames();
     for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
         SCOPED_TRACE(decoding);
-        BitmapView& window = NewWindow();
+        ImageWindow& window = NewWindow();
         window.Settings().decoding = decoding;
         Open(window, Path("light0.dng"));
         ASSERT_TRUE(window.HasLoadedImage());
@@ -332,20 +333,20 @@ TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
             window, [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
         ASSERT_TRUE(window.IsRawMarked());
         ListFrames(window, "light", *this);
-        BitmapView* stacked = Stack(window);
+        ImageWindow* stacked = Stack(window);
         ASSERT_NE(stacked, nullptr) << (driver.Boxes().empty() ? "" : driver.Boxes().back().text);
-        BitmapView* doubled = Stack(window, true);
+        ImageWindow* doubled = Stack(window, true);
         ASSERT_NE(doubled, nullptr);
         const std::vector<Arry> converted = Convert(window, "converted" + std::to_string(decoding));
 
-        BitmapView& reference = NewWindow();
+        ImageWindow& reference = NewWindow();
         reference.Settings().decoding = decoding;
         Open(reference, Path("diff0.dng"));
         ListFrames(reference, "diff", *this);
-        BitmapView* expected = Stack(reference);
+        ImageWindow* expected = Stack(reference);
         ASSERT_NE(expected, nullptr);
         EXPECT_EQ(Differing(stacked->LocalImage(), expected->LocalImage()), 0);
-        BitmapView* expectedDoubled = Stack(reference, true);
+        ImageWindow* expectedDoubled = Stack(reference, true);
         ASSERT_NE(expectedDoubled, nullptr);
         EXPECT_EQ(Differing(doubled->LocalImage(), expectedDoubled->LocalImage()), 0);
         const std::vector<Arry> plain = Convert(reference, "plain" + std::to_string(decoding));
@@ -364,7 +365,7 @@ TEST_F(RawDarkTest, StackedFramesTakeTheRawDarkOnce) {
 TEST_F(RawDarkTest, AFrameNotToBeCalibratedTakesNoRawDark) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     WriteFrames();
-    const auto list = [this](BitmapView& target, const std::vector<std::string>& names) {
+    const auto list = [this](ImageWindow& target, const std::vector<std::string>& names) {
         std::string buffer;
         for (const std::string& name : names)
             buffer += Path(name) + '\0';
@@ -379,26 +380,26 @@ TEST_F(RawDarkTest, AFrameNotToBeCalibratedTakesNoRawDark) {
         // A Bayer frame with its own phase, not to be calibrated.
         l.Entry(1)->format = 0x3;
     };
-    BitmapView& window = NewWindow();
+    ImageWindow& window = NewWindow();
     window.Settings().decoding = 1;
     Open(window, Path("light0.dng"));
     MakeMasterDark(window,
                    [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
     ASSERT_TRUE(window.IsRawMarked());
     list(window, {"light0.dng", "light1.dng", "light2.dng"});
-    BitmapView* stacked = Stack(window);
+    ImageWindow* stacked = Stack(window);
     ASSERT_NE(stacked, nullptr) << (driver.Boxes().empty() ? "" : driver.Boxes().back().text);
-    BitmapView* doubled = Stack(window, true);
+    ImageWindow* doubled = Stack(window, true);
     ASSERT_NE(doubled, nullptr);
 
-    BitmapView& reference = NewWindow();
+    ImageWindow& reference = NewWindow();
     reference.Settings().decoding = 1;
     Open(reference, Path("diff0.dng"));
     list(reference, {"diff0.dng", "light1.dng", "diff2.dng"});
-    BitmapView* expected = Stack(reference);
+    ImageWindow* expected = Stack(reference);
     ASSERT_NE(expected, nullptr);
     EXPECT_EQ(Differing(stacked->LocalImage(), expected->LocalImage()), 0);
-    BitmapView* expectedDoubled = Stack(reference, true);
+    ImageWindow* expectedDoubled = Stack(reference, true);
     ASSERT_NE(expectedDoubled, nullptr);
     EXPECT_EQ(Differing(doubled->LocalImage(), expectedDoubled->LocalImage()), 0);
 }
@@ -445,7 +446,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
     WriteFrames();
     for (const bool rawDark : {true, false}) {
         SCOPED_TRACE(rawDark);
-        BitmapView& window = NewWindow();
+        ImageWindow& window = NewWindow();
         ImageSettings& s = window.Settings();
         s.decoding = 0;
         if (!rawDark) s.rawFlags &= uint16_t(~kRawDarkIsRaw);
@@ -503,7 +504,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
     WriteFrames();
     for (const int answer : {win::IDNO, win::IDCANCEL}) {
         SCOPED_TRACE(answer);
-        BitmapView& window = NewWindow();
+        ImageWindow& window = NewWindow();
         ImageSettings& s = window.Settings();
         s.decoding = 0;
         s.rawFlags &= uint16_t(~kRawDarkIsRaw);
@@ -551,10 +552,10 @@ TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
 TEST_F(RawDarkTest, TheRawSizeCompatibilityRereadsTheCameraFile) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     WriteOddMarginDng();
-    const auto checked = [&](BitmapView& v) {
+    const auto checked = [&](ImageWindow& v) {
         win::CommandEnabler ce;
         ce.id = CM_BV_RAWSIZECOMPAT;
-        v.EvCommandEnable(ce);
+        v.AsWindow().EvCommandEnable(ce);
         return ce.checked;
     };
     Open(*view, Path("odd.dng"));
@@ -600,7 +601,7 @@ TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
     MakeMasterDark(*view,
                    [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
     ASSERT_TRUE(view->IsRawMarked());
-    BitmapView& plain = NewWindow();
+    ImageWindow& plain = NewWindow();
     plain.Settings().decoding = 1;
     Open(plain, Path("light0.dng"));
     client->Windows().ActivateWindow(image);
@@ -612,8 +613,8 @@ TEST_F(RawDarkTest, SwitchingTheDarkOffReadsTheFrameAgainWithoutIt) {
         EXPECT_EQ(Differing(view->LoadedImage(), plain.LoadedImage()), 0);
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     EXPECT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);
@@ -632,14 +633,14 @@ TEST_F(RawDarkTest, CtrlDAndRemovingTheRawDarkReadTheFrameAgain) {
     ASSERT_TRUE(view->IsRawMarked());
     Arry withDark;
     withDark.Copy(view->LoadedImage(), 0);
-    BitmapView& plain = NewWindow();
+    ImageWindow& plain = NewWindow();
     plain.Settings().decoding = 1;
     Open(plain, Path("light0.dng"));
     client->Windows().ActivateWindow(image);
     Settle();
     const auto ctrlD = [&] {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key_D, Qt::ControlModifier);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_D, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     };
@@ -779,7 +780,7 @@ TEST_F(RawDarkTest, AGreyRawDarkForAColourPictureAsksOnce) {
     Settle();
     for (const int answer : {win::IDYES, win::IDNO}) {
         SCOPED_TRACE(answer);
-        BitmapView& window = NewWindow();
+        ImageWindow& window = NewWindow();
         Open(window, Path("colour.png"));
         const size_t boxes = driver.Boxes().size();
         driver.AnswerNextBox(answer);
@@ -891,8 +892,8 @@ for k, (dx, dy) in enumerate([(0, 0), (6.4, -4.2), (-3.8, 5.6)]):
     // A window in superpixels showing the first frame of `prefix` with the three
     // frames in its list (the first the master, none aligned yet); with `dark`
     // the master dark of dark0 and dark1 is made as a RAW dark first.
-    BitmapView& FramesWindow(const std::string& prefix, bool dark) {
-        BitmapView& window = NewWindow();
+    ImageWindow& FramesWindow(const std::string& prefix, bool dark) {
+        ImageWindow& window = NewWindow();
         window.Settings().decoding = 1;
         Open(window, Path(prefix + "0.dng"));
         EXPECT_TRUE(window.HasLoadedImage());
@@ -928,7 +929,7 @@ TEST_F(RawDarkAlignTest, TheAlignmentReadsTheFramesWithTheRawDark) {
     std::string logs[2];
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        BitmapView& window = FramesWindow(run == 0 ? "lightstar" : "diffstar", run == 0);
+        ImageWindow& window = FramesWindow(run == 0 ? "lightstar" : "diffstar", run == 0);
         bool shown = false;
         std::string& log = logs[run];
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
@@ -967,7 +968,7 @@ TEST_F(RawDarkAlignTest, TheManualAlignmentShowsTheFramesWithTheRawDark) {
     std::string offsets[2];
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
-        BitmapView& window = FramesWindow(run == 0 ? "lightstar" : "diffstar", run == 0);
+        ImageWindow& window = FramesWindow(run == 0 ? "lightstar" : "diffstar", run == 0);
         ImageList& list = window.List();
         list.sections[0].x = AxisRange{60, 160, 1};
         list.sections[0].y = AxisRange{50, 120, 1};
@@ -1021,7 +1022,7 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
                 *PixelAt(pixels, x, y) = MakeRGB16(10, 10, 10);
         ASSERT_EQ(WriteFitsImage(dark, pixels, false, 0, nullptr, FitsWriteOptions{}), nullptr);
         // A window without an image: the list and the dark's file.
-        BitmapView& source = NewWindow();
+        ImageWindow& source = NewWindow();
         source.List().rawSizeCompat = true; // the window keeps the odd margins
         const std::string names = Path("odd.dng") + '\0' + '\0';
         source.List().AddFromBuffer(names.data(), 1);
@@ -1037,15 +1038,15 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
             win::TestDriver::Click(w, win::IDOK);
         });
         Choose({dim});
-        source.Widget()->setFocus();
-        QTest::keyClick(source.Widget(), Qt::Key_S, Qt::ControlModifier);
+        source.AsWindow().Widget()->setFocus();
+        QTest::keyClick(source.AsWindow().Widget(), Qt::Key_S, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
         ASSERT_TRUE(fs::exists(dim)) << AllBoxTexts(driver);
 
-        BitmapView& opened = NewWindow();
+        ImageWindow& opened = NewWindow();
         Choose({dim});
-        win::Window::RouteCommand(&opened, CM_BV_OPENDIM);
+        win::Window::RouteCommand(&opened.AsWindow(), CM_BV_OPENDIM);
         Settle();
         win::SetFileDialogHook({});
         EXPECT_EQ(opened.Master(kMasterDark)->image.DimSize(1), c.darkH);
@@ -1085,7 +1086,7 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
     EXPECT_EQ(view->Master(kMasterDark)->image.DimSize(0), kW);
     EXPECT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
 
-    BitmapView& reference = NewWindow();
+    ImageWindow& reference = NewWindow();
     reference.Settings().decoding = 1;
     Open(reference, Path("diff0.dng"));
     const Arry whole = Computed(reference);
@@ -1105,7 +1106,7 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
 TEST_F(RawDarkTest, ARawDarkMadeAfterTheCropStaysWholeForTheReader) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
     WriteFrames();
-    const auto cropped = [this](BitmapView& target, const std::string& first) {
+    const auto cropped = [this](ImageWindow& target, const std::string& first) {
         target.Settings().decoding = 0;
         Open(target, Path(first));
         driver.OnNextModal([](win::Window& w) {
@@ -1119,7 +1120,7 @@ TEST_F(RawDarkTest, ARawDarkMadeAfterTheCropStaysWholeForTheReader) {
         target.Send(win::WM_COMMAND, CM_BV_CROPDIALOG, 0);
         Settle();
     };
-    BitmapView& window = NewWindow();
+    ImageWindow& window = NewWindow();
     cropped(window, "light0.dng");
     ASSERT_TRUE(window.HasLoadedImage()) << AllBoxTexts(driver);
     ASSERT_EQ(window.LoadedImage().DimSize(0), kW - 6);
@@ -1137,7 +1138,7 @@ TEST_F(RawDarkTest, ARawDarkMadeAfterTheCropStaysWholeForTheReader) {
     ListFrames(window, "light", *this);
     const std::vector<Arry> converted = Convert(window, "converted");
 
-    BitmapView& reference = NewWindow();
+    ImageWindow& reference = NewWindow();
     cropped(reference, "diff0.dng");
     ListFrames(reference, "diff", *this);
     const std::vector<Arry> plain = Convert(reference, "plain");
@@ -1163,7 +1164,7 @@ TEST_F(RawDarkTest, WeightsOnAFrameReadWithTheRawDarkKeepThePicture) {
     for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
         SCOPED_TRACE(decoding);
         ResetMasterOptions();
-        BitmapView& window = NewWindow();
+        ImageWindow& window = NewWindow();
         window.Settings().decoding = decoding;
         Open(window, Path("light0.dng"));
         MakeMasterDark(
@@ -1208,11 +1209,11 @@ TEST_F(RawDarkTest, AListEntryIsPreviewedWithTheRawDark) {
         previewed.Copy(view->LoadedImage(), 0);
         win::TestDriver::PressKey(w, Qt::Key_Escape);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_L, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_L, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
-    BitmapView& reference = NewWindow();
+    ImageWindow& reference = NewWindow();
     reference.Settings().decoding = 1;
     Open(reference, Path("diff1.dng"));
     ASSERT_TRUE(reference.HasLoadedImage());

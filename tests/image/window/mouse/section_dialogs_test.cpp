@@ -10,7 +10,9 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "image/geometry/region_list.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/dialog.h"
@@ -68,7 +70,7 @@ protected:
         return r;
     }
 
-    BitmapView* view = nullptr;
+    ImageWindow* view = nullptr;
     TestDriver driver;
 };
 

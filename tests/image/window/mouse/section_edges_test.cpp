@@ -51,7 +51,7 @@ protected:
     void SetUp() override {
         ImageWindowTest::SetUp();
         view->SetLocalImage(Grey(1000));
-        view->Widget()->grab();
+        view->AsWindow().Widget()->grab();
         Settle();
     }
     void TearDown() override {
@@ -60,7 +60,7 @@ protected:
     }
     // Screen points: x as the image's, y counted from the image's top.
     void DragScreen(QPoint from, QPoint to, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        QWidget* w = view->Widget();
+        QWidget* w = view->AsWindow().Widget();
         QTest::mouseMove(w, from);
         QTest::mousePress(w, Qt::LeftButton, keys, from);
         for (const QPoint at : {from + (to - from) / 2, to}) {
@@ -73,7 +73,7 @@ protected:
         Settle();
     }
     void CtrlClick(QPoint at) {
-        QTest::mouseClick(view->Widget(), Qt::LeftButton, Qt::ControlModifier, at);
+        QTest::mouseClick(view->AsWindow().Widget(), Qt::LeftButton, Qt::ControlModifier, at);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -178,16 +178,16 @@ TEST_F(SectionEdgesTest, ThePixelInformationNamesTheMastersValues) {
     view->Master(kMasterFlat)->image.Copy(flat, 0);
     view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
     view->Redraw(true);
-    view->Widget()->grab();
+    view->AsWindow().Widget()->grab();
     Settle();
-    QTest::mouseMove(view->Widget(), QPoint(7, kH - 1 - 3));
+    QTest::mouseMove(view->AsWindow().Widget(), QPoint(7, kH - 1 - 3));
     Settle();
     const std::string text = view->Mouse().PixelInfoText();
     EXPECT_NE(text.find("\r\n Flat: 1.000"), std::string::npos) << text;
     EXPECT_NE(text.find("\r\n Dark: 0x100"), std::string::npos) << text;
     // 1000 + 16·7 + 3 = 1115 = 0x45b, less 0x100.
     EXPECT_NE(text.find("\r\n cal.Raw: 0x35b, 0x35b, 0x35b"), std::string::npos) << text;
-    QTest::mouseMove(view->Widget(), QPoint(8, kH - 1 - 3));
+    QTest::mouseMove(view->AsWindow().Widget(), QPoint(8, kH - 1 - 3));
     Settle();
     EXPECT_NE(view->Mouse().PixelInfoText().find("cal.Raw: 0x36b, 0x36b, 0x36b"), std::string::npos)
         << view->Mouse().PixelInfoText();

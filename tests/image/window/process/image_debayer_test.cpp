@@ -17,7 +17,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
@@ -230,7 +231,7 @@ TEST_F(BayerEncodeTest, EachMatrixGivesItsMosaicInANewWindow) {
             EXPECT_TRUE(optionsEnabled);
             EXPECT_EQ(noticeEnabled, (height & 1) != 0);
             EXPECT_TRUE(driver.Boxes().empty());
-            BitmapView* result = imagetest::WindowAfter(*client, view);
+            ImageWindow* result = imagetest::WindowAfter(*client, view);
             ASSERT_NE(result, nullptr);
             const Arry* mosaic = result->GetSourceArray();
             ASSERT_NE(mosaic, nullptr);
@@ -357,7 +358,7 @@ TEST_F(BayerEncodeTest, TheResultImageOfAnUndecodedMosaicStaysAMosaic) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Bild nach den aktuellen Einstellungen berechnen:");
     EXPECT_EQ(driver.Boxes()[0].text, "Ergebnis in einem neuen Fenster anzeigen?");
-    BitmapView* result = imagetest::WindowAfter(*client, view);
+    ImageWindow* result = imagetest::WindowAfter(*client, view);
     ASSERT_NE(result, nullptr);
     const Arry& out = *result->GetSourceArray();
     ASSERT_EQ(out.DimSize(0), 6);
@@ -417,7 +418,7 @@ TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
         s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
         // Shown as an opened file is.
         view->ImageChanged();
-        view->Widget()->grab();
+        view->AsWindow().Widget()->grab();
         ImageRect* active = view->SectionOps().GetSection(2);
         active->x = AxisRange{1, 6, 1};
         active->y = AxisRange{1, 4, 1};
@@ -426,7 +427,7 @@ TEST_F(BayerEncodeTest, TheResultImageKeepsThePhaseTheDisplayDecodesWith) {
         ASSERT_EQ(RenderedBayerPhase(*view, nullptr), c.displayCode) << c.name;
         driver.AnswerNextBox(win::IDYES);
         ASSERT_TRUE(Choose(CM_BV_RESULTIMAGE)) << c.name;
-        BitmapView* result = imagetest::WindowAfter(*client, view);
+        ImageWindow* result = imagetest::WindowAfter(*client, view);
         ASSERT_NE(result, nullptr) << c.name;
         const Arry& out = *result->GetSourceArray();
         ASSERT_EQ(out.DimSize(0), 6);

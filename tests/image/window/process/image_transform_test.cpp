@@ -16,7 +16,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
@@ -327,7 +328,7 @@ TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
         v.angle = "180";
         v.options = newWindow ? uint32_t(kTransformNewWindow) : 0u;
         Transform(v);
-        BitmapView* result = newWindow ? imagetest::WindowAfter(*client, view) : view;
+        ImageWindow* result = newWindow ? imagetest::WindowAfter(*client, view) : view;
         ASSERT_NE(result, nullptr);
         const Arry& out = *result->GetSourceArray();
         ASSERT_EQ(out.DimSize(0), 4) << newWindow;

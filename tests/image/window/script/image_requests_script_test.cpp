@@ -46,7 +46,7 @@ std::string WriteFits(const QTemporaryDir& dir, const char* name, const Arry& pi
 }
 
 // The image window whose list has `entries` entries.
-BitmapView* WindowWithList(Velquo& client, uint32_t entries) {
+ImageWindow* WindowWithList(Velquo& client, uint32_t entries) {
     for (DMDIChild* child : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f->View()->List().Count() == entries)
             return f->View();
@@ -131,8 +131,8 @@ TEST_F(ImageScriptTest, OpenImgFillsTheImageList) {
     });
     EXPECT_EQ(printed, (std::vector<std::string>{"1", "1", "1", "1", "2", second, "1", "0"}))
         << window->Text();
-    BitmapView* listed = WindowWithList(*client, 2);
-    BitmapView* local = WindowWithList(*client, 1);
+    ImageWindow* listed = WindowWithList(*client, 2);
+    ImageWindow* local = WindowWithList(*client, 1);
     ASSERT_NE(listed, nullptr);
     ASSERT_NE(local, nullptr);
     ASSERT_NE(listed->GetSourceArray(), nullptr);
@@ -166,7 +166,7 @@ TEST_F(ImageScriptTest, SetDataSetsAndRemovesTheMasters) {
     EXPECT_EQ(printed,
               (std::vector<std::string>{"0", "1", "1", "Mein Dark", "1", "1", "1", "1", "1", "0"}))
         << window->Text();
-    BitmapView* view = LastImageWindow();
+    ImageWindow* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_EQ(dark.image.NumDims(), 2);
@@ -229,7 +229,7 @@ TEST_F(ImageScriptTest, AddStarsPaintsTheTablesStars) {
         "?img.ADDSTARS(DS(2).Z(), 1, 2, -3, 0, 1)",
     });
     EXPECT_EQ(printed, (std::vector<std::string>{"1"})) << window->Text();
-    BitmapView* view = LastImageWindow();
+    ImageWindow* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     const Arry& image = view->LocalImage();
     ASSERT_EQ(image.NumDims(), 2);
@@ -278,7 +278,7 @@ TEST_F(ImageScriptTest, AddStarsAndSetRangeTakeNoNumbersBeyondThePicture) {
     });
     ASSERT_EQ(printed.size(), 1u) << window->Text();
     EXPECT_EQ(printed[0], "3");
-    BitmapView* view = LastImageWindow();
+    ImageWindow* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     const Arry& image = view->LocalImage();
     ASSERT_EQ(image.NumDims(), 2);
@@ -300,7 +300,7 @@ TEST_F(ImageScriptTest, SetDataIntoTheActiveSection) {
         "?img.SETDATA(DS(2).Z(), 1024)",
     });
     EXPECT_EQ(printed, (std::vector<std::string>{"1", "1"})) << window->Text();
-    BitmapView* view = LastImageWindow();
+    ImageWindow* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     const Arry& image = view->LocalImage();
     ASSERT_EQ(image.NumDims(), 2);

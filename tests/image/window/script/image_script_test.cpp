@@ -14,7 +14,8 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/stack/list/image_list.h"
 #include "image/calib/settings/image_settings.h"
@@ -91,9 +92,9 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     EXPECT_EQ(set->Z.DimSize(0), 40);
     EXPECT_EQ(PixelAt(set->Z, 12, 7)->r, 12007);
     EXPECT_EQ(printed[4], "1");
-    BitmapView* view = LastImageWindow();
+    ImageWindow* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->ZoomWord(), 512);
+    EXPECT_EQ(view->DisplayOps().Zoom(), 512);
     // Section 3 from x 10, 20 wide, 5 rows from the top, 8 high.
     const ImageRect* s = view->SectionOps().GetActiveSection();
     ASSERT_NE(s, nullptr);
@@ -113,7 +114,7 @@ TEST_F(ImageScriptTest, ACommandFileOpensAnImageReadsAPixelAndWritesTheImageToAD
     const std::vector<std::string> linked = RunFile({"HANDLE img = IMAGE()", "?img.VIEW(2)"});
     ASSERT_EQ(linked.size(), 1u) << window->Text();
     EXPECT_EQ(linked[0], "1");
-    BitmapView* shown = nullptr;
+    ImageWindow* shown = nullptr;
     for (DMDIChild* child : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f->View()->LinkedDataSet() == 1)
             shown = f->View();
@@ -145,13 +146,13 @@ TEST_F(ImageScriptTest, AWindowShowingADataSetRedrawsWhenTheSetChanges) {
     halves(client->At(3)->Z, 30000, 30000);
     ASSERT_EQ(RunFile({"HANDLE img = IMAGE()", "?img.VIEW(2)"}), std::vector<std::string>{"1"})
         << window->Text();
-    BitmapView* view = LastImageWindow();
+    ImageWindow* view = LastImageWindow();
     ASSERT_NE(view, nullptr);
     ASSERT_EQ(view->LinkedDataSet(), 1);
     BitmapFrame* frame = view->Frame();
     // The picture as painted: the grey level left and right of the middle.
     const auto painted = [&] {
-        view->Widget()->grab();
+        view->AsWindow().Widget()->grab();
         QApplication::processEvents();
         const Dib* dib = view->DisplayOps().GetDib();
         EXPECT_NE(dib, nullptr);
@@ -206,12 +207,12 @@ TEST_F(ImageScriptTest, ViewsFitModeChoosesHowTheWindowFollowsItsPicture) {
         const std::vector<std::string> printed = RunFile(
             {"HANDLE img = IMAGE()", "?img.VIEW(-1, -1, -1, " + std::to_string(c.mode) + ")"});
         ASSERT_EQ(printed, std::vector<std::string>{"1"}) << window->Text();
-        BitmapView* view = LastImageWindow();
+        ImageWindow* view = LastImageWindow();
         ASSERT_NE(view, nullptr);
         const auto checked = [&](win::UINT id) {
             win::CommandEnabler ce;
             ce.id = id;
-            view->EvCommandEnable(ce);
+            view->AsWindow().EvCommandEnable(ce);
             return ce.checked;
         };
         EXPECT_EQ(checked(CM_BV_ZOOMTOWINDOW), c.zoomToWindow) << c.mode;
@@ -319,7 +320,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     }
     BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     // The two files dropped on the window: the list with the first one shown.
     view.FileOps().AddDroppedToList(files);
     ASSERT_EQ(view.List().Count(), 2u);
@@ -371,7 +372,7 @@ TEST_F(ImageScriptTest, GetInfoAnswersForListEntriesAndMastersAndCopyMovesTheDoc
     // The size read from the header is kept in the entry.
     EXPECT_EQ(view.List().Entry(1)->width, 20);
 
-    BitmapView* copy = nullptr;
+    ImageWindow* copy = nullptr;
     for (DMDIChild* child : client->Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(child); f && f != frame) copy = f->View();
     ASSERT_NE(copy, nullptr);
@@ -544,7 +545,7 @@ TEST_F(ImageScriptTest, MapImageMovesAndTurnsTheImage) {
 TEST_F(ImageScriptTest, CopyCodesPutTheImageMastersAndSettingsOnTheClipboard) {
     BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     Arry picture;
     MakePixelArray(picture, 16, 9);
     for (int32_t y = 0; y < 9; ++y)
@@ -582,7 +583,7 @@ TEST_F(ImageScriptTest, CopyCodesPutTheImageMastersAndSettingsOnTheClipboard) {
 TEST_F(ImageScriptTest, CopyCodesPutTheListItsShiftsAndTheMosaicOnTheClipboard) {
     BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     Arry picture;
     MakePixelArray(picture, 6, 4);
     for (int32_t y = 0; y < 4; ++y)
@@ -630,7 +631,7 @@ TEST_F(ImageScriptTest, CopyCodesPutTheListItsShiftsAndTheMosaicOnTheClipboard) 
 TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment) {
     BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
     ASSERT_NE(frame, nullptr);
-    BitmapView& view = *frame->View();
+    ImageWindow& view = *frame->View();
     const std::string handle =
         "HANDLE img = IMAGE(" + std::to_string(frame->WindowId() - kImageWindowFirstId) + ")";
     // What landed on the clipboard: the width of its first array, or of its

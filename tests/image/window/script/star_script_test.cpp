@@ -11,7 +11,8 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/master_stars.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/message_box.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
@@ -55,7 +56,7 @@ protected:
         files.push_back(name);
         return name;
     }
-    BitmapView* ImageWindow(const Arry& image) {
+    ImageWindow* OpenImageWindow(const Arry& image) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         if (!f || !f->View()) return nullptr;
         f->View()->SetLocalImage(image);
@@ -99,8 +100,8 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
         s.y -= 4.25;
         frame.Add(s);
     }
-    BitmapView* first = ImageWindow(GreyStarFrame(master, 8.0, 1));
-    BitmapView* second = ImageWindow(GreyStarFrame(frame, 8.0, 2));
+    ImageWindow* first = OpenImageWindow(GreyStarFrame(master, 8.0, 1));
+    ImageWindow* second = OpenImageWindow(GreyStarFrame(frame, 8.0, 2));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const int32_t firstId = static_cast<BitmapFrame*>(first->Parent())->WindowId();
@@ -109,7 +110,7 @@ TEST_F(StarScriptTest, FindAndMatchStarsFromACommandFile) {
     ASSERT_EQ(firstId, kImageWindowFirstId + 1);
     ASSERT_EQ(secondId, kImageWindowFirstId + 2);
     // A third window shows sky without stars.
-    ASSERT_NE(ImageWindow(GreyStarFrame(StarField(200, 150), 8.0, 3)), nullptr);
+    ASSERT_NE(OpenImageWindow(GreyStarFrame(StarField(200, 150), 8.0, 3)), nullptr);
 
     // The first window's master stars, as its alignment finds them (centred).
     StarImageHost& host = *first;

@@ -28,7 +28,8 @@
 #include "image/io/master_read.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/qtext.h"
@@ -120,11 +121,11 @@ protected:
         fs::remove_all(folder);
     }
     // A window showing the first frame, every frame in its list and marked.
-    BitmapView* OpenList() {
+    ImageWindow* OpenList() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
-        BitmapView* view = f->View();
+        ImageWindow* view = f->View();
         // Opened as a file: a grey frame makes the window monochrome.
         if (!view->Script().OpenImageFileRequest(paths[0].c_str(), 0)) return nullptr;
         if (!view->IsMonochrome()) return nullptr;
@@ -144,8 +145,8 @@ protected:
     }
     // The window of OpenList with the master dark, flat and the hot pixel listed
     // as bad.
-    BitmapView* OpenWindow() {
-        BitmapView* view = OpenList();
+    ImageWindow* OpenWindow() {
+        ImageWindow* view = OpenList();
         if (!view) return nullptr;
         view->Master(kMasterDark)->image.Copy(dark, 0);
         view->Master(kMasterFlat)->image.Copy(flat, 0);
@@ -159,14 +160,14 @@ protected:
     }
     // "Eingangsbilder zuschneiden (Crop)" set to the margins; the title of the
     // question that follows (confirmed) when the frames get smaller, else empty.
-    std::string SetCrop(BitmapView* view, const Crop& crop) {
+    std::string SetCrop(ImageWindow* view, const Crop& crop) {
         return SetCropByDialog(driver, *view, {crop.left, crop.right, crop.top, crop.bottom}, kW,
                                kH);
     }
     // The crop set, then the master dark and flat of the frames' whole size
     // loaded by their commands, with "Dark ist RAW" on or off: both are cut to
     // the crop.
-    void UseLoadedMasters(BitmapView* view, bool darkIsRaw, const Crop& crop) {
+    void UseLoadedMasters(ImageWindow* view, bool darkIsRaw, const Crop& crop) {
         const std::string darkPath = (folder / "dark.fits").string();
         const std::string flatPath = (folder / "flat.fits").string();
         ASSERT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
@@ -196,12 +197,12 @@ protected:
     // master dark and flat were loaded at the crop {3, 2, 4, 5}, then the crop
     // changed; `run` goes on with it.
     void ForEachChangedCrop(
-        const std::function<void(const ChangedCrop&, bool darkIsRaw, BitmapView*)>& run) {
+        const std::function<void(const ChangedCrop&, bool darkIsRaw, ImageWindow*)>& run) {
         for (const ChangedCrop& change : kChangedCrops)
             for (const bool darkIsRaw : {false, true}) {
                 SCOPED_TRACE(std::string(change.name) + (darkIsRaw ? ", Dark ist RAW" : ""));
                 driver.ClearBoxes();
-                BitmapView* view = OpenList();
+                ImageWindow* view = OpenList();
                 ASSERT_NE(view, nullptr);
                 ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, {3, 2, 4, 5}));
                 ASSERT_EQ(SetCrop(view, change.crop), change.asked ? kCropQuestion : "");
@@ -252,7 +253,7 @@ protected:
     }
     // Runs the command into the folder `out` (Return in its dialog, FITS as the
     // target type) until the job's window is gone or `boxes` boxes were shown.
-    void Convert(BitmapView* view, const fs::path& out, size_t boxes = size_t(-1)) {
+    void Convert(ImageWindow* view, const fs::path& out, size_t boxes = size_t(-1)) {
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
         win::SetFileDialogHook([out](const win::FileDialogRequest&) {
             win::FileDialogResult result;
@@ -297,7 +298,7 @@ protected:
 };
 
 TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     const fs::path one = folder / "one", three = folder / "three";
     fs::create_directories(one);
@@ -345,7 +346,7 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
 // converts the frame again (the box again), Ignore skips it, the others are
 // written and the existing file is kept.
 TEST_F(ConvertSeriesTest, ErrorsComeOneAtATimeInFrameOrder) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetParallelThreads(3);
     const fs::path out = folder / "out";
@@ -386,7 +387,7 @@ TEST_F(ConvertSeriesTest, ErrorsComeOneAtATimeInFrameOrder) {
 // written, no temporary file is left; a target folder that cannot be written
 // gives the writer's text for the first frame.
 TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersText) {
-    BitmapView* view = OpenWindow();
+    ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetParallelThreads(3);
     const fs::path out = folder / "out";
@@ -426,7 +427,7 @@ TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
     for (const bool darkIsRaw : {false, true}) {
         SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
         driver.ClearBoxes();
-        BitmapView* view = OpenList();
+        ImageWindow* view = OpenList();
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->IsRawData());
         ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, crop));
@@ -457,7 +458,7 @@ TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
 // a question, so that every frame is calibrated at the new crop's size: with
 // "Dark ist RAW" on and off, for larger and for smaller frames.
 TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheSeries) {
-    ForEachChangedCrop([this](const ChangedCrop& change, bool darkIsRaw, BitmapView* view) {
+    ForEachChangedCrop([this](const ChangedCrop& change, bool darkIsRaw, ImageWindow* view) {
         const fs::path out =
             folder / (std::string(change.asked ? "smaller" : "larger") + (darkIsRaw ? "raw" : ""));
         fs::create_directories(out);
@@ -506,7 +507,7 @@ TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) 
             SCOPED_TRACE(darkIsRaw ? "Dark ist RAW" : "no RAW dark");
             SCOPED_TRACE(byDialog ? "calibration dialog" : "menu command");
             driver.ClearBoxes();
-            BitmapView* view = OpenList();
+            ImageWindow* view = OpenList();
             ASSERT_NE(view, nullptr);
             ASSERT_NO_FATAL_FAILURE(UseLoadedMasters(view, darkIsRaw, crop));
             if (byDialog) {
@@ -520,8 +521,8 @@ TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) 
                     win::TestDriver::Click(dialog, 18603); // the bias temperature on
                     win::TestDriver::PressKey(dialog, Qt::Key_Return);
                 });
-                view->Widget()->setFocus();
-                QTest::keyClick(view->Widget(), Qt::Key_E, Qt::ControlModifier);
+                view->AsWindow().Widget()->setFocus();
+                QTest::keyClick(view->AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
                 win::TestDriver::ReleaseModifiers();
                 QApplication::processEvents();
                 ASSERT_TRUE(opened);
@@ -576,7 +577,7 @@ TEST_F(ConvertSeriesTest, AMasterThatCannotBeFittedIsOfferedToBeSwitchedOff) {
     for (const int answer : {win::IDYES, win::IDNO}) {
         SCOPED_TRACE(answer == win::IDYES ? "Ja" : "Nein");
         driver.ClearBoxes();
-        BitmapView* view = OpenWindow();
+        ImageWindow* view = OpenWindow();
         ASSERT_NE(view, nullptr);
         Arry small;
         MakePixelArray(small, kW / 2, kH / 2);
@@ -613,7 +614,7 @@ TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheStack) {
     std::vector<int32_t> all;
     for (int32_t k = 0; k < kFrames; ++k)
         all.push_back(k);
-    ForEachChangedCrop([this, &all](const ChangedCrop& change, bool, BitmapView* view) {
+    ForEachChangedCrop([this, &all](const ChangedCrop& change, bool, ImageWindow* view) {
         // The frames lie on each other: none is aligned while it is read.
         for (uint32_t s = 0; s < view->List().Count(); ++s)
             view->List().Entry(s)->deviation = 256;
@@ -622,7 +623,7 @@ TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheStack) {
         QApplication::processEvents();
         for (const auto& box : driver.Boxes())
             ADD_FAILURE() << box.caption << ": " << box.text;
-        BitmapView* result = imagetest::WindowAfter(*client, view);
+        ImageWindow* result = imagetest::WindowAfter(*client, view);
         ASSERT_NE(result, nullptr);
         ExpectCalibrated(result->LocalImage(), change.crop, all);
     });
@@ -677,7 +678,7 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
     int32_t round = 0;
     for (const Files files : {Files{dark16, flatFloat}, Files{darkFloat, flat16}}) {
         SCOPED_TRACE(files.dark + " " + files.flat);
-        BitmapView* view = OpenWindow();
+        ImageWindow* view = OpenWindow();
         ASSERT_NE(view, nullptr);
         MasterFrame& darkMaster = *view->Master(kMasterDark);
         MasterFrame& flatMaster = *view->Master(kMasterFlat);
@@ -775,7 +776,7 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
                 SetMasterReading(road == 0 ? MasterReading::kThroughRecords
                                            : MasterReading::kPlanesWhereExact);
                 driver.ClearBoxes();
-                BitmapView* view = OpenWindow();
+                ImageWindow* view = OpenWindow();
                 ASSERT_NE(view, nullptr);
                 for (int32_t kind : {kMasterDark, kMasterFlat})
                     view->Master(kind)->Clear();

@@ -21,7 +21,8 @@
 #include "image/io/fits_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/masters/master_load.h"
 #include "platform/qt/app.h"
@@ -108,15 +109,10 @@ protected:
         StarField master(kW, kH);
         master.AddRandom(30, 92, 3000.0, 20000.0, 16.0, 64);
         ASSERT_GE(master.stars.size(), 25u);
-        for (size_t k = 0; k < std::size(kTruths); ++k) {
-            StarField frame(kW, kH);
-            for (TrueStar star : master.stars) {
-                kTruths[k].Map(star.x, star.y);
-                frame.Add(star);
-            }
-            paths.push_back(Write("light" + std::to_string(k) + ".fits",
-                                  GreyStarFrame(frame, kNoise, 300 + uint32_t(k))));
-        }
+        for (size_t k = 0; k < std::size(kTruths); ++k)
+            paths.push_back(
+                Write("light" + std::to_string(k) + ".fits",
+                      GreyStarFrame(MovedStars(master, kTruths[k]), kNoise, 300 + uint32_t(k))));
         // A dark with a pattern, and a flat whose smallest value lies inside
         // every crop, so that its normalisation is the same for all stacks.
         Arry dark, flat;
@@ -148,9 +144,9 @@ protected:
         for (int i = 0; i < 5; ++i)
             QApplication::processEvents();
     }
-    static void Press(BitmapView& view, int key) {
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key(key), Qt::ControlModifier);
+    static void Press(ImageWindow& view, int key) {
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key(key), Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
@@ -164,13 +160,13 @@ protected:
         }
         return done();
     }
-    BitmapView* NewWindow() {
+    ImageWindow* NewWindow() {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         Settle();
         return f ? f->View() : nullptr;
     }
     // Strg+O with every frame chosen: the list, the first frame on display.
-    void OpenFrames(BitmapView& view) {
+    void OpenFrames(ImageWindow& view) {
         win::SetFileDialogHook([this](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
@@ -183,7 +179,7 @@ protected:
         ASSERT_NE(view.GetSourceArray(), nullptr);
     }
     // "Master-Dark laden..." and "Master-Flat laden...", both used.
-    void LoadMasters(BitmapView& view) {
+    void LoadMasters(ImageWindow& view) {
         for (const auto& [id, path] :
              {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
             const FileDialogAnswer answer(path);
@@ -198,11 +194,11 @@ protected:
     }
     // The crop dialog confirmed with the margins, and the question that follows
     // (the frames get smaller) confirmed as it stands.
-    void SetCrop(BitmapView& view, const CropMargins& crop) {
+    void SetCrop(ImageWindow& view, const CropMargins& crop) {
         SetCropByDialog(driver, view, crop, kW, kH, CropQuestion::kExpected);
     }
     // Strg+A with its settings confirmed; the result dialog closed.
-    void Align(BitmapView& view) {
+    void Align(ImageWindow& view) {
         bool shown = false;
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
         driver.OnNextModal([&](win::Window& w) {
@@ -215,12 +211,12 @@ protected:
         ASSERT_EQ(view.List().CountUnaligned(), 0) << alignLog;
     }
     // Strg+I with the options confirmed: the stack's image.
-    Arry Stack(BitmapView& view) {
+    Arry Stack(ImageWindow& view) {
         for (uint32_t s = 0; s < view.List().Count(); ++s)
             view.List().Entry(s)->SetMarked(true);
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
         Press(view, Qt::Key_I);
-        BitmapView* result = nullptr;
+        ImageWindow* result = nullptr;
         PumpUntil([&] {
             result = imagetest::WindowAfter(*client, &view);
             return result && view.Frame()->IsWindowEnabled();
@@ -233,7 +229,7 @@ protected:
     }
     // The stack of the whole frames, with or without the masters.
     Arry WholeStack(bool masters) {
-        BitmapView* view = NewWindow();
+        ImageWindow* view = NewWindow();
         EXPECT_NE(view, nullptr);
         if (!view) return {};
         OpenFrames(*view);
@@ -243,7 +239,7 @@ protected:
     }
     // The series stacked along the road, the crop kCrop at the end.
     Arry CroppedStack(Road road, bool masters, Arry& shown) {
-        BitmapView* view = NewWindow();
+        ImageWindow* view = NewWindow();
         EXPECT_NE(view, nullptr);
         if (!view) return {};
         if (road == Road::kEmptyWindow) SetCrop(*view, kCrop);
@@ -297,7 +293,7 @@ TEST_F(CropStackTest, ACroppedSeriesStacksAsTheWholeSeriesCutTheSameWay) {
         // The first frame as the whole window shows it, for the cropped windows.
         Arry first;
         {
-            BitmapView* view = NewWindow();
+            ImageWindow* view = NewWindow();
             ASSERT_NE(view, nullptr);
             OpenFrames(*view);
             if (masters) LoadMasters(*view);
@@ -326,7 +322,7 @@ TEST_F(CropStackTest, ACroppedSeriesStacksAsTheWholeSeriesCutTheSameWay) {
 // window's frame is, not added whole from the frame's corner.
 TEST_F(CropStackTest, FramesOnEachOtherAreCutByACropWithoutMasters) {
     const auto stack = [this](bool crop) {
-        BitmapView* view = NewWindow();
+        ImageWindow* view = NewWindow();
         EXPECT_NE(view, nullptr);
         if (!view) return Arry();
         OpenFrames(*view);

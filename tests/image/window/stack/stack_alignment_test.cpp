@@ -16,7 +16,7 @@ using namespace stacktest;
 TEST_F(StackCommandTest, WithoutInterpolationFractionalShiftsTakeTheNearestPixel) {
     if (std::system("/usr/bin/python3 -c 'import numpy, astropy' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-astropy missing";
-    BitmapView* view = OpenWindow(kStackSigmaClip | kStackNoInterpolation);
+    ImageWindow* view = OpenWindow(kStackSigmaClip | kStackNoInterpolation);
     ASSERT_NE(view, nullptr);
     const float fractions[] = {0.3f, -0.45f, 0.49f, -0.2f};
     ImageList& list = view->List();
@@ -26,7 +26,7 @@ TEST_F(StackCommandTest, WithoutInterpolationFractionalShiftsTakeTheNearestPixel
     }
     std::vector<double> ref;
     ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     ASSERT_EQ(sum.DimSize(0), kW);
@@ -43,7 +43,7 @@ TEST_F(StackCommandTest, WithoutInterpolationFractionalShiftsTakeTheNearestPixel
 // Drizzle: constant frames with sub-pixel shifts and a small turn, stacked at
 // twice the resolution, give the constant everywhere the frames cover.
 TEST_F(StackCommandTest, DrizzleOfConstantFramesGivesAConstantResult) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(
         view, {{0, 0, 0}, {100, 50, 0}, {-70, 180, 0}, {300, -140, 0.01f}, {25, 25, 0}}, false);
@@ -52,11 +52,11 @@ TEST_F(StackCommandTest, DrizzleOfConstantFramesGivesAConstantResult) {
         win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     WaitForJob(view);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     ASSERT_EQ(sum.DimSize(0), 2 * kW);
@@ -101,7 +101,7 @@ TEST_F(StackCommandTest, BayerDrizzleOfConstantMosaicsGivesAConstantResult) {
         for (int32_t i = 0; i < 4; ++i)
             cases[2].placements.push_back({float(128 * i), float(128 * j), 0});
     for (const Case& c : cases) {
-        BitmapView* view = OpenWindow(kStackBayerDrizzle);
+        ImageWindow* view = OpenWindow(kStackBayerDrizzle);
         ASSERT_NE(view, nullptr) << c.name;
         view->Settings().format |= kFormatBayer;
         UseConstantFrames(view, c.placements, true);
@@ -110,7 +110,7 @@ TEST_F(StackCommandTest, BayerDrizzleOfConstantMosaicsGivesAConstantResult) {
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
         WaitForJob(view);
-        BitmapView* result = ResultWindow(view);
+        ImageWindow* result = ResultWindow(view);
         ASSERT_NE(result, nullptr) << c.name;
         const Arry& sum = result->LocalImage();
         ASSERT_EQ(sum.DimSize(0), c.factor * kW) << c.name;
@@ -138,7 +138,7 @@ TEST_F(StackCommandTest, BayerDrizzleOfConstantMosaicsGivesAConstantResult) {
 // frames are sampled onto the master's grid, a constant stays constant and a
 // hit is rejected.
 TEST_F(StackCommandTest, SigmaClippingSamplesSubPixelAndTurnedFrames) {
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     std::vector<Placement> placements;
     for (int32_t k = 0; k < kFrames; ++k)
@@ -157,7 +157,7 @@ TEST_F(StackCommandTest, SigmaClippingSamplesSubPixelAndTurnedFrames) {
             PixelAt(a, x, y)->g = 60000;
     ASSERT_EQ(WriteFitsImage(paths[4], a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     Stack(view, {}, {EscapeKey});
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     for (int32_t y = 4; y < kH - 4; ++y)
@@ -172,7 +172,7 @@ TEST_F(StackCommandTest, SigmaClippingSamplesSubPixelAndTurnedFrames) {
 // "Summenbild umfasst alle Einzelbildbereiche vollständig": the sum grows to
 // cover every frame's place; its corners hold only the frames that reach them.
 TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     // Frame 1 shifted by 5 right and 3 up shows the grid from (−5, −3) on.
     UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
@@ -186,7 +186,7 @@ TEST_F(StackCommandTest, TheSumCoversEveryFrameWithTheFullExtent) {
     view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
     WaitForJob(view);
     EXPECT_EQ(caption, "Gesamtbildgröße wird berechnet:");
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     ASSERT_EQ(sum.DimSize(0), kW + 5 + 2);
@@ -212,7 +212,7 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
     for (const int16_t scaling : {int16_t(0), int16_t(1)}) {
         SCOPED_TRACE(scaling);
         const int32_t k = scaling ? 2 : 1;
-        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ImageWindow* view = OpenWindow(kStackLimitInterpolation);
         ASSERT_NE(view, nullptr);
         view->List().stackScaling = scaling;
         UseConstantFrames(view, {{0, 0, 0}, {5 * 256, 3 * 256, 0}, {-2 * 256, 0, 0}}, false);
@@ -220,7 +220,7 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         *view->SectionOps().GetSection(1) = ImageRect{AxisRange{2, 6, 1}, AxisRange{30, 4, 1}};
         RegionList::Append(view->SectionOps().Regions(),
                            ImageRect{AxisRange{12, 8, 1}, AxisRange{14, 6, 1}});
-        const uint16_t sourceZoom = view->ZoomWord();
+        const uint16_t sourceZoom = view->DisplayOps().Zoom();
         // The client area without the scroll bars it shows now and then.
         const QSize room = client->Area()->maximumViewportSize();
         driver.OnNextModal([](win::Window& w) {
@@ -228,9 +228,9 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
         driver.OnNextModal([](win::Window&) {}); // the sizes are read
-        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
         WaitForJob(view);
-        BitmapView* result = ResultWindow(view);
+        ImageWindow* result = ResultWindow(view);
         ASSERT_NE(result, nullptr);
         const Arry& sum = result->LocalImage();
         ASSERT_EQ(sum.DimSize(0), (kW + 7) * k);
@@ -249,13 +249,13 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
         EXPECT_EQ(region.y, (AxisRange{uint32_t(17 * k), uint32_t(6 * k), 1}));
         // Zoomed down to fit: the sum fits the client area, the next step up
         // would not; the source keeps its zoom.
-        const double z = result->ZoomWord() / 256.0;
+        const double z = result->DisplayOps().Zoom() / 256.0;
         EXPECT_LE(sum.DimSize(0) * z, room.width() + 1);
         EXPECT_LE(sum.DimSize(1) * z, room.height() + 1);
-        EXPECT_EQ(view->ZoomWord(), sourceZoom);
+        EXPECT_EQ(view->DisplayOps().Zoom(), sourceZoom);
         if (k == 2) {
-            EXPECT_LT(result->ZoomWord(), 256);
-            uint16_t up = result->ZoomWord();
+            EXPECT_LT(result->DisplayOps().Zoom(), 256);
+            uint16_t up = result->DisplayOps().Zoom();
             ASSERT_TRUE(result->DisplayOps().StepZoom(1, up));
             EXPECT_TRUE(sum.DimSize(0) * up / 256.0 > room.width() ||
                         sum.DimSize(1) * up / 256.0 > room.height());
@@ -267,7 +267,7 @@ TEST_F(StackCommandTest, TheFullExtentsResultKeepsItsSectionsAndFitsTheWindow) {
 // interpolated, which the box "Bayer-Drizzling:" says before the stack runs; all
 // frames then go into the per-colour weights and the constant stays nearly so.
 TEST_F(StackCommandTest, BayerDrizzleWithAShrunkFrameWarnsAndStaysConstant) {
-    BitmapView* view = OpenWindow(kStackBayerDrizzle);
+    ImageWindow* view = OpenWindow(kStackBayerDrizzle);
     ASSERT_NE(view, nullptr);
     view->Settings().format |= kFormatBayer;
     UseConstantFrames(view, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}, true);
@@ -280,7 +280,7 @@ TEST_F(StackCommandTest, BayerDrizzleWithAShrunkFrameWarnsAndStaysConstant) {
               "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb "
               "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
               "Einzelfarbgewichten berechnet werden.)");
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     int lo = 65535, hi = 0;
@@ -301,7 +301,7 @@ TEST_F(StackCommandTest, BayerDrizzleWithAShrunkFrameWarnsAndStaysConstant) {
 // evenly give no warning.
 TEST_F(StackCommandTest, UnevenBayerPhasesWarnAfterTheDrizzle) {
     for (const int32_t others : {1, 5}) {
-        BitmapView* view = OpenWindow(kStackBayerDrizzle);
+        ImageWindow* view = OpenWindow(kStackBayerDrizzle);
         ASSERT_NE(view, nullptr);
         view->Settings().format |= kFormatBayer;
         std::vector<Placement> placements(size_t(kFrames - 3 * others), Placement{0, 0, 0});
@@ -309,7 +309,7 @@ TEST_F(StackCommandTest, UnevenBayerPhasesWarnAfterTheDrizzle) {
             placements.insert(placements.end(), {{256, 0, 0}, {0, 256, 0}, {256, 256, 0}});
         UseConstantFrames(view, placements, true);
         driver.ClearBoxes();
-        BitmapView* before = ResultWindow(view);
+        ImageWindow* before = ResultWindow(view);
         Stack(view);
         WaitForJob(view);
         ASSERT_NE(ResultWindow(before ? before : view), nullptr) << others;

@@ -24,7 +24,8 @@
 #include "image/stack/combine/stack_list_source.h"
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/histo/diff_histo_dialog.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/geometry/region_list.h"
@@ -157,11 +158,11 @@ protected:
     }
     // A window showing the first frame, with every frame in its list, marked and
     // aligned by its shift; the first is the master.
-    BitmapView* OpenWindow(uint16_t options) {
+    ImageWindow* OpenWindow(uint16_t options) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         if (!f || !f->View()) return nullptr;
-        BitmapView* view = f->View();
+        ImageWindow* view = f->View();
         ImageFileIter reader(nullptr, nullptr);
         if (!reader.Load(paths[0].c_str(), 0, true, 1) || !reader.GetArray()) return nullptr;
         Arry first;
@@ -189,7 +190,7 @@ protected:
     static void ReturnKey(win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); }
     static void EscapeKey(win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Escape); }
     // The options dialog's action, then those of the dialogs between the passes.
-    void Stack(BitmapView* view, std::function<void(win::Window&)> action = {},
+    void Stack(ImageWindow* view, std::function<void(win::Window&)> action = {},
                std::vector<std::function<void(win::Window&)>> between = {}) {
         if (!action) action = [](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); };
         driver.OnNextModal(std::move(action));
@@ -199,10 +200,12 @@ protected:
         QApplication::processEvents();
     }
     // The newest image window after `source`.
-    BitmapView* ResultWindow(BitmapView* source) { return imagetest::WindowAfter(*client, source); }
+    ImageWindow* ResultWindow(ImageWindow* source) {
+        return imagetest::WindowAfter(*client, source);
+    }
     // "Bilder konvertieren" into the folder `out`: Return in its dialog, FITS as
     // the target type; the file dialog's titles are collected.
-    void Convert(BitmapView* view, const fs::path& out,
+    void Convert(ImageWindow* view, const fs::path& out,
                  std::vector<std::string>* titles = nullptr) {
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
         win::SetFileDialogHook([out, titles](const win::FileDialogRequest& request) {
@@ -221,7 +224,7 @@ protected:
     }
     // Lets the modeless stacking job run until it has ended and the source window
     // is enabled again.
-    void WaitForJob(BitmapView* view) {
+    void WaitForJob(ImageWindow* view) {
         for (int i = 0; i < 200000 && !view->Frame()->IsWindowEnabled(); ++i)
             win::App::Instance().PumpWaitingMessages();
         QApplication::processEvents();
@@ -231,7 +234,7 @@ protected:
     struct Placement {
         float x, y, angle;
     };
-    void UseConstantFrames(BitmapView* view, const std::vector<Placement>& placements,
+    void UseConstantFrames(ImageWindow* view, const std::vector<Placement>& placements,
                            bool mosaic) {
         ImageList& list = view->List();
         for (size_t k = 0; k < placements.size(); ++k) {
@@ -292,7 +295,7 @@ m.mean(axis=0).filled(np.nan).astype(np.float64).tofile(d + '/clip.f64')
     // With the list switched on, as a person stacks it: astropy's reference
     // of five clipping passes into `ref`, then the stack with five passes typed
     // into the options dialog; Escape leaves the export dialog after the first.
-    void StackFivePasses(BitmapView* view, std::vector<double>& ref) {
+    void StackFivePasses(ImageWindow* view, std::vector<double>& ref) {
         view->List().active = true;
         WriteAlignedCube();
         ASSERT_TRUE(RunReference(5));
@@ -441,8 +444,8 @@ inline ::testing::AssertionResult NearReference(const Arry& image, const double*
 }
 
 // The image windows after `source`, oldest first.
-inline std::vector<BitmapView*> WindowsAfter(Velquo& client, BitmapView* source) {
-    std::vector<BitmapView*> found;
+inline std::vector<ImageWindow*> WindowsAfter(Velquo& client, ImageWindow* source) {
+    std::vector<ImageWindow*> found;
     bool after = false;
     for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(w)) {

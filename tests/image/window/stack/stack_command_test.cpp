@@ -13,12 +13,12 @@ using namespace stacktest;
 TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail) {
     if (std::system("/usr/bin/python3 -c 'import numpy, astropy' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-astropy missing";
-    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     std::vector<double> ref;
     ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
     EXPECT_EQ(StackClipPasses(), 5);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     ASSERT_EQ(sum.DimSize(0), kW);
@@ -66,10 +66,10 @@ TEST_F(StackCommandTest, SigmaClippedStackEqualsAstropyAndRejectsHitsAndTheTrail
 }
 
 TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     Stack(view);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     // The trail of frame 7 crosses the grid near row 5 + 30 x / 47 shifted by
     // the frame's alignment: somewhere on it the mean rises by 8000 / 20.
@@ -83,7 +83,7 @@ TEST_F(StackCommandTest, PlainStackKeepsTheTrailThatClippingRemoves) {
 // Mean-deviation passes: after the plain mean, values 10 % or more above the
 // previous mean are left out; the hits and the trail go, the sky stays.
 TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     Stack(view,
           [](win::Window& w) {
@@ -92,7 +92,7 @@ TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
               win::TestDriver::PressKey(w, Qt::Key_Return);
           },
           {ReturnKey, ReturnKey, ReturnKey});
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     int32_t cleaned = 0;
     for (int32_t y = 0; y < kH; ++y)
@@ -119,7 +119,7 @@ TEST_F(StackCommandTest, MeanDeviationPassesRejectHitsAndTheTrail) {
 // cannot compare their values; the error comes after the first pass, whose mean
 // is the result.
 TEST_F(StackCommandTest, SigmaClippingOverColourAndBayerFramesEndsWithTheMean) {
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     view->Settings().format |= kFormatBayer;
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, true);
@@ -135,7 +135,7 @@ TEST_F(StackCommandTest, SigmaClippingOverColourAndBayerFramesEndsWithTheMean) {
     EXPECT_EQ(driver.Boxes()[0].text,
               "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein Sigma-Clipping "
               "durchgeführt werden!");
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     // The colour frame was taken as it is, not decoded as a mosaic: the mean of
     // two grey frames of 1000 and the colours.
@@ -146,7 +146,7 @@ TEST_F(StackCommandTest, SigmaClippingOverColourAndBayerFramesEndsWithTheMean) {
 }
 
 TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     ImageList& list = view->List();
     for (int32_t k = 0; k < kFrames; ++k) {
@@ -167,7 +167,7 @@ TEST_F(StackCommandTest, GreyFramesReadInBandsGiveTheRamp) {
     // The files read as grey bands (one value per pixel), not frame by frame.
     EXPECT_EQ(ImageListFrameSource(list, &view->Settings(), kW, kH, false).Channels(), 1);
     Stack(view, {}, {EscapeKey});
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const Arry& sum = result->LocalImage();
     ASSERT_EQ(sum.DimSize(0), kW);
@@ -198,7 +198,7 @@ TEST_F(StackCommandTest, AlphaWeightsGiveTheWeightedMean) {
                                  FitsWriteOptions{}),
                   nullptr);
     }
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     ASSERT_TRUE(view->HasWeights());
     for (uint32_t k = 0; k < view->List().Count(); ++k) {
@@ -211,7 +211,7 @@ TEST_F(StackCommandTest, AlphaWeightsGiveTheWeightedMean) {
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
     WaitForJob(view);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(driver.Boxes().empty());
     for (int32_t y = 0; y < kH; ++y)
@@ -233,7 +233,7 @@ TEST_F(StackCommandTest, CombiningWithTheMasterMixesThroughItsDialog) {
         ASSERT_EQ(WriteFitsImage(paths[size_t(k)], a, false, 0, nullptr, FitsWriteOptions{}),
                   nullptr);
     }
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     for (uint32_t k = 0; k < view->List().Count(); ++k) {
         ImageListEntry* e = view->List().Entry(k);
@@ -256,7 +256,7 @@ TEST_F(StackCommandTest, CombiningWithTheMasterMixesThroughItsDialog) {
     WaitForJob(view);
     EXPECT_EQ(ratioShown, "2");
     EXPECT_DOUBLE_EQ(view->List().mixWeight, 2.0);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x) {
@@ -272,7 +272,7 @@ TEST_F(StackCommandTest, CombiningWithTheMasterMixesThroughItsDialog) {
 // Limits out of order are refused with their message and the dialog comes
 // again; cancelling it leaves no result.
 TEST_F(StackCommandTest, MixLimitsOutOfOrderAreRefusedAndCancelLeavesNoResult) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     driver.OnNextModal([](win::Window& w) {
         win::TestDriver::Click(w, kStackOptionsFirstBox + 5);
@@ -301,7 +301,7 @@ TEST_F(StackCommandTest, MixLimitsOutOfOrderAreRefusedAndCancelLeavesNoResult) {
 // numpy's passes over the same aligned cube; the map names the trail's frame.
 TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNumpy) {
     if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
     ASSERT_TRUE(RunDeviationReference(folder, 3, "0.1", "-"));
@@ -318,7 +318,7 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
           {ReturnKey, ReturnKey, ReturnKey});
     EXPECT_EQ(StackUpperOptions(), kStackShowFirstResult | kStackRejectionMap);
     // The plain mean, then after each clipping pass its map and its mean.
-    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    const std::vector<ImageWindow*> windows = WindowsAfter(*client, view);
     ASSERT_EQ(windows.size(), 7u);
     const Arry& first = windows[0]->LocalImage();
     const Arry& map = windows[5]->LocalImage();
@@ -382,7 +382,7 @@ TEST_F(StackCommandTest, FirstResultAndRejectionMapOfMeanDeviationPassesEqualNum
 // Yes the plain mean.
 TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
     if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     const auto openImage = [&](int32_t w, int32_t h) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
@@ -397,7 +397,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
         return f->View();
     };
     openImage(10, 10);
-    BitmapView* sky = openImage(kW, kH);
+    ImageWindow* sky = openImage(kW, kH);
     std::vector<float> start;
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
@@ -444,7 +444,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Streuungs-Clipping:");
     EXPECT_EQ(driver.Boxes()[0].text, "Das gewählte Mittelwertbild hat nicht die passende Größe!");
-    BitmapView* result = ResultWindow(sky);
+    ImageWindow* result = ResultWindow(sky);
     ASSERT_NE(result, nullptr);
     ASSERT_TRUE(NearReference(result->LocalImage(), ref.data() + n));
     int32_t lowered = 0;
@@ -469,7 +469,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
     EXPECT_EQ(ResultWindow(result), nullptr);
     driver.AnswerNextBox(win::IDYES);
     stack(ok, {escape});
-    BitmapView* plain = ResultWindow(result);
+    ImageWindow* plain = ResultWindow(result);
     ASSERT_NE(plain, nullptr);
     EXPECT_TRUE(NearReference(plain->LocalImage(), ref.data()));
     EXPECT_EQ(std::string(plain->Description().Text()).find("Mittel-Abweichung"),
@@ -482,7 +482,7 @@ TEST_F(StackCommandTest, StartMeanFromAnotherWindowClipsTheFirstPassAroundIt) {
 // the clean neighbours; Escape goes on with the clipping.
 TEST_F(StackCommandTest, SigmaExportAndInterpolationBetweenThePasses) {
     if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
     std::ofstream(folder / "sigma.py") << R"(import sys
@@ -523,7 +523,7 @@ np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
                PressReturn(w);
            },
            PressReturn, PressEscape});
-    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    const std::vector<ImageWindow*> windows = WindowsAfter(*client, view);
     ASSERT_EQ(windows.size(), 3u);
     ASSERT_EQ(driver.Boxes().size(), 2u);
     const std::string question = "Mit dem Interpolationsgrenzwert werden " + std::to_string(noisy) +
@@ -575,7 +575,7 @@ np.stack([np.nanmean(cube, 0), np.nanstd(cube, 0)]).tofile(d + '/sigma.f64')
 // OK in the export dialog with nothing ticked asks for nothing: the dialog ends
 // at once (it does not come back) and the clipping goes on to the result.
 TEST_F(StackCommandTest, OkWithNothingTickedEndsTheSigmaExportDialog) {
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     int shown = 0;
     Stack(view, PressReturn, {[&shown](win::Window& w) {
@@ -588,7 +588,7 @@ TEST_F(StackCommandTest, OkWithNothingTickedEndsTheSigmaExportDialog) {
           }});
     WaitForJob(view);
     EXPECT_EQ(shown, 1);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     EXPECT_NE(std::string(result->Description().Text()).find("Sigma-Clipping < 3 Sigma"),
               std::string::npos)
@@ -602,7 +602,7 @@ TEST_F(StackCommandTest, OkWithNothingTickedEndsTheSigmaExportDialog) {
 // ends the stack with only the windows shown so far.
 TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
     if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
-    BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
     const size_t n = size_t(kW) * kH * 3;
@@ -628,7 +628,7 @@ TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
            },
            PressReturn});
     EXPECT_EQ(view->List().deviationLimitHigh, 500);
-    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    const std::vector<ImageWindow*> windows = WindowsAfter(*client, view);
     ASSERT_EQ(windows.size(), 2u);
     EXPECT_TRUE(NearReference(windows[0]->LocalImage(), one.data() + n));
     EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
@@ -648,7 +648,7 @@ TEST_F(StackCommandTest, TheIterationDialogSetsTheLimitsOfEachFurtherPass) {
 // mean of the first clipping pass with the new limit (numpy: 10 %, then 5 %).
 TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
     if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
-    BitmapView* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation | kStackMeanDeviation);
     ASSERT_NE(view, nullptr);
     WriteAlignedCube();
     const size_t n = size_t(kW) * kH * 3;
@@ -709,7 +709,7 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
            }});
     clicker.stop();
     EXPECT_EQ(skipText, "&Überspringen");
-    const std::vector<BitmapView*> windows = WindowsAfter(*client, view);
+    const std::vector<ImageWindow*> windows = WindowsAfter(*client, view);
     ASSERT_EQ(windows.size(), 2u); // the first clipping pass's, then the result
     EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
     EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),

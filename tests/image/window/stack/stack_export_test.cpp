@@ -18,7 +18,8 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/app.h"
 #include "platform/testing/test_driver.h"
@@ -103,7 +104,7 @@ protected:
 };
 
 TEST_F(StackExportTest, ThirtyTwoBitTiffAndFitsHoldTheScaledMeansAndTheCounts) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     ImageAccumulator acc;
     Fill(acc);
     Answer("summe", 1);
@@ -153,7 +154,7 @@ TEST_F(StackExportTest, ThirtyTwoBitTiffAndFitsHoldTheScaledMeansAndTheCounts) {
 }
 
 TEST_F(StackExportTest, PngHoldsTheResultAtItsLevel) {
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     ImageAccumulator acc;
     Fill(acc);
     Answer("ergebnis.png", 3);
@@ -184,7 +185,7 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
         paths.push_back(Path(("bild" + std::to_string(k) + ".fits").c_str()));
         ASSERT_EQ(WriteFitsImage(paths.back(), a, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     }
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     ImageFileIter reader(nullptr, nullptr);
     ASSERT_TRUE(reader.Load(paths[0].c_str(), 0, true, 1) && reader.GetArray());
     Arry first;
@@ -230,7 +231,7 @@ TEST_F(StackExportTest, TheStackCommandsOptionExportsTheSums) {
         EXPECT_EQ(row[4 * 2 + 2], uint32_t(3300) * 32768u);
         EXPECT_EQ(row[4 * 2 + 3], 3u);
         // The newest window's image is the mean at its own level all the same.
-        BitmapView* result = nullptr;
+        ImageWindow* result = nullptr;
         for (DMDIChild* w : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != &view)
                 result = f->View();
@@ -258,7 +259,7 @@ TEST_F(StackExportTest, GreyFramesExportOneGreyPlaneAndTheCounts) {
         ASSERT_EQ(WriteFitsImage(paths.back(), a, false, 0x0001, nullptr, FitsWriteOptions{}),
                   nullptr);
     }
-    BitmapView& view = *image->View();
+    ImageWindow& view = *image->View();
     ImageFileIter reader(nullptr, nullptr);
     ASSERT_TRUE(reader.Load(paths[0].c_str(), 0, true, 1) && reader.GetArray());
     Arry first;

@@ -15,7 +15,7 @@ using namespace stacktest;
 // another size is first offered to be switched off, and kept (No) it stops the
 // stack with its message.
 TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
     view->Master(kMasterDark)->image = HalvesImage(200, 200);
@@ -24,7 +24,7 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     view->Settings().flatCutoff = 0;
     const int32_t left[3] = {1034, 2145, 3256};
     const int32_t right[3] = {517, 1072, 1628}; // halved, truncated
-    const auto check = [&](BitmapView* result, int32_t factor) {
+    const auto check = [&](ImageWindow* result, int32_t factor) {
         ASSERT_NE(result, nullptr);
         const Arry& sum = result->LocalImage();
         ASSERT_EQ(sum.DimSize(0), kW * factor);
@@ -46,7 +46,7 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     };
     Stack(view);
     check(ResultWindow(view), 1);
-    BitmapView* combined = ResultWindow(view);
+    ImageWindow* combined = ResultWindow(view);
     Stack(view, [](win::Window& w) {
         win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
         win::TestDriver::PressKey(w, Qt::Key_Return);
@@ -55,7 +55,7 @@ TEST_F(StackCommandTest, TheWindowsDarkAndFlatCorrectEveryStackedFrame) {
     check(ResultWindow(combined), 2);
 
     // Masters of another size than the frames.
-    BitmapView* before = ResultWindow(combined);
+    ImageWindow* before = ResultWindow(combined);
     view->Master(kMasterDark)->image = HalvesImage(200, 200, 10, 10);
     view->List().stackScaling = 0;
     driver.ClearBoxes();
@@ -79,7 +79,7 @@ TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
     // The frame-by-frame job, and the combined sigma clipping.
     for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)}) {
         SCOPED_TRACE(options);
-        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | options));
+        ImageWindow* view = OpenWindow(uint16_t(kStackLimitInterpolation | options));
         ASSERT_NE(view, nullptr);
         const int32_t code = 2; // "RG/GB" at the master's first row
         uint16_t colour[3];
@@ -103,12 +103,12 @@ TEST_F(StackCommandTest, AFrameOfAnotherHeightParityTakesTheOtherRowPhase) {
         view->Settings().format = uint16_t((view->Settings().format & ~kFormatMatrixMask) |
                                            kFormatBayer | (code << kFormatMatrixShift));
         view->Settings().procFlags |= kProcDebayer;
-        BitmapView* before = ResultWindow(view);
+        ImageWindow* before = ResultWindow(view);
         Stack(view, ReturnKey,
               options ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
                       : std::vector<std::function<void(win::Window&)>>{});
         WaitForJob(view);
-        BitmapView* result = ResultWindow(before ? before : view);
+        ImageWindow* result = ResultWindow(before ? before : view);
         ASSERT_NE(result, nullptr);
         const std::string text = result->Description().Text();
         EXPECT_NE(text.find(" : Stack(3)"), std::string::npos) << text;
@@ -163,7 +163,7 @@ TEST_F(StackCommandTest, FramesWithTheirOwnBayerPatternStackInColour) {
         BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         QApplication::processEvents();
         ASSERT_TRUE(frame && frame->View());
-        BitmapView* view = frame->View();
+        ImageWindow* view = frame->View();
         AnswerFileDialog(names, 0);
         view->Send(win::WM_COMMAND, CM_BV_OPENIMAGE, 0);
         QApplication::processEvents();
@@ -181,12 +181,12 @@ TEST_F(StackCommandTest, FramesWithTheirOwnBayerPatternStackInColour) {
             e->deviation = 256;
         }
         list.stackOptions = c.options;
-        BitmapView* before = ResultWindow(view);
+        ImageWindow* before = ResultWindow(view);
         Stack(view, ReturnKey,
               c.options ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
                         : std::vector<std::function<void(win::Window&)>>{});
         WaitForJob(view);
-        BitmapView* result = ResultWindow(before ? before : view);
+        ImageWindow* result = ResultWindow(before ? before : view);
         ASSERT_NE(result, nullptr);
         ASSERT_NE(result, view);
         const std::string text = result->Description().Text();
@@ -213,7 +213,7 @@ TEST_F(StackCommandTest, FramesWithTheirOwnBayerPatternStackInColour) {
 // at 25 °C loses 800, the one at 15 °C 200 and the one at 20 °C 400, in the
 // conversion's files and in the stack (their mean).
 TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
     const double temperatures[3] = {25.0, 15.0, 20.0};
@@ -248,7 +248,7 @@ TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
                 << k;
     }
     Stack(view);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     for (int32_t c = 0; c < 3; ++c)
         EXPECT_NEAR(PixelAt(result->LocalImage(), kW / 3, kH / 3)->Word(c),
@@ -261,7 +261,7 @@ TEST_F(StackCommandTest, EachFrameLosesTheDarkForItsSensorTemperature) {
 // the master dark's 400, nor the scaled dark's 200 without the bias), in the
 // combined stack, the frame-by-frame job and the conversion.
 TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
     view->Master(kMasterDark)->image = HalvesImage(400, 400);
@@ -270,7 +270,7 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
     view->Settings().darkScale = 0.5;
     view->Settings().biasTemp = int16_t((20 + 274) * 64); // the bias as second dark
     const int32_t want[3] = {1234 - 250, 2345 - 250, 3456 - 250};
-    const auto check = [&](BitmapView* result, int32_t factor) {
+    const auto check = [&](ImageWindow* result, int32_t factor) {
         ASSERT_NE(result, nullptr);
         const Arry& sum = result->LocalImage();
         ASSERT_EQ(sum.DimSize(0), kW * factor);
@@ -281,7 +281,7 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
                         << x << ", " << y << ", " << c;
     };
     Stack(view);
-    BitmapView* combined = ResultWindow(view);
+    ImageWindow* combined = ResultWindow(view);
     check(combined, 1);
     // The frame-by-frame job.
     Stack(view, [](win::Window& w) {
@@ -310,7 +310,7 @@ TEST_F(StackCommandTest, AScaledDarkTakesTheMasterBiasOffEveryStackedFrame) {
 // the stack as when the window opens a file; unlisted it stays in the sum.
 TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) {
     constexpr int32_t kHotX = 20, kHotY = 20;
-    const auto hottest = [](BitmapView* result) {
+    const auto hottest = [](ImageWindow* result) {
         int32_t top = 0;
         for (int32_t y = kHotY - 3; y <= kHotY + 3; ++y)
             for (int32_t x = kHotX - 3; x <= kHotX + 3; ++x)
@@ -320,7 +320,7 @@ TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) 
     };
     for (const bool listed : {false, true}) {
         SCOPED_TRACE(listed);
-        BitmapView* view = OpenWindow(0);
+        ImageWindow* view = OpenWindow(0);
         ASSERT_NE(view, nullptr);
         view->Settings().format |= kFormatBayer;
         UseConstantFrames(view, {{0, 0, 0}, {256, 0, 0}, {0, 256, 0}, {256, 256, 0}}, true);
@@ -342,7 +342,7 @@ TEST_F(StackCommandTest, TheWindowsBadPixelsAreInterpolatedInEveryStackedFrame) 
         }
         Stack(view);
         WaitForJob(view);
-        BitmapView* result = ResultWindow(view);
+        ImageWindow* result = ResultWindow(view);
         ASSERT_NE(result, nullptr);
         if (listed) {
             EXPECT_LE(hottest(result), 1002);

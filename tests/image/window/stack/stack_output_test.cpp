@@ -28,11 +28,11 @@ TEST_F(StackCommandTest, AGreyStackIsSavedAsOneFitsPlaneEqualToAstropy) {
         fs::remove(path);
         ASSERT_EQ(WriteFitsImage(path, grey, false, 1, nullptr, FitsWriteOptions{}), nullptr);
     }
-    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     std::vector<double> ref;
     ASSERT_NO_FATAL_FAILURE(StackFivePasses(view, ref));
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const std::string saved = (folder / "summe.fits").string();
     AnswerFileDialog(saved, 6);
@@ -66,7 +66,7 @@ d.astype(np.float64).tofile(sys.argv[2])
 // files into the chosen folder under their own names; a second run finds them
 // there and never overwrites them ("Fehler beim Schreiben:", Abort ends it).
 TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     for (uint32_t k = 0; k < view->List().Count(); ++k)
         view->List().Entry(k)->SetMarked(k < 3);
@@ -109,10 +109,10 @@ TEST_F(StackCommandTest, ConversionWritesEveryChosenFrameAndNeverOverwrites) {
 // windows' sections follow), and the conversion cuts each frame to it,
 // corrected by the window's dark.
 TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     Stack(view);
-    BitmapView* whole = ResultWindow(view);
+    ImageWindow* whole = ResultWindow(view);
     ASSERT_NE(whole, nullptr);
     ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
@@ -125,7 +125,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
     EXPECT_EQ(view->List().stackOptions & kStackSectionOnly, kStackSectionOnly);
-    BitmapView* cut = ResultWindow(whole);
+    ImageWindow* cut = ResultWindow(whole);
     ASSERT_NE(cut, nullptr);
     // The result window has the source's settings and its section moved with
     // the result: it starts at the result's first pixel.
@@ -144,7 +144,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
     view->List().stackScaling = 1;
     Stack(view);
     WaitForJob(view);
-    BitmapView* scaled = ResultWindow(cut);
+    ImageWindow* scaled = ResultWindow(cut);
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(scaled->LocalImage().DimSize(0), 40);
     EXPECT_EQ(scaled->LocalImage().DimSize(1), 50);
@@ -183,7 +183,7 @@ TEST_F(StackCommandTest, SectionOnlyStacksAndConvertsTheSectionsRectangle) {
 // The conversion decodes a mosaic of the other height parity with the other
 // row phase too: every converted frame shows the three colours.
 TEST_F(StackCommandTest, ConversionDecodesAFrameOfAnotherHeightParityWithTheOtherRowPhase) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     const int32_t code = 2;
     uint16_t colour[3];
@@ -230,7 +230,7 @@ TEST_F(StackCommandTest, ConversionDecodesAFrameOfAnotherHeightParityWithTheOthe
 // the result's list marks the frames added, an unmarked one that was used too.
 TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDescription) {
     for (const bool job : {false, true}) {
-        BitmapView* view =
+        ImageWindow* view =
             OpenWindow(uint16_t(kStackLimitInterpolation | kStackSelectLimit | kStackUnmarked));
         ASSERT_NE(view, nullptr);
         ImageList& list = view->List();
@@ -248,13 +248,13 @@ TEST_F(StackCommandTest, TheDescriptionNamesTheTimeTheSelectionAndTheWindowsDesc
         view->Settings().procFlags |= kProcDarkSubtraction;
         // Used with "Auch nicht markierte Bilder", so marked in the result's list.
         list.Entry(3)->SetMarked(false);
-        BitmapView* before = ResultWindow(view);
+        ImageWindow* before = ResultWindow(view);
         Stack(view, [&](win::Window& w) {
             if (job) win::TestDriver::Click(w, kStackScalingGroup + 2); // 2x
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
         WaitForJob(view);
-        BitmapView* result = ResultWindow(before ? before : view);
+        ImageWindow* result = ResultWindow(before ? before : view);
         ASSERT_NE(result, nullptr);
         const std::string text = result->Description().Text();
         const std::string head = job ? "light0.fits : Stack(20), x2 (begrenzte Interpolation)"

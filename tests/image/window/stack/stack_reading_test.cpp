@@ -31,7 +31,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
           Case{kStackSigmaClip, "&Beenden"}, Case{0, "&Abbrechen"}}) {
         SCOPED_TRACE(std::string(c.button) + (c.options ? " sigma" : " mean"));
         const bool sigma = c.options != 0;
-        BitmapView* view = OpenWindow(c.options | kStackLimitInterpolation);
+        ImageWindow* view = OpenWindow(c.options | kStackLimitInterpolation);
         ASSERT_NE(view, nullptr);
         // The stack without the error, for comparison.
         const auto escapeAfterFirstPass = [&] {
@@ -39,9 +39,9 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         };
         driver.OnNextModal(ReturnKey);
         escapeAfterFirstPass();
-        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
         QApplication::processEvents();
-        BitmapView* clean = ResultWindow(view);
+        ImageWindow* clean = ResultWindow(view);
         ASSERT_NE(clean, nullptr);
 
         fs::rename(paths[5], paths[5] + ".away");
@@ -69,7 +69,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         // After a retry or when finishing with five frames, the first pass's
         // dialog of sigma clipping comes (the finished mean does not ask).
         if (sigma && std::string(c.button) == "&Fortsetzen") escapeAfterFirstPass();
-        QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
         QApplication::processEvents();
         clicker.stop();
         if (fs::exists(paths[5] + ".away")) fs::rename(paths[5] + ".away", paths[5]);
@@ -85,7 +85,7 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         EXPECT_NE(waitingText.find("Angehalten: light5.fits ist nicht lesbar"), std::string::npos)
             << waitingText;
         EXPECT_TRUE(view->Frame()->IsWindowEnabled());
-        BitmapView* result = ResultWindow(clean);
+        ImageWindow* result = ResultWindow(clean);
         const std::string button = c.button;
         if (button == "&Abbrechen") {
             EXPECT_EQ(result, nullptr);
@@ -143,7 +143,7 @@ TEST_F(StackCommandTest, ADamagedCompressedFrameStopsTheStackWithTheReadersMessa
     for (const uint16_t options : {uint16_t(0), uint16_t(kStackSigmaClip)})
         for (const damaged::RefusedFile& c : damaged::DamagedFitsFrames()) {
             SCOPED_TRACE(std::string(c.name) + (options ? " sigma" : " mean"));
-            BitmapView* view = OpenWindow(options);
+            ImageWindow* view = OpenWindow(options);
             ASSERT_NE(view, nullptr);
             for (int32_t k = 0; k < kFrames; ++k) {
                 Arry a;
@@ -177,7 +177,7 @@ TEST_F(StackCommandTest, ADamagedCompressedFrameStopsTheStackWithTheReadersMessa
             });
             clicker.start();
             driver.OnNextModal(ReturnKey);
-            QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+            QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
             QApplication::processEvents();
             clicker.stop();
             EXPECT_TRUE(waited);
@@ -204,10 +204,10 @@ TEST_F(StackCommandTest, ADamagedCompressedFrameStopsTheStackWithTheReadersMessa
 // further events are handled; "&Abbrechen" in the first pass ends the stack with
 // nothing opened and the window usable again.
 TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWithNothingOpened) {
-    BitmapView* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackSigmaClip | kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     PaintCounter counter;
-    view->Widget()->installEventFilter(&counter);
+    view->AsWindow().Widget()->installEventFilter(&counter);
     QApplication::processEvents();
     driver.ClearBoxes();
     int32_t ticks = 0;
@@ -223,7 +223,7 @@ TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWit
         if (paintsAtStart < 0) {
             paintsAtStart = counter.paints;
             disabledWhileRunning = !view->Frame()->IsWindowEnabled();
-            view->Widget()->update();
+            view->AsWindow().Widget()->update();
             return;
         }
         if (counter.paints == paintsAtStart) return;
@@ -233,10 +233,10 @@ TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWit
     });
     clicker.start();
     driver.OnNextModal(ReturnKey);
-    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
     QApplication::processEvents();
     clicker.stop();
-    view->Widget()->removeEventFilter(&counter);
+    view->AsWindow().Widget()->removeEventFilter(&counter);
     EXPECT_TRUE(clicked);
     EXPECT_GE(ticks, 2);
     EXPECT_GT(counter.paints, paintsAtStart);
@@ -254,7 +254,7 @@ TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWit
 TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike) {
     for (const bool sameSize : {false, true}) {
         SCOPED_TRACE(sameSize ? "same size" : "sizes read");
-        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ImageWindow* view = OpenWindow(kStackLimitInterpolation);
         ASSERT_NE(view, nullptr);
         UseConstantFrames(view, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false);
         // Frame 1 is 20 pixels wider and 10 higher than the master, centred on it.
@@ -278,7 +278,7 @@ TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike)
         });
         view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
         WaitForJob(view);
-        BitmapView* result = ResultWindow(view);
+        ImageWindow* result = ResultWindow(view);
         ASSERT_NE(result, nullptr);
         const Arry& sum = result->LocalImage();
         EXPECT_EQ(sum.DimSize(0), sameSize ? kW : kW + 20);
@@ -302,7 +302,7 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
     };
     for (const Case& c : {Case{3, false, 0}, Case{3, true, 3}, Case{1, true, 0}}) {
         const bool finish = c.finish;
-        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ImageWindow* view = OpenWindow(kStackLimitInterpolation);
         ASSERT_NE(view, nullptr);
         fs::remove(paths[size_t(c.unreadable)]);
         driver.ClearBoxes();
@@ -334,7 +334,7 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
         }
         WaitForJob(view);
         EXPECT_TRUE(view->Frame()->IsWindowEnabled());
-        BitmapView* result = ResultWindow(view);
+        ImageWindow* result = ResultWindow(view);
         EXPECT_EQ(driver.Boxes().size(), 1u);
         if (c.added == 0) {
             EXPECT_EQ(result, nullptr);
@@ -374,7 +374,7 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
           Case{kStackSigmaClip, false, "Bildaddition wird ausgeführt (Durchgang 1 von 2):"},
           Case{kStackSigmaClip, true, "Bildaddition wird ausgeführt (Durchgang 2 von 2):"}}) {
         SCOPED_TRACE(testing::Message() << c.options << (c.duringClipping ? " clipping" : ""));
-        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ImageWindow* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
         ASSERT_NE(view, nullptr);
         // Clicks "&Beenden" a few frames into the pass it is started in.
         std::string buttonText, caption;
@@ -403,7 +403,7 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
         clicker.stop();
         EXPECT_EQ(buttonText, "&Beenden");
         EXPECT_EQ(caption, c.caption);
-        BitmapView* result = ResultWindow(view);
+        ImageWindow* result = ResultWindow(view);
         ASSERT_NE(result, nullptr);
         const std::string description = result->Description().Text();
         const int32_t frames = c.duringClipping ? kFrames : StackedFrames(description);
@@ -451,13 +451,13 @@ TEST_F(StackCommandTest, PauseHaltsTheStackUntilItContinuesFinishesOrCancels) {
         SCOPED_TRACE(std::string(c.answer) + (c.options ? " sigma" : " mean"));
         const bool sigma = c.options != 0;
         const std::string answer = c.answer;
-        BitmapView* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ImageWindow* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
         ASSERT_NE(view, nullptr);
         // The stack without a pause, for comparison.
         Stack(view, ReturnKey,
               sigma ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
                     : std::vector<std::function<void(win::Window&)>>{});
-        BitmapView* clean = ResultWindow(view);
+        ImageWindow* clean = ResultWindow(view);
         ASSERT_NE(clean, nullptr);
         view->Frame()->EnableWindow(true);
 
@@ -509,7 +509,7 @@ TEST_F(StackCommandTest, PauseHaltsTheStackUntilItContinuesFinishesOrCancels) {
         EXPECT_GE(waited, 30);
         EXPECT_TRUE(stoodStill);
         EXPECT_TRUE(view->Frame()->IsWindowEnabled());
-        BitmapView* result = ResultWindow(clean);
+        ImageWindow* result = ResultWindow(clean);
         if (answer == "&Abbrechen") {
             EXPECT_EQ(result, nullptr);
             continue;

@@ -11,7 +11,7 @@ using namespace stacktest;
 // A broken rule shows its texts from the dialog, which stays open with the
 // user's values: taking the broken options back runs the stack.
 TEST_F(StackCommandTest, BrokenOptionRulesAreShownFromTheDialogWhichStaysOpen) {
-    BitmapView* view = OpenWindow(kStackSigmaClip | kStackMeanDeviation | kStackCombineMaster);
+    ImageWindow* view = OpenWindow(kStackSigmaClip | kStackMeanDeviation | kStackCombineMaster);
     ASSERT_NE(view, nullptr);
     bool stayedOpen = false;
     Stack(view,
@@ -35,7 +35,7 @@ TEST_F(StackCommandTest, BrokenOptionRulesAreShownFromTheDialogWhichStaysOpen) {
 }
 
 TEST_F(StackCommandTest, BayerDrizzleWithReductionIsRefusedAndEscapeStacksNothing) {
-    BitmapView* view = OpenWindow(kStackBayerDrizzle);
+    ImageWindow* view = OpenWindow(kStackBayerDrizzle);
     ASSERT_NE(view, nullptr);
     view->Settings().format |= kFormatBayer;
     view->List().stackScaling = 4; // 1/2
@@ -52,7 +52,7 @@ TEST_F(StackCommandTest, BayerDrizzleWithReductionIsRefusedAndEscapeStacksNothin
 // A number outside its range gives the row's message and keeps the dialog;
 // Escape then leaves the list's values as they were.
 TEST_F(StackCommandTest, AWrongNumberKeepsTheDialogAndEscapeChangesNothing) {
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     bool stayedOpen = false;
     Stack(view, [&](win::Window& w) {
@@ -71,7 +71,7 @@ TEST_F(StackCommandTest, AWrongNumberKeepsTheDialogAndEscapeChangesNothing) {
 
 // The dialog's values go into the list: kappa, the scaling and the options.
 TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
-    BitmapView* view = OpenWindow(kStackLimitInterpolation);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
     ASSERT_NE(view, nullptr);
     Stack(view,
           [](win::Window& w) {
@@ -85,7 +85,7 @@ TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
     EXPECT_EQ(list.kappa, 250);
     EXPECT_EQ(list.stackOptions, kStackSigmaClip | kStackLimitInterpolation);
     EXPECT_EQ(StackClipPasses(), 3);
-    BitmapView* result = ResultWindow(view);
+    ImageWindow* result = ResultWindow(view);
     ASSERT_NE(result, nullptr);
     const std::string text = result->Description().Text();
     EXPECT_NE(text.find("Sigma-Clipping < 2.5 Sigma"), std::string::npos) << text;
@@ -96,7 +96,7 @@ TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
 // course over the list, with the unmarked frames on request; "Zurück" opens the
 // options again and Escape there stacks nothing.
 TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack) {
-    BitmapView* view = OpenWindow(kStackSigmaClip);
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
     ImageList& list = view->List();
     std::mt19937 rng(5252);
@@ -151,8 +151,8 @@ TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack)
         });
         win::TestDriver::Click(options, kStackShowDeviations);
     });
-    view->Widget()->setFocus();
-    QTest::keyClick(view->Widget(), Qt::Key_I, Qt::ControlModifier);
+    view->AsWindow().Widget()->setFocus();
+    QTest::keyClick(view->AsWindow().Widget(), Qt::Key_I, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     QApplication::processEvents();
 
@@ -192,7 +192,7 @@ TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack)
 // Fewer than two frames, or frames that all match equally, have no distribution;
 // Cancel in the histogram ends the command without a stack.
 TEST_F(StackCommandTest, EqualMismatchesHaveNoDistributionAndCancelStacksNothing) {
-    BitmapView* view = OpenWindow(0);
+    ImageWindow* view = OpenWindow(0);
     ASSERT_NE(view, nullptr);
     DeviationPlot shown;
     int runs = 0;
@@ -213,13 +213,13 @@ TEST_F(StackCommandTest, EqualMismatchesHaveNoDistributionAndCancelStacksNothing
 // "Bilder add&ieren (stacken)..." needs an image on display and a frame in the
 // list besides the master.
 TEST_F(StackCommandTest, StackingNeedsAnImageAndAFrameBesidesTheMaster) {
-    const auto enabled = [](BitmapView& v) {
+    const auto enabled = [](ImageWindow& v) {
         win::CommandEnabler ce;
         ce.id = CM_BV_STACK;
-        v.EvCommandEnable(ce);
+        v.AsWindow().EvCommandEnable(ce);
         return ce.enabled;
     };
-    BitmapView* view = OpenWindow(0);
+    ImageWindow* view = OpenWindow(0);
     ASSERT_NE(view, nullptr);
     EXPECT_TRUE(enabled(*view));
     BitmapFrame* bare = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
@@ -259,7 +259,7 @@ TEST_F(StackCommandTest, FramesWithoutWeightsTakeTheFixedWeightAsked) {
     }
     for (const bool refuse : {false, true}) {
         SCOPED_TRACE(refuse);
-        BitmapView* view = OpenWindow(kStackLimitInterpolation);
+        ImageWindow* view = OpenWindow(kStackLimitInterpolation);
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(view->HasWeights());
         for (uint32_t k = 0; k < view->List().Count(); ++k) {
@@ -282,7 +282,7 @@ TEST_F(StackCommandTest, FramesWithoutWeightsTakeTheFixedWeightAsked) {
             questions = {answer("", false)};
         else
             questions = {answer("3", true), answer("", true), answer("", true)};
-        BitmapView* before = ResultWindow(view);
+        ImageWindow* before = ResultWindow(view);
         Stack(
             view,
             [](win::Window& w) {
@@ -291,7 +291,7 @@ TEST_F(StackCommandTest, FramesWithoutWeightsTakeTheFixedWeightAsked) {
             },
             questions);
         WaitForJob(view);
-        BitmapView* result = ResultWindow(before ? before : view);
+        ImageWindow* result = ResultWindow(before ? before : view);
         if (refuse) {
             ASSERT_EQ(titles.size(), 1u);
             EXPECT_EQ(titles[0], "light1.fits");

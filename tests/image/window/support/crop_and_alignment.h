@@ -8,7 +8,8 @@
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
 #include "image/window/process/crop_command.h"
 #include "platform/testing/test_driver.h"
 
@@ -31,7 +32,7 @@ enum class CropQuestion { kIfShownSmaller, kExpected };
 // The dialog set to the margins (as a reader keeps them) of frames frameW x frameH; the title of
 // the question that follows (confirmed as it stands) when `question` says so, else empty. An
 // expected question that does not come fails the test.
-inline std::string SetCropByDialog(win::TestDriver& driver, BitmapView& view,
+inline std::string SetCropByDialog(win::TestDriver& driver, ImageWindow& view,
                                    const CropMargins& crop, int32_t frameW, int32_t frameH,
                                    CropQuestion question = CropQuestion::kIfShownSmaller) {
     driver.OnNextModal([crop](win::Window& w) {

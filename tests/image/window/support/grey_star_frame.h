@@ -1,5 +1,6 @@
 // A synthetic star field as the grey picture a camera's FITS frame gives the
-// image window: each noisy value as a pixel with R = G = B.
+// image window: each noisy value as a pixel with R = G = B; and the frames of a
+// series made from one master field.
 #pragma once
 
 #include "core/arrays/arry.h"
@@ -9,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 // The field's values with Gaussian noise of `noise` from `seed` (StarField::Pixels),
@@ -23,4 +25,20 @@ inline Arry GreyStarFrame(const StarField& field, double noise, uint32_t seed) {
             *PixelAt(a, x, y) = MakeRGB16(p, p, p);
         }
     return a;
+}
+
+// The stars of `master` where `truth` (anything with Map(x, y) moving a master
+// position to the frame's in place) puts them in a frame of the master's size;
+// with a margin, only those that lie more than it inside every edge.
+template <class Truth>
+inline StarField MovedStars(const StarField& master, const Truth& truth,
+                            double margin = -std::numeric_limits<double>::infinity()) {
+    StarField frame(master.width, master.height);
+    for (TrueStar star : master.stars) {
+        truth.Map(star.x, star.y);
+        if (star.x > margin && star.y > margin && star.x < master.width - margin &&
+            star.y < master.height - margin)
+            frame.Add(star);
+    }
+    return frame;
 }

@@ -8,7 +8,9 @@
 #include "shell/client/client_windows.h"
 #include "docwin/cmd_frame.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_request.h"
 
@@ -61,7 +63,7 @@ protected:
         }
         return printed;
     }
-    BitmapView* LastImageWindow() {
+    ImageWindow* LastImageWindow() {
         for (DMDIChild* child : client->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(child)) return f->View();
         return nullptr;

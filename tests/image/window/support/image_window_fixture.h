@@ -8,7 +8,9 @@
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
@@ -68,17 +70,17 @@ protected:
         return chosen;
     }
     // The same with the keyboard focus in `view` first.
-    bool Choose(BitmapView& view, int id) {
-        view.Widget()->setFocus();
+    bool Choose(ImageWindow& view, int id) {
+        view.AsWindow().Widget()->setFocus();
         return Choose(id);
     }
     // A new image window showing `picture`, painted once; null when none opens.
-    BitmapView* OpenWindowWith(const Arry& picture) {
+    ImageWindow* OpenWindowWith(const Arry& picture) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         Settle();
         if (!f || !f->View()) return nullptr;
         f->View()->SetLocalImage(picture);
-        f->View()->Widget()->grab();
+        f->View()->AsWindow().Widget()->grab();
         Settle();
         return f->View();
     }
@@ -115,5 +117,5 @@ protected:
     }
 
     BitmapFrame* image = nullptr;
-    BitmapView* view = nullptr;
+    ImageWindow* view = nullptr;
 };

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/stack/list/image_list.h"
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
 
@@ -19,9 +21,9 @@ namespace imagetest {
 
 // Press at (x0, y0), one move to (x1, y1) with the left button held, release; the
 // image has `height` rows.
-inline void Drag(BitmapView& view, int32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+inline void Drag(ImageWindow& view, int32_t height, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                  Qt::KeyboardModifiers keys = Qt::NoModifier) {
-    QWidget* w = view.Widget();
+    QWidget* w = view.AsWindow().Widget();
     const QPoint from(x0, height - 1 - y0), to(x1, height - 1 - y1);
     QTest::mousePress(w, Qt::LeftButton, keys, from);
     QMouseEvent move(QEvent::MouseMove, QPointF(to), w->mapToGlobal(QPointF(to)), Qt::NoButton,
@@ -33,8 +35,8 @@ inline void Drag(BitmapView& view, int32_t height, int32_t x0, int32_t y0, int32
 }
 
 // The last image window of the client opened after `source`; null when none.
-inline BitmapView* WindowAfter(const Velquo& client, BitmapView* source) {
-    BitmapView* found = nullptr;
+inline ImageWindow* WindowAfter(const Velquo& client, ImageWindow* source) {
+    ImageWindow* found = nullptr;
     bool after = false;
     for (DMDIChild* w : client.Windows().DocumentWindows())
         if (auto* f = dynamic_cast<BitmapFrame*>(w)) {

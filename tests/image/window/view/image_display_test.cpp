@@ -15,6 +15,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/display_operations.h"
 #include "platform/qt/controls.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/view/image_commands.h"
@@ -77,7 +78,7 @@ protected:
             QApplication::processEvents();
     }
     // A new empty image window through the client's command, active.
-    BitmapView& NewWindow() {
+    ImageWindow& NewWindow() {
         CmImageWindow(*client);
         Settle();
         auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
@@ -85,26 +86,26 @@ protected:
         return *frame->View();
     }
     // A key as a person presses it on the image.
-    static void Press(BitmapView& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        view.Widget()->setFocus();
-        QTest::keyClick(view.Widget(), Qt::Key(key), keys);
+    static void Press(ImageWindow& view, int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
+        view.AsWindow().Widget()->setFocus();
+        QTest::keyClick(view.AsWindow().Widget(), Qt::Key(key), keys);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
     std::string WriteMosaicDng() { return ::WriteMosaicDng(folder); }
     // A new window showing the picture, written as a FITS file and opened with
     // Ctrl+O, painted once; its client size.
-    BitmapView& ShowThroughKey(const Arry& picture, const char* name, int32_t& cw, int32_t& ch) {
+    ImageWindow& ShowThroughKey(const Arry& picture, const char* name, int32_t& cw, int32_t& ch) {
         const std::string path = (folder / name).string();
         EXPECT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-        BitmapView& view = NewWindow();
+        ImageWindow& view = NewWindow();
         OpenThroughKey(view, path);
         Grab(view);
         view.Display().ClientSize(cw, ch);
         return view;
     }
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
-    void OpenThroughKey(BitmapView& view, const std::string& path) {
+    void OpenThroughKey(ImageWindow& view, const std::string& path) {
         std::vector<std::string> titles;
         win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
@@ -118,9 +119,9 @@ protected:
         ASSERT_EQ(titles.size(), 1u);
         EXPECT_EQ(titles[0], "Bilder auswählen");
     }
-    static QImage Grab(BitmapView& view) {
+    static QImage Grab(ImageWindow& view) {
         Settle();
-        return view.Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return view.AsWindow().Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
 
     fs::path folder;
@@ -166,7 +167,7 @@ TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
     const Arry picture = Picture(120, 90);
     const std::string path = (folder / "bild.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     // The empty window paints its dark grey background.
     const QImage empty = Grab(view);
     EXPECT_EQ(empty.pixel(5, 5), qRgb(64, 64, 64));
@@ -215,21 +216,21 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
     const Arry picture = Picture(200, 100);
     const std::string path = (folder / "zoom.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, path);
     Grab(view);
     std::vector<int> in;
     for (int i = 0; i < 6; ++i) {
         Press(view, Qt::Key_Plus);
-        in.push_back(view.ZoomWord());
+        in.push_back(view.DisplayOps().Zoom());
     }
     EXPECT_EQ(in, (std::vector<int>{320, 384, 512, 640, 768, 1024}));
     Press(view, Qt::Key_Escape);
-    EXPECT_EQ(view.ZoomWord(), 256);
+    EXPECT_EQ(view.DisplayOps().Zoom(), 256);
     std::vector<int> out;
     for (int i = 0; i < 6; ++i) {
         Press(view, Qt::Key_Minus);
-        out.push_back(view.ZoomWord());
+        out.push_back(view.DisplayOps().Zoom());
     }
     EXPECT_EQ(out, (std::vector<int>{192, 160, 128, 96, 80, 64}));
     // At 25 % the picture covers a quarter of its size; the frame follows it
@@ -251,7 +252,7 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
     // Back to 100 % and up to 125 %: a screen pixel shows the image pixel under it.
     Press(view, Qt::Key_Escape);
     Press(view, Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_EQ(view.ZoomWord(), 320);
+    EXPECT_EQ(view.DisplayOps().Zoom(), 320);
     const QImage big = Grab(view);
     const dRGB16 p = *PixelAt(picture, 40, 99 - 20); // screen (50, 25) / 1.25
     EXPECT_EQ(big.pixel(50, 25), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
@@ -262,7 +263,7 @@ TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
 // keep that order, whatever the phase bookkeeping between file and display.
 TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, WriteMosaicDng());
     ASSERT_TRUE(view.HasLoadedImage()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
     const QImage shown = Grab(view);
@@ -278,12 +279,12 @@ TEST_F(ImageDisplayTest, ACameraRawMosaicIsShownInItsColours) {
 // word in the red, green or blue place and dashes in the others.
 TEST_F(ImageDisplayTest, ThePixelInformationOfAMosaicNamesTheSiteColour) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, WriteMosaicDng());
     ASSERT_TRUE(view.HasLoadedImage());
     Grab(view);
     const auto infoAt = [&](int x, int y) {
-        QTest::mouseMove(view.Widget(), QPoint(x, y));
+        QTest::mouseMove(view.AsWindow().Widget(), QPoint(x, y));
         Settle();
         const std::string text = view.Mouse().PixelInfoText();
         const size_t at = text.find("\r\n Raw: ");
@@ -302,7 +303,7 @@ TEST_F(ImageDisplayTest, ThePixelInformationOfAMosaicNamesTheSiteColour) {
     const unsigned long b = std::stoul(blue.substr(13), nullptr, 16);
     EXPECT_GT(r, g);
     EXPECT_GT(g, b);
-    QTest::mouseMove(view.Widget(), QPoint(2, 2)); // away for the next test's first move
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(2, 2)); // away for the next test's first move
     Settle();
 }
 
@@ -311,7 +312,7 @@ TEST_F(ImageDisplayTest, ThePixelInformationOfAMosaicNamesTheSiteColour) {
 // its factor cancelled changes nothing; Cancel reads the image as before.
 TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
     if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, WriteMosaicDng());
     ASSERT_TRUE(view.HasLoadedImage());
     const QRgb colour = Grab(view).pixel(30, 20);
@@ -345,8 +346,8 @@ TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
         EXPECT_EQ(combo->GetString(1), "NxN Binning");
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
     });
-    view.Widget()->setFocus();
-    QTest::keyClick(view.Widget(), Qt::Key_E, Qt::ControlModifier);
+    view.AsWindow().Widget()->setFocus();
+    QTest::keyClick(view.AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
     win::TestDriver::ReleaseModifiers();
     Settle();
     EXPECT_FALSE(view.Settings().rawFlags & kRawMonochrome);
@@ -359,14 +360,14 @@ TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
     const Arry picture = Picture(60, 40);
     const std::string path = (folder / "kontext.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, path);
     Grab(view);
     driver.ChooseNextMenuItem(CM_BV_ZOOMIN);
-    QTest::mouseClick(view.Widget(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
+    QTest::mouseClick(view.AsWindow().Widget(), Qt::RightButton, Qt::NoModifier, QPoint(10, 10));
     Settle();
     ASSERT_EQ(driver.Menus().size(), 1u);
-    EXPECT_EQ(view.ZoomWord(), 320);
+    EXPECT_EQ(view.DisplayOps().Zoom(), 320);
     std::vector<std::string> texts;
     for (const win::MenuItem& item : driver.Menus()[0].items)
         texts.push_back(item.text);
@@ -407,21 +408,21 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     const Arry picture = Picture(120, 90);
     const std::string path = (folder / "maus.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, path);
     Grab(view);
-    QTest::mouseMove(view.Widget(), QPoint(31, 21));
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(31, 21));
     Settle();
     const dRGB16 p = *PixelAt(picture, 31, 89 - 21);
     char expected[64];
     std::snprintf(expected, sizeof expected, "31 : 21 (%d,%d,%d)", p.r >> 8, p.g >> 8, p.b >> 8);
     EXPECT_EQ(frame->StatusField(), expected);
     // With Ctrl the raw words.
-    QTest::mouseMove(view.Widget(), QPoint(32, 21));
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(32, 21));
     QMouseEvent move(QEvent::MouseMove, QPointF(31, 21),
-                     view.Widget()->mapToGlobal(QPointF(31, 21)), Qt::NoButton, Qt::NoButton,
-                     Qt::ControlModifier);
-    QApplication::sendEvent(view.Widget(), &move);
+                     view.AsWindow().Widget()->mapToGlobal(QPointF(31, 21)), Qt::NoButton,
+                     Qt::NoButton, Qt::ControlModifier);
+    QApplication::sendEvent(view.AsWindow().Widget(), &move);
     std::snprintf(expected, sizeof expected, "31 : 21 (0x%x,%x,%x)", p.r, p.g, p.b);
     EXPECT_EQ(frame->StatusField(), expected);
     // The pixel information (shown without Shift in mode 0) names the raw words.
@@ -438,7 +439,7 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     Grab(view);
     ASSERT_EQ(view.Display().ScrollX(), 100);
     ASSERT_EQ(view.Display().ScrollY(), 50);
-    QTest::mouseMove(view.Widget(), QPoint(31, 21));
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(31, 21));
     Settle();
     EXPECT_EQ(frame->StatusField().rfind("65 : 35 (", 0), 0u) << frame->StatusField();
     win::TestDriver::ReleaseModifiers();
@@ -456,10 +457,10 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
             *PixelAt(faint, x, y) = MakeRGB16(1564, 1564, 1564);
     const std::string path = (folder / "schwach.fits").string();
     ASSERT_EQ(WriteFitsImage(path, faint, false, 1, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, path);
     EXPECT_EQ(qGray(Grab(view).pixel(20, 20)), 1564 >> 8);
-    QTest::mouseMove(view.Widget(), QPoint(20, 20));
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(20, 20));
     Settle();
     EXPECT_NE(view.Mouse().PixelInfoText().find("R, G, B = 6, 6, 6"), std::string::npos)
         << view.Mouse().PixelInfoText();
@@ -474,8 +475,8 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
     const int lifted =
         int(65535.0 * std::asinh(1980.0 * 1564.0 / 65535.0) / std::asinh(1980.0)) >> 8;
     EXPECT_EQ(qGray(Grab(view).pixel(20, 20)), lifted);
-    QTest::mouseMove(view.Widget(), QPoint(21, 20));
-    QTest::mouseMove(view.Widget(), QPoint(20, 20));
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(21, 20));
+    QTest::mouseMove(view.AsWindow().Widget(), QPoint(20, 20));
     Settle();
     EXPECT_NE(view.Mouse().PixelInfoText().find("RawRGB: 0x61c, 0x61c, 0x61c"), std::string::npos)
         << view.Mouse().PixelInfoText();
@@ -485,10 +486,10 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
     const Arry picture = Picture(120, 90);
     const std::string path = (folder / "teil.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
-    BitmapView& view = NewWindow();
+    ImageWindow& view = NewWindow();
     OpenThroughKey(view, path);
     Grab(view);
-    QWidget* w = view.Widget();
+    QWidget* w = view.AsWindow().Widget();
     QTest::mousePress(w, Qt::LeftButton, Qt::ShiftModifier, QPoint(10, 20));
     QMouseEvent drag(QEvent::MouseMove, QPointF(50, 40), w->mapToGlobal(QPointF(50, 40)),
                      Qt::NoButton, Qt::LeftButton, Qt::ShiftModifier);
@@ -538,7 +539,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
 TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
     const Arry picture = Picture(900, 700);
     int32_t cw = 0, ch = 0;
-    BitmapView& view = ShowThroughKey(picture, "gross.fits", cw, ch);
+    ImageWindow& view = ShowThroughKey(picture, "gross.fits", cw, ch);
     // The frame may not fit the picture: scroll bars then take over.
     if (cw >= 900) GTEST_SKIP() << "the window shows the whole picture";
     // A line at 100 % is two pixels (odd zoom steps are rounded up).
@@ -557,9 +558,9 @@ TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
 // ten times as far with Shift.
 TEST_F(ImageDisplayTest, TheWheelWithAltOrTiltedScrollsSideways) {
     int32_t cw = 0, ch = 0;
-    BitmapView& view = ShowThroughKey(Picture(900, 700), "breit.fits", cw, ch);
+    ImageWindow& view = ShowThroughKey(Picture(900, 700), "breit.fits", cw, ch);
     if (cw >= 900 || ch >= 700) GTEST_SKIP() << "the window shows the whole picture";
-    QWidget* w = view.Widget();
+    QWidget* w = view.AsWindow().Widget();
     const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers keys) {
         const QPointF at(10, 10);
         QWheelEvent event(at, w->mapToGlobal(at), QPoint(), angle, Qt::NoButton, keys,

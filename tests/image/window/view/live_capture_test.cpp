@@ -10,7 +10,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/capture_device.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/image_window.h"
+#include "platform/qt/window.h"
+#include "image/window/display_operations.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/files/image_texts.h"
 #include "platform/testing/test_driver.h"
@@ -268,7 +270,7 @@ TEST_F(LiveCaptureTest, TheImageInformationTellsTheScaleOfTheLivePicture) {
     EXPECT_EQ(text.find("(auf Fenster"), std::string::npos) << text;
     Menu(CM_BV_ZOOMTOWINDOW);
     // The window changes its size; the information follows at once.
-    image->View()->Widget()->resize(330, 170);
+    image->View()->AsWindow().Widget()->resize(330, 170);
     int32_t cw = 0, ch = 0;
     image->View()->Display().ClientSize(cw, ch);
     ASSERT_GT(cw, 0);
@@ -283,7 +285,7 @@ TEST_F(LiveCaptureTest, TheImageInformationTellsTheScaleOfTheLivePicture) {
     const int32_t shown = std::clamp(ch * 128 / 2 + cw * 128 / 4, 8, 8192);
     ASSERT_EQ(shown, 8192);
     Menu(CM_BV_ZOOMIN);
-    EXPECT_EQ(image->View()->ZoomWord(), 10240);
+    EXPECT_EQ(image->View()->DisplayOps().Zoom(), 10240);
     EXPECT_NE(image->GetWindowText().find(" (4000%)"), std::string::npos) << image->GetWindowText();
 }
 

@@ -20,8 +20,8 @@ namespace {
 class PopupMenusTest : public ImageWindowTest {
 protected:
     void PressAlt(int key) {
-        view->Widget()->setFocus();
-        QTest::keyClick(view->Widget(), Qt::Key(key), Qt::AltModifier);
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key(key), Qt::AltModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
     }
