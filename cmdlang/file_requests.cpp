@@ -25,13 +25,10 @@ std::string FullPath(const std::string& name) {
     return win::IsAbsolutePath(name) ? name : win::FullPath(name);
 }
 
-// Seconds from 1 January 1601 (the origin of file times) to 1 January 1970.
-constexpr double kFileSecondsAt1970 = 11644473600.0;
-
 // A file time as scripts see it: a day number counting from 30 December 1899, from
 // the file system's UTC seconds without conversion to local time.
 double FileTimeDayNumber(int64_t unixSeconds) {
-    return FileSecondsToDayNumber(double(unixSeconds) + kFileSecondsAt1970);
+    return FileSecondsToDayNumber(double(unixSeconds) + double(kFileSecondsAt1970));
 }
 
 } // namespace

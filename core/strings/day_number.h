@@ -20,6 +20,8 @@ double TimeOfDayFraction();
 // This counts from 30 December 1899, so for the same calendar date it is one more
 // than DateToDayNumber.
 double FileSecondsToDayNumber(double seconds);
+// The seconds from 1 January 1601, where file times count from, to 1 January 1970.
+inline constexpr int64_t kFileSecondsAt1970 = 11644473600;
 
 // Calendar helpers of a day number (its fraction is ignored).
 int32_t MonthOfDay(double dayNumber); // 1 to 12

@@ -1,5 +1,6 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 
+#include "core/strings/day_number.h"
 #include "core/strings/new_str.h"
 #include "datafiles/ascii_file.h"
 #include "datafiles/asyst_file.h"
@@ -71,8 +72,6 @@ std::string Format1(const char* format, const std::string& value) {
     out += at + 2;
     return out;
 }
-
-constexpr uint64_t kFileTimeEpochSeconds = 11644473600ull; // 1601-01-01 to 1970-01-01
 
 } // namespace
 
@@ -618,9 +617,9 @@ bool StatTime(const char* name, int which, uint64_t& fileTime) {
     struct stat info {};
     if (::stat(win::PathToNative(name).c_str(), &info) != 0) return false;
     const struct timespec& t = which == 0 ? info.st_ctim : which == 1 ? info.st_atim : info.st_mtim;
-    if (t.tv_sec < -static_cast<int64_t>(kFileTimeEpochSeconds)) return false;
-    const uint64_t seconds = static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) +
-                                                   static_cast<int64_t>(kFileTimeEpochSeconds));
+    if (t.tv_sec < -kFileSecondsAt1970) return false;
+    const uint64_t seconds =
+        static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) + kFileSecondsAt1970);
     fileTime = seconds * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100u;
     return true;
 }

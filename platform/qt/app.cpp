@@ -322,6 +322,13 @@ void CondemnWidget(QWidget* widget) {
     QCoreApplication::postEvent(&Deleter(), new QEvent(DeferredDeleter::EventType()));
 }
 
+EndingWidget::EndingWidget(const Window& window, int ending)
+    : widget_(window.Widget()), goesNow_(RunningHandlersBelow(window) <= ending) {}
+
+void EndingWidget::Condemn() {
+    if (goesNow_) CondemnWidget(widget_.data());
+}
+
 void App::PumpWaitingMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

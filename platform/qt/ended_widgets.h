@@ -3,7 +3,8 @@
 // window's widgets together with the condemned window objects.
 #pragma once
 
-class QWidget;
+#include <QPointer>
+#include <QWidget>
 
 namespace win {
 
@@ -24,5 +25,19 @@ int RunningHandlersBelow(const Window& window);
 // would keep its widgets until the file ends. The caller makes sure that none of
 // the widget's handlers is running below the work that pumps.
 void CondemnWidget(QWidget* widget);
+
+// The widget of a window that is ending, taken before the window's Destroy and
+// condemned after it (Condemn) when no more handlers run below the window than
+// `ending`, the ones that take part in ending it; otherwise Qt's deferred
+// deletion takes the widget once those handlers have returned.
+class EndingWidget {
+public:
+    EndingWidget(const Window& window, int ending);
+    void Condemn();
+
+private:
+    QPointer<QWidget> widget_; // null once the widget went with its parent
+    bool goesNow_;
+};
 
 } // namespace win

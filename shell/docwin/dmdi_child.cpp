@@ -404,8 +404,7 @@ void DMDIChild::Destroy(int retValue) {
     // it made, cycle after cycle, gets their memory back while it runs. A
     // window whose handler started the work that closes it keeps its widgets
     // until the event loop that runs that handler has its turn.
-    const QPointer<QWidget> widget = Widget();
-    const bool widgetsGoNow = RunningHandlersBelow(*this) <= 1;
+    EndingWidget widget(*this, 1);
     layerWord_ &= 0xFFFF0000u;
     MainFrameMessage(this, WM_SWITCHTOOLBAR, WPARAM(windowId_), -1, 0);
     if (client_) client_->Send(WM_WINDOWACTIVE, WPARAM(windowId_), 0);
@@ -415,7 +414,7 @@ void DMDIChild::Destroy(int retValue) {
     // comes in when it is activated. A client that is going itself is left alone.
     if (client_ && Velquo::Global() == client_) client_->Layers().UpdateLayerMenu(nullptr, false);
     // The client owns its children; the object goes once the event loop runs.
-    if (widgetsGoNow) CondemnWidget(widget);
+    widget.Condemn();
     App::Instance().Condemn(this);
 }
 

@@ -11,8 +11,6 @@
 #include "uikit/dialogs/window_messages.h"
 
 #include <QPlainTextEdit>
-#include <QPointer>
-#include <QWidget>
 
 #include <algorithm>
 #include <cstring>
@@ -101,10 +99,9 @@ void SimpleProgressDialog::Destroy(int retValue) {
     // Qt's deferred deletion would keep the dialog's widgets until that handler
     // returns. They go at the next pump unless the dialog's own handler (its
     // Cancel button) is what ends it.
-    const QPointer<QWidget> widget = Widget();
-    const bool widgetsGoNow = RunningHandlersBelow(*this) == 0;
+    EndingWidget widget(*this, 0);
     HDialog::Destroy(retValue);
-    if (widgetsGoNow) CondemnWidget(widget);
+    widget.Condemn();
     state = retValue;
 }
 
