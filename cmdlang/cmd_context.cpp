@@ -88,12 +88,6 @@ CmdContext* CmdContext::MakeCurrent(CmdContext* context) {
     return previous;
 }
 
-void CmdContext::Rebind(DataSetAccess* dataAccess, const char* sourceText) {
-    access = dataAccess;
-    source = sourceText;
-    CmdSymbolTable::BindArgumentArrays(access);
-}
-
 const char* CmdContext::SetSource(const char* text) {
     const char* previous = source;
     source = text;

@@ -108,7 +108,6 @@ public:
     // Makes the context current and returns the one that was.
     static CmdContext* MakeCurrent(CmdContext* context);
 
-    void Rebind(DataSetAccess* access, const char* source);
     const char* SetSource(const char* text);
     void SetHost(CmdHostCallback callback, void* host);
 

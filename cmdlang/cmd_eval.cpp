@@ -288,11 +288,6 @@ struct CmdStatementCache::Entry {
 CmdStatementCache::CmdStatementCache() = default;
 CmdStatementCache::~CmdStatementCache() = default;
 
-void CmdStatementCache::Clear() {
-    DropAll();
-    reached = -1;
-}
-
 void CmdStatementCache::DropAll() {
     for (auto& item : entries)
         Drop(std::move(item.second));
@@ -587,10 +582,6 @@ void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType)
 }
 
 // --- Channel loops -----------------------------------------------------------------
-
-uint32_t CmdColorWord(double colour) {
-    return ColorWord8(colour);
-}
 
 void ChannelLoopState::Load() {
     if (!colours || !loop) return;

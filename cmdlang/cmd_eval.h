@@ -86,8 +86,6 @@ public:
     // Whether the statement at `offset` was met before, is kept under the kept
     // text `text` with today's names and is a bare ELSE.
     bool KeptElse(int64_t offset, const char* text);
-    // Forgets every kept tree and how far the source was run (a new source).
-    void Clear();
     size_t Size() const { return entries.size(); }
 
 private:
@@ -142,11 +140,6 @@ const char* EvalScalarExpression(const char* text, DataSetAccess* access, void* 
 
 // The common body of IF (35), ELSIF (36) and WHILE (38).
 void EvalCondition(CmdValue& result, const CmdValue& value, int32_t requestType);
-
-// The bits of an 8-bit packed colour: the number as a signed 32-bit integer, whose
-// bytes hold red, green, blue and alpha (the channel operations on colours are in
-// builtins/colour_functions.h).
-uint32_t CmdColorWord(double colour);
 
 // The state of a FOREACH loop, owned by the host once sent (request 42).
 struct ForEachState {

@@ -230,10 +230,6 @@ const CmdSections& CmdSymbolTable::Sections() {
     return Table().sections;
 }
 
-void InitCmdSymbolSections() {
-    Table();
-}
-
 int32_t CmdSymbolTable::Find(const char* name, int32_t from, int32_t to) {
     if (!name || !*name) return 0;
     SymbolTable& t = Table();
@@ -248,10 +244,6 @@ uint64_t CmdSymbolTable::NameGeneration() {
 
 bool CmdSymbolTable::IsFixedConstant(int32_t p) {
     return p > Sections().scs && p <= Table().lastConstant;
-}
-
-int32_t CmdSymbolTable::Lookup(const char* name) {
-    return Find(name, Sections().ops, Sections().end);
 }
 
 int32_t CmdSymbolTable::NewVariable(const char* name, int16_t type) {

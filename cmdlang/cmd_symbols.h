@@ -32,7 +32,7 @@ struct CmdSymbol {
     int16_t Flags() const { return value.type; }
 };
 
-// Positions of the section delimiters, recorded by InitCmdSymbolSections.
+// Positions of the section delimiters, recorded when the table is built.
 struct CmdSections {
     int32_t ops = 0, ope = 0, scs = 0, sce = 0, uis = 0, uie = 0, ufs = 0, ufe = 0, sfs = 0,
             sfe = 0, end = 0;
@@ -93,9 +93,6 @@ public:
     // Binds the six argument-array entries to the argument arrays of an access.
     static void BindArgumentArrays(const class DataSetAccess* access);
 
-    // Position of the operator or function named `name` (test and tool use).
-    static int32_t Lookup(const char* name);
-
 private:
     friend struct SymbolTableAccess;
     // Builds the table on first use.
@@ -104,8 +101,6 @@ private:
     static inline CmdSymbol* entries_ = nullptr;
 };
 
-// Records the delimiter positions (also done on first use of the table).
-void InitCmdSymbolSections();
 // Mode 3 empties the whole variable section; otherwise frees the handle variables
 // (bit 2 set) or the other variables (bit 2 clear).
 void ClearCommandVariables(int32_t mode);

@@ -477,25 +477,6 @@ int32_t CmdStrRef::Length() {
     return int32_t(std::strlen(Text()));
 }
 
-char CmdStrRef::CharAt(int32_t i) {
-    const char* t = Text();
-    if (i < 0 || i >= int32_t(std::strlen(t))) return 0;
-    return t[i];
-}
-
-void CmdStrRef::Substring(int32_t start, int32_t length, NewStr& out) {
-    const char* t = Text();
-    const int32_t n = int32_t(std::strlen(t));
-    if (start < 0) start = start + n < 0 ? 0 : start + n;
-    if (start > n) start = n;
-    if (length > n - start) length = n - start;
-    if (length <= 0) {
-        out.Assign("");
-        return;
-    }
-    out.AssignN(t + start, length);
-}
-
 const char* CmdStrRef::Raw() const {
     if (text) return text;
     const char* source = CurrentSource();

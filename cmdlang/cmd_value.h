@@ -142,10 +142,6 @@ public:
     void SetLiteral(int32_t position);
 
     int32_t Length();
-    char CharAt(int32_t i);
-    // A negative start counts from the end (clamped at 0); the length is clamped
-    // to the rest; a length of 0 or less gives the empty text.
-    void Substring(int32_t start, int32_t length, NewStr& out);
     // The decoded text (the literal decoded once).
     const char* Text();
     // The direct text, or the source text at the literal's content.

@@ -266,16 +266,6 @@ bool CompiledExpr::EvalNumber(double x, double& y) {
     return true;
 }
 
-bool CompiledExpr::EvalArray(const Arry& x, Arry& y) {
-    if (!root) {
-        error = kNotRunnable;
-        y.CopyConstruct(x, kArryDouble, 0);
-        return false;
-    }
-    RunOverArray(x, y, [this](Arry& in, Arry& out) { Run(*tree, kCmdArrayVar, &in, &out); });
-    return true;
-}
-
 bool CompiledExpr::RunTests(Tree& t, const double* testX, double* testY, d2DSet* testSet) {
     const auto number = [&](double x) {
         double in = x;
@@ -563,22 +553,6 @@ void UserFunction::Assign(const UserFunction& source) {
     params.CopyFrom(source.params);
     plainCount = source.plainCount;
     state |= 1;
-}
-
-void UserFunction::GetValues(double* out) const {
-    std::copy_n(params.values.begin(), params.count, out);
-}
-
-void UserFunction::SetValues(const double* in) {
-    std::copy_n(in, params.count, params.values.begin());
-}
-
-bool UserFunction::SetParamFlag(int32_t i, bool on) {
-    if (i < 0 || i >= params.count) return false;
-    int16_t& flag = params.flags[size_t(i)];
-    const int16_t old = flag;
-    flag = int16_t(on ? (old | 1) : (old & ~1));
-    return old != flag;
 }
 
 // --- Record type 36 --------------------------------------------------------------------

@@ -67,9 +67,6 @@ public:
     // text "Die Funktion konnte nicht ausgeführt werden!") when nothing is
     // compiled; the interpreter's exceptions pass to the caller.
     bool EvalNumber(double x, double& y);
-    // The same element by element for an array: y becomes a double array of x's
-    // shape (a copy of x when nothing is compiled).
-    bool EvalArray(const Arry& x, Arry& y);
     // Drops the tree and its context and clears the error text.
     void Clear();
 
@@ -135,10 +132,6 @@ public:
     // Copies the other function's argument names, definition (compiled again) and
     // parameter table.
     void Assign(const UserFunction& source);
-    void GetValues(double* out) const;
-    void SetValues(const double* in);
-    // Sets or clears bit 0 of a parameter's flag; true when it changed.
-    bool SetParamFlag(int32_t i, bool on);
 
     // Record type 36. Load: the record (n = -1: the current entry) and the string
     // record behind it; null or the error text (on an error the definition is

@@ -19,15 +19,6 @@ ArryStrided::ArryStrided(const Arry& array) {
     }
 }
 
-ArryStrided ArryStrided::Flat(char* base, int32_t count, int64_t byteStep) {
-    ArryStrided view;
-    view.base = base;
-    view.n = 1;
-    view.count[0] = count;
-    view.step[0] = byteStep;
-    return view;
-}
-
 int32_t ArryTrailingMismatch(const Arry& target, const Arry& operand) {
     ArryNdIter walk, operandWalk;
     walk.Init(target);

@@ -18,9 +18,6 @@ struct ArryStrided {
 
     ArryStrided() = default;
     explicit ArryStrided(const Arry& array);
-    // A one-dimensional view of `count` elements `byteStep` bytes apart: a compact
-    // result being filled (the element size), or a repeated scalar (0).
-    static ArryStrided Flat(char* base, int32_t count, int64_t byteStep);
 };
 
 // 0 when the operand's real counts equal the target's last ones; otherwise the

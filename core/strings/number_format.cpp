@@ -225,7 +225,3 @@ double RoundTo(double x, int32_t n) {
     const double scale = std::pow(10.0, n);
     return std::floor(x * scale + 0.5) / scale;
 }
-
-double NearlyEqual(double a, double b, double tolerance) {
-    return std::fabs(a - b) < std::fabs(a + b) * tolerance * 0.5 ? 1.0 : 0.0;
-}

@@ -40,5 +40,3 @@ char* FormatFixed(double x, char* buffer, int32_t size, int32_t decimals, bool n
 
 // floor(x * 10^n + 0.5) / 10^n.
 double RoundTo(double x, int32_t n);
-// 1.0 when |a - b| < |a + b| * tolerance * 0.5, else 0.0.
-double NearlyEqual(double a, double b, double tolerance);

@@ -29,20 +29,6 @@ int32_t StrCatN(char* destination, const char* text, int32_t size) {
     return StrCopyN(destination + used, text, size - used);
 }
 
-bool IsEmptyText(const char* text) {
-    return !text || !*text;
-}
-
-bool HasChar(const char* text, char character) {
-    return text && character != '\0' && std::strchr(text, character);
-}
-
-int32_t CharIndex(const char* text, char character) {
-    if (!text || character == '\0') return -1;
-    const char* hit = std::strchr(text, character);
-    return hit ? static_cast<int32_t>(hit - text) : -1;
-}
-
 const char* NthChar(const char* text, char character, int32_t n) {
     if (!text || character == '\0') return nullptr;
     if (n <= 0) return text;

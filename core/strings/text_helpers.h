@@ -17,12 +17,6 @@ int32_t StrCopyN(char* destination, const char* text, int32_t size);
 // leaves the destination unchanged.
 int32_t StrCatN(char* destination, const char* text, int32_t size);
 
-// True for null or the empty text.
-bool IsEmptyText(const char* text);
-// True when the character occurs in the text (never for the character 0).
-bool HasChar(const char* text, char character);
-// The first index of the character, -1 when absent or for the character 0.
-int32_t CharIndex(const char* text, char character);
 // The address of the n-th occurrence of the character, each search continuing
 // behind the previous hit; the text itself for n of 0 or less; null when there
 // are fewer occurrences or for the character 0.

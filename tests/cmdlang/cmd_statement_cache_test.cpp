@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -16,9 +17,10 @@ namespace {
 class StatementCacheTest : public ScriptTest {
 protected:
     int32_t Exec(int64_t offset, const char* text) {
-        return cache.Execute(offset, text, nullptr, &RecordingHost::Callback, &host);
+        return cache->Execute(offset, text, nullptr, &RecordingHost::Callback, &host);
     }
-    CmdStatementCache cache;
+    // A new source runs through a new cache, as every command file has its own.
+    std::optional<CmdStatementCache> cache{std::in_place};
 };
 
 TEST_F(StatementCacheTest, KeptTreesRunAgainWithTheSameResults) {
@@ -33,7 +35,7 @@ TEST_F(StatementCacheTest, KeptTreesRunAgainWithTheSameResults) {
     EXPECT_EQ(Var("I").number, 5);
     ASSERT_TRUE(Var("T").IsString());
     EXPECT_STREQ(Var("T").text, "");
-    EXPECT_EQ(cache.Size(), 3u);
+    EXPECT_EQ(cache->Size(), 3u);
 }
 
 TEST_F(StatementCacheTest, ChangedTextAtAnOffsetIsParsedAgain) {
@@ -51,7 +53,7 @@ TEST_F(StatementCacheTest, KeptTextIsKnownByItsAddressOnly) {
     const char kept[] = "XK = XK * 3";
     const char other[] = "XK = XK + 3";
     auto keptExec = [&](const char* text) {
-        return cache.Execute(7, text, nullptr, &RecordingHost::Callback, &host, nullptr, true);
+        return cache->Execute(7, text, nullptr, &RecordingHost::Callback, &host, nullptr, true);
     };
     ASSERT_EQ(keptExec(kept), 0);
     ASSERT_EQ(keptExec(kept), 0);
@@ -71,7 +73,7 @@ TEST_F(StatementCacheTest, DeclarationsAreNeverKept) {
     }
     // Each pass declared Y anew: 4 + 1.
     EXPECT_EQ(Var("YV").number, 5);
-    EXPECT_EQ(cache.Size(), 1u);
+    EXPECT_EQ(cache->Size(), 1u);
 }
 
 TEST_F(StatementCacheTest, RenamedSymbolsAreResolvedAgain) {
@@ -98,7 +100,7 @@ TEST_F(StatementCacheTest, FailuresReportEveryTime) {
         EXPECT_EQ(host.LastError(), "Numerischer Parameter erwartet!");
     }
     // The failing statement parsed and is kept; the syntax error is not.
-    EXPECT_EQ(cache.Size(), 1u);
+    EXPECT_EQ(cache->Size(), 1u);
 }
 
 TEST_F(StatementCacheTest, NestedRunsThroughTheSameCacheKeepTheRunningTree) {
@@ -106,10 +108,10 @@ TEST_F(StatementCacheTest, NestedRunsThroughTheSameCacheKeepTheRunningTree) {
     // EVAL runs nested in the current context; the outer tree stays alive while a
     // clear of the cache happens between the runs.
     ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
-    cache.Clear();
+    cache.emplace();
     for (int32_t pass = 0; pass < 2; ++pass)
         ASSERT_EQ(Exec(0, "N = N + EVAL(\"N = N + 1\") + 1"), 0) << host.LastError();
-    EXPECT_EQ(cache.Size(), 1u);
+    EXPECT_EQ(cache->Size(), 1u);
 }
 
 TEST_F(StatementCacheTest, OnlyStatementsMetAgainAreKept) {
@@ -117,17 +119,17 @@ TEST_F(StatementCacheTest, OnlyStatementsMetAgainAreKept) {
     // A source run straight through keeps nothing.
     for (int64_t offset = 0; offset < 300; offset += 10)
         ASSERT_EQ(Exec(offset, "RV = RV + 1"), 0);
-    EXPECT_EQ(cache.Size(), 0u);
+    EXPECT_EQ(cache->Size(), 0u);
     // A jump back to offset 100 (a loop) keeps what runs again.
     for (int32_t pass = 0; pass < 3; ++pass)
         for (int64_t offset = 100; offset < 130; offset += 10)
             ASSERT_EQ(Exec(offset, "RV = RV + 1"), 0);
-    EXPECT_EQ(cache.Size(), 3u);
+    EXPECT_EQ(cache->Size(), 3u);
     EXPECT_EQ(Var("RV").number, 39);
     // A new source starts again from its beginning.
-    cache.Clear();
+    cache.emplace();
     ASSERT_EQ(Exec(100, "RV = RV + 1"), 0);
-    EXPECT_EQ(cache.Size(), 0u);
+    EXPECT_EQ(cache->Size(), 0u);
 }
 
 } // namespace
@@ -172,7 +174,7 @@ TEST_F(StatementCacheTest, NumberStatementsMatchAFreshParse) {
         const std::vector<RecordedRequest> expectedLog = host.Log();
 
         ClearCommandVariables(3);
-        cache.Clear();
+        cache.emplace();
         ASSERT_EQ(Run({"VAR QA = 1, QB = 3, QC = 5, QN", "QN = QB - QB", "QN = QN / QN"}), 0);
         host.Clear();
         for (int32_t pass = 0; pass < 3; ++pass)
@@ -204,8 +206,8 @@ TEST_F(StatementCacheTest, PlainFunctionsOfANumberRunAsNumberPrograms) {
         ASSERT_EQ(Exec(50, other), 0) << host.LastError();
     }
     EXPECT_EQ(Var("FA").number, 8); // 2, MAX 4; 6, 6; 8, 8
-    EXPECT_NE(cache.KeptProgram(0, root), nullptr);
-    EXPECT_EQ(cache.KeptProgram(50, other), nullptr);
+    EXPECT_NE(cache->KeptProgram(0, root), nullptr);
+    EXPECT_EQ(cache->KeptProgram(50, other), nullptr);
 }
 
 // A kept number statement whose variable has become an array or a string runs

@@ -42,31 +42,8 @@ TEST(UserFunctionTest, ParametersInDeclarationOrderUnderscoredLast) {
     EXPECT_DOUBLE_EQ(y, 22.0);
 }
 
-TEST(UserFunctionTest, ArraysElementByElement) {
-    UserFunction f("z", "vf");
-    ASSERT_TRUE(f.SetDefinition("// profile\nVar a=2; vf = a*z*z + 1; ", false))
-        << f.compiled.ErrorText();
-    Arry x(kArryInt32);
-    const int32_t sizes[2] = {2, 3};
-    x.ConstructN(kArryInt32, 2, sizes);
-    for (int32_t i = 0; i < 6; ++i)
-        reinterpret_cast<int32_t*>(x.FirstPtr())[i] = i;
-    Arry y;
-    ASSERT_TRUE(f.compiled.EvalArray(x, y));
-    ASSERT_EQ(y.NumDims(), 2);
-    EXPECT_EQ(y.DimSize(0), 2);
-    EXPECT_EQ(y.DimSize(1), 3);
-    const double* v = reinterpret_cast<const double*>(y.FirstPtr());
-    for (int32_t i = 0; i < 6; ++i)
-        EXPECT_DOUBLE_EQ(v[i], 2.0 * i * i + 1) << i;
-    // The input is not touched.
-    EXPECT_EQ(reinterpret_cast<int32_t*>(x.FirstPtr())[5], 5);
-
-    // Without a formula the output is the input.
+TEST(UserFunctionTest, WithoutAFormulaTheOutputIsTheInput) {
     UserFunction identity("x", "y");
-    Arry same;
-    EXPECT_FALSE(identity.compiled.EvalArray(x, same));
-    EXPECT_EQ(same.Count(), 6);
     double n = 0;
     EXPECT_FALSE(identity.compiled.EvalNumber(3.0, n));
     EXPECT_DOUBLE_EQ(n, 3.0);
@@ -117,7 +94,7 @@ TEST(UserFunctionTest, KeepModeKeepsFittedValues) {
     ASSERT_TRUE(f.SetDefinition("Var a=1, b=2; y = a*x + b;", false));
     f.params.values[0] = 7;
     f.params.values[1] = 8;
-    f.SetParamFlag(1, false);
+    f.params.flags[1] = 0;
     // Same count: the new formula takes the old values and flags.
     ASSERT_TRUE(f.SetDefinition("Var a=1, b=2; y = a*x - b;", true)) << f.compiled.ErrorText();
     EXPECT_DOUBLE_EQ(f.params.values[0], 7);
@@ -190,11 +167,9 @@ TEST(UserFunctionTest, AssignCopiesDefinitionAndTable) {
     double y = 0;
     ASSERT_TRUE(copy.compiled.EvalNumber(2.0, y));
     EXPECT_DOUBLE_EQ(y, 11.0);
-    double values[2] = {};
-    copy.GetValues(values);
-    EXPECT_DOUBLE_EQ(values[1], 5);
-    values[0] = 100;
-    copy.SetValues(values);
+    EXPECT_DOUBLE_EQ(copy.params.values[1], 5);
+    // The copy's tree reads the copy's table.
+    copy.params.values[0] = 100;
     ASSERT_TRUE(copy.compiled.EvalNumber(2.0, y));
     EXPECT_DOUBLE_EQ(y, 110.0);
 }
@@ -210,7 +185,7 @@ TEST_F(FunctionRecordTest, RoundTripIsByteExact) {
     UserFunction f("x", "y");
     ASSERT_TRUE(f.SetDefinition("Var a=1.5, b_=-2; y = a*x + b_;", false));
     f.params.values[0] = 0.25;
-    f.SetParamFlag(1, false);
+    f.params.flags[1] = 0;
     // A string record in front, so that the ordinal of the definition's is 1.
     ASSERT_EQ(file.WriteStringList(NewStr::NewStrCopy("davor"), 0), nullptr);
     ASSERT_EQ(f.Save(file), nullptr);

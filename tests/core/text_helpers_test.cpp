@@ -42,20 +42,7 @@ TEST(StrCatN, AppendsBoundedAndCountsWhatWasCut) {
     EXPECT_STREQ(roomy, "abcd");
 }
 
-TEST(TextSearch, EmptyTextAndCharacters) {
-    EXPECT_TRUE(IsEmptyText(nullptr));
-    EXPECT_TRUE(IsEmptyText(""));
-    EXPECT_FALSE(IsEmptyText(" "));
-
-    EXPECT_TRUE(HasChar("a;b", ';'));
-    EXPECT_FALSE(HasChar("a;b", ','));
-    EXPECT_FALSE(HasChar("a;b", '\0'));
-    EXPECT_FALSE(HasChar(nullptr, 'a'));
-
-    EXPECT_EQ(CharIndex("a;b;c", ';'), 1);
-    EXPECT_EQ(CharIndex("a;b;c", ','), -1);
-    EXPECT_EQ(CharIndex("a;b;c", '\0'), -1);
-
+TEST(TextSearch, Characters) {
     const char* text = "a;b;c";
     EXPECT_EQ(NthChar(text, ';', 0), text);
     EXPECT_EQ(NthChar(text, ';', -3), text);

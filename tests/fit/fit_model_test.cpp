@@ -241,7 +241,7 @@ TEST(FitModelTest, AFlagWrittenIntoTheListReachesTheEngine) {
         m->Values()[1] = 1.5;
         m->Run(1, &x, &y, nullptr, 1e-12);
     }
-    EXPECT_TRUE(direct->Formula().SetParamFlag(2, false));
+    direct->Formula().params.flags[2] = 0;
     EXPECT_TRUE(direct->MaskChanged());
     EXPECT_TRUE(through->SetFree(2, false));
     const double frozen = direct->Values()[2];
