@@ -259,7 +259,8 @@ PAuswahlDialog::PAuswahlDialog(Window* parent, Velquo* client, bool allowMixed)
     }
     palette_.InitDefault();
     ProfileKey key(SettingsRoot(), "Plot", true);
-    ReadCustomColors(&palette_, &key, "RGB%d");
+    // New plots take the colours the plot window keeps in its settings.
+    ReadPackedColors(palette_, key, "RGB%d", 0);
 }
 
 PAuswahlDialog::~PAuswahlDialog() = default;

@@ -19,6 +19,7 @@
 #include "plot/draw/rich_text.h"
 #include "plot/model/diagram.h"
 #include "uikit/controls/color_picker.h"
+#include "uikit/dialogs/color_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
@@ -526,10 +527,7 @@ void PlotWindow::ReadPlotDefaults() {
     baseFont.lfQuality = uint8_t(key->ReadInt("fQuality", 2));
     baseFont.lfPitchAndFamily = uint8_t(key->ReadInt("fPitchAndFamily", 34));
     key->ReadString("fFaceName", baseFont.lfFaceName, sizeof baseFont.lfFaceName, "Arial");
-    for (int32_t i = 0; i < ColorTable::kCount; ++i) {
-        const int32_t colour = key->ReadIntF("RGB%d", i, int32_t(palette.entries[i]));
-        palette.entries[i] = win::COLORREF(colour);
-    }
+    ReadPackedColors(palette, *key, "RGB%d", 0);
     const int32_t index = key->ReadInt("PaperColor", 0);
     backgroundColor = key->ReadInt("PaperColorVal", index > 0 ? PaletteColor(index) : kNoColor);
     fontMade = false;

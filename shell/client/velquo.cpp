@@ -20,6 +20,7 @@
 #include "shell/shell_messages.h"
 #include "datafiles/compression_settings.h"
 #include "uikit/controls/index_list.h"
+#include "uikit/dialogs/color_dialog.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 
@@ -165,10 +166,7 @@ void VelquoPrivate::ReadSettings() {
     key->WorkDir(workDir_);
     char buffer[261];
     if (key->ReadString("PrjFile", buffer, sizeof buffer, "")) projectFile_ = buffer;
-    for (int i = 0; i < ColorTable::kCount; ++i) {
-        const int32_t c = key->ReadIntF("RGB%d", i + 1, -1);
-        if (c != -1) palette_.Set(i, uint32_t(c));
-    }
+    ReadPackedColors(palette_, *key, "RGB%d", 1);
     previewLimit_ = key->ReadInt("PreviewLimit", 10000);
     // The container compression stays as it is unless the settings name it.
     if (const int32_t limit = key->ReadInt("CompressionLimit", -1); limit != -1)

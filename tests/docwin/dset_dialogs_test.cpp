@@ -13,9 +13,11 @@
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram_curves.h"
 #include "plotwin/diagram_control.h"
+#include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/color_controls.h"
+#include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -416,6 +418,34 @@ TEST_F(DsetDialogsTest, TypedColourGoesToEveryEntryOfAMixedSelection) {
     ASSERT_EQ(CurvesOf(*plot->Current()).curveCount, 2);
     EXPECT_EQ(CurvesOf(*plot->Current()).CurveAt(0)->colorIndex, 9);
     EXPECT_EQ(CurvesOf(*plot->Current()).CurveAt(1)->colorIndex, 9);
+}
+
+// A custom colour the plot window saved with its basic settings colours the next
+// plot that the plot dialog makes.
+TEST_F(DsetDialogsTest, NewPlotsTakeTheCustomColoursSavedByAPlot) {
+    MakeColouredCurves(1);
+    TestDriver driver;
+    const auto plotEntry = [](Window& dialog) {
+        ClickEntry(dialog, IDC_PSEL_LIST, 0);
+        TestDriver::Click(dialog, CM_APPLY);
+        TestDriver::Click(dialog, IDCANCEL);
+    };
+    driver.OnNextModal(plotEntry);
+    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    PlotWindow* first = FindPlotWindow(client, 1);
+    ASSERT_TRUE(first);
+    constexpr uint32_t kSaved = 0x123456;
+    ASSERT_NE(first->palette.entries[5], kSaved);
+    first->palette.entries[5] = kSaved;
+    driver.OnNextModal([](Window& w) { TestDriver::Click(w, IDC_CHOICE1); });
+    first->Send(WM_COMMAND, CM_SAVE_DEFAULTS, 0);
+
+    driver.OnNextModal(plotEntry);
+    client->Send(WM_COMMAND, CM_CREATEPLOT, 0);
+    PlotWindow* second = FindPlotWindow(client, 2);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->palette.entries[5], kSaved);
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 TEST_F(DsetDialogsTest, ColourTypedIntoTheMixedFieldIsTakenWhenLeavingIt) {

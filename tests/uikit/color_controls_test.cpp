@@ -103,20 +103,24 @@ protected:
     ColorTable palette;
 };
 
-TEST_F(ColorTest, CustomColoursAreKeptAsRgbSettings) {
+TEST_F(ColorTest, PackedColoursAreReadFromTheNumberedValues) {
     ProfileKey key(kProfileRoot, "ColorTest", true);
-    key.SetValue("RGB4", "10,20,30");
-    // An entry with two numbers only is not read; values are clamped.
-    key.SetValue("RGB1", "1,2");
-    key.SetValue("RGB2", "300,-4,7");
+    key.SetValue("RGB4", "1971210");
+    key.SetValue("RGB16", "255");
     ColorTable read;
     read.InitDefault();
-    const uint32_t before = read.entries[0];
-    ASSERT_TRUE(ReadCustomColors(&read, &key, "RGB%d"));
-    EXPECT_EQ(read.entries[0], before);
-    EXPECT_EQ(read.entries[1], 0x0700FFu);
+    const ColorTable before = read;
+    // Numbered from 1: RGB4 is entry 3, RGB16 the last; the others stay.
+    ReadPackedColors(read, key, "RGB%d", 1);
     EXPECT_EQ(read.entries[3], 0x1E140Au);
-    EXPECT_FALSE(ReadCustomColors(&read, nullptr, "RGB%d"));
+    EXPECT_EQ(read.entries[15], 0xFFu);
+    EXPECT_EQ(read.entries[0], before.entries[0]);
+    EXPECT_EQ(read.entries[4], before.entries[4]);
+    // Numbered from 0: RGB4 is entry 4.
+    read = before;
+    ReadPackedColors(read, key, "RGB%d", 0);
+    EXPECT_EQ(read.entries[4], 0x1E140Au);
+    EXPECT_EQ(read.entries[3], before.entries[3]);
 }
 
 TEST_F(ColorTest, ChoosingABasicColourWithAnUnchangedPaletteIsLikeCancel) {

@@ -246,11 +246,7 @@ int32_t ChooseColorIndex(Window* window, ColorTable* palette, int32_t helpContex
     return index < 16 ? index : -1;
 }
 
-bool ReadCustomColors(ColorTable* palette, const ProfileKey* key, const char* format) {
-    if (!key || !palette || !format) return false;
-    for (int i = 0; i < 16; ++i) {
-        int32_t rgb[3] = {-1, -1, -1};
-        if (key->ReadIntsF(format, i + 1, rgb, 3) == 3) palette->SetRGB(i, rgb[0], rgb[1], rgb[2]);
-    }
-    return true;
+void ReadPackedColors(ColorTable& palette, const ProfileKey& key, const char* format, int first) {
+    for (int i = 0; i < ColorTable::kCount; ++i)
+        palette.Set(i, uint32_t(key.ReadIntF(format, i + first, int32_t(palette.entries[i]))));
 }

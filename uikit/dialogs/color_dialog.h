@@ -93,6 +93,6 @@ inline constexpr uint32_t kPaletteChanged = 0x80000000u;
 int32_t ChooseColorWithCustom(win::Window* window, ColorTable* palette, int32_t helpContext);
 // -1 or the palette index (0 to 15) of ChooseColorWithCustom.
 int32_t ChooseColorIndex(win::Window* window, ColorTable* palette, int32_t helpContext);
-// Entry i is the value named by the format with i + 1, holding red, green, blue;
-// an entry is read only when all three are there. False without a key.
-bool ReadCustomColors(ColorTable* palette, const ProfileKey* key, const char* format);
+// Entry i is the value named by the format with i + first, holding one packed
+// colour (0x00BBGGRR); an entry whose value is missing keeps its colour.
+void ReadPackedColors(ColorTable& palette, const ProfileKey& key, const char* format, int first);
