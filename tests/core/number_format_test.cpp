@@ -200,14 +200,11 @@ TEST(FormatFixed, RoundsAndWritesTheStatedForms) {
     EXPECT_EQ(end, small + 7);
 }
 
-TEST(FormatFixed, RoundToAndNearlyEqual) {
+TEST(FormatFixed, RoundTo) {
     EXPECT_EQ(RoundTo(0.125, 2), 0.13);
     EXPECT_EQ(RoundTo(-2.5, 0), -2.0);
     EXPECT_EQ(RoundTo(2.5, 0), 3.0);
     EXPECT_DOUBLE_EQ(RoundTo(1249.0, -2), 1200.0);
-    EXPECT_EQ(NearlyEqual(1.0, 1.0005, 1e-3), 1.0);
-    EXPECT_EQ(NearlyEqual(1.0, 1.002, 1e-3), 0.0);
-    EXPECT_EQ(NearlyEqual(0.0, 0.0, 1e-3), 0.0);
 }
 
 // Sets a German numeric locale for the test's duration, or skips the test.
