@@ -31,6 +31,8 @@ void BM_SplineEval(benchmark::State& state) {
     }
     points.Construct1D(kArryDouble, kPoints);
     const double last = (kKnots - 1) * 0.001;
+    for (int32_t i = 0; i < kPoints; ++i)
+        points.At1D<double>(i) = last * i / (kPoints - 1);
     const double* xs = reinterpret_cast<const double*>(x.Data());
     const double* ys = reinterpret_cast<const double*>(y.Data());
     double bestSpline = std::numeric_limits<double>::infinity();
@@ -38,8 +40,6 @@ void BM_SplineEval(benchmark::State& state) {
     double bestSetup = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         state.PauseTiming();
-        for (int32_t i = 0; i < kPoints; ++i)
-            points.At1D<double>(i) = last * i / (kPoints - 1);
         const auto r0 = std::chrono::steady_clock::now();
         double sum = 0;
         int32_t seg = 0;
@@ -57,7 +57,13 @@ void BM_SplineEval(benchmark::State& state) {
         CubicSpline spline;
         SplineSetup(spline, x, y, 0);
         const auto s1 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(spline.EvalTo(points, points));
+        // One value at a time, as the curve painter and the gradation table sweep.
+        double splineSum = 0;
+        for (int32_t i = 0; i < kPoints; ++i) {
+            double v;
+            if (spline.Eval(points.At1D<double>(i), &v)) splineSum += v;
+        }
+        benchmark::DoNotOptimize(splineSum);
         const auto s2 = std::chrono::steady_clock::now();
         bestSetup = std::min(bestSetup, bench::Seconds(s0, s1));
         bestSpline = std::min(bestSpline, bench::Seconds(s1, s2));

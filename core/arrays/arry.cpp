@@ -126,10 +126,6 @@ void Arry::ConstructScalar(int32_t elementType, int32_t n, const void* element) 
     std::memcpy(data, element, size_t(kArryElemSize[elementType]));
 }
 
-void Arry::ConstructShared(char* block, int32_t elementType, const DimSpec& spec) {
-    ConstructSharedN(block, elementType, spec.n, spec.size);
-}
-
 void Arry::ConstructSharedN(char* block, int32_t elementType, int32_t n, const int32_t* sizes) {
     ArryCheckType(elementType);
     const uint32_t bytes = ShapeBytes(n, sizes, kArryElemSize[elementType]);
@@ -148,14 +144,6 @@ void Arry::ConstructSharedN(char* block, int32_t elementType, int32_t n, const i
         Reset();
         throw;
     }
-}
-
-void Arry::InitShape(int32_t elementType, int32_t n, const int32_t* sizes) {
-    ConstructN(elementType, n, sizes);
-}
-
-void Arry::InitShared(int32_t elementType, char* block, int32_t n, const int32_t* sizes) {
-    ConstructSharedN(block, elementType, n, sizes);
 }
 
 // --- Destruction and exchange --------------------------------------------------------
@@ -182,14 +170,6 @@ void Arry::Swap(Arry& other) noexcept {
     std::swap(data, other.data);
 }
 
-bool Arry::SwapData(Arry& other) {
-    const int64_t mine = int64_t(BufferCount()) * ElemSize();
-    const int64_t theirs = int64_t(other.BufferCount()) * other.ElemSize();
-    if (mine != theirs) return false;
-    std::swap(data, other.data);
-    return true;
-}
-
 void Arry::ShareData(const Arry& other) {
     ArryBuf::Share(data, other.data);
 }
@@ -214,11 +194,6 @@ void Arry::SetLength(int32_t n) {
     ArryBuf::Realloc(data, bytes);
 }
 
-void Arry::EnsureLength(int32_t n) {
-    if (dims && Length() == n) return;
-    SetLength(n);
-}
-
 int32_t Arry::RedimN(int32_t n, const int32_t* sizes) {
     const uint32_t bytes = ShapeBytes(n, sizes, ElemSize());
     if (bytes == 0) throw ArryError(ArryError::kBadSize, this, 0);
@@ -226,14 +201,6 @@ int32_t Arry::RedimN(int32_t n, const int32_t* sizes) {
     SetDims(sizes, ElemSize());
     ArryBuf::Realloc(data, bytes);
     return CheckDims();
-}
-
-int32_t Arry::RedimFrom(const DimSpec& spec) {
-    return RedimN(spec.n, spec.size);
-}
-
-int32_t Arry::Redim(const ArryShape& shape) {
-    return RedimN(shape.Count(), shape.Sizes());
 }
 
 void Arry::ReshapeOver(char* block, int32_t n, const int32_t* sizes) {
@@ -250,10 +217,6 @@ void Arry::SetDimsN(int32_t n, const int32_t* sizes) {
     ReshapeOver(data, n, sizes);
 }
 
-void Arry::SetDimsFrom(const DimSpec& spec) {
-    SetDimsN(spec.n, spec.size);
-}
-
 void Arry::SetDimsShape(const ArryShape& shape) {
     SetDimsN(shape.Count(), shape.Sizes());
 }
@@ -264,10 +227,6 @@ void Arry::SetDims1(int32_t n) {
 
 void Arry::ReshapeShared(const Arry& source, const ArryShape& shape) {
     ReshapeOver(source.data, shape.Count(), shape.Sizes());
-}
-
-void Arry::ReshapeSharedDims(const Arry& source, const DimSpec& spec) {
-    ReshapeOver(source.data, spec.n, spec.size);
 }
 
 void Arry::Transpose() {
@@ -364,12 +323,6 @@ int32_t Arry::GetExtents(int32_t* out) const {
     return descCount;
 }
 
-int32_t Arry::GetExtentsFixed(int32_t* out) const {
-    for (int32_t k = 0; k < descCount; ++k)
-        out[k] = dims[k].IsFixed() ? -1 : int32_t(dims[k].extent);
-    return descCount;
-}
-
 bool Arry::SameData(const Arry& other) const {
     if (dims) return data == other.data;
     return this == &other;
@@ -432,28 +385,6 @@ char* Arry::FirstPtr(int64_t* byteStep, const ArryDim** desc) const {
     return p;
 }
 
-char* Arry::LastElementPtr() const {
-    char* p = data;
-    for (int32_t k = 0; k < descCount; ++k) {
-        const ArryDim& d = dims[k];
-        if (d.IsFixed()) {
-            p += d.FixedOffset();
-        } else if (d.count > 0) {
-            p += (uint64_t(d.start) + uint64_t(d.count - 1) * d.step) * d.stride;
-        }
-    }
-    return p;
-}
-
-char* Arry::LeadingFixedPtr(int32_t* count) const {
-    char* p = data;
-    int32_t k = 0;
-    while (k < descCount && dims[k].IsFixed())
-        p += dims[k++].FixedOffset();
-    if (count) *count = k;
-    return p;
-}
-
 void* Arry::Ptr1D(int32_t i) const {
     if (numDims != 1) throw ArryError(ArryError::kOnlyFor1D, this, 5);
     return ElementPtr(&i, 0);
@@ -488,13 +419,6 @@ void Arry::CopyView(const Arry& source) {
         d.fixed = s.IsFixed() ? 1 + (s.fixed - 1) / sourceSize * ownSize : 0;
     }
     numDims = source.numDims;
-}
-
-void Arry::SetBytes(const void* bytes, uint32_t n) {
-    const uint64_t capacity = uint64_t(uint32_t(BufferCount())) * uint32_t(ElemSize());
-    if (!data) ArryBuf::Alloc(data, capacity > UINT32_MAX ? 0 : uint32_t(capacity));
-    const uint64_t size = n < capacity ? n : capacity;
-    if (size > 0) std::memcpy(data, bytes, size_t(size));
 }
 
 char* Arry::FillAxes(const Arry* array, ArrAxis* records, int32_t n) {

@@ -15,10 +15,6 @@
 
 struct ArrAxis;
 
-// A function of ApplyPairFunc: reads the target and operand elements at the two
-// addresses (as stored, no conversion) and stores its result into the target.
-using ArryPairFunc = void (*)(void* target, const void* operand);
-
 // Flags of Arry::AssignFrom, Arry::CopyConstruct, Arry::Copy and Arry::MakeUnique.
 enum : int32_t {
     kArryFullView = 0x01,    // result shows the whole underlying block
@@ -59,19 +55,13 @@ public:
     void ConstructScalar(int32_t elementType, int32_t n, const void* element);
     // New descriptors for the shape over `block` (another array's data pointer),
     // whose reference count is raised. A shape larger than the block raises 4.
-    void ConstructShared(char* block, int32_t elementType, const DimSpec& spec);
     void ConstructSharedN(char* block, int32_t elementType, int32_t n, const int32_t* sizes);
-    void InitShape(int32_t elementType, int32_t n, const int32_t* sizes);
-    void InitShared(int32_t elementType, char* block, int32_t n, const int32_t* sizes);
 
     // --- Destruction and exchange.
     void Destroy();
     // Empty array keeping its element type.
     void Reset();
     void Swap(Arry& other) noexcept;
-    // Exchanges only the blocks when both hold the same bytes (extent product ×
-    // element size); false and nothing changed otherwise.
-    bool SwapData(Arry& other);
     // Releases this block and takes a reference to the other's.
     void ShareData(const Arry& other);
     // Sets the element type of an empty array (ArryError 8 for a bad code, 9 for an
@@ -81,21 +71,16 @@ public:
     // --- Redimensioning (element type kept).
     // One dimension of n elements, block reused or replaced; n = 0 resets.
     void SetLength(int32_t n);
-    void EnsureLength(int32_t n);
     // n dimensions of the sizes, block reused (old bytes kept) or replaced.
     int32_t RedimN(int32_t n, const int32_t* sizes);
-    int32_t RedimFrom(const DimSpec& spec);
-    int32_t Redim(const ArryShape& shape);
     // New descriptors over the unchanged block (a reshape reinterpreting the
     // elements). ArryError 3 (value 0) when the byte size cannot be formed, 4 when
     // the shape needs more bytes than the block holds.
     void SetDimsN(int32_t n, const int32_t* sizes);
-    void SetDimsFrom(const DimSpec& spec);
     void SetDimsShape(const ArryShape& shape);
     void SetDims1(int32_t n);
     // This array becomes a view of the shape over the source's block.
     void ReshapeShared(const Arry& source, const ArryShape& shape);
-    void ReshapeSharedDims(const Arry& source, const DimSpec& spec);
     // Fills the existing descriptors (descriptor count sizes) as a compact row-major
     // layout; returns the total byte size, or 0 without descriptors, for a size of
     // 0 or a byte size beyond 32 bits.
@@ -107,20 +92,14 @@ public:
     void Transpose();
 
     // --- Views: descriptors only, the block stays shared.
-    void SubRange(const ArryRange& range, int32_t d);
     uint32_t SubRangeN(uint32_t start, uint32_t count, uint32_t step, int32_t d);
-    void SubRangeAll(const ArryRange* ranges);
-    void SetRange(const ArryRange& range, int32_t d);
     uint32_t SetRangeN(uint32_t start, uint32_t count, uint32_t step, int32_t d);
-    void SetRangeAll(const ArryRange* ranges);
     void FullRange(int32_t d);
     void FullView();
     void FixDim(int32_t index, int32_t d);
     void FixAt(ArryDim& desc, uint32_t index);
     void SetFixed(const int32_t* values, bool raw);
-    bool Unfix(int32_t i, bool raw);
     void UnfixAll();
-    bool StepFixed(int32_t delta, int32_t i, bool raw);
     ArryDim& DescAt(int32_t i, bool raw);
     const ArryDim& DescAt(int32_t i, bool raw) const;
 
@@ -146,8 +125,6 @@ public:
     int32_t SubRangeCount() const;
     int32_t GetCounts(int32_t* out) const;
     int32_t GetExtents(int32_t* out) const;
-    int32_t GetExtentsFixed(int32_t* out) const;
-    void GetFullShape(ArryShape& shape) const { shape.FromDescriptors(*this, true); }
     bool SameData(const Arry& other) const;
     bool IsShared() const { return ArryBuf::RefCount(data) > 1; }
     // -2 when either has no real dimensions; 0 same counts; 3 same number differing
@@ -164,9 +141,6 @@ public:
     // First element of the view; optionally the innermost real descriptor and its
     // byte step (stride × step).
     char* FirstPtr(int64_t* byteStep = nullptr, const ArryDim** desc = nullptr) const;
-    char* LastElementPtr() const;
-    // Data pointer past the collapsed descriptors in front of the first real one.
-    char* LeadingFixedPtr(int32_t* count = nullptr) const;
     void* Ptr1D(int32_t i) const;
     double Value1D(int32_t i) const;
     void* Array2DElementPtr(int32_t x, int32_t y) const;
@@ -178,9 +152,6 @@ public:
     // Lays the source's view (starts, counts, steps, collapsed offsets, number of
     // dimensions) onto these descriptors, which describe a block of the same extents.
     void CopyView(const Arry& source);
-    // Copies min(n, BufferCount × element size) raw bytes into the block, first
-    // allocating one when there is none.
-    void SetBytes(const void* bytes, uint32_t n);
 
     // Axis records for the last n real dimensions (records beyond the array's
     // dimensions zeroed); returns the view's first element.
@@ -193,9 +164,6 @@ public:
     void MakeUnique(int32_t flags = 0);
     // Converting element-wise assignment of the operand into this view.
     Arry& CopyElements(const Arry& operand);
-    // Calls f(target element, operand element) for every pair, with the same shape
-    // and type checks as ArryOp.
-    void ApplyPairFunc(ArryPairFunc f, const Arry& operand);
 
     // --- Double views of complex data (arry_join.cpp). Each acts on the last
     // descriptor (collapsed or not) of a double view made by AssignFrom with
@@ -203,11 +171,6 @@ public:
     // Real parts to imaginary parts: an even start + 1 (a collapsed index one
     // double further); an odd start is left alone.
     void ToImagView();
-    // Imaginary parts back to real parts: an odd start - 1; an even one is left alone.
-    void ToRealView();
-    // An even step: the start made even, the count doubled and the step halved, so
-    // that real and imaginary parts alternate; an odd step is left alone.
-    void WidenComplexView();
 
     // --- Scalar fills and printing (arry_scalar_op.cpp, arry_print.cpp).
     // Fills the view with the zero of the element type (0 + 0i for complex).

@@ -30,14 +30,6 @@ bool Arr1DCursor::Next() {
     return axis.index < axis.count;
 }
 
-int32_t Arr1DCursor::IntValue(int32_t type) const {
-    if (!ArryValidType(type) || !ptr) return 0;
-    return ArryDispatch(type, [this](auto tag) -> int32_t {
-        using T = typename decltype(tag)::type;
-        return ArryConvert<int32_t>(*reinterpret_cast<const T*>(ptr));
-    });
-}
-
 // --- Arr2DIter -----------------------------------------------------------------------
 
 void Arr2DIter::Init(const Arry* array) {
@@ -123,10 +115,6 @@ char* Arr2DIter::Seek(int32_t i0, int32_t i1) {
     return ptr;
 }
 
-char* Arr2DIter::SeekAxis0(int32_t i) {
-    return SeekAxis(0, i) ? ptr : nullptr;
-}
-
 bool Arr2DIter::SeekAxis(int32_t which, int32_t i) {
     if (which != 0 && which != 1) return false;
     ArrAxis& a = axis[which];
@@ -171,12 +159,6 @@ void Arr2DIter::SwapAxes() {
     Rewind();
     std::swap(axis[0].step, axis[1].step);
     std::swap(axis[0].count, axis[1].count);
-}
-
-int64_t Arr2DIter::ReverseAxis0() {
-    const int64_t old = axis[0].step;
-    axis[0].step = -old;
-    return (int64_t(axis[0].count) - 2 * int64_t(axis[0].index) - 1) * old;
 }
 
 // --- Arr2DIterXY ---------------------------------------------------------------------

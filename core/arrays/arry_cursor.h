@@ -39,10 +39,6 @@ struct Arr1DCursor {
     // Advances while below the count; true while the cursor is on an element.
     bool Next();
     bool InRange() const { return axis.index < axis.count; }
-    // The current element as an integer of element type `type`: 8-bit
-    // sign-extended, 32-bit as is, floating types truncated toward zero (complex:
-    // the real part; NaN and out of range give -2147483648); 0 for another type.
-    int32_t IntValue(int32_t type) const;
 };
 
 // A walk over two axes: axis 0 is advanced first. Over an array, axis 0 is the
@@ -70,7 +66,6 @@ struct Arr2DIter {
     // Axis 1 first; at the end axis 0 rests on its last index, axis 1 one past.
     bool NextByAxis1();
     char* Seek(int32_t i0, int32_t i1);
-    char* SeekAxis0(int32_t i);
     bool SeekAxis(int32_t which, int32_t i);
     // Restricts one axis: back to index 0, a start beyond the count moves to the
     // last element, a step > 1 thins, a smaller count limits (0 and 1 give 1).
@@ -78,9 +73,6 @@ struct Arr2DIter {
     void Crop(const ArrRect& rect);
     // Rewinds and exchanges the axes' steps and counts (a transposed walk).
     void SwapAxes();
-    // Negates axis 0's step and returns the byte offset the caller adds to the
-    // pointer so that the current index names the mirrored element.
-    int64_t ReverseAxis0();
 };
 
 // A two-axis walk over Z with cursors over its X and Y coordinates: over a grid

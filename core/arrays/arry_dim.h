@@ -27,9 +27,6 @@ struct ArryDim {
 
     // Collapses the dimension to view index `index` (no range check).
     void Fix(uint32_t index) { fixed = (index * step + start) * stride + 1; }
-    // Moves a collapsed dimension's index by delta; false (nothing changed) when
-    // the dimension is not collapsed or the new index leaves 0 .. count - 1.
-    bool StepFixed(int32_t delta);
 };
 static_assert(sizeof(ArryDim) == 24, "six 32-bit fields");
 
@@ -61,22 +58,14 @@ struct DimSpec {
 class ArryShape {
 public:
     ArryShape() = default;
-    ArryShape(const ArryShape& other) { CopyFrom(other); }
-    ArryShape& operator=(const ArryShape& other) {
-        if (this != &other) CopyFrom(other);
-        return *this;
-    }
+    ArryShape(const ArryShape&) = delete;
+    ArryShape& operator=(const ArryShape&) = delete;
     ~ArryShape() { Free(); }
 
     // Sets the count (sizes zeroed) and points the size list at inline or heap room.
     void Init(int32_t n);
     // The counts of the real dimensions of `array`.
     void FromArry(const Arry& array);
-    // One size per descriptor: the extents, or with `markFixed` -1 in place of each
-    // collapsed descriptor.
-    void FromDescriptors(const Arry& array, bool markFixed);
-    void CopyFrom(const ArryShape& other);
-    bool Equal(const ArryShape& other) const;
     void Free();
 
     int32_t Count() const { return count; }

@@ -240,29 +240,3 @@ void Arry::ToImagView() {
     d.start += 1;
     if (d.IsFixed()) d.fixed += d.stride;
 }
-
-void Arry::ToRealView() {
-    if (!dims || descCount == 0) return;
-    ArryDim& d = dims[descCount - 1];
-    if (d.start % 2 == 0) return;
-    d.start -= 1;
-    if (d.IsFixed()) d.fixed -= d.stride;
-}
-
-void Arry::WidenComplexView() {
-    if (!dims || descCount == 0) return;
-    ArryDim& d = dims[descCount - 1];
-    if (d.step % 2 != 0) return;
-    const uint32_t start = d.start - d.start % 2;
-    const uint64_t count = uint64_t(d.count) * 2;
-    const uint32_t step = d.step / 2;
-    // A step above 2 would show further real parts rather than the imaginary ones, and
-    // could reach beyond the block.
-    if (count > UINT32_MAX || !ViewFits(d, start, count, step)) {
-        throw ArryError(ArryError::kBadIndex, this, int32_t(count));
-    }
-    if (d.start % 2 != 0 && d.IsFixed()) d.fixed -= d.stride;
-    d.start = start;
-    d.count = uint32_t(count);
-    d.step = step;
-}

@@ -119,14 +119,3 @@ Arry& Arry::CopyElements(const Arry& operand) {
     ArryOp(*this, kArryAssign, operand);
     return *this;
 }
-
-void Arry::ApplyPairFunc(ArryPairFunc f, const Arry& operand) {
-    ArryCheckOperands(*this, kArryAssign, operand);
-    const ArryStrided targetView(*this);
-    const ArryStrided operandView(operand);
-    ArryWalkPair(targetView, operandView,
-                 [f](char* t, int64_t ts, const char* o, int64_t os, int32_t n) {
-                     for (int32_t i = 0; i < n; ++i, t += ts, o += os)
-                         f(t, o);
-                 });
-}

@@ -20,5 +20,5 @@
 // Unknown codes pass the checks and change nothing.
 void ArryOp(Arry& target, int32_t code, const Arry& operand);
 
-// The checks of ArryOp alone (shared with ApplyPairFunc).
+// The checks of ArryOp alone.
 void ArryCheckOperands(const Arry& target, int32_t code, const Arry& operand);

@@ -4,7 +4,6 @@
 
 #include "core/arrays/arry_element.h"
 
-#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -106,27 +105,4 @@ bool CubicSpline::Eval(double x, double* out) {
     }
     *out = EvalSegment(x - segX);
     return true;
-}
-
-bool CubicSpline::EvalTo(const Arry& source, Arry& target) {
-    Check1D(source);
-    Check1D(target);
-    const int32_t n = std::min(source.Length(), target.Length());
-    bool all = true;
-    int64_t sStep = 0, tStep = 0;
-    const char* sp = source.FirstPtr(&sStep);
-    char* tp = target.FirstPtr(&tStep);
-    ArryDispatch2(source.Type(), target.Type(), [&](auto st, auto tt) {
-        using S = typename decltype(st)::type;
-        using T = typename decltype(tt)::type;
-        for (int32_t i = 0; i < n; ++i, sp += sStep, tp += tStep) {
-            double v;
-            if (Eval(ArryConvert<double>(*reinterpret_cast<const S*>(sp)), &v)) {
-                *reinterpret_cast<T*>(tp) = ArryConvert<T>(v);
-            } else {
-                all = false;
-            }
-        }
-    });
-    return all;
 }

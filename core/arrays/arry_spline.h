@@ -18,11 +18,6 @@ public:
     // search walks to neighbouring segments one by one, so a monotone sweep costs no
     // search.
     bool Eval(double x, double* out);
-    // The values at the source's elements written into the target's elements in
-    // step (as many as the shorter has, stored in the target's type; the target may
-    // be the source); false when any was outside (its target element unchanged).
-    // ArryError 7 unless both are one-dimensional.
-    bool EvalTo(const Arry& source, Arry& target);
     // Makes segment i (between knots i and i + 1) current; false for i outside
     // 0 .. N - 2.
     bool SetSegment(int32_t i);

@@ -19,40 +19,12 @@ uint32_t Arry::RestrictDim(ArryDim& d, const ArryRange& range, bool absolute) {
     return unlimited;
 }
 
-void Arry::SubRange(const ArryRange& range, int32_t d) {
-    RestrictDim(RealDesc(d), range, false);
-}
-
 uint32_t Arry::SubRangeN(uint32_t start, uint32_t count, uint32_t step, int32_t d) {
     return RestrictDim(RealDesc(d), ArryRange{start, count, step}, false);
 }
 
-void Arry::SubRangeAll(const ArryRange* ranges) {
-    for (int32_t i = 0; i < numDims; ++i) {
-        if (ranges[i].step != 0 && ranges[i].count == 0)
-            throw ArryError(ArryError::kBadSize, this, 0);
-    }
-    for (int32_t i = 0; i < numDims; ++i) {
-        if (ranges[i].step != 0) RestrictDim(RealDesc(i), ranges[i], false);
-    }
-}
-
-void Arry::SetRange(const ArryRange& range, int32_t d) {
-    RestrictDim(RealDesc(d), range, true);
-}
-
 uint32_t Arry::SetRangeN(uint32_t start, uint32_t count, uint32_t step, int32_t d) {
     return RestrictDim(RealDesc(d), ArryRange{start, count, step}, true);
-}
-
-void Arry::SetRangeAll(const ArryRange* ranges) {
-    for (int32_t i = 0; i < numDims; ++i) {
-        if (ranges[i].step != 0 && ranges[i].count == 0)
-            throw ArryError(ArryError::kBadSize, this, 0);
-    }
-    for (int32_t i = 0; i < numDims; ++i) {
-        if (ranges[i].step != 0) RestrictDim(RealDesc(i), ranges[i], true);
-    }
 }
 
 void Arry::FullRange(int32_t d) {
@@ -139,20 +111,8 @@ const ArryDim& Arry::DescAt(int32_t i, bool raw) const {
     return const_cast<Arry*>(this)->DescAt(i, raw);
 }
 
-bool Arry::Unfix(int32_t i, bool raw) {
-    ArryDim& d = DescAt(i, raw);
-    if (!d.IsFixed()) return false;
-    d.fixed = 0;
-    ++numDims;
-    return true;
-}
-
 void Arry::UnfixAll() {
     for (int32_t k = 0; k < descCount; ++k)
         dims[k].fixed = 0;
     numDims = int8_t(descCount);
-}
-
-bool Arry::StepFixed(int32_t delta, int32_t i, bool raw) {
-    return DescAt(i, raw).StepFixed(delta);
 }

@@ -30,11 +30,6 @@ void* NMMgr::Alloc(size_t n, size_t s) {
     return elements;
 }
 
-void NMMgr::Replace(size_t n, size_t s) {
-    Free();
-    Alloc(n, s);
-}
-
 void NMMgr::Resize(size_t newCount, size_t s) {
     auto* fresh = new unsigned char[newCount * s];
     if (elements) std::memcpy(fresh, elements, count * s);
@@ -75,33 +70,4 @@ bool NMMgr::Grow(size_t n, size_t s) {
     }
     Resize(count + n, s);
     return true;
-}
-
-bool NMMgr::GrowFill(size_t n, size_t s, const void* pattern) {
-    const size_t oldCount = elements ? count : 0;
-    if (!Grow(n, s)) return false;
-    FillFrom(oldCount, s, pattern);
-    return true;
-}
-
-void NMMgr::FillFrom(size_t index, size_t s, const void* pattern) {
-    for (size_t i = index; i < count; ++i)
-        std::memcpy(elements + i * s, pattern, s);
-}
-
-void NMMgr::Assign(const void* source, size_t n, size_t s) {
-    if (!source || n == 0) return;
-    if (count < n) Replace(n, s);
-    std::memcpy(elements, source, n * s);
-}
-
-int64_t NMMgr::IndexOf(size_t s, const void* value, size_t n) const {
-    if (!elements) return -1;
-    if (n > count) n = count;
-    for (size_t i = 0; i < n; ++i) {
-        // Integer compares for the integer sizes equal a byte compare of the
-        // same bytes, so one compare serves every size.
-        if (std::memcmp(elements + i * s, value, s) == 0) return static_cast<int64_t>(i);
-    }
-    return -1;
 }

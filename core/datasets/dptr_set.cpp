@@ -88,15 +88,6 @@ void d3DPtrSet::ReleaseArray(int32_t i) {
     slot = nullptr;
 }
 
-Arry* d3DPtrSet::TakeArray(int32_t i) {
-    if (i < 0 || i > 2) return nullptr;
-    Arry*& slot = SlotRef(i);
-    Arry* taken = slot;
-    slot = nullptr;
-    owned &= ~(1u << i);
-    return taken;
-}
-
 void d3DPtrSet::SetOwned(int32_t i, bool on) {
     if (i < 0 || i > 2) return;
     if (on) {
@@ -114,12 +105,6 @@ void d3DPtrSet::Clear() {
     ReleaseArray(2);
     ReleaseArray(1);
     ReleaseArray(0);
-    noZ = 0;
-    owned = 0;
-}
-
-void d3DPtrSet::Reset() {
-    X = Y = Z = nullptr;
     noZ = 0;
     owned = 0;
 }

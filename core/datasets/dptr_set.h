@@ -36,14 +36,10 @@ public:
     void SetFromSet(d2DSet& set, int32_t mode);
     // Destroys array i when owned, clears its bit and the pointer.
     void ReleaseArray(int32_t i);
-    // Hands array i to the caller: pointer and ownership bit cleared.
-    Arry* TakeArray(int32_t i);
     void SetOwned(int32_t i, bool on);
     bool IsOwned(int32_t i) const;
     // Releases Z, Y and X, then clears the flag and the bits.
     void Clear();
-    // Forgets pointers, flag and bits without destroying anything.
-    void Reset();
     bool HasZ() const { return (noZ & 0xFF) == 0 && HasArray(2); }
     bool HasArray(int32_t i) const;
     int32_t Classify() const;

@@ -1,8 +1,6 @@
 // The embedded data set, the list node and its cursor.
 #include "core/datasets/dset.h"
 
-#include "core/datasets/dptr_set.h"
-
 #include <initializer_list>
 
 d2DSet::~d2DSet() {
@@ -71,37 +69,6 @@ void d2DSet::SwapXY() {
     Z.SubRangeN(range0[0], range0[1], range0[2], 1);
 }
 
-void d2DSet::SubRangeXY(uint32_t start, uint32_t count, uint32_t step) {
-    if (X.NumDims() > 0) X.SubRangeN(start, count, step, 0);
-    if (Y.NumDims() > 0) Y.SubRangeN(start, count, step, 0);
-}
-
-void d2DSet::SubRangePoints(uint32_t start, uint32_t count, uint32_t step) {
-    SubRangeXY(start, count, step);
-    if (noZ == 0 && Z.NumDims() == 1) Z.SubRangeN(start, count, step, 0);
-}
-
-void d2DSet::SubRangeX(uint32_t start, uint32_t count, uint32_t step) {
-    if (!HasZ()) {
-        SubRangeXY(start, count, step);
-        return;
-    }
-    if (X.NumDims() > 0) X.SubRangeN(start, count, step, 0);
-    Z.SubRangeN(start, count, step, 0);
-}
-
-void d2DSet::SubRangeY(uint32_t start, uint32_t count, uint32_t step) {
-    if (!HasZ()) return;
-    if (Y.NumDims() > 0) Y.SubRangeN(start, count, step, 0);
-    if (Z.NumDims() >= 2) Z.SubRangeN(start, count, step, 1);
-}
-
-void d2DSet::FullViewPoints() {
-    if (X.NumDims() > 0) X.FullView();
-    if (Y.NumDims() > 0) Y.FullView();
-    if (noZ == 0 && Z.NumDims() == 1) Z.FullView();
-}
-
 void d2DSet::TakeArrays(Arry*& x, Arry*& y, Arry*& z) {
     Arry** given[3] = {&x, &y, &z};
     Arry* members[3] = {&X, &Y, &Z};
@@ -113,16 +80,6 @@ void d2DSet::TakeArrays(Arry*& x, Arry*& y, Arry*& z) {
         }
         members[i]->Swap(*p);
         DeleteOwnedArray(p);
-    }
-}
-
-void d2DSet::TakeFromPtrSet(d3DPtrSet& set) {
-    Arry* members[3] = {&X, &Y, &Z};
-    for (int32_t i = 0; i < 3; ++i) {
-        members[i]->Reset();
-        if (Arry* a = set.Slot(i)) members[i]->Swap(*a);
-        // Owned arrays are destroyed, borrowed ones left (emptied) to their owner.
-        set.ReleaseArray(i);
     }
 }
 

@@ -7,8 +7,6 @@
 
 #include <cstdint>
 
-class d3DPtrSet;
-
 // A data set that embeds its three arrays (each constructed as an empty double
 // array). When the no-Z flag is set, Z is disregarded even if it holds data.
 class d2DSet {
@@ -37,26 +35,9 @@ public:
     void SwapXY();
     bool HasZ() const { return noZ == 0 && Z.NumDims() > 0; }
 
-    // Restricts the points to {start, count, step} (Arry::SubRangeN on dimension
-    // 0): X and Y (each that has dimensions).
-    void SubRangeXY(uint32_t start, uint32_t count, uint32_t step);
-    // X, Y and a one-dimensional Z in use.
-    void SubRangePoints(uint32_t start, uint32_t count, uint32_t step);
-    // X and Z's dimension 0 when Z is in use, else as SubRangeXY.
-    void SubRangeX(uint32_t start, uint32_t count, uint32_t step);
-    // Y and Z's dimension 1 when a grid Z is in use (Y alone for a point list in
-    // use); nothing when Z is not in use.
-    void SubRangeY(uint32_t start, uint32_t count, uint32_t step);
-    // Full views of X, Y and a one-dimensional Z in use.
-    void FullViewPoints();
-
     // Takes the contents of heap arrays: each non-null one is swapped into its
     // member, destroyed and its pointer cleared; a null pointer empties the member.
     void TakeArrays(Arry*& x, Arry*& y, Arry*& z);
-    // Takes the arrays of a pointer set: each member is emptied and receives the
-    // contents of the set's array, if any, by swap; the arrays the set owns are
-    // destroyed and their ownership bits cleared; the set's pointers are cleared.
-    void TakeFromPtrSet(d3DPtrSet& set);
 
     // Destroys Z, Y and X (the set stays usable, empty).
     void DestroyCopy();

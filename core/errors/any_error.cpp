@@ -48,14 +48,6 @@ AnyError::AnyError(const char* text) {
     StrCopyN(message, text, kMessageSize);
 }
 
-void AnyError::SetText(const char* text) {
-    StrCopyN(message, text, kMessageSize);
-}
-
-int32_t AnyError::CopyText(char* buffer, int32_t size) const {
-    return StrCopyN(buffer, message, size);
-}
-
 const char* AnyError::What() const {
     StrCopyN(whatBuffer, message, kMessageSize);
     return whatBuffer;
@@ -128,10 +120,5 @@ bool ClampToUInt32(double value, uint32_t* target) {
         return false;
     }
     *target = static_cast<uint32_t>(TruncateToInt64(value));
-    return true;
-}
-
-bool StoreDouble(double value, double* target) {
-    *target = value;
     return true;
 }

@@ -17,12 +17,6 @@ public:
     AnyError(const AnyError&) = default;
     AnyError& operator=(const AnyError&) = default;
 
-    void SetText(const char* text);
-
-    // Copies the message into a caller's buffer; 0 when it fitted, else the number
-    // of characters cut off.
-    int32_t CopyText(char* buffer, int32_t size) const;
-
     // The message in one static buffer shared by all errors; each call overwrites
     // it, so a caller that keeps the text beyond the next call copies it.
     virtual const char* What() const;
@@ -86,4 +80,3 @@ bool ClampToInt16(double value, int16_t* target);
 bool ClampToUInt16(double value, uint16_t* target);
 bool ClampToInt32(double value, int32_t* target);
 bool ClampToUInt32(double value, uint32_t* target);
-bool StoreDouble(double value, double* target);

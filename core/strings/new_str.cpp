@@ -1,4 +1,4 @@
-// NewStr, the growable string with its packed string lists, and NewStrRange.
+// NewStr, the growable string with its packed string lists.
 #include "core/strings/new_str.h"
 
 #include "core/strings/c_locale.h"
@@ -92,36 +92,9 @@ NewStr NewStr::NewStrCopy(const char* text) {
     return result;
 }
 
-NewStr NewStr::NewStrFmtS(const char* format, const char* text) {
-    if (!text) text = "";
-    NewStr result(static_cast<uint32_t>(TextLength(format) + TextLength(text)));
-    result.FormatAt(0, format, text);
-    return result;
-}
-
 NewStr NewStr::NewStrFmtU(const char* format, uint32_t value) {
     NewStr result(static_cast<uint32_t>(TextLength(format) + 13));
     result.FormatAt(0, format, value);
-    return result;
-}
-
-NewStr NewStr::NewStrFmtD(const char* format, double value) {
-    NewStr result(static_cast<uint32_t>(TextLength(format) + 25));
-    result.FormatAt(0, format, value);
-    return result;
-}
-
-NewStr NewStr::NewStrFmtV(uint32_t extra, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    NewStr result = NewStrFmtVA(extra, format, args);
-    va_end(args);
-    return result;
-}
-
-NewStr NewStr::NewStrFmtVA(uint32_t extra, const char* format, va_list args) {
-    NewStr result(static_cast<uint32_t>(extra + TextLength(format)));
-    result.FormatAt(0, format, args);
     return result;
 }
 
@@ -220,16 +193,6 @@ void NewStr::AssignReserve(const char* text, int32_t extra) {
     if (needed >= capacity) Allocate(static_cast<uint32_t>(needed + 1));
     ClaimFirst(length);
     std::memcpy(data, text, static_cast<size_t>(length) + 1);
-}
-
-void NewStr::AssignFmtS(const char* format, const char* text) {
-    if (!text) text = "";
-    std::string aliasFormat, aliasText;
-    if (Holds(format)) format = (aliasFormat = format).c_str();
-    if (Holds(text)) text = (aliasText = text).c_str();
-    const int64_t needed = TextLength(format) + TextLength(text);
-    if (needed >= capacity) Allocate(static_cast<uint32_t>(needed + 1));
-    FormatAt(0, format, text);
 }
 
 void NewStr::AssignFmtU(const char* format, uint32_t value) {
@@ -387,119 +350,6 @@ void NewStr::AppendPlural(const char* format, uint32_t count, char delimiter) {
     PluralSelect(data + pos, count, delimiter);
 }
 
-char* NewStr::AppendPtr(int32_t n) {
-    return GrowForAppend(n, 0);
-}
-
-char* NewStr::GrowForAppend(int32_t n, int32_t extra) {
-    if (n < 0) n = 0;
-    const int64_t pos = Length();
-    if (int64_t{n} + pos >= capacity) ReserveAtLeast(int64_t{n} + pos + std::max(extra, 0));
-    ClaimFirst(pos + n);
-    return data + pos;
-}
-
-char* NewStr::End() {
-    return data ? data + Length() : nullptr;
-}
-
-// ---------------------------------------------------------------------------
-// Editing
-
-int32_t NewStr::ReplaceAt(int32_t pos, int32_t length, const char* text) {
-    if (!text) text = "";
-    const int64_t old = Length();
-    if (pos < 0 || length < 0 || int64_t{pos} + length > old) return -1;
-    std::string alias;
-    if (Holds(text)) text = (alias = text).c_str();
-    const int64_t inserted = TextLength(text);
-    const int64_t newLength = old - length + inserted;
-    const int64_t tail = old - pos - length; // characters behind the range
-    if (newLength < capacity) {
-        ClaimFirst(newLength);
-        std::memmove(data + pos + inserted, data + pos + length, static_cast<size_t>(tail) + 1);
-        std::memcpy(data + pos, text, static_cast<size_t>(inserted));
-    } else {
-        char* fresh = NewBlock(newLength + 1);
-        if (data) {
-            std::memcpy(fresh, data, static_cast<size_t>(pos));
-            std::memcpy(fresh + pos + inserted, data + pos + length, static_cast<size_t>(tail));
-        }
-        std::memcpy(fresh + pos, text, static_cast<size_t>(inserted));
-        fresh[newLength] = '\0';
-        FreeBlock(data);
-        data = fresh;
-        capacity = static_cast<uint32_t>(newLength + 1);
-    }
-    return pos;
-}
-
-int32_t NewStr::ReplaceFirst(int32_t pos, const char* find, const char* text) {
-    const int32_t at = Find(pos, find);
-    if (at < 0) return -1;
-    return ReplaceAt(at, static_cast<int32_t>(TextLength(find)), text);
-}
-
-int32_t NewStr::Find(int32_t pos, const char* text) const {
-    if (!data) return -1;
-    if (pos < 0) pos = 0;
-    if (pos > Length()) return -1;
-    const char* hit = std::strstr(data + pos, text ? text : "");
-    return hit ? static_cast<int32_t>(hit - data) : -1;
-}
-
-void NewStr::Trim(int32_t flags, char character) {
-    if (!data || character == '\0') return;
-    int32_t length = Length();
-    if (flags & 4) {
-        int32_t kept = 0;
-        for (int32_t i = 0; i < length; ++i) {
-            if (data[i] != character) data[kept++] = data[i];
-        }
-        data[kept] = '\0';
-        return;
-    }
-    if (flags & 2) {
-        while (length > 0 && data[length - 1] == character)
-            --length;
-        data[length] = '\0';
-    }
-    if (flags & 1) {
-        int32_t first = 0;
-        while (first < length && data[first] == character)
-            ++first;
-        std::memmove(data, data + first, static_cast<size_t>(length - first) + 1);
-    }
-}
-
-void NewStr::Mid(int32_t pos, int32_t n) {
-    if (!data) return;
-    const int64_t length = Length();
-    int64_t start = pos;
-    int64_t kept = n;
-    if (pos < 0) {
-        start = std::max<int64_t>(0, length + pos);
-        kept = std::min<int64_t>(kept, -int64_t{pos});
-    } else if (pos >= length) {
-        kept = 0;
-    }
-    kept = std::clamp<int64_t>(kept, 0, length - start);
-    std::memmove(data, data + start, static_cast<size_t>(kept));
-    data[kept] = '\0';
-}
-
-int32_t NewStr::ReplaceChar(char from, char to) {
-    if (!data || from == '\0') return 0;
-    int32_t replaced = 0;
-    for (char* p = data; *p; ++p) {
-        if (*p == from) {
-            *p = to;
-            ++replaced;
-        }
-    }
-    return replaced;
-}
-
 // ---------------------------------------------------------------------------
 // String lists
 
@@ -633,32 +483,4 @@ int64_t StrListCheckedSize(const char* block, int64_t available) {
         }
         offset = next;
     }
-}
-
-// ---------------------------------------------------------------------------
-// NewStrRange
-
-void NewStrRange::Set(NewStr* newTarget, int32_t newStart, int32_t newLength) {
-    target = newTarget;
-    start = newStart;
-    length = newLength;
-}
-
-void NewStrRange::Replace(const char* text) {
-    if (!target) return;
-    if (!text) text = "";
-    std::string alias;
-    if (target->Data() && text >= target->Data() - 4 &&
-        text < target->Data() + target->Capacity()) {
-        text = (alias = text).c_str();
-    }
-    const int64_t targetLength = target->Length();
-    const int64_t effectiveStart = start < 0 ? std::max<int64_t>(0, start + targetLength)
-                                             : std::min<int64_t>(start, targetLength);
-    const int64_t effectiveLength = std::clamp<int64_t>(length, 0, targetLength - effectiveStart);
-    const int64_t inserted = TextLength(text);
-    target->ReplaceAt(static_cast<int32_t>(effectiveStart), static_cast<int32_t>(effectiveLength),
-                      text);
-    if (start < 0) start += static_cast<int32_t>(effectiveLength - inserted);
-    length = static_cast<int32_t>(inserted);
 }

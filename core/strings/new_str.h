@@ -1,5 +1,5 @@
 // NewStr, the program's growable string, which can also hold a packed list of
-// strings, and NewStrRange, a writable reference to a range of one.
+// strings.
 #pragma once
 
 #include <cstdarg>
@@ -33,17 +33,8 @@ public:
     // The formatting constructors format with the printf conventions (numbers in
     // the "C" locale) into a buffer of the stated capacity; text that does not fit
     // is cut, never written beyond the buffer.
-    // Capacity = length of format + length of text + 1.
-    static NewStr NewStrFmtS(const char* format, const char* text);
     // Capacity = length of format + 14.
     static NewStr NewStrFmtU(const char* format, uint32_t value);
-    // Capacity = length of format + 26.
-    static NewStr NewStrFmtD(const char* format, double value);
-    // Capacity = extra + length of format + 1.
-    static NewStr NewStrFmtV(uint32_t extra, const char* format, ...)
-        __attribute__((format(printf, 2, 3)));
-    static NewStr NewStrFmtVA(uint32_t extra, const char* format, va_list args)
-        __attribute__((format(printf, 2, 0)));
     // NewStrFmtU with the count, then PluralSelect on the whole text.
     static NewStr NewStrPlural(const char* format, uint32_t count, char delimiter = '|');
 
@@ -67,7 +58,6 @@ public:
     void AssignN(const char* text, int32_t n);
     // Reallocates to length + extra + 1 when needed; a null text empties the text.
     void AssignReserve(const char* text, int32_t extra);
-    void AssignFmtS(const char* format, const char* text);
     void AssignFmtU(const char* format, uint32_t value);
     void AssignFmtD(const char* format, double value);
     void AssignFmtV(int32_t extra, const char* format, ...) __attribute__((format(printf, 3, 4)));
@@ -101,29 +91,6 @@ public:
         __attribute__((format(printf, 3, 0)));
     // AppendFmtU, then PluralSelect on the appended part only.
     void AppendPlural(const char* format, uint32_t count, char delimiter = '|');
-    // Room for n more characters; returns the terminator's address for the caller
-    // to write at (the caller terminates what it writes).
-    char* AppendPtr(int32_t n);
-    // The same with extra further characters of room.
-    char* GrowForAppend(int32_t n, int32_t extra);
-    // The terminator's address, null without a buffer.
-    char* End();
-
-    // Editing.
-    // Replaces `length` characters at pos by the text; returns pos, or -1 (and
-    // changes nothing) when the range is not inside the text.
-    int32_t ReplaceAt(int32_t pos, int32_t length, const char* text);
-    // Replaces the first occurrence of `find` at or after pos; -1 when none.
-    int32_t ReplaceFirst(int32_t pos, const char* find, const char* text);
-    // Index of the first occurrence at or after pos, -1 when none.
-    int32_t Find(int32_t pos, const char* text) const;
-    // Flag 4 removes every occurrence of the character; otherwise flag 2 removes
-    // trailing and flag 1 leading occurrences.
-    void Trim(int32_t flags, char character = ' ');
-    // Keeps n characters from pos in place; a negative pos counts from the end.
-    void Mid(int32_t pos, int32_t n);
-    // Replaces every `from` by `to`; returns the number of replacements.
-    int32_t ReplaceChar(char from, char to);
 
     // String lists.
     // Links a new element holding the text behind the last element; a buffer that
@@ -173,25 +140,3 @@ int64_t StrListCheckedSize(const char* block, int64_t available);
 constexpr int32_t StrListLink(int32_t length) {
     return (length + 4) / 4 + 1;
 }
-
-// A writable reference to a range of a NewStr (not owned). A negative start counts
-// from the end of the target's text.
-class NewStrRange {
-public:
-    NewStrRange() = default;
-    NewStrRange(NewStr* target, int32_t start, int32_t length) { Set(target, start, length); }
-
-    void Set(NewStr* target, int32_t start, int32_t length);
-    // Replaces the range's characters by the text; afterwards the range covers the
-    // inserted text.
-    void Replace(const char* text);
-
-    int32_t Start() const { return start; }
-    int32_t Length() const { return length; }
-    NewStr* Target() const { return target; }
-
-private:
-    int32_t start = 0;
-    int32_t length = 0;
-    NewStr* target = nullptr;
-};

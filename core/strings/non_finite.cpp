@@ -44,16 +44,6 @@ int32_t ParseNonFinite(const char* text, double* out) {
     return 4;
 }
 
-int32_t IsInfinite(double x) {
-    const auto bits = std::bit_cast<uint64_t>(x);
-    return ((bits & kExponent64) == kExponent64 && !(bits & kMantissa64)) ? SignOf64(bits) : 0;
-}
-
-int32_t IsNonFinite(double x) {
-    const auto bits = std::bit_cast<uint64_t>(x);
-    return (bits & kExponent64) == kExponent64 ? SignOf64(bits) : 0;
-}
-
 int32_t IsNaNSigned(double x) {
     const auto bits = std::bit_cast<uint64_t>(x);
     return ((bits & kExponent64) == kExponent64 && (bits & kMantissa64)) ? SignOf64(bits) : 0;

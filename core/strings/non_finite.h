@@ -1,5 +1,5 @@
 // Infinity and NaN: their signed text forms "+INF", "-INF", "+NAN", "-NAN", the
-// stored constants, and the sign-aware tests of doubles.
+// stored constants, and the sign-aware NaN test of doubles.
 #pragma once
 
 #include <bit>
@@ -25,8 +25,6 @@ int32_t FormatNonFinite(char* buffer, double x);
 // quiet NaN of that sign) and returns 4. Otherwise returns 0 and stores nothing.
 int32_t ParseNonFinite(const char* text, double* out);
 
-// The tests return 1 for a positive and -1 for a negative value that passes,
+// 1 for a positive and -1 for a negative NaN (exponent all ones, mantissa not 0),
 // else 0.
-int32_t IsInfinite(double x);  // exponent all ones, mantissa 0
-int32_t IsNonFinite(double x); // exponent all ones
-int32_t IsNaNSigned(double x); // exponent all ones, mantissa not 0
+int32_t IsNaNSigned(double x);

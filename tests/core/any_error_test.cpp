@@ -15,13 +15,6 @@ TEST(AnyError, MessageIsCutAfter79Characters) {
     EXPECT_EQ(std::string(AnyError(text79.c_str()).Message()), text79);
     EXPECT_EQ(std::string(MathError(text80.c_str()).Message()), std::string(79, 'y'));
     EXPECT_STREQ(AnyError(nullptr).Message(), "");
-
-    AnyError e("kurz");
-    e.SetText(text80.c_str());
-    EXPECT_EQ(std::string(e.Message()), std::string(79, 'y'));
-    char small[5];
-    EXPECT_EQ(e.CopyText(small, 5), 75);
-    EXPECT_STREQ(small, "yyyy");
 }
 
 TEST(AnyError, WhatSharesOneBuffer) {
@@ -146,9 +139,6 @@ TEST(SaturatingConversion, Int32AndUInt32Bounds) {
         EXPECT_EQ(ClampToUInt32(c.value, &v), c.exact) << c.value;
         EXPECT_EQ(v, c.expected) << c.value;
     }
-    double d = 0;
-    EXPECT_TRUE(StoreDouble(1e308 * 10, &d));
-    EXPECT_TRUE(std::isinf(d));
 }
 
 TEST(FloatingPoint, OverflowAndInvalidYieldInfinityAndNaN) {

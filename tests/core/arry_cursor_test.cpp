@@ -92,7 +92,7 @@ TEST(Arr2DIter, CropRules) {
     }
 }
 
-TEST(Arr2DIter, SeekSwapAndReverse) {
+TEST(Arr2DIter, SeekAndSwap) {
     Arry a;
     MakeCounting(a, {5, 3});
     Arr2DIter it;
@@ -101,22 +101,11 @@ TEST(Arr2DIter, SeekSwapAndReverse) {
     EXPECT_EQ(it.Seek(5, 0), nullptr);
     EXPECT_EQ(it.Seek(1, 3), nullptr); // axis 0 already moved
     EXPECT_EQ(it.axis[0].index, 1);
-    EXPECT_EQ(At(it.SeekAxis0(0)), 2); // axis 1 stayed on index 2
-
-    it.Rewind();
-    const int64_t offset = it.ReverseAxis0();
-    EXPECT_EQ(offset, 4 * it.axis[0].step * -1);
-    it.ptr += offset;
-    std::vector<int32_t> seen;
-    do {
-        seen.push_back(At(it.ptr));
-    } while (it.Next() && it.axis[1].index == 0);
-    EXPECT_EQ(seen, (std::vector<int32_t>{12, 9, 6, 3, 0}));
 
     Arr2DIter t;
     t.Init(&a);
     t.SwapAxes();
-    seen.clear();
+    std::vector<int32_t> seen;
     do {
         seen.push_back(At(t.ptr));
     } while (t.Next());
@@ -168,25 +157,22 @@ TEST(Arr2DIterXY, PointListAndGrid) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(Arr1DCursor, SeekAndIntValue) {
+TEST(Arr1DCursor, SeekAndRewind) {
     Arry d;
     MakeArry(d, kArryDouble, {-1.7, 2.9, 1e10});
     Arr1DCursor c;
     c.Init(&d);
-    EXPECT_EQ(c.IntValue(kArryDouble), -1);
+    EXPECT_EQ(*reinterpret_cast<const double*>(c.ptr), -1.7);
     ASSERT_NE(c.Seek(2), nullptr);
-    EXPECT_EQ(c.IntValue(kArryDouble), INT32_MIN);
+    EXPECT_EQ(*reinterpret_cast<const double*>(c.ptr), 1e10);
     EXPECT_EQ(c.Seek(3), nullptr);
     EXPECT_EQ(c.axis.index, 2);
     c.Rewind();
     EXPECT_EQ(c.ptr, d.Data());
-    EXPECT_EQ(c.IntValue(9), 0);
 
     Arry b;
     b.Construct1D(kArryInt8, 1);
     b.Data()[0] = char(0xFF);
-    c.Init(&b);
-    EXPECT_EQ(c.IntValue(kArryInt8), -1);
 
     PairCursor pair;
     pair.cursor[0].Init(&d);

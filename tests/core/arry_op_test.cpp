@@ -431,28 +431,19 @@ TEST(ArryOp, CollapsedSlicesAreWalkedOverTheirOwnElements) {
         EXPECT_EQ(all[size_t(i)], i + (i >= 8 && i < 16 ? 1000 : 0)) << i;
 }
 
-TEST(ArryOp, SameBlockOperandAndPairFunction) {
+TEST(ArryOp, SameBlockOperandAndRefusedOperands) {
     Arry a;
     MakeArry(a, kArryDouble, {1, 2, 3});
     ArryOp(a, kArryAdd, a);
     EXPECT_EQ(Values(a), (std::vector<double>{2, 4, 6}));
 
-    Arry o;
-    MakeArry(o, kArryDouble, {10, 20, 30});
-    a.ApplyPairFunc(
-        [](void* t, const void* s) {
-            *static_cast<double*>(t) =
-                *static_cast<double*>(t) * 100 + *static_cast<const double*>(s);
-        },
-        o);
-    EXPECT_EQ(Values(a), (std::vector<double>{210, 420, 630}));
     Arry bad;
     MakeArry(bad, kArryDouble, {1, 2});
-    ExpectArryError([&] { a.ApplyPairFunc([](void*, const void*) {}, bad); },
-                    ArryError::kIncompatibleShapes, 1);
+    ExpectArryError([&] { ArryOp(a, kArryAssign, bad); }, ArryError::kIncompatibleShapes, 1);
     Arry c;
     c.Construct1D(kArryComplex, 3);
-    ExpectArryError([&] { a.ApplyPairFunc([](void*, const void*) {}, c); }, ArryError::kBadType, 6);
+    ExpectArryError([&] { ArryOp(a, kArryAssign, c); }, ArryError::kBadType, 6);
+    EXPECT_EQ(Values(a), (std::vector<double>{2, 4, 6}));
 }
 
 // --- Copies and sharing ----------------------------------------------------------------

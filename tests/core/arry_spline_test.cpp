@@ -117,17 +117,6 @@ TEST(CubicSpline, SegmentWalkAndArrays) {
     EXPECT_NEAR(s.EvalSegment(0.5), 7 + 1, 1e-9);
     EXPECT_FALSE(s.SetSegment(6));
     EXPECT_FALSE(s.SetSegment(-1));
-
-    Arry a;
-    MakeArry(a, kArryFloat, {0.5, 2.25, 7, 6});
-    EXPECT_FALSE(s.EvalTo(a, a)); // in place: 7 is outside and stays
-    EXPECT_EQ(Values(a), (std::vector<double>{2, 5.5, 7, 13}));
-
-    Arry src, dst;
-    MakeArry(src, kArryDouble, {1.25, 4.75, 3.1}); // 3.5, 10.5, 7.2 truncated
-    MakeArry(dst, kArryInt32, {0, 0, 0, 0});
-    EXPECT_TRUE(s.EvalTo(src, dst));
-    EXPECT_EQ(Values(dst), (std::vector<double>{3, 10, 7, 0}));
 }
 
 } // namespace

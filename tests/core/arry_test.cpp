@@ -29,7 +29,6 @@ TEST(Arry, StridesAndElementAddressOf3By4Doubles) {
     EXPECT_EQ(ArryBuf::Size(a.Data()), 96u);
     const int32_t at[2] = {2, 3};
     EXPECT_EQ(static_cast<char*>(a.ElementPtr(at, 1)) - a.Data(), 88);
-    EXPECT_EQ(a.LastElementPtr() - a.Data(), 88);
     EXPECT_EQ(a.Count(), 12);
 }
 
@@ -129,17 +128,6 @@ TEST(Arry, SetRangeIsAbsoluteAndFullViewRestores) {
     EXPECT_EQ(a.DimAt(0).count, 10u);
     EXPECT_EQ(a.DimAt(0).step, 1u);
     EXPECT_FALSE(a.IsSubRange(0));
-
-    Arry m;
-    const int32_t sizes[2] = {4, 6};
-    m.ConstructN(kArryDouble, 2, sizes);
-    const ArryRange ranges[2] = {{1, 2, 1}, {0, 0, 0}}; // step 0 leaves dimension 1 alone
-    m.SubRangeAll(ranges);
-    EXPECT_EQ(m.DimSize(0), 2);
-    EXPECT_EQ(m.DimSize(1), 6);
-    const ArryRange bad[2] = {{0, 0, 1}, {0, 1, 1}};
-    ExpectArryError([&] { m.SubRangeAll(bad); }, ArryError::kBadSize, 0);
-    EXPECT_EQ(m.DimSize(1), 6); // refused before anything changed
 }
 
 TEST(Arry, FixedDimensionsCollapseAndRelease) {
@@ -160,13 +148,7 @@ TEST(Arry, FixedDimensionsCollapseAndRelease) {
     EXPECT_EQ(Values(a), (std::vector<double>{8, 9, 10, 11, 20, 21, 22, 23}));
     EXPECT_EQ(a.DescAt(1, true).fixed, 1u + 2 * 16);
 
-    EXPECT_TRUE(a.StepFixed(-1, 1, true));
-    EXPECT_EQ(Values(a), (std::vector<double>{4, 5, 6, 7, 16, 17, 18, 19}));
-    EXPECT_FALSE(a.StepFixed(5, 1, true));
-    EXPECT_FALSE(a.StepFixed(1, 0, true)); // not collapsed
-
-    // Without raw, descriptor 1 is the one that follows the first real dimension.
-    EXPECT_TRUE(a.Unfix(1, false));
+    a.UnfixAll();
     EXPECT_EQ(a.NumDims(), 3);
     EXPECT_EQ(a.Count(), 24);
     a.FixDim(0, 0);
@@ -236,21 +218,12 @@ TEST(Arry, RedimReusesDescriptorsAndKeepsBytes) {
     ExpectArryError([&] { a.RedimN(0, smaller); }, ArryError::kBadSize, 0);
 }
 
-TEST(Arry, SetLengthZeroAndEnsureLength) {
+TEST(Arry, SetLengthZero) {
     Arry a;
     a.Construct1D(kArryFloat, 5);
     a.SetLength(0);
     EXPECT_EQ(a.Descriptors(), nullptr);
     EXPECT_EQ(a.Type(), kArryFloat);
-    a.EnsureLength(3);
-    EXPECT_EQ(a.Length(), 3);
-    char* data = a.Data();
-    a.EnsureLength(3);
-    EXPECT_EQ(a.Data(), data);
-    Arry m;
-    const int32_t sizes[2] = {2, 2};
-    m.ConstructN(kArryDouble, 2, sizes);
-    ExpectArryError([&] { m.EnsureLength(4); }, ArryError::kBadDimension, 2);
 }
 
 TEST(Arry, ReshapeOverTheSameBlock) {
@@ -313,22 +286,12 @@ TEST(Arry, TransposeExchangesTheFirstTwoDimensions) {
     ExpectArryError([&] { one.Transpose(); }, ArryError::kBadDimension, 2);
 }
 
-TEST(Arry, CheckDimsAndSwapData) {
+TEST(Arry, CheckDimsWithoutDescriptors) {
     Arry empty;
     ExpectArryError([&] { empty.CheckDims(); }, ArryError::kOutOfMemory, 0);
-    Arry a, b, c;
-    a.Construct1D(kArryDouble, 4);
-    b.Construct1D(kArryInt32, 8);
-    c.Construct1D(kArryDouble, 5);
-    char* da = a.Data();
-    char* db = b.Data();
-    EXPECT_TRUE(a.SwapData(b));
-    EXPECT_EQ(a.Data(), db);
-    EXPECT_EQ(b.Data(), da);
-    EXPECT_FALSE(a.SwapData(c));
 }
 
-TEST(Arry, SetBytesAllocatesAndLimits) {
+TEST(Arry, SetDimsWithoutABlock) {
     Arry a;
     a.SetDims1(3); // no descriptors yet: nothing to reshape
     ExpectArryError([&] { a.SetDims1(0); }, ArryError::kOutOfMemory, 0);
@@ -336,10 +299,6 @@ TEST(Arry, SetBytesAllocatesAndLimits) {
     b.SetElementType(kArryInt8);
     b.SetDims1(4);
     EXPECT_EQ(b.Data(), nullptr);
-    const char bytes[6] = {1, 2, 3, 4, 5, 6};
-    b.SetBytes(bytes, 6);
-    EXPECT_EQ(ArryBuf::Size(b.Data()), 4u);
-    EXPECT_EQ(Values(b), (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST(Arry, MoveAndSwapKeepOneOwner) {
@@ -364,19 +323,12 @@ TEST(ArryShape, InlineAndHeapSizes) {
     t.Init(5);
     for (int32_t i = 0; i < 5; ++i)
         t.Sizes()[i] = i + 1;
-    ArryShape u(t);
-    EXPECT_TRUE(u.Equal(t));
-    EXPECT_FALSE(u.Equal(s));
     Arry a;
     a.ConstructShape(kArryDouble, t);
     a.FixDim(1, 2);
-    ArryShape fromArry, full;
+    ArryShape fromArry;
     fromArry.FromArry(a);
     EXPECT_EQ(fromArry.Count(), 4);
-    a.GetFullShape(full);
-    EXPECT_EQ(full.Count(), 5);
-    EXPECT_EQ(full[2], -1);
-    EXPECT_EQ(full[4], 5);
 }
 
 } // namespace

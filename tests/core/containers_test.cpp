@@ -33,41 +33,18 @@ TEST(NMMgr, ReserveKeepsElements) {
         EXPECT_EQ(block[static_cast<size_t>(i)], i * 3);
 }
 
-TEST(NMMgr, GrowByRuleAndFill) {
+TEST(NMMgr, GrowByRule) {
     NewMem<double> block;
     EXPECT_TRUE(block.Grow(0));
     EXPECT_EQ(block.Count(), 16u);
     EXPECT_TRUE(block.Grow(0));
     EXPECT_EQ(block.Count(), 32u);
-    EXPECT_TRUE(block.GrowFill(3, 2.5));
+    EXPECT_TRUE(block.Grow(3));
     EXPECT_EQ(block.Count(), 35u);
-    EXPECT_EQ(block[32], 2.5);
-    EXPECT_EQ(block[34], 2.5);
 
     NewMem<double> fresh;
-    EXPECT_TRUE(fresh.GrowFill(4, -1.0));
+    EXPECT_TRUE(fresh.Grow(4));
     EXPECT_EQ(fresh.Count(), 4u);
-    EXPECT_EQ(fresh[0], -1.0);
-}
-
-TEST(NMMgr, AssignAndIndexOf) {
-    NewMem<int16_t> block;
-    const int16_t values[] = {5, 7, 9, 7};
-    block.Assign(values, 4);
-    EXPECT_EQ(block.Count(), 4u);
-    EXPECT_EQ(block.IndexOf(7, 4), 1);
-    EXPECT_EQ(block.IndexOf(9, 2), -1);
-    EXPECT_EQ(block.IndexOf(42, 4), -1);
-    block.Assign(nullptr, 2); // changes nothing
-    EXPECT_EQ(block[0], 5);
-
-    struct Rec {
-        char tag[3];
-    };
-    NewMem<Rec> records;
-    const Rec recs[] = {{{'a', 'b', 'c'}}, {{'x', 'y', 'z'}}};
-    records.Assign(recs, 2);
-    EXPECT_EQ(records.IndexOf(Rec{{'x', 'y', 'z'}}, 2), 1);
 }
 
 struct Node {

@@ -122,35 +122,7 @@ TEST(d2DSet, SwapXYTransposesTheGridWithItsRanges) {
     EXPECT_EQ(s.Z.Array2DElement(5, 1), 17);
 }
 
-TEST(d2DSet, SubRangesOfPointsAndGrids) {
-    d2DSet s;
-    s.SetSize(5, 0);
-    s.X.Ramp(0, 4);
-    s.Y.Ramp(10, 14);
-    Arry z;
-    MakeArry(z, kArryDouble, {20, 21, 22, 23, 24});
-    s.Z.Copy(z, 0);
-    s.noZ = 0;
-    s.SubRangePoints(1, 2, 2);
-    EXPECT_EQ(Values(s.X), (std::vector<double>{1, 3}));
-    EXPECT_EQ(Values(s.Z), (std::vector<double>{21, 23}));
-    s.FullViewPoints();
-    EXPECT_EQ(s.Z.Count(), 5);
-
-    d2DSet g;
-    g.SetSize(3, 4);
-    g.SubRangeY(1, 2, 1);
-    EXPECT_EQ(g.Y.Count(), 2);
-    EXPECT_EQ(g.Z.DimSize(1), 2);
-    g.SubRangeX(2, 1, 1);
-    EXPECT_EQ(g.X.Count(), 1);
-    EXPECT_EQ(g.Z.DimSize(0), 1);
-    g.noZ = 1;
-    g.SubRangeY(0, 1, 1); // Z not in use: nothing
-    EXPECT_EQ(g.Y.Count(), 2);
-}
-
-TEST(d2DSet, TakeArraysAndTakeFromPtrSet) {
+TEST(d2DSet, TakeArrays) {
     d2DSet s;
     Arry* x = new Arry;
     MakeArry(*x, kArryDouble, {1, 2});
@@ -164,21 +136,6 @@ TEST(d2DSet, TakeArraysAndTakeFromPtrSet) {
     EXPECT_EQ(Values(s.X), (std::vector<double>{1, 2}));
     EXPECT_EQ(s.Y.NumDims(), 0);
     EXPECT_EQ(s.Z.Type(), kArryInt32);
-
-    Arry borrowed;
-    MakeArry(borrowed, kArryDouble, {7, 8});
-    auto owned = std::make_unique<Arry>();
-    MakeArry(*owned, kArryDouble, {9});
-    d3DPtrSet p(owned.release(), &borrowed, nullptr, kPtrSetAdopt);
-    p.SetArray(1, &borrowed, kPtrSetBorrow);
-    s.TakeFromPtrSet(p);
-    EXPECT_EQ(Values(s.X), std::vector<double>{9});
-    EXPECT_EQ(Values(s.Y), (std::vector<double>{7, 8}));
-    EXPECT_EQ(s.Z.NumDims(), 0);
-    EXPECT_EQ(p.X, nullptr);
-    EXPECT_EQ(p.Y, nullptr);
-    EXPECT_EQ(p.owned, 0u);
-    EXPECT_EQ(borrowed.NumDims(), 0); // its contents moved into the set
 }
 
 // --- d3DPtrSet ------------------------------------------------------------------------
@@ -255,18 +212,10 @@ TEST(d3DPtrSet, ReleasesExactlyTheArraysItOwns) {
         // Setting an array the set already holds must not destroy it.
         p.SetArray(0, a, kPtrSetAdopt);
         EXPECT_TRUE(wa.IsShared());
-        Arry* taken = p.TakeArray(1);
-        EXPECT_EQ(taken, b);
-        EXPECT_FALSE(p.IsOwned(1));
         p.Clear();
         EXPECT_FALSE(wa.IsShared()); // owned: destroyed
-        EXPECT_TRUE(wb.IsShared());  // taken: still alive
+        EXPECT_FALSE(wb.IsShared());
         EXPECT_TRUE(watchBorrowed.IsShared());
-        delete taken;
-        p.SetArray(0, c, kPtrSetAdopt);
-        p.SetOwned(0, false);
-        p.Reset();
-        EXPECT_TRUE(wc.IsShared());
         p.SetArray(0, c, kPtrSetAdopt);
         p.SetArray(2, &borrowed, kPtrSetBorrow);
     }

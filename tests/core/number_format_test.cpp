@@ -76,13 +76,6 @@ TEST(NonFinite, RoundTripThroughSprintfXAndStrToDoubleX) {
 }
 
 TEST(NonFinite, ClassificationCarriesTheSign) {
-    EXPECT_EQ(IsInfinite(kInf), 1);
-    EXPECT_EQ(IsInfinite(-kInf), -1);
-    EXPECT_EQ(IsInfinite(kPlusNaN), 0);
-    EXPECT_EQ(IsInfinite(1e308), 0);
-    EXPECT_EQ(IsNonFinite(kMinusNaN), -1);
-    EXPECT_EQ(IsNonFinite(-kInf), -1);
-    EXPECT_EQ(IsNonFinite(-0.0), 0);
     EXPECT_EQ(IsNaNSigned(kPlusNaN), 1);
     EXPECT_EQ(IsNaNSigned(kMinusNaN), -1);
     EXPECT_EQ(IsNaNSigned(kInf), 0);
@@ -239,7 +232,8 @@ TEST_F(GermanLocale, NumbersStayInTheCLocale) {
     EXPECT_STREQ(text, "5e+09");
     FormatValue(text, sizeof text, "%.3_P", 0.0123, 0, false, 0.0);
     EXPECT_STREQ(text, "12.3 m");
-    const NewStr s = NewStr::NewStrFmtD("%.3f", 0.125);
+    NewStr s;
+    s.AssignFmtD("%.3f", 0.125);
     EXPECT_STREQ(s.Data(), "0.125");
 }
 

@@ -190,7 +190,9 @@ TEST_F(TransformTest, SwappingTransposesTheGridInItsSection) {
     Store(client->At(0)->X, {1, 2, 3});
     Store(client->At(0)->Y, {5, 6});
     StoreGrid(client->At(0)->Z, 3, 2, [](int i, int j) { return 10.0 * i + j; });
-    client->At(0)->SubRangeX(1, 2, 1);
+    // The section: X and the grid's rows 1 and 2.
+    client->At(0)->X.SubRangeN(1, 2, 1, 0);
+    client->At(0)->Z.SubRangeN(1, 2, 1, 0);
     client->Edits().GridTransform(7137, 0);
     ExpectNear(Values(client->At(0)->Y), {2, 3});
     ExpectNear(Values(client->At(0)->X), {5, 6});
@@ -202,7 +204,8 @@ TEST_F(TransformTest, SwappingAndReducingToTheSection) {
     Curve(0, {1, 2, 3, 4}, {5, 6, 7, 8});
     client->Edits().GridTransform(7137, 0);
     ExpectNear(Values(client->At(0)->X), {5, 6, 7, 8});
-    client->At(0)->SubRangeXY(1, 2, 1);
+    client->At(0)->X.SubRangeN(1, 2, 1, 0);
+    client->At(0)->Y.SubRangeN(1, 2, 1, 0);
     client->Edits().GridTransform(7151, 0);
     EXPECT_EQ(client->At(0)->X.Extent(0), 2);
     ExpectNear(Values(client->At(0)->X), {6, 7});
