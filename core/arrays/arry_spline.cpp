@@ -15,7 +15,7 @@ constexpr double kWidthGuard = 3.44457e-11;
 // Relative widening of a segment's range, so that a knot belongs to both segments.
 constexpr double kRangeSlack = 1e-11;
 
-void Check1D(const Arry& a) {
+void CheckSpline1D(const Arry& a) {
     if (a.NumDims() != 1 || !a.Data()) throw ArryError(ArryError::kOnlyFor1D, a.NumDims());
 }
 
@@ -31,8 +31,8 @@ void CubicSpline::Clear() {
 
 bool SplineSetup(CubicSpline& spline, const Arry& x, const Arry& y, int32_t limit) {
     spline.Clear();
-    Check1D(x);
-    Check1D(y);
+    CheckSpline1D(x);
+    CheckSpline1D(y);
     const int32_t n = x.Length();
     if (y.Length() != n) throw ArryError(ArryError::kUnequalSizes, y.Length());
     if (n < 4 || (limit > 0 && n > limit)) return false;
@@ -109,8 +109,8 @@ bool CubicSpline::Eval(double x, double* out) {
 }
 
 bool CubicSpline::EvalTo(const Arry& source, Arry& target) {
-    Check1D(source);
-    Check1D(target);
+    CheckSpline1D(source);
+    CheckSpline1D(target);
     const int32_t n = std::min(source.Length(), target.Length());
     bool all = true;
     int64_t sStep = 0, tStep = 0;
