@@ -22,26 +22,27 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9342;
-constexpr int kList = 1305;
+constexpr int kTemplateDragListView = 9342;
+constexpr int kListDragListView = 1305;
 
 struct ListHost : Dialog {
-    ListHost() : Dialog(nullptr, kTemplate) {
+    ListHost() : Dialog(nullptr, kTemplateDragListView) {
         static bool done = false;
         if (!done) {
             done = true;
             DialogTemplate t;
-            t.id = kTemplate;
+            t.id = kTemplateDragListView;
             t.caption = "Liste";
             t.cx = 200;
             t.cy = 160;
-            t.controls = {{kList, ControlKind::ListBox, "", 5, 5, 150, 120, LBS_NOTIFY, {}}};
+            t.controls = {
+                {kListDragListView, ControlKind::ListBox, "", 5, 5, 150, 120, LBS_NOTIFY, {}}};
             RegisterDialogTemplate(t);
         }
     }
 };
 
-class Owner : public DragListData {
+class OwnerDragListView : public DragListData {
 public:
     std::vector<std::string> items = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"};
     std::vector<UINT> commands;
@@ -61,7 +62,7 @@ public:
     }
 };
 
-std::vector<std::string> Texts(const HDragList& list) {
+std::vector<std::string> TextsDragListView(const HDragList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.GetCount(); ++i)
         out.push_back(list.GetString(i));
@@ -90,11 +91,11 @@ protected:
         return list;
     }
     ListHost host;
-    Owner owner;
+    OwnerDragListView owner;
 };
 
 TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
-    auto* list = Open(new HDragList(&host, kList, &owner));
+    auto* list = Open(new HDragList(&host, kListDragListView, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
     Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 0), Qt::LeftButton);
@@ -109,7 +110,7 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
     EXPECT_EQ(QColor(image.pixel(5, band.top)), l->palette().color(QPalette::WindowText));
     Mouse(vp, QEvent::MouseButtonRelease, RowCentre(l, 2), Qt::NoButton);
     EXPECT_EQ(list->InsertLine(), -1);
-    EXPECT_EQ(Texts(*list),
+    EXPECT_EQ(TextsDragListView(*list),
               (std::vector<std::string>{"Beta", "Gamma", "Alpha", "Delta", "Epsilon"}));
     ASSERT_EQ(owner.Log().size(), 1u);
     EXPECT_EQ(owner.MapIndex(2), 0);
@@ -117,7 +118,7 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
 }
 
 TEST_F(DragViewTest, ReleaseOutsideTheListChangesNothing) {
-    auto* list = Open(new HDragList(&host, kList, &owner));
+    auto* list = Open(new HDragList(&host, kListDragListView, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
     Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 1), Qt::LeftButton);
@@ -126,12 +127,13 @@ TEST_F(DragViewTest, ReleaseOutsideTheListChangesNothing) {
     Mouse(vp, QEvent::MouseMove, outside, Qt::LeftButton);
     EXPECT_EQ(list->InsertLine(), -1);
     Mouse(vp, QEvent::MouseButtonRelease, outside, Qt::NoButton);
-    EXPECT_EQ(Texts(*list), owner.items);
+    EXPECT_EQ(TextsDragListView(*list), owner.items);
     EXPECT_TRUE(owner.Log().empty());
 }
 
 TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
-    auto* list = Open(new ChkDragList(&host, kList, kDragEnabled | kDragCheckBoxes, &owner));
+    auto* list =
+        Open(new ChkDragList(&host, kListDragListView, kDragEnabled | kDragCheckBoxes, &owner));
     list->ToggleCheck(1); // entry 1 unchecked
     list->ToggleTag(2);   // entry 2 tagged (and selected)
     list->SetSelIndex(4);
@@ -163,8 +165,9 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
 }
 
 TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
-    auto* list = Open(new ChkDragList(
-        &host, kList, kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner));
+    auto* list = Open(
+        new ChkDragList(&host, kListDragListView,
+                        kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner));
     QListWidget* l = list->List();
     TestDriver driver;
     driver.ChooseNextMenuItem(1362); // check toggles
@@ -190,7 +193,8 @@ TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
     QContextMenuEvent right(QContextMenuEvent::Mouse, vpAt, l->viewport()->mapToGlobal(vpAt));
     QApplication::sendEvent(l->viewport(), &right);
     ASSERT_EQ(driver.Menus().size(), 2u);
-    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Epsilon"}));
+    EXPECT_EQ(TextsDragListView(*list),
+              (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Epsilon"}));
     EXPECT_EQ(owner.commands, (std::vector<UINT>{1362, 1366}));
 }
 
@@ -202,10 +206,10 @@ TEST_F(DragViewTest, HelpOnTheActiveWindowAsksTheDialogForTheList) {
         }
         int askedFor = 0;
     } helpHost;
-    auto* list = new HDragList(&helpHost, kList, &owner);
+    auto* list = new HDragList(&helpHost, kListDragListView, &owner);
     ASSERT_TRUE(helpHost.Create());
     list->Send(WM_COMMAND, 11702, 0);
-    EXPECT_EQ(helpHost.askedFor, kList);
+    EXPECT_EQ(helpHost.askedFor, kListDragListView);
     helpHost.Destroy();
 }
 

@@ -38,13 +38,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 8, kH = 6;
+constexpr int32_t kWMasterLoad = 8, kH = 6;
 
 Arry Picture(uint16_t base, int32_t dx, int32_t dy) {
     Arry a;
-    MakePixelArray(a, kW, kH);
+    MakePixelArray(a, kWMasterLoad, kH);
     for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+        for (int32_t x = 0; x < kWMasterLoad; ++x) {
             const auto v = uint16_t(base + dx * x + dy * y);
             *PixelAt(a, x, y) = MakeRGB16(v, v, v);
         }
@@ -278,7 +278,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     const std::string light = WriteFrame("light.fits", Picture(5000, 10, 1));
     ASSERT_TRUE(OpenImageFileIntoView(*view, light.c_str()));
     Settle();
-    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW);
+    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kWMasterLoad);
     ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
     section->x = AxisRange{3, 4, 1};
@@ -291,7 +291,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
     const Arry* shown = view->GetSourceArray();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->DimSize(0), kW - 3);
+    EXPECT_EQ(shown->DimSize(0), kWMasterLoad - 3);
     EXPECT_EQ(shown->DimSize(1), kH - 1);
     // Column 2, row 1 of the file is the corner now: 5000 + 10·2 + 1.
     EXPECT_EQ(PixelAt(*const_cast<Arry*>(shown), 0, 0)->r, 5021);
@@ -305,7 +305,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
     EXPECT_TRUE(view->Master(kMasterBadPixel)->IsEmpty());
-    EXPECT_EQ(view->GetSourceArray()->DimSize(0), kW);
+    EXPECT_EQ(view->GetSourceArray()->DimSize(0), kWMasterLoad);
     EXPECT_EQ(view->GetSourceArray()->DimSize(1), kH);
 }
 
@@ -344,9 +344,9 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     // A colour picture on display: the grey dark stays RAW when its question
     // ("als RAW-Bild eingestuft") is ignored.
     Arry light;
-    MakePixelArray(light, kW, kH);
+    MakePixelArray(light, kWMasterLoad, kH);
     for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+        for (int32_t x = 0; x < kWMasterLoad; ++x)
             *PixelAt(light, x, y) = MakeRGB16(5000, 6000, uint16_t(7000 + x));
     view->SetLocalImage(light);
     Settle();
@@ -399,7 +399,7 @@ TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
     ChooseInFileDialogs(WriteFrame("dark.fits", Picture(100, 0, 0)));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     Arry small;
-    MakePixelArray(small, kW - 2, kH);
+    MakePixelArray(small, kWMasterLoad - 2, kH);
     ChooseInFileDialogs(WriteFrame("bias.fits", small));
     driver.ClearBoxes();
     ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
@@ -415,9 +415,9 @@ TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
 // either way, so a second load of the same question's answer is not asked again.
 TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
     Arry colour;
-    MakePixelArray(colour, kW, kH);
+    MakePixelArray(colour, kWMasterLoad, kH);
     for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+        for (int32_t x = 0; x < kWMasterLoad; ++x)
             *PixelAt(colour, x, y) = MakeRGB16(100, 200, 300);
     ChooseInFileDialogs(WriteFrame("dark.fits", colour, 0));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
