@@ -19,7 +19,10 @@ if(VELQUO_BUILD_FUZZERS)
 endif()
 
 function(velquo_target_options target)
-  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -Wall -Wextra)
+  # Every function in a section of its own: each call between functions then
+  # carries a relocation, which the unused-function check follows (a call within
+  # one section needs none in a position-independent program).
+  target_compile_options(${target} PRIVATE -finput-charset=UTF-8 -Wall -Wextra -ffunction-sections)
   # clang compiles literals only as UTF-8: the fuzz build keeps its texts so,
   # which changes messages, not what the readers do.
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
