@@ -35,12 +35,12 @@ std::vector<double> Read(const Arry& a) {
 
 // An evaluation over the given wavenumbers with one plain layer (no band edge,
 // peaks or table) of n(E=0) = 2 in multilayer mode.
-struct Model {
+struct LayerModelFixture {
     OpticsEvaluation eval;
     OpticLayer* layer;
     std::vector<double> nu;
 
-    explicit Model(const std::vector<double>& wavenumbers) : nu(wavenumbers) {
+    explicit LayerModelFixture(const std::vector<double>& wavenumbers) : nu(wavenumbers) {
         FillLayerModel(eval.data.X, wavenumbers);
         eval.layers.Clear();
         layer = eval.layers.InsertNew(-1, 0);
@@ -102,7 +102,7 @@ TEST(LayerModel, DawsonApproximationFollowsTheIntegral) {
 }
 
 TEST(LayerModel, PlainLayerHasConstantIndexAndAlphaFloor) {
-    Model m({5000.0, 10000.0, 20000.0});
+    LayerModelFixture m({5000.0, 10000.0, 20000.0});
     const std::vector<double> alpha = m.Alpha(1);
     for (size_t i = 0; i < m.nu.size(); ++i) {
         EXPECT_EQ(alpha[i], 1e-33);
@@ -121,7 +121,7 @@ TEST(LayerModel, PowerLawBandEdge) {
     for (double e : energies)
         nu.push_back(e * kEvToWavenumber);
     for (double p : {2.0, 0.5, 3.0}) {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.BandEdge(gap, p, alpha0);
         const std::vector<double> alpha = m.Alpha(0);
         for (size_t i = 0; i < energies.size(); ++i) {
@@ -136,7 +136,7 @@ TEST(LayerModel, PowerLawBandEdge) {
 
 // 0^0 = 1: the power term is 1 also below the gap.
 TEST(LayerModel, ZeroExponentGivesStrengthOverWavenumberEverywhere) {
-    Model m({4000.0, 10000.0, 30000.0});
+    LayerModelFixture m({4000.0, 10000.0, 30000.0});
     m.BandEdge(2.0, 0.0, 500.0);
     const double c = std::pow(0.00123981, -1.0) * 10.0 * 2.1 * 500.0;
     const std::vector<double> alpha = m.Alpha(0);
@@ -146,7 +146,7 @@ TEST(LayerModel, ZeroExponentGivesStrengthOverWavenumberEverywhere) {
 
 // In the n*alpha*E form the product n alpha E follows the power law.
 TEST(LayerModel, NAlphaEForm) {
-    Model m({12000.0, 16000.0, 20000.0});
+    LayerModelFixture m({12000.0, 16000.0, 20000.0});
     m.BandEdge(1.2, 2.0, 3000.0);
     m.layer->p.resonanceEnergy = 4.0; // n disperses
     m.layer->p.nAlphaEForm = 1;
@@ -168,7 +168,7 @@ TEST(LayerModel, UrbachTail) {
     std::vector<double> nu;
     for (double e : {1.0, 1.1, 2.5})
         nu.push_back(e * kEvToWavenumber);
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.BandEdge(gap, 2.0, 3769.0);
     OpticLayerParams& p = m.layer->p;
     p.urbachEnergy = eu;
@@ -185,13 +185,13 @@ TEST(LayerModel, UrbachTail) {
     }
     EXPECT_NEAR(std::log(alpha[1] / alpha[0]), 100.0 / eu, 1e-6);
     // Above the gap: the power law (the tail has died out).
-    Model plain(nu);
+    LayerModelFixture plain(nu);
     plain.BandEdge(gap, 2.0, 3769.0);
     EXPECT_NEAR(alpha[2], plain.Alpha(0)[2], 1e-3 * alpha[2]);
 }
 
 TEST(LayerModel, UrbachClampKeepsAlphaFinite) {
-    Model m({10.0, 100.0});
+    LayerModelFixture m({10.0, 100.0});
     m.BandEdge(5.0, 2.0, 1000.0);
     m.layer->p.urbachEnergy = 1.0;
     m.layer->p.smoothing = 0.0;
@@ -208,13 +208,13 @@ TEST(LayerModel, DefectAbsorption) {
     for (double e : energies)
         nu.push_back(e * kEvToWavenumber);
     {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.BandEdge(gap, 2.0, 0.0);
         m.layer->p.defectPrefactor = 7.0;
         for (double a : m.Alpha(0))
             EXPECT_DOUBLE_EQ(a, 7.0);
     }
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.BandEdge(gap, 2.0, 0.0);
     m.layer->p.defectPrefactor = 7.0;
     m.layer->p.defectExponent = 3.0;
@@ -230,7 +230,7 @@ TEST(LayerModel, SingleResonance) {
     const double nr = er * kEvToWavenumber;
     const std::vector<double> nu = {0.0, 0.5 * nr, 0.9 * nr, 1.1 * nr};
     for (double g : {0.0, 0.3}) {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.BandEdge(10.0, 2.0, 0.0);
         m.layer->p.resonanceEnergy = er;
         m.layer->p.resonanceDamping = g;
@@ -259,7 +259,7 @@ TEST(LayerModel, GaussianPeakAndItsKramersKronigIndex) {
     const double a = 2000.0, w = 300.0, nu0 = 10000.0;
     const std::vector<double> nu = {nu0 - 5.9 * w, nu0 - w,        nu0,           nu0 + 0.4 * w,
                                     nu0 + 6.1 * w, nu0 - 10.0 * w, nu0 + 15.0 * w};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(1, a, w, nu0, 0.0);
     const std::vector<double> alpha = m.Alpha(1);
     const double c = 1.665109222315;
@@ -300,7 +300,7 @@ TEST(LayerModel, LorentzOscillators) {
     };
     for (const Case& c :
          {Case{1, 1.0, 0.0}, Case{2, 1.0, 0.0}, Case{2, 0.5, 0.5}, Case{3, 0.2, 0.8}}) {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.AddPeak(c.kind, a, w, nu0, c.share);
         const std::vector<double> alpha = m.Alpha(1);
         const std::vector<double> n = m.N();
@@ -324,7 +324,7 @@ TEST(LayerModel, LorentzOscillators) {
 TEST(LayerModel, MixedPeakAndInactivePeaks) {
     const double a = 3000.0, w = 250.0, nu0 = 9000.0, v = 0.3;
     const std::vector<double> nu = {8000.0, 9000.0, 9100.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(0, 1e6, 100.0, 8500.0, 1.0);
     m.AddPeak(1, a, w, nu0, v);
     ComputeLayerNK(m.eval, 0, false);
@@ -354,7 +354,7 @@ TEST(LayerModel, MixedPeakAndInactivePeaks) {
 
 // The own table: n and k linearly interpolated, its first n set to n(E=0).
 TEST(LayerModel, NkTableInterpolatesAndTakesTheBackgroundIndex) {
-    Model m({1500.0, 2500.0, 3000.0});
+    LayerModelFixture m({1500.0, 2500.0, 3000.0});
     m.layer->p.ownBasisOn = 1;
     Arry x, n, k;
     FillLayerModel(x, {1000.0, 2000.0, 3000.0});
@@ -375,7 +375,7 @@ TEST(LayerModel, NkTableInterpolatesAndTakesTheBackgroundIndex) {
 // Mode 0 leaves n alone for a plain band edge; mode -1 computes k only, from the
 // index array as it stands, and leaves the index arrays unchanged.
 TEST(LayerModel, ComputationModes) {
-    Model m({9000.0, 10000.0});
+    LayerModelFixture m({9000.0, 10000.0});
     m.BandEdge(1.0, 2.0, 100.0);
     FillLayerModel(m.eval.index, {7.0, 7.0});
     FillLayerModel(m.eval.indexWavenumber, {1.0, 1.0});
@@ -394,11 +394,11 @@ TEST(LayerModel, ComputationModes) {
 
 TEST(LayerModel, KOnlyUsesTheCurrentIndex) {
     const std::vector<double> nu = {9000.0, 9600.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(2, 1000.0, 300.0, 9500.0, 1.0);
     FillLayerModel(m.eval.index, {3.0, 3.0});
     FillLayerModel(m.eval.indexWavenumber, {-1.0, -1.0});
-    Model ref(nu);
+    LayerModelFixture ref(nu);
     ref.layer->p.indexE0 = 3.0;
     ref.AddPeak(2, 1000.0, 300.0, 9500.0, 1.0);
     // The same oscillator on a background of 3, but its strength from n(E=0) = 2.
@@ -414,14 +414,14 @@ TEST(LayerModel, KOnlyUsesTheCurrentIndex) {
 }
 
 TEST(LayerModel, KOnlyWithoutIndexArrayIsAnArrayError) {
-    Model m({9000.0, 10000.0});
+    LayerModelFixture m({9000.0, 10000.0});
     m.AddPeak(1, 1000.0, 300.0, 9500.0, 0.5);
     EXPECT_THROW(ComputeLayerNK(m.eval, 0, true), ArryError);
 }
 
 // Single-energy mode: every point is the fixed wavenumber.
 TEST(LayerModel, SingleEnergyModeUsesTheFixedWavenumber) {
-    Model m({0.0, 5.0, 10.0}); // seconds
+    LayerModelFixture m({0.0, 5.0, 10.0}); // seconds
     m.eval.kind = kMeasureKinetic;
     m.eval.fixedWavenumber = 2.0 * kEvToWavenumber;
     m.BandEdge(1.5, 2.0, 1000.0);
@@ -433,7 +433,7 @@ TEST(LayerModel, SingleEnergyModeUsesTheFixedWavenumber) {
 // Layers, then the substrate, then the ambient of the series computed.
 TEST(LayerModel, MediumIndexes) {
     const std::vector<double> nu = {15000.0, 20000.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.BandEdge(2.0, 2.0, 1e4);
     m.eval.layers.InsertNew(-1, 0)->p.indexE0 = 1.3;
     m.eval.layers.At(1)->p.bandEdgeOn = 0;
@@ -479,7 +479,7 @@ TEST(LayerModel, MediumIndexes) {
 
 TEST(LayerModel, FitOverrideReplacesNAndAlpha) {
     const std::vector<double> nu = {10000.0, 20000.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(2, 1000.0, 300.0, 15000.0, 1.0);
     ComplexArray normal, out;
     MediumIndexCallback(m.eval, 0, normal);

@@ -21,7 +21,7 @@ void FillOpticData(Arry& a, const std::vector<double>& values) {
         a.At1D<double>(int32_t(i)) = values[i];
 }
 
-std::vector<double> Values(const Arry& a) {
+std::vector<double> ArryValues(const Arry& a) {
     std::vector<double> v;
     for (int32_t i = 0; i < a.Length(); ++i)
         v.push_back(a.Value1D(i));
@@ -90,7 +90,7 @@ TEST(OptikRef, WriteAndReadBackWithSource) {
     ASSERT_EQ(ReadOpticsReference(reader, 0, arrays, description), nullptr);
     EXPECT_STREQ(description, "Quarz");
     ASSERT_NE(arrays[1], nullptr);
-    EXPECT_EQ(Values(*arrays[1]), (std::vector<double>{1.5, 1.6, 1.7}));
+    EXPECT_EQ(ArryValues(*arrays[1]), (std::vector<double>{1.5, 1.6, 1.7}));
     for (Arry* a : arrays)
         delete a;
 
@@ -118,17 +118,17 @@ TEST(CopyDataSet, SortedUnsortedAndWithoutZ) {
     FillOpticData(z, {0.3, 0.9, 0.1, 0.2});
     d2DSet set;
     CopyDataSet(set, x, y, &z, true);
-    const std::vector<double> sx = Values(set.X);
+    const std::vector<double> sx = ArryValues(set.X);
     ASSERT_EQ(sx.size(), 4u);
     EXPECT_EQ(sx[0], 1);
     EXPECT_EQ(sx[2], 3);
     EXPECT_TRUE(std::isnan(sx[3]));
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{10, 20, 30, 99}));
-    EXPECT_EQ(Values(set.Z), (std::vector<double>{0.1, 0.2, 0.3, 0.9}));
+    EXPECT_EQ(ArryValues(set.Y), (std::vector<double>{10, 20, 30, 99}));
+    EXPECT_EQ(ArryValues(set.Z), (std::vector<double>{0.1, 0.2, 0.3, 0.9}));
 
     CopyDataSet(set, x, y, nullptr, false);
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{30, 99, 10, 20}));
-    EXPECT_EQ(Values(set.Z), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(ArryValues(set.Y), (std::vector<double>{30, 99, 10, 20}));
+    EXPECT_EQ(ArryValues(set.Z), (std::vector<double>{0, 0, 0, 0}));
     EXPECT_TRUE(set.HasZ());
 
     // Arrays of different lengths: as many points as the shortest.

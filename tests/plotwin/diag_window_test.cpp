@@ -98,7 +98,7 @@ TEST(DiagWindowSymbols, TinyEllipseIsAHexagonOnTheBitmap) {
 }
 
 // A parser of the few metafile records these tests look at.
-struct Records {
+struct MetafileRecords {
     std::vector<uint8_t> b;
     template <class T> T At(size_t off) const {
         T v{};
@@ -127,7 +127,7 @@ TEST(DiagWindowText, AngleOfTenthsOfADegreeReachesTheMetafileFont) {
     w.DrawText("Achse");
     w.ShiftBaseline(0.5);
     w.DetachOutput();
-    Records r{dc.Finish()};
+    MetafileRecords r{dc.Finish()};
     const auto fonts = r.Find(win::EMR_EXTCREATEFONTINDIRECTW);
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(r.At<int32_t>(fonts[0] + 20), 71); // escapement 7.1 degrees

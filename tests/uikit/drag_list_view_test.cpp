@@ -70,7 +70,7 @@ std::vector<std::string> TextsDragListView(const HDragList& list) {
 }
 
 // Mouse events to the list's viewport, as the window system delivers them.
-void Mouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+void ViewportMouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, QPointF(at), QPointF(vp->mapToGlobal(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(vp, &e);
@@ -98,9 +98,9 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
     auto* list = Open(new HDragList(&host, kListDragListView, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
-    Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 0), Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, RowCentre(l, 1), Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, RowCentre(l, 2), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseButtonPress, RowCentre(l, 0), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, RowCentre(l, 1), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, RowCentre(l, 2), Qt::LeftButton);
     EXPECT_EQ(list->InsertLine(), 3); // below entry 2
     const RECT band = list->BandRect();
     EXPECT_EQ(band.top, 3 * list->ItemHeight());
@@ -108,7 +108,7 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
     // The band is drawn in the text colour across the list.
     const QImage image = vp->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(5, band.top)), l->palette().color(QPalette::WindowText));
-    Mouse(vp, QEvent::MouseButtonRelease, RowCentre(l, 2), Qt::NoButton);
+    ViewportMouse(vp, QEvent::MouseButtonRelease, RowCentre(l, 2), Qt::NoButton);
     EXPECT_EQ(list->InsertLine(), -1);
     EXPECT_EQ(TextsDragListView(*list),
               (std::vector<std::string>{"Beta", "Gamma", "Alpha", "Delta", "Epsilon"}));
@@ -121,12 +121,12 @@ TEST_F(DragViewTest, ReleaseOutsideTheListChangesNothing) {
     auto* list = Open(new HDragList(&host, kListDragListView, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
-    Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 1), Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, RowCentre(l, 3), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseButtonPress, RowCentre(l, 1), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, RowCentre(l, 3), Qt::LeftButton);
     const QPoint outside(vp->width() + 30, 10);
-    Mouse(vp, QEvent::MouseMove, outside, Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, outside, Qt::LeftButton);
     EXPECT_EQ(list->InsertLine(), -1);
-    Mouse(vp, QEvent::MouseButtonRelease, outside, Qt::NoButton);
+    ViewportMouse(vp, QEvent::MouseButtonRelease, outside, Qt::NoButton);
     EXPECT_EQ(TextsDragListView(*list), owner.items);
     EXPECT_TRUE(owner.Log().empty());
 }
@@ -159,8 +159,8 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
     // A click in the check column toggles the check.
     QWidget* vp = l->viewport();
     const QPoint inBox(2 + cw / 2, l->visualItemRect(l->item(1)).center().y());
-    Mouse(vp, QEvent::MouseButtonPress, inBox, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseButtonRelease, inBox, Qt::NoButton);
+    ViewportMouse(vp, QEvent::MouseButtonPress, inBox, Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseButtonRelease, inBox, Qt::NoButton);
     EXPECT_TRUE(list->IsChecked(1));
 }
 

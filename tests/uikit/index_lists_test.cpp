@@ -21,7 +21,7 @@ namespace {
 using namespace win;
 
 constexpr int kTemplateIndexLists = 9301;
-constexpr int kListIndexLists = 101, kMulti = 102, kCombo = 103, kTextCombo = 104;
+constexpr int kListIndexLists = 101, kMulti = 102, kIndexCombo = 103, kTextCombo = 104;
 constexpr int kGroup = 110; // buttons 111 ... 114
 constexpr int kDepA = 120, kDepB = 121, kDepC = 122;
 
@@ -37,7 +37,7 @@ void RegisterTemplateIndexLists() {
     t.controls = {
         {kListIndexLists, ControlKind::ListBox, "", 5, 5, 80, 60, LBS_NOTIFY, {}},
         {kMulti, ControlKind::ListBox, "", 90, 5, 80, 60, LBS_NOTIFY | LBS_EXTENDEDSEL, {}},
-        {kCombo, ControlKind::ComboBox, "", 175, 5, 80, 60, CBS_DROPDOWNLIST, {}},
+        {kIndexCombo, ControlKind::ComboBox, "", 175, 5, 80, 60, CBS_DROPDOWNLIST, {}},
         {kTextCombo, ControlKind::ComboBox, "", 175, 25, 80, 60, CBS_DROPDOWN, {}},
         {kGroup, ControlKind::GroupBox, "Art", 5, 70, 100, 80, 0, {}},
         {kGroup + 1,
@@ -183,7 +183,7 @@ TEST(SelList, EnsureSlotGrowsInSteps) {
 }
 
 TEST_F(IdxListTest, StockLists) {
-    auto* enums = new EnumList<IdxComboBox>(&dlg, kCombo, "Kurve %d", 4, 2);
+    auto* enums = new EnumList<IdxComboBox>(&dlg, kIndexCombo, "Kurve %d", 4, 2);
     static const char kItems[] = "rot|grün|blau";
     auto* strings = new StringList<IdxListBox>(&dlg, kListIndexLists, kItems, '|');
     static const char kZeroItems[] = "a\0bb\0ccc\0";
@@ -358,7 +358,7 @@ TEST(StrComboBox, FillsFromTheArrayAndShowsItsErrors) {
     Dialog dlg(nullptr, kTemplateIndexLists);
     RegisterTemplateIndexLists();
     auto* combo = new VComboBox(&dlg, kTextCombo, kTexts);
-    auto* plain = new StrComboBox(&dlg, kCombo, kTexts);
+    auto* plain = new StrComboBox(&dlg, kIndexCombo, kTexts);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(plain->GetCount(), 3);
     EXPECT_EQ(plain->GetSelIndex(), 0);

@@ -59,7 +59,7 @@ constexpr int32_t kEdge = 14;
 
 // Where a master pixel lies in a frame: turned about the frame's centre, then
 // shifted.
-struct Truth {
+struct FrameMotion {
     double angle = 0.0; // degrees
     double dx = 0.0, dy = 0.0;
     void Map(double& x, double& y) const {
@@ -70,7 +70,7 @@ struct Truth {
     }
 };
 
-const Truth kTruths[] = {
+const FrameMotion kFrameMotions[] = {
     {0.0, 0.0, 0.0}, {0.0, 3.3, -2.6}, {2.5, -4.1, 1.7}, {-1.8, 2.35, 4.4}, {0.0, -1.5, -3.2}};
 
 // The crop of the task and one set before it that a change replaces.
@@ -109,10 +109,10 @@ protected:
         StarField master(kWCropStack, kHCropStack);
         master.AddRandom(30, 92, 3000.0, 20000.0, 16.0, 64);
         ASSERT_GE(master.stars.size(), 25u);
-        for (size_t k = 0; k < std::size(kTruths); ++k)
-            paths.push_back(
-                Write("light" + std::to_string(k) + ".fits",
-                      GreyStarFrame(MovedStars(master, kTruths[k]), kNoise, 300 + uint32_t(k))));
+        for (size_t k = 0; k < std::size(kFrameMotions); ++k)
+            paths.push_back(Write(
+                "light" + std::to_string(k) + ".fits",
+                GreyStarFrame(MovedStars(master, kFrameMotions[k]), kNoise, 300 + uint32_t(k))));
         // A dark with a pattern, and a flat whose smallest value lies inside
         // every crop, so that its normalisation is the same for all stacks.
         Arry dark, flat;
