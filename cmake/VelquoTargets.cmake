@@ -27,6 +27,11 @@ function(velquo_target_options target)
   # which changes messages, not what the readers do.
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -fexec-charset=CP1252)
+    # A batch includes its sources, so gcc takes a test fixture of a source's
+    # anonymous namespace for one of a header, which every includer would get
+    # anew; a batch compiles each source once, so the warning points at nothing.
+    target_compile_options(${target} PRIVATE
+      $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
