@@ -96,7 +96,7 @@ struct PlotPlotDiagrams {
     explicit PlotPlotDiagrams(int n) {
         frame.Create();
         win::App::Instance().SetMainWindow(&frame);
-        w = new PlotWindow(&frame, "PlotPlotDiagrams");
+        w = new PlotWindow(&frame, "Plot");
         w->Create();
         for (int i = 0; i < n; ++i) {
             const std::string title = "D" + std::to_string(i + 1);
@@ -633,7 +633,7 @@ struct ClearedSections {
     ClearedSections() { Clear(); }
     ~ClearedSections() { Clear(); }
     static void Clear() {
-        for (const char* name : {"PlotPlotDiagrams", "Diag2D"}) {
+        for (const char* name : {"Plot", "Diag2D"}) {
             ProfileKey key(kProfileRoot, name, true);
             for (const std::string& value : key.ValueNames())
                 key.DeleteValue(value);
@@ -653,7 +653,7 @@ TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
     });
     p.Run(CM_SAVE_DEFAULTS);
     EXPECT_TRUE(driver.Boxes().empty());
-    ProfileKey plot(kProfileRoot, "PlotPlotDiagrams", true);
+    ProfileKey plot(kProfileRoot, "Plot", true);
     EXPECT_DOUBLE_EQ(plot.ReadDouble("PaperWidth", 0), 250);
     EXPECT_EQ(plot.ReadIntF("RGB%d", 2, -1), int32_t(p.w->palette.entries[2]));
     ProfileKey diag(kProfileRoot, "Diag2D", true);
@@ -668,7 +668,7 @@ TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
 TEST(PlotDiagramsDefaults, AReadOnlySettingsFileIsReportedAndLeftAlone) {
     ClearedSections cleared;
     PlotPlotDiagrams p(0); // without diagrams only the plot settings are saved, without asking
-    ProfileKey plot(kProfileRoot, "PlotPlotDiagrams", true);
+    ProfileKey plot(kProfileRoot, "Plot", true);
     ASSERT_TRUE(plot.WriteInt("FNamePrnPos", 3));
     const std::string file = plot.FileName();
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
@@ -678,7 +678,7 @@ TEST(PlotDiagramsDefaults, AReadOnlySettingsFileIsReportedAndLeftAlone) {
     ::chmod(file.c_str(), 0644);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("Zugriff auf INI-Datei verweigert!"), std::string::npos);
-    ProfileKey again(kProfileRoot, "PlotPlotDiagrams", true);
+    ProfileKey again(kProfileRoot, "Plot", true);
     EXPECT_EQ(again.ReadInt("FNamePrnPos", 0), 3);
 }
 
