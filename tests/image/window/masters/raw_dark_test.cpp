@@ -23,6 +23,7 @@
 #include "image/io/png_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_options.h"
+#include "image/window/window_settings.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/align/manual_align.h"
@@ -82,6 +83,8 @@ protected:
         win::SetFileDialogHook({});
         ResetMasterOptions();
         ResetRawSizeCompatibility();
+        // The menu command saved its mode: later windows read the default again.
+        if (view) SaveImageWindowSettings(*view, kSaveRawCompatibility);
         ResetStackMemory();
         ImageWindowTest::TearDown();
         fs::remove_all(folder);
