@@ -27,6 +27,11 @@ function(velquo_target_options target)
   # which changes messages, not what the readers do.
   if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     target_compile_options(${target} PRIVATE -fexec-charset=CP1252)
+    # A batch includes its sources, so gcc takes a test fixture of a source's
+    # anonymous namespace for one of a header, which every includer would get
+    # anew; a batch compiles each source once, so the warning points at nothing.
+    target_compile_options(${target} PRIVATE
+      $<$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>:-Wno-subobject-linkage>)
   endif()
 endfunction()
 
@@ -88,9 +93,24 @@ function(velquo_test_programs target)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
+option(VELQUO_LINE_TABLES_ONLY "Debug information of line tables only (-g1), also for the libraries" OFF)
+if(VELQUO_LINE_TABLES_ONLY)
+  # Failures and sanitizer reports still name file and line; the full information
+  # costs about a quarter of the libraries' compile time.
+  string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+endif()
+
+option(VELQUO_UNITY_TESTS "Compile each test executable's sources in batches (CI's cold builds)" OFF)
+
 function(velquo_test_options target)
   velquo_target_options(${target})
   target_compile_options(${target} PRIVATE -Og $<$<CONFIG:RelWithDebInfo>:-g1>)
+  if(VELQUO_UNITY_TESTS)
+    # A test's sources share most of their headers (gtest, Qt, the fixtures): eight
+    # compiled as one cost little more than one. The libraries stay one object per
+    # source, which the symbol checks read.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   if(VELQUO_SANITIZE)
     # Tests compare fields of byte-packed records through gtest's references,
     # which the alignment check reports; the libraries keep the check.

@@ -6,6 +6,7 @@
 #include "core/strings/non_finite.h"
 #include "core/strings/number_format.h"
 #include "core/strings/text_helpers.h"
+#include "core/strings/char_class.h"
 
 #include <cstring>
 
@@ -13,9 +14,6 @@ namespace {
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 bool IsUpper(char c) {
     return c >= 'A' && c <= 'Z';

@@ -16,11 +16,7 @@
 
 namespace {
 
-const char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
 const char kNotInitialised[] = "Dieses Array ist nicht korrekt initialisiert!";
-const char kNeedStatic[] = "Diese Funktion benötigt ein statisches Array!";
-const char kNeedString[] = "String erwartet!";
 
 // A detached NewStr buffer holding a copy of an owned string's buffer (a string
 // list copied whole).

@@ -10,6 +10,13 @@
 class Arry;
 class d2DSet;
 
+// Failure texts that the values and several built-ins share.
+inline constexpr char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
+inline constexpr char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
+inline constexpr char kNeedStatic[] = "Diese Funktion benötigt ein statisches Array!";
+inline constexpr char kNeedString[] = "String erwartet!";
+inline constexpr char kNeedNumeric[] = "Numerischer Parameter erwartet!";
+
 // Value types. The number types are 0 to 2, the array types 3 to 5, the string
 // types 6 to 9, the handles 10 to 16; 0, 5 and 8 are the variable-held types.
 enum : int16_t {

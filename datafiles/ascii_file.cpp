@@ -28,7 +28,7 @@ constexpr int32_t kCtrlZ = 26;
 bool IsBlank(int32_t c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
-bool IsSeparator(int32_t c) {
+bool IsFieldSeparator(int32_t c) {
     return IsBlank(c) || c == ',' || c == ';';
 }
 bool IsDigit(int32_t c) {
@@ -317,7 +317,7 @@ int32_t AsciiFile::SkipSeparators() {
     for (;;) {
         const int32_t c = NextChar();
         if (c == 0 || c == '\n') return 0;
-        if (!IsSeparator(c)) return c;
+        if (!IsFieldSeparator(c)) return c;
     }
 }
 
@@ -343,7 +343,7 @@ int32_t AsciiFile::NextToken() {
         }
         if (c == decimalChar) {
             token[length++] = '.';
-        } else if (IsSeparator(c)) {
+        } else if (IsFieldSeparator(c)) {
             terminator = c;
             if (c == ',' && IsDigit(static_cast<unsigned char>(token[length - 1])))
                 commaAfterDigitEnd = Tell();

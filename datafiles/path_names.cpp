@@ -7,19 +7,18 @@
 
 #include <cstring>
 
-namespace {
+namespace {} // namespace
 
-bool IsSeparator(char c) {
-    return c == '\\' || c == '/';
+std::string LastPathPart(const std::string& path) {
+    const size_t cut = path.find_last_of("/\\");
+    return cut == std::string::npos ? path : path.substr(cut + 1);
 }
-
-} // namespace
 
 const char* FindFileNamePart(const char* path) {
     if (!path) return nullptr;
     const char* part = path;
     for (const char* p = path; *p; ++p) {
-        if (IsSeparator(*p)) part = p + 1;
+        if (IsPathSeparator(*p)) part = p + 1;
     }
     return part;
 }

@@ -5,8 +5,14 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class NewStr;
+
+// Whether the character separates path parts.
+constexpr bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 // The text after the last '.' of the last path part; the end of the text when that
 // part has no dot. Null for null.
@@ -16,6 +22,9 @@ const char* FileExtension(const char* path);
 const char* FindExtension(const char* name);
 // The text after the last separator; the whole text when there is none.
 const char* FindFileNamePart(const char* path);
+// The last path part of a path as a text of its own (the whole path without a
+// separator).
+std::string LastPathPart(const std::string& path);
 // FileExtension (path) equals ext (given without its dot), ignoring case.
 bool HasExtension(const char* path, const char* ext);
 // The extension of the last path part is one of the nullptr-terminated list,

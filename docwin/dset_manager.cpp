@@ -51,11 +51,11 @@ constexpr int kUnsavedSign = 11558;
 constexpr int kElementLabel = 11567;
 constexpr int kFormButtons[4] = {11561, 11562, 11563, 11564}; // 2D, 3D line, 3D grid, free
 constexpr int kDimIds[4] = {11556, 11555, 11554, 11553};      // X, Y, Z first, Z second
-constexpr int kReduceGrid = 11580;
-constexpr int kSortButton = 11565;
 using manager::kFixDiagram;
 using manager::kInputGridButton;
+using manager::kReduceGrid;
 using manager::kSectionButton;
+using manager::kSortButton;
 constexpr int kTimerActivate = 1;
 
 enum Form : int32_t { kForm2D = 0, kForm3DLine = 1, kForm3DGrid = 2, kFormFree = 3 };

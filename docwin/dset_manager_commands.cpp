@@ -57,8 +57,6 @@ constexpr int kMoveSets = 11625;
 constexpr int kChooseActive = 11626;
 constexpr int kDimension = 11552;
 constexpr int kSwapXY = 11581;
-constexpr int kReduceGrid = 11580;
-constexpr int kSort = 11565;
 constexpr int kCollapse = 11574;
 constexpr int kExchange = 11547;
 constexpr int kTransferAll = 11548;
@@ -69,7 +67,9 @@ constexpr int kShowLine = 11576;
 constexpr int kShowSymbols = 11575;
 constexpr int kShowLabels = 11577;
 using manager::kFixDiagram;
+using manager::kReduceGrid;
 using manager::kSectionButton;
+using manager::kSortButton;
 constexpr int kColour = 11578;
 
 // The field transfers: (button, source field, target field).
@@ -220,7 +220,7 @@ bool ZuwsDialog::ManagerCommand(UINT id, UINT notifyCode) {
     case kReduceGrid:
         ReduceGridToCurve();
         return true;
-    case kSort:
+    case kSortButton:
         if (cur >= 0) client_->Edits().SortDataSet(cur, 0, true);
         return true;
     case 11566:

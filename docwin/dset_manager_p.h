@@ -19,5 +19,7 @@ inline int32_t ClassifySet(const VelquoData* set) {
 inline constexpr int kFixDiagram = 11579;
 inline constexpr int kSectionButton = 11540;
 inline constexpr int kInputGridButton = 11539;
+inline constexpr int kReduceGrid = 11580;
+inline constexpr int kSortButton = 11565;
 
 } // namespace manager

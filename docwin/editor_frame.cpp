@@ -15,6 +15,7 @@
 #include "uikit/dialogs/color_dialog.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/settings/profile_key.h"
+#include "datafiles/path_names.h"
 
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -344,14 +345,7 @@ void FileEdit::TitleDialog() {
     SetDocTitle();
 }
 
-namespace {
-
-std::string NamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-} // namespace
+namespace {} // namespace
 
 void FileEdit::SetDocTitle() {
     if (!frame_) return;
@@ -362,10 +356,10 @@ void FileEdit::SetDocTitle() {
             if (!fileName_.empty())
                 caption += " - " + fileName_;
             else if (title_.back() == ' ')
-                caption += "(~ " + NamePart(dialogFileName_) + ")";
+                caption += "(~ " + LastPathPart(dialogFileName_) + ")";
         }
     } else if (takenOver_ && !dialogFileName_.empty() && fileName_.empty()) {
-        caption = frame_->OwnCaption() + " - (~ " + NamePart(dialogFileName_) + ")";
+        caption = frame_->OwnCaption() + " - (~ " + LastPathPart(dialogFileName_) + ")";
     } else if (!fileName_.empty()) {
         caption = frame_->OwnCaption() + " - " + fileName_;
     } else {

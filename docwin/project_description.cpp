@@ -9,6 +9,7 @@
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
 #include "uikit/dialogs/help_services.h"
+#include "datafiles/path_names.h"
 
 #include <QMdiSubWindow>
 
@@ -17,11 +18,6 @@
 namespace {
 
 constexpr const char* kDescriptionCaption = "Projektbeschreibung";
-
-std::string NamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool IsMinimized(const win::Window* window) {
     const QWidget* w = window->Widget();
@@ -80,7 +76,7 @@ PDocFrame* FindProjectDescription(Velquo* client) {
 std::string ProjectDescriptionCaption(Velquo* client) {
     std::string caption = kDescriptionCaption;
     if (client && !client->Projects().ProjectName().empty())
-        caption += " [" + NamePart(client->Projects().ProjectName()) + "]";
+        caption += " [" + LastPathPart(client->Projects().ProjectName()) + "]";
     return caption;
 }
 

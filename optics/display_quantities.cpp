@@ -66,12 +66,12 @@ constexpr char kNoTwoSeries[] =
 // Byte 1 of the state bits: everything about the model is stale.
 constexpr int32_t kModelStale = 0x8000;
 
-int32_t TypeOf(const OpticsEvaluation& eval, int32_t series) {
+int32_t DisplayTypeOf(const OpticsEvaluation& eval, int32_t series) {
     return series == 0 ? eval.dataType : eval.data.dataType2;
 }
 
-int32_t CategoryOf(const OpticsEvaluation& eval, int32_t series) {
-    return OpticsDataTypeAt(TypeOf(eval, series)).category;
+int32_t DisplayCategoryOf(const OpticsEvaluation& eval, int32_t series) {
+    return OpticsDataTypeAt(DisplayTypeOf(eval, series)).category;
 }
 
 bool IsIntensity(int32_t category) {
@@ -129,12 +129,12 @@ int32_t PairAnalysis(const OpticsEvaluation& eval) {
 }
 
 int32_t QuantityOf(const OpticsEvaluation& eval, int32_t selector, int32_t series) {
-    return ResolveQuantity(selector, series, TypeOf(eval, series), PairAnalysis(eval));
+    return ResolveQuantity(selector, series, DisplayTypeOf(eval, series), PairAnalysis(eval));
 }
 
 int32_t FindSeriesOfCategory(const OpticsEvaluation& eval, int32_t category) {
     for (int32_t i = 0; i < eval.SeriesCount(); ++i)
-        if (CategoryOf(eval, i) == category) return i;
+        if (DisplayCategoryOf(eval, i) == category) return i;
     return -1;
 }
 
@@ -147,7 +147,7 @@ bool IsMeasuredQuantity(const OpticsEvaluation& eval, int32_t q, int32_t series)
     const int32_t type = MeasuredTypeOf(q);
     if (type < 0) return false;
     if (type >= 9 && type <= 14 && PairAnalysis(eval) != kSeriesPaired) return false;
-    return OpticsDataTypeAt(type).category == CategoryOf(eval, series);
+    return OpticsDataTypeAt(type).category == DisplayCategoryOf(eval, series);
 }
 
 bool DataCurrent(const OpticsEvaluation& eval, const OpticsDisplay& display) {
@@ -188,7 +188,7 @@ int32_t ShownSeries(const OpticsEvaluation& eval, int32_t selector, int32_t mode
         }
         const int32_t measured = q == kQtyLnRT ? 0 : MeasuredTypeOf(q);
         if (!(pair & kSeriesPaired)) {
-            if (measured >= 0 || IsIntensity(CategoryOf(eval, i))) mask |= 1 << i;
+            if (measured >= 0 || IsIntensity(DisplayCategoryOf(eval, i))) mask |= 1 << i;
             continue;
         }
         if (q != q0) {
@@ -197,8 +197,8 @@ int32_t ShownSeries(const OpticsEvaluation& eval, int32_t selector, int32_t mode
         }
         if (measured >= 0 || !eval.layers.IsSingleLayer()) continue;
         // Computed once from the pair, drawn on one series only.
-        const int32_t own = CategoryOf(eval, i);
-        const int32_t other = CategoryOf(eval, 1 - i);
+        const int32_t own = DisplayCategoryOf(eval, i);
+        const int32_t other = DisplayCategoryOf(eval, 1 - i);
         const bool here = (q != kQtyEps1 && q != kQtyMeasuredIndex)
                               ? own == 0 || (own == 3 && other != 0)
                               : own == 1 || (own == 0 && other != 1);

@@ -10,20 +10,20 @@
 #include "core/errors/any_error.h"
 #include "optics/optic_layer.h"
 #include "optics/optics_evaluation.h"
+#include "optics/optics_model.h"
 #include "optics/optics_types.h"
 #include "optics/optics_values.h"
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
 
 using cd = std::complex<double>;
 
-constexpr double kPi = 3.14159265358979323846;
-constexpr double kFourPi = 4.0 * kPi;
-constexpr double kTwoPi = 2.0 * kPi;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr double kMeVToWavenumber = 8.065752010388689;
 // 2 sqrt(ln 2): FWHM to the 1/e half width of a Gaussian.
 constexpr double kGaussWidth = 1.665109222315;

@@ -80,7 +80,7 @@ bool IsIntensityType(int32_t type) {
 }
 
 // Linear interpolation of the table (tx, ty) at x, clamped at the table's ends.
-double Interpolate(const std::vector<std::pair<double, double>>& table, double x) {
+double InterpolateTable(const std::vector<std::pair<double, double>>& table, double x) {
     if (table.empty()) return std::numeric_limits<double>::quiet_NaN();
     if (x <= table.front().first) return table.front().second;
     if (x >= table.back().first) return table.back().second;
@@ -160,7 +160,7 @@ bool TakeSecondSeries(OpticsEvaluation& eval, MeasurementState& state, DatLdr& r
     fullX.CopyConstruct(eval.data.X, kArryDouble, kArryFullView | kArryWholeBlock);
     std::vector<double> values = ValuesOf(fullX);
     for (double& v : values)
-        v = Interpolate(table, v);
+        v = InterpolateTable(table, v);
     eval.data.Z = ArrayOf(values);
     eval.data.dataType2 = type;
     eval.ambient[1] = record.ambient[0];

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 namespace {
 
@@ -15,7 +16,6 @@ namespace {
 constexpr double kFreeCarrierWidth = 1.4449198792821248e-15;
 constexpr double kFreeCarrierAmplitude = 363.8673706738604;
 constexpr double kFreeCarrierShownWidth = 5.257591973087786e-13;
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kLight = 299792458.0;
 constexpr double kHbarEv = 6.582119569509067e-16;
 
@@ -215,8 +215,8 @@ namespace {
 
 // Drude peaks: the width is a relaxation time in ps, the amplitude a plasma
 // frequency in eV.
-const double kDrudeWidth = 1e10 / (std::sqrt(2.0 * kPi) * kLight);
-const double kDrudeAmplitude = std::sqrt(2.0 * kPi) * 100.0 * kLight * kHbarEv;
+const double kDrudeWidth = 1e10 / (std::sqrt(2.0 * std::numbers::pi) * kLight);
+const double kDrudeAmplitude = std::sqrt(2.0 * std::numbers::pi) * 100.0 * kLight * kHbarEv;
 
 } // namespace
 

@@ -16,7 +16,7 @@
 namespace {
 
 // nm to cm.
-constexpr double kNmToCm = 1e-7;
+constexpr double kLayerNmToCm = 1e-7;
 // The film transmission factor and the absorption coefficient the direct
 // inversion never goes below.
 constexpr double kMinTransmissionFactor = 5e-5;
@@ -83,8 +83,8 @@ void FilmAbsorptionFactor(OpticsEvaluation& eval, double offset, const Arry& alp
     Values v(points);
     for (size_t i = 0; i < points; ++i) {
         const double D = At(d, i);
-        const double x = std::exp(-a[i] * D * kNmToCm);
-        const double C = c != 0.0 ? f[i] * x * std::cos(kFourPi * kNmToCm * nnu[i] * D) : 0.0;
+        const double x = std::exp(-a[i] * D * kLayerNmToCm);
+        const double C = c != 0.0 ? f[i] * x * std::cos(kFourPi * kLayerNmToCm * nnu[i] * D) : 0.0;
         const double numerator = (1.0 - x) * (1.0 + r2[i] * x);
         const double coherent = 1.0 - C + r1[i] * r2[i] * x * x;
         const double incoherent = 1.0 - r1[i] * r2[i] * x * x;
@@ -148,12 +148,12 @@ void AlphaFromAbsorptance(OpticsEvaluation& eval, Arry& alpha) {
     for (size_t i = 0; i < points; ++i) {
         const double D = At(d, i);
         const double w = r2[i] * (1.0 + (am[i] - 1.0) * r1[i]);
-        const double s = (f[i] * am[i] * std::cos(kFourPi * kNmToCm * nnu[i] * D) -
+        const double s = (f[i] * am[i] * std::cos(kFourPi * kLayerNmToCm * nnu[i] * D) -
                           (1.0 - r1[i]) * (1.0 - r2[i])) *
                          0.5 / w;
         double x = s + std::sqrt(std::fabs(s * s + ((1.0 - r1[i]) - am[i]) / w));
         x = std::max(x, kMinTransmissionFactor);
-        double a = -std::log(x) / (D * kNmToCm);
+        double a = -std::log(x) / (D * kLayerNmToCm);
         a = std::max(a, kMinAlpha);
         v[i] = std::isfinite(a) ? a : kMinAlpha;
     }

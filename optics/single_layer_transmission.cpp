@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr double kNmToCm = 1e-7;
+constexpr double kTransmissionNmToCm = 1e-7;
 constexpr double kTwoPi = 6.283185307179586;
 // The fixed-point iteration of the coherent inversion: it ends when the
 // largest value changes by at most this fraction, or after kMaxIterations.
@@ -26,12 +26,12 @@ double Cube(double x) {
     return x * x * x;
 }
 
-size_t TermPoints(const OpticsEvaluation& eval) {
+size_t TransmissionTermPoints(const OpticsEvaluation& eval) {
     const Arry& b = eval.transmissionB;
     return b.NumDims() == 1 ? static_cast<size_t>(b.Length()) : 0;
 }
 
-const OpticLayerParams& ModelLayer(OpticsEvaluation& eval) {
+const OpticLayerParams& TransmissionModelLayer(OpticsEvaluation& eval) {
     return eval.layers.At(ModelLayerIndex(eval))->p;
 }
 
@@ -76,15 +76,15 @@ Values SineCoefficient(const Terms& t, const Values& alpha, const Values& nu) {
 // A times the thickness mean of the coherent and incoherent terms.
 void Integrate(OpticsEvaluation& eval, const Values& alpha, const Values& f, bool absorbing,
                Arry& out) {
-    const size_t points = TermPoints(eval);
+    const size_t points = TransmissionTermPoints(eval);
     const Terms t = ReadTerms(eval, points);
     const Values& nnu = t.nnu;
     const Values& d = t.thickness;
-    const OpticLayerParams& layer = ModelLayer(eval);
+    const OpticLayerParams& layer = TransmissionModelLayer(eval);
     const double g = layer.coherence;
     Values p(points);
     for (size_t i = 0; i < points; ++i) {
-        const double x = absorbing ? std::exp(-alpha[i] * d[i] * kNmToCm) : 1.0;
+        const double x = absorbing ? std::exp(-alpha[i] * d[i] * kTransmissionNmToCm) : 1.0;
         p[i] = t.b[i] / x + t.d[i] * x;
     }
     Values sum(points, 0.0);
@@ -101,7 +101,7 @@ void Integrate(OpticsEvaluation& eval, const Values& alpha, const Values& f, boo
                 }
                 term = (1.0 - g) * incoherent;
             }
-            const double phi = kFourPi * nnu[i] * dt[i] * kNmToCm;
+            const double phi = kFourPi * nnu[i] * dt[i] * kTransmissionNmToCm;
             const double sine = absorbing ? f[i] * std::sin(phi) : 0.0;
             term += g * w / (p[i] + t.scatter[i] * (t.c[i] * std::cos(phi) + sine));
             sum[i] += term;
@@ -142,7 +142,7 @@ void PrepareSingleLayerTerms(OpticsEvaluation& eval, int32_t series) {
 void SingleLayerTransmission(OpticsEvaluation& eval, const Arry& alpha, Arry& out, bool absorbing,
                              int32_t series) {
     PrepareSingleLayerTerms(eval, series);
-    const size_t points = TermPoints(eval);
+    const size_t points = TransmissionTermPoints(eval);
     const Values a = absorbing ? ReadSpread(alpha, points) : Values(points, 0.0);
     const Values f = absorbing ? SineCoefficient(ReadTerms(eval, points), a, Wavenumbers(eval))
                                : Values(points, 0.0);
@@ -151,7 +151,7 @@ void SingleLayerTransmission(OpticsEvaluation& eval, const Arry& alpha, Arry& ou
 }
 
 void SingleLayerTransmissionWithF(OpticsEvaluation& eval, const Arry& alpha, Arry& out) {
-    const size_t points = TermPoints(eval);
+    const size_t points = TransmissionTermPoints(eval);
     Integrate(eval, ReadSpread(alpha, points), ReadArray(eval.transmissionF, points), true, out);
 }
 
@@ -163,7 +163,7 @@ void SingleLayerFitTerms(OpticsEvaluation& eval, const Arry& n, const Arry& alph
         AveragedFilmReflectance(eval, alpha, *reflection);
     }
     PrepareSingleLayerTerms(eval, series);
-    const size_t points = TermPoints(eval);
+    const size_t points = TransmissionTermPoints(eval);
     WriteArray(eval.transmissionF, SineCoefficient(ReadTerms(eval, points),
                                                    ReadSpread(alpha, points), Wavenumbers(eval)));
     SingleLayerTransmissionWithF(eval, alpha, transmission);
@@ -184,7 +184,7 @@ void SingleLayerSeries(OpticsEvaluation& eval, Arry& out, int32_t series) {
 bool AlphaFromTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
     ComputeLayerNK(eval, ModelLayerIndex(eval), false);
     PrepareSingleLayerTerms(eval, series);
-    const size_t points = TermPoints(eval);
+    const size_t points = TransmissionTermPoints(eval);
     const Arry& measured = series == 0 ? eval.data.Y : eval.data.Z;
     Values tm = ReadSpread(measured, points);
     if (CorrectionState(eval, series) == 1) {
@@ -195,7 +195,7 @@ bool AlphaFromTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
     const Terms t = ReadTerms(eval, points);
     const Values& nnu = t.nnu;
     const Values& d = t.thickness;
-    const OpticLayerParams& layer = ModelLayer(eval);
+    const OpticLayerParams& layer = TransmissionModelLayer(eval);
     const double g = layer.coherence;
     Values y(points);
     if (g == 0.0) {
@@ -209,13 +209,13 @@ bool AlphaFromTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
             y[i] = std::log(q + std::sqrt(q * q - bd * bd)) / 2.0;
         }
         for (size_t i = 0; i < points; ++i)
-            y[i] /= d[i] * kNmToCm;
+            y[i] /= d[i] * kTransmissionNmToCm;
         WriteArray(out, y);
         return true;
     }
     Values u0(points), cosine(points), sine(points);
     for (size_t i = 0; i < points; ++i) {
-        const double phi = kFourPi * nnu[i] * d[i] * kNmToCm;
+        const double phi = kFourPi * nnu[i] * d[i] * kTransmissionNmToCm;
         cosine[i] = std::cos(phi);
         sine[i] = std::sin(phi);
         u0[i] = (t.a[i] / tm[i] - g * t.scatter[i] * t.c[i] * cosine[i]) / (2.0 * t.b[i]);
@@ -232,7 +232,7 @@ bool AlphaFromTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
         for (int32_t iteration = 0; iteration < kMaxIterations; ++iteration) {
             Values alpha(points);
             for (size_t i = 0; i < points; ++i)
-                alpha[i] = y[i] / (d[i] * kNmToCm);
+                alpha[i] = y[i] / (d[i] * kTransmissionNmToCm);
             const Values f = SineCoefficient(t, alpha, nu);
             for (size_t i = 0; i < points; ++i) {
                 const double u = u0[i] - t.scatter[i] * f[i] * sine[i] / (2.0 * t.b[i]);
@@ -244,7 +244,7 @@ bool AlphaFromTransmission(OpticsEvaluation& eval, Arry& out, int32_t series) {
         }
     }
     for (size_t i = 0; i < points; ++i)
-        y[i] /= d[i] * kNmToCm;
+        y[i] /= d[i] * kTransmissionNmToCm;
     WriteArray(out, y);
     return iterate;
 }

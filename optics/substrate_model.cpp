@@ -49,7 +49,7 @@ bool HasReference(const OpticsEvaluation& eval) {
     return eval.substrateFromData != 0;
 }
 
-bool Empty(const Arry& a) {
+bool SubstrateEmpty(const Arry& a) {
     return a.NumDims() != 1 || a.Length() == 0;
 }
 
@@ -177,7 +177,7 @@ void UpdateSubstrateData(OpticsEvaluation& eval) {
 
 Values SubstrateTransmittanceValues(const OpticsEvaluation& eval, size_t points) {
     const Arry& xs = eval.substrateTransmittance;
-    if (!HasReference(eval) || Empty(xs)) return Values(points, 1.0);
+    if (!HasReference(eval) || SubstrateEmpty(xs)) return Values(points, 1.0);
     if (eval.kind != kMeasureSpectral) return Values(points, xs.Value1D(0));
     return ReadArray(xs, points);
 }

@@ -323,7 +323,7 @@ void FilmPass::Run() {
     Results();
 }
 
-void ToArry(const std::vector<double>& values, Arry& out) {
+void StoreValues(const std::vector<double>& values, Arry& out) {
     if (values.empty()) {
         out = Arry();
         return;
@@ -354,8 +354,8 @@ void FilmPass::Results() {
             first[i] = N.real();
             second[i] = -N.imag();
         }
-        ToArry(first, eval.result1[0]);
-        ToArry(second, eval.result1[1]);
+        StoreValues(first, eval.result1[0]);
+        StoreValues(second, eval.result1[1]);
         return;
     }
     std::vector<double> R[2], T[2], back[2];
@@ -414,9 +414,9 @@ void FilmPass::Results() {
             for (size_t i = 0; i < T[q].size(); ++i)
                 T[q][i] = 1.0 - R[q][i] - T[q][i];
         }
-        if (wantT) ToArry(T[q], eval.result1[q]);
-        if (wantR) ToArry(R[q], eval.result2[q]);
-        ToArry(back[q], eval.backSide[q]);
+        if (wantT) StoreValues(T[q], eval.result1[q]);
+        if (wantR) StoreValues(R[q], eval.result2[q]);
+        StoreValues(back[q], eval.backSide[q]);
     }
 }
 

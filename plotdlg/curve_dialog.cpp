@@ -101,7 +101,7 @@ enum : int {
     kSectionsText = 2958,
 };
 
-constexpr int32_t kPageCount = 6;
+constexpr int32_t kCurvePageCount = 6;
 constexpr int32_t kCharacterButton = 11;
 constexpr int32_t kExtraSourceButton = 7;
 constexpr double kUnlimited = 1.797693e308;
@@ -115,8 +115,8 @@ constexpr int32_t kLineDiagramControls = 3;
 const uint16_t kSymbolPage[] = {2910, 3109, 3110, 3111, 3112, 3113, 3114, 3115, 3116,
                                 3117, 3118, 3119, 3120, 3121, 3102, 3101, 3211, 2906,
                                 2902, 3212, 2903, 3213, 2904, 3214, 2755, 3215, 2932};
-const uint16_t kLabelPage[] = {2925, 2926, 3221, 3222, 2920, 2919, 3223, 2917, 2916, 2934,
-                               2935, 2936, 2937, 2938, 2939, 2940, 3224, 2928, 2929, 2918};
+const uint16_t kCurveLabelPage[] = {2925, 2926, 3221, 3222, 2920, 2919, 3223, 2917, 2916, 2934,
+                                    2935, 2936, 2937, 2938, 2939, 2940, 3224, 2928, 2929, 2918};
 const uint16_t kColourPage[] = {2785, 2786, 2787, 2788, 2789, 2790, 2791, 2792, 2793, 2794,
                                 2795, 2796, 2797, 2798, 3231, 2846, 3232, 2848, 3233, 2818,
                                 3234, 2819, 2827, 2828, 2829, 3235, 2825, 3236, 2820, 3237,
@@ -126,10 +126,10 @@ const uint16_t kLightPage[] = {3251, 2811, 3252, 3253, 3254, 3255, 3256, 2835, 2
 constexpr int32_t kLightOwnControls = 2;
 const uint16_t kSectionPage[] = {2957, 2958, 2950, 2951, 2952, 2953, 2954, 2955, 2956};
 
-const TabPageDef kPages[kPageCount] = {
+const TabPageDef kCurvePages[kCurvePageCount] = {
     {kLinePage, int32_t(std::size(kLinePage)), "&Kurve"},
     {kSymbolPage, int32_t(std::size(kSymbolPage)), "&Symbol, Balken"},
-    {kLabelPage, int32_t(std::size(kLabelPage)), "&Datenlabel"},
+    {kCurveLabelPage, int32_t(std::size(kCurveLabelPage)), "&Datenlabel"},
     {kColourPage, int32_t(std::size(kColourPage)), "F&arbkodierung"},
     {kLightPage, int32_t(std::size(kLightPage)), "Lichter"},
     {kSectionPage, int32_t(std::size(kSectionPage)), "S&chnitte"},
@@ -146,7 +146,7 @@ template <class T> bool Read(NumberEdit<T>* edit, T& out) {
     return true;
 }
 
-template <class T> bool Valid(NumberEdit<T>* edit) {
+template <class T> bool CurveValid(NumberEdit<T>* edit) {
     return !edit->IsWindowEnabled() || edit->Commit();
 }
 
@@ -220,7 +220,7 @@ CurveDialog::CurveDialog(win::Window* parent, Curve* curve, const char* title, i
     palette_.InitDefault();
     if (diagram)
         if (const ColorTable* p = LayoutOf(*diagram).OutputPalette()) palette_ = *p;
-    auto* tabs = new PageTabs(this, kTabs, kPages, kPageCount);
+    auto* tabs = new PageTabs(this, kTabs, kCurvePages, kCurvePageCount);
     tabs->onChange = [this] { SwitchPage(tabs_->GetSel()); };
     tabs_ = tabs;
     colour_ = new ColorEdit(this, kColour, &palette_, 0);
@@ -569,25 +569,25 @@ bool CurveDialog::ValidatePage(int32_t page) {
     if (!curve_) return true;
     switch (page) {
     case kCurvePageLine:
-        return (!diagram_ || Valid(density_)) && Valid(patternCode_) && Valid(patternDensity_) &&
-               ((flags_ & 4) || Valid(slope_)) && Valid(splineOrder_) && Valid(colour_) &&
-               Valid(lineWidth_);
+        return (!diagram_ || CurveValid(density_)) && CurveValid(patternCode_) &&
+               CurveValid(patternDensity_) && ((flags_ & 4) || CurveValid(slope_)) &&
+               CurveValid(splineOrder_) && CurveValid(colour_) && CurveValid(lineWidth_);
     case kCurvePageSymbol:
-        return Valid(symbolSize_) && Valid(barWidth_) && Valid(barBase_) && Valid(barDepth_) &&
-               ValidateSymbol();
+        return CurveValid(symbolSize_) && CurveValid(barWidth_) && CurveValid(barBase_) &&
+               CurveValid(barDepth_) && ValidateSymbol();
     case kCurvePageLabels:
-        return Valid(labelInterval_) && Valid(labelAngle_) && Valid(labelSize_) &&
+        return CurveValid(labelInterval_) && CurveValid(labelAngle_) && CurveValid(labelSize_) &&
                ValidateLabelFormat();
     case kCurvePageColour:
-        return Valid(emphasis_) && Valid(extension_) && Valid(refFields_) && Valid(refX_) &&
-               Valid(refY_) && Valid(refZ_) && Valid(refWidth_) && Valid(refHeight_) &&
-               Valid(refDepth_);
+        return CurveValid(emphasis_) && CurveValid(extension_) && CurveValid(refFields_) &&
+               CurveValid(refX_) && CurveValid(refY_) && CurveValid(refZ_) &&
+               CurveValid(refWidth_) && CurveValid(refHeight_) && CurveValid(refDepth_);
     case kCurvePageLights:
         for (int k = 0; k < 3; ++k)
-            if (diagram_ && (!Valid(lampXY_[k]) || !Valid(lampXZ_[k]))) return false;
-        return Valid(lightShare_);
+            if (diagram_ && (!CurveValid(lampXY_[k]) || !CurveValid(lampXZ_[k]))) return false;
+        return CurveValid(lightShare_);
     case kCurvePageSections:
-        return !(flags_ & 1) || Valid(sectionPos_);
+        return !(flags_ & 1) || CurveValid(sectionPos_);
     default:
         return true;
     }
@@ -612,7 +612,8 @@ bool CurveDialog::StoreValues() {
     if (!curve_) return true;
     // The current page; the pages left earlier were validated when they were
     // left. The colour and width fields are checked once more.
-    if (!ValidatePage(CurrentPage()) || !Valid(colour_) || !Valid(lineWidth_)) return false;
+    if (!ValidatePage(CurrentPage()) || !CurveValid(colour_) || !CurveValid(lineWidth_))
+        return false;
     if (diagram_) BackupIfNone(*diagram_);
     StoreCurve();
     if (diagram_) {
@@ -822,7 +823,7 @@ void CurveDialog::ShowCurve(int32_t) {
 bool CurveDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
     const int32_t first = tabs_ ? tabs_->FirstCommand() : 0;
     if (control == win::HWND::Null && tabs_ && int32_t(id) >= first &&
-        int32_t(id) < first + kPageCount) {
+        int32_t(id) < first + kCurvePageCount) {
         // "Lichter" has no letter; the command after the fourth page selects the
         // sections.
         const int32_t n = int32_t(id) - first;

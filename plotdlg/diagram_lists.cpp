@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr char kKindLetters[] = "XYZ";
-
 // A fixed capacity of at least one slot: 0 would keep the previous array.
 int32_t Capacity(int32_t n) {
     return std::max<int32_t>(n, 1);

@@ -16,8 +16,6 @@ const char kTooMany[] = "Zu viele Parameter!";
 const char kTooFew[] = "Zu wenige Parameter!";
 const char kWrongType[] = "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!";
 const char kScalarOrVector[] = "Skalar oder eindimensionales Array erwartet!";
-const char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
 const char kTooManyDims[] = "Die Dimensionszahl ist zu groß!";
 const char kZeroSize[] = "Dimensionsgrößen dürfen nicht null sein!";
 const char kTooManyElements[] = "Zu viele Elemente für ein Array!";
@@ -52,6 +50,22 @@ void FailIf(bool condition, const char* text) {
 
 void FailWithText(const char* text) {
     if (text) throw MathError(text);
+}
+
+bool ArgGiven(const CmdValue* args, int32_t count, int32_t i) {
+    return i < count && !args[i].IsOmitted();
+}
+
+Arry& InitArray(const CmdValue& v) {
+    FailIf(!v.IsArray(), kNeedArray);
+    return CheckArrayData(v.array);
+}
+
+std::string StringArgText(const CmdValue& value) {
+    FailIf(!value.IsString(), kNeedString);
+    NewStr text;
+    value.GetString(text);
+    return text.Text();
 }
 
 void FailTooMany(bool condition) {

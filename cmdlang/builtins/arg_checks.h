@@ -11,6 +11,7 @@
 #include "cmdlang/cmd_value.h"
 
 #include <cstdint>
+#include <string>
 
 class Arry;
 class ArryShape;
@@ -30,6 +31,13 @@ void RejectExtraArg(const CmdValue& arg);
 // "Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!" when the
 // condition holds.
 void FailWrongType(bool condition);
+// Whether argument i of `count` is given (not omitted).
+bool ArgGiven(const CmdValue* args, int32_t count, int32_t i);
+// The argument's array, which must be initialised ("Diese Funktion benötigt ein
+// Array als Parameter!" for any other value).
+Arry& InitArray(const CmdValue& v);
+// The text of a string argument ("String erwartet!" for any other value).
+std::string StringArgText(const CmdValue& value);
 // Fails unless the array has exactly one dimension.
 void RequireVector(const Arry& array);
 // "Ungültige Dimensionsangabe!" unless 0 <= i < n.

@@ -24,19 +24,14 @@
 
 namespace {
 
-const char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
 const char kMultiOnlyScalars[] = "Mehrfach-Eingaben sind nur für skalare Variablen möglich!";
-const char kBadTarget[] = "Skalare, Array- oder String-Variable erwartet!";
+const char kNeedVariableTarget[] = "Skalare, Array- oder String-Variable erwartet!";
 const char kBadValue[] = "Ungültiger Parameterwert angegeben!";
 const char kDefaultPrompt[] = "Eingabe:";
 
 // The stopwatch counts from the moment the program was loaded, on a clock that
 // neither jumps with the wall clock nor counts processor time only.
 const std::chrono::steady_clock::time_point kProgramStart = std::chrono::steady_clock::now();
-
-bool Given(const CmdValue* args, int32_t count, int32_t i) {
-    return i < count && !args[i].IsOmitted();
-}
 
 // The text of a string argument ("String erwartet!" for any other value) in the
 // print form of the escapes when asked.
@@ -122,7 +117,7 @@ CMD_HANDLER(BuiltinINPUT) {
         --count;
     }
     const auto readTitle = [&](int32_t i) {
-        if (!Given(args, count, i)) return;
+        if (!ArgGiven(args, count, i)) return;
         title = StringArg(args[i], false);
         texts.title = title.c_str();
     };
@@ -158,12 +153,12 @@ CMD_HANDLER(BuiltinINPUT) {
     }
 
     CmdValue& target = args[0];
-    if (Given(args, count, 1)) {
+    if (ArgGiven(args, count, 1)) {
         prompts[0] = StringArg(args[1], true);
         texts.prompts[0] = prompts[0].c_str();
     }
     readTitle(2);
-    const int32_t goOn = Given(args, count, 3) ? args[3].OptInt(0) : 0;
+    const int32_t goOn = ArgGiven(args, count, 3) ? args[3].OptInt(0) : 0;
     int32_t answer = 0;
     if (IsNumberTarget(target)) {
         double* one[1] = {target.numRef};
@@ -183,7 +178,7 @@ CMD_HANDLER(BuiltinINPUT) {
         // Cancel leaves the variable as it was.
         if (answer != 0) MakeStringVariable(target, edited.Text());
     } else {
-        throw MathError(kBadTarget);
+        throw MathError(kNeedVariableTarget);
     }
     result.SetNumber(answer);
 }
@@ -355,12 +350,13 @@ CMD_HANDLER(BuiltinDELETE) {
 CMD_HANDLER(BuiltinDATE) {
     (void)symbol;
     (void)count;
-    const int32_t given = int32_t(Given(args, 3, 0)) + Given(args, 3, 1) + Given(args, 3, 2);
+    const int32_t given =
+        int32_t(ArgGiven(args, 3, 0)) + ArgGiven(args, 3, 1) + ArgGiven(args, 3, 2);
     if (given == 0) {
         result.SetNumber(TodayDayNumber());
         return;
     }
-    if (given == 1 && Given(args, 3, 0)) {
+    if (given == 1 && ArgGiven(args, 3, 0)) {
         const double x = ScalarArg(args[0]);
         result.SetNumber(x == 0.0 ? NowDayNumber() : std::floor(x));
         return;
@@ -378,19 +374,19 @@ CMD_HANDLER(BuiltinDATE) {
 CMD_HANDLER(BuiltinTIME) {
     (void)symbol;
     (void)count;
-    if (!Given(args, 3, 0) && !Given(args, 3, 1) && !Given(args, 3, 2)) {
+    if (!ArgGiven(args, 3, 0) && !ArgGiven(args, 3, 1) && !ArgGiven(args, 3, 2)) {
         // Whole seconds, as the clock shows them.
         result.SetNumber(std::round(TimeOfDayFraction() * 86400.0) / 86400.0);
         return;
     }
     const double hours = ScalarArg(args[0]);
-    if (!Given(args, 3, 1)) {
-        FailIf(Given(args, 3, 2), kNeedScalar);
+    if (!ArgGiven(args, 3, 1)) {
+        FailIf(ArgGiven(args, 3, 2), kNeedScalar);
         result.SetNumber(hours - std::floor(hours));
         return;
     }
     const double minutes = ScalarArg(args[1]);
-    const double seconds = Given(args, 3, 2) ? ScalarArg(args[2]) : 0.0;
+    const double seconds = ArgGiven(args, 3, 2) ? ScalarArg(args[2]) : 0.0;
     result.SetNumber((hours + (minutes + seconds / 60.0) / 60.0) / 24.0);
 }
 

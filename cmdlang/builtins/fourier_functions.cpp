@@ -13,9 +13,6 @@
 
 namespace {
 
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
-const char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
-const char kNeedStatic[] = "Diese Funktion benötigt ein statisches Array!";
 const char kNotFinite[] = "Felder mit ungültigen Werten (+/-NAN, +/-INF) können in dieser Funktion "
                           "nicht verwendet werden!";
 

@@ -26,14 +26,9 @@ namespace {
 
 int32_t gLastStarError = 0;
 
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
 const char kBadButton[] = "Ungültiger Tool-Button-Index!";
 const char kBadLink[] = "Ungültiger Link-Index!";
 constexpr int32_t kMaxEvalNesting = 100;
-
-bool Given(const CmdValue* args, int32_t count, int32_t i) {
-    return i < count && !args[i].IsOmitted();
-}
 
 // The text of a string argument (a literal decoded), or null when omitted.
 bool TextOf(const CmdValue& v, NewStr& out) {
@@ -224,7 +219,7 @@ void ChannelLoop(CmdValue& result, CmdValue* args, int32_t count, int32_t mask, 
     state->colours = &colours;
     state->loop = &loop;
     if (count > 2 && args[2].type == kCmdNumRef) state->channelVar = args[2].numRef;
-    if (Given(args, count, 3)) mask = args[3].OptInt(mask);
+    if (ArgGiven(args, count, 3)) mask = args[3].OptInt(mask);
     state->mask = mask;
     state->channel = -1;
     if (state->Next()) {
@@ -510,8 +505,8 @@ CMD_HANDLER(BuiltinEXEC) {
     if (count < 1 || !args[0].IsString())
         throw MathError("Diese Funktion erwartet einen Dateinamen oder Befehlstext!");
     args[0].GetString(name);
-    const int32_t mode = Given(args, count, 1) ? args[1].OptInt(0) : 0;
-    const int32_t flags = Given(args, count, 2) ? args[2].OptInt(0) : 0;
+    const int32_t mode = ArgGiven(args, count, 1) ? args[1].OptInt(0) : 0;
+    const int32_t flags = ArgGiven(args, count, 2) ? args[2].OptInt(0) : 0;
     NewStr parameters;
     const bool withParameters = count > 3 && TextOf(args[3], parameters);
     if (withParameters && mode < 4) throw MathError("Zu viele Parameter!");
@@ -561,7 +556,7 @@ CMD_HANDLER(BuiltinTOOLBUTTON) {
     NewStr command;
     const bool defined = count > 2 && TextOf(args[1], label) && TextOf(args[2], command);
     int32_t definition = 0;
-    const int32_t mode = Given(args, count, 3) ? args[3].OptInt(0) : 0;
+    const int32_t mode = ArgGiven(args, count, 3) ? args[3].OptInt(0) : 0;
     if (defined && (mode < 0 || mode > 2)) throw MathError("Ungültiger Modus-Parameter!");
     if (index < 1) throw MathError(kBadButton);
     if (defined && mode == 1) {
@@ -583,11 +578,11 @@ CMD_HANDLER(BuiltinTOOLBUTTON) {
 
 CMD_HANDLER(BuiltinSETEVENTLINK) {
     (void)symbol;
-    const bool linkGiven = Given(args, count, 0);
+    const bool linkGiven = ArgGiven(args, count, 0);
     const int32_t link = linkGiven ? args[0].OptInt(-1) : -1;
-    const int32_t events = Given(args, count, 4) ? args[4].OptInt(0) : 0;
+    const int32_t events = ArgGiven(args, count, 4) ? args[4].OptInt(0) : 0;
     std::vector<int32_t> sources;
-    if (!Given(args, count, 1)) {
+    if (!ArgGiven(args, count, 1)) {
         sources.push_back(1);
     } else {
         const CmdValue& s = args[1];
@@ -627,7 +622,7 @@ CMD_HANDLER(BuiltinSETEVENTLINK) {
         if (link < 0 || link > 127) throw MathError(kBadLink);
     } else {
         if (linkGiven && (link < 1 || link > 127)) throw MathError(kBadLink);
-        const int32_t mode = Given(args, count, 3) ? args[3].OptInt(0) : 0;
+        const int32_t mode = ArgGiven(args, count, 3) ? args[3].OptInt(0) : 0;
         if (!(mode & 1)) {
             NewStr loaded;
             const int32_t answer = LoadCommandFile(command.Text(), loaded);
@@ -658,7 +653,7 @@ CMD_HANDLER(BuiltinGETEVENTINFO) {
     CmdRequest request;
     request.type = kReqEventInfo;
     request.param1 = reinterpret_cast<intptr_t>(a);
-    request.param2 = Given(args, count, 0) ? args[0].OptInt(0) : 0;
+    request.param2 = ArgGiven(args, count, 0) ? args[0].OptInt(0) : 0;
     SendHostRequest(request);
 }
 

@@ -23,10 +23,6 @@
 
 namespace {
 
-const char kNeedNumeric[] = "Numerischer Parameter erwartet!";
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
-const char kNeedStatic[] = "Diese Funktion benötigt ein statisches Array!";
-
 // --- Unary functions --------------------------------------------------------------------
 
 double Square(double x) {

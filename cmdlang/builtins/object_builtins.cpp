@@ -15,7 +15,7 @@ namespace {
 
 const char kBadStringIndex[] = "Ungültiger String-Array Index!";
 
-bool HoldsList(const CmdValue& v) {
+bool IsStringKind(const CmdValue& v) {
     return v.type == kCmdString || v.type == kCmdStringVar;
 }
 
@@ -23,7 +23,7 @@ bool HoldsList(const CmdValue& v) {
 void IndexString(CmdValue& result, const CmdValue& value, const ArryShape& indices) {
     FailIf(indices.Count() != 1, kBadStringIndex);
     NewStr list;
-    if (HoldsList(value) && value.text) {
+    if (IsStringKind(value) && value.text) {
         list.AssignList(value.text);
     } else {
         value.GetString(list);

@@ -20,9 +20,8 @@
 
 namespace {
 
-const char kNeedNumeric[] = "Numerischer Parameter erwartet!";
 const char kNotInitialised[] = "Dieses Array ist nicht korrekt initialisiert!";
-const char kNeedString[] = "String-Parameter erwartet!";
+const char kNeedStringParam[] = "String-Parameter erwartet!";
 
 // Operands of the numeric operators: numbers or initialised arrays.
 void CheckNumeric(const CmdValue& v) {
@@ -621,7 +620,7 @@ void StringOperator(CmdValue& result, CmdValue* args, ArithKind kind) {
     const CmdValue& left = args[0];
     CmdValue& right = args[1];
     if (!right.IsString()) {
-        if (kind == kOver) throw MathError(kNeedString);
+        if (kind == kOver) throw MathError(kNeedStringParam);
         StringTail(result, left, right);
         right.ReleaseTemp();
         return;
@@ -656,7 +655,7 @@ void StringAssign(CmdValue& result, CmdValue* args, ArithKind kind) {
     CmdValue& target = args[0];
     const CmdValue& source = args[1];
     RequireStringTarget(target);
-    if (!source.IsString()) throw MathError(kNeedString);
+    if (!source.IsString()) throw MathError(kNeedStringParam);
     NewStr out;
     if (kind == kPlus) {
         Concatenate(target, source, out);

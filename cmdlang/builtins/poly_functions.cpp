@@ -21,13 +21,6 @@
 
 namespace {
 
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
-
-Arry& InitArray(const CmdValue& v) {
-    FailIf(!v.IsArray(), kNeedArray);
-    return CheckArrayData(v.array);
-}
-
 std::unique_ptr<Arry> FromDoubles(const std::vector<double>& values) {
     auto out = std::make_unique<Arry>(kArryDouble);
     if (values.empty()) return out;

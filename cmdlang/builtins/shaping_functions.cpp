@@ -29,16 +29,8 @@
 
 namespace {
 
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
-
 bool HasDims(const Arry* a) {
     return a && a->Descriptors() && a->NumDims() > 0;
-}
-
-// An initialised array argument.
-Arry& InitArray(const CmdValue& v) {
-    FailIf(!v.IsArray(), kNeedArray);
-    return CheckArrayData(v.array);
 }
 
 // Object notation: the argument's array takes `built` and is reported; the

@@ -26,14 +26,7 @@
 
 namespace {
 
-const char kNeedArray[] = "Diese Funktion benötigt ein Array als Parameter!";
 const char kBadDims[] = "Ungeeignet dimensioniertes Array!";
-
-// An initialised array argument.
-Arry& InitArray(const CmdValue& v) {
-    FailIf(!v.IsArray(), kNeedArray);
-    return CheckArrayData(v.array);
-}
 
 // The object of an in-place call takes the values of `built` (converted to its own
 // element type, through its view) and is the value of the call.

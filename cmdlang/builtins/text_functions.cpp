@@ -17,6 +17,7 @@
 #include "core/strings/format_value.h"
 #include "core/strings/new_str.h"
 #include "core/strings/number_format.h"
+#include "core/strings/char_class.h"
 
 #include <algorithm>
 #include <bitset>
@@ -27,8 +28,6 @@
 
 namespace {
 
-const char kNeedScalar[] = "Diese Funktion benötigt einen skalaren Parameter!";
-const char kNeedString[] = "String erwartet!";
 const char kBadFormatLetter[] = "Ungültiges Format-Zeichen!";
 const char kBadScanFormat[] = "Ungültige Formatangabe!";
 
@@ -77,14 +76,6 @@ void SetResultText(CmdValue& result, const std::string& text) {
 void SetStringResult(CmdValue& result, int32_t symbol, CmdValue& object, const std::string& text) {
     if (symbol < 0) MakeStringVariable(object, text.c_str());
     SetResultText(result, text);
-}
-
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // The low byte of a number truncated to an integer (0 for NaN and infinities).

@@ -48,13 +48,6 @@ CmdRequest Window(const CmdValue& h, int32_t code, intptr_t p2 = 0, intptr_t p3 
     return request;
 }
 
-std::string Text(const CmdValue& value) {
-    FailIf(!value.IsString(), "String erwartet!");
-    NewStr text;
-    value.GetString(text);
-    return text.Text();
-}
-
 int32_t Required(const CmdValue& value) {
     return int32_t(value.Number() >= 2147483647.0 ? INT32_MAX : value.OptInt(0));
 }
@@ -125,7 +118,7 @@ CMD_HANDLER(BuiltinSETTITLE) {
     (void)symbol;
     (void)count;
     FailIf(args[0].type == kCmdDataSet, kNotForDataSets);
-    const std::string title = Text(args[1]);
+    const std::string title = StringArgText(args[1]);
     result.SetNumber(
         Window(args[0], kOpSetTitle, reinterpret_cast<intptr_t>(title.c_str())).result);
 }
@@ -136,7 +129,7 @@ CMD_HANDLER(BuiltinSHOWTOOLTIP) {
     FailIf(args[0].type == kCmdDataSet, kNotForDataSets);
     std::string text;
     const bool given = !args[1].IsOmitted();
-    if (given) text = Text(args[1]);
+    if (given) text = StringArgText(args[1]);
     const intptr_t p2 = given ? reinterpret_cast<intptr_t>(text.c_str()) : 0;
     result.SetNumber(Window(args[0], kOpToolTip, p2, args[2].OptInt(0)).result);
 }
@@ -196,7 +189,7 @@ CMD_HANDLER(BuiltinFIND) {
     intptr_t p2 = 0;
     intptr_t p3 = 0;
     if (what.IsString()) {
-        name = Text(what);
+        name = StringArgText(what);
         flags |= kFindByName;
         p2 = reinterpret_cast<intptr_t>(name.c_str());
         p3 = extra.OptInt(0);
@@ -204,7 +197,7 @@ CMD_HANDLER(BuiltinFIND) {
         const int32_t number = what.OptInt(0);
         p2 = kind == 0 ? number : number - 1;
         if (!extra.IsOmitted()) {
-            extraText = Text(extra);
+            extraText = StringArgText(extra);
             p3 = reinterpret_cast<intptr_t>(extraText.c_str());
         }
     }

@@ -57,13 +57,6 @@ void FitText(CmdValue& result, const CmdValue& f, int32_t code, intptr_t p2) {
     result.SetText(answer != 0 && text ? text : "", 0);
 }
 
-std::string Text(const CmdValue& value) {
-    FailIf(!value.IsString(), "String erwartet!");
-    NewStr text;
-    value.GetString(text);
-    return text.Text();
-}
-
 } // namespace
 
 CMD_HANDLER(BuiltinFIT) {
@@ -227,7 +220,7 @@ CMD_HANDLER(BuiltinSETDATA) {
     } options{args[2].OptInt(0), nullptr};
     std::string text;
     if (!args[3].IsOmitted()) {
-        text = Text(args[3]);
+        text = StringArgText(args[3]);
         options.text = text.c_str();
     }
     intptr_t data = 0;
@@ -256,7 +249,7 @@ CMD_HANDLER(BuiltinSETMODEL) {
     (void)count;
     if (args[1].IsString()) {
         RejectExtraArg(args[2]);
-        std::string formula = Text(args[1]);
+        std::string formula = StringArgText(args[1]);
         formula.push_back('\0');
         formula.resize(size_t(ConvertEscapes(formula.data(), false)));
         result.SetNumber(
@@ -328,7 +321,7 @@ CMD_HANDLER(BuiltinGETPARSTR) {
 CMD_HANDLER(BuiltinSETPARFMT) {
     (void)symbol;
     (void)count;
-    const std::string format = Text(args[1]);
+    const std::string format = StringArgText(args[1]);
     result.SetNumber(Fit(args[0], kWinReqParFormat, reinterpret_cast<intptr_t>(format.c_str())));
 }
 

@@ -205,6 +205,10 @@ void ArryOpRow(char* t, int64_t tStep, const char* o, int64_t oStep, int32_t cou
     }
 }
 
+// Elements converted at a time into a buffer on the stack where the operands of an
+// operation differ in representation.
+constexpr int32_t kArryConvertChunk = 256;
+
 // Converting copy t = convert(o); a block move when both rows are contiguous and
 // of one representation.
 template <class T, class O>

@@ -19,11 +19,6 @@ bool NextIndex(int32_t* index, const int32_t* counts, int32_t n) {
     return false;
 }
 
-// NaN-aware ascending order for ranking window values.
-bool RankLess(double a, double b) {
-    return a < b || (!std::isnan(a) && std::isnan(b));
-}
-
 } // namespace
 
 void MakeFilterKernel(Arry& kernel, int32_t code) {
@@ -169,7 +164,7 @@ void ArryConvolve(const Arry& data, const Arry& kernel, Arry& output, int32_t ty
                 const double x = p[offsets[size_t(j)]];
                 window[size_t(j)] = allOnes ? x : x * weights[size_t(j)];
             }
-            std::sort(window.begin(), window.end(), RankLess);
+            std::sort(window.begin(), window.end(), ArryRankLess);
             if (m > 0) {
                 double s = 0;
                 for (int32_t j = 0; j < m; ++j)

@@ -14,6 +14,11 @@
 #include <limits>
 #include <vector>
 
+// NaN-aware ascending order for ranking values: NaN after every number.
+inline bool ArryRankLess(double a, double b) {
+    return a < b || (!std::isnan(a) && std::isnan(b));
+}
+
 // The element at p as a double (a complex element by its real part).
 inline double ArryElementAsDouble(int32_t type, const void* p) {
     return ArryDispatch(type, [p](auto tag) -> double {

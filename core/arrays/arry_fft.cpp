@@ -100,11 +100,11 @@ namespace {
 // The cache blocking of the complex transform. The stages whose butterfly groups
 // fit in a block of 2^kBlockBits complex values (128 KiB) run block by block, so
 // that the data pass through memory once for all of them; the larger stages walk
-// the whole array once each, with the twiddle factors of a chunk of kChunk
+// the whole array once each, with the twiddle factors of a chunk of kTwiddleChunk
 // butterflies at a time. The bit reversal moves tiles of 2^kTileBits rows.
 constexpr uint32_t kBlockBits = 13;
 constexpr uint32_t kTileBits = 5;
-constexpr uint64_t kChunk = 512;
+constexpr uint64_t kTwiddleChunk = 512;
 
 // The trigonometric recurrence of one stage: w starts at 1 + 0i and moves on by
 // w = w + w * (wpr + i wpi), wpr = -2 sin(d)^2, wpi = sin(2d), d = sign pi / mmax.
@@ -263,9 +263,9 @@ void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
     // cache, so the data pass through memory once for two stages. The second
     // stage needs its factors m and m + mmax/2 together: a second copy of its
     // recurrence is run ahead by mmax/2 steps.
-    double chunk[2 * kChunk];
-    double second[2 * kChunk];
-    double secondHigh[2 * kChunk];
+    double chunk[2 * kTwiddleChunk];
+    double second[2 * kTwiddleChunk];
+    double secondHigh[2 * kTwiddleChunk];
     uint64_t mmax = block;
     for (; 2 * mmax < total; mmax <<= 2) {
         Twiddle first(mmax, sign);
@@ -273,8 +273,8 @@ void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
         Twiddle nextHigh = next;
         for (uint64_t j = 0; j < mmax / 2; ++j)
             nextHigh.Step();
-        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
-            const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
+        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kTwiddleChunk) {
+            const uint64_t count = std::min<uint64_t>(kTwiddleChunk, (mmax - m0) / 2);
             first.Fill(chunk, count);
             next.Fill(second, count);
             nextHigh.Fill(secondHigh, count);
@@ -290,8 +290,8 @@ void ComplexFftInPlace(double* data, uint32_t n, int32_t sign) {
     // A last single stage.
     for (; mmax < total; mmax <<= 1) {
         Twiddle twiddle(mmax, sign);
-        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kChunk) {
-            const uint64_t count = std::min<uint64_t>(kChunk, (mmax - m0) / 2);
+        for (uint64_t m0 = 0; m0 < mmax; m0 += 2 * kTwiddleChunk) {
+            const uint64_t count = std::min<uint64_t>(kTwiddleChunk, (mmax - m0) / 2);
             twiddle.Fill(chunk, count);
             for (uint64_t i0 = 0; i0 < total; i0 += 2 * mmax)
                 Butterflies(data + i0 + m0, mmax, chunk, count);

@@ -344,8 +344,6 @@ struct RowPlan {
     int32_t convertedSize[2] = {};
 };
 
-constexpr int32_t kChunk = 256;
-
 // Runs the plan's kernel over one row; operands that need converting are converted
 // in chunks into buffers on the stack, which the kernel reads as contiguous rows.
 void RunRow(const RowPlan& plan, char* out, const char* const (&in)[2], const int64_t (&step)[2],
@@ -354,9 +352,9 @@ void RunRow(const RowPlan& plan, char* out, const char* const (&in)[2], const in
         plan.kernel(out, in[0], step[0], in[1], step[1], n);
         return;
     }
-    alignas(16) char buffer[2][kChunk * sizeof(ArryComplex)];
-    for (int32_t i = 0; i < n; i += kChunk) {
-        const int32_t m = std::min(kChunk, n - i);
+    alignas(16) char buffer[2][kArryConvertChunk * sizeof(ArryComplex)];
+    for (int32_t i = 0; i < n; i += kArryConvertChunk) {
+        const int32_t m = std::min(kArryConvertChunk, n - i);
         const char* p[2];
         int64_t s[2];
         for (int k = 0; k < 2; ++k) {

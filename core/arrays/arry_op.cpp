@@ -8,17 +8,15 @@
 
 namespace {
 
-constexpr int32_t kChunk = 256;
-
 // Mixed types: the operand's row is converted in chunks into a buffer of the
 // representation B (the target's, or double for a complex target), which the
 // row loop of B then reads as a contiguous operand.
 template <class B, class O>
 void ChunkedRow(ArryRowFn rowFn, char* t, int64_t tStep, const char* o, int64_t oStep,
                 int32_t count) {
-    B buffer[kChunk];
-    for (int32_t i = 0; i < count; i += kChunk) {
-        const int32_t n = std::min(kChunk, count - i);
+    B buffer[kArryConvertChunk];
+    for (int32_t i = 0; i < count; i += kArryConvertChunk) {
+        const int32_t n = std::min(kArryConvertChunk, count - i);
         ArryConvertRow<B, O>(reinterpret_cast<char*>(buffer), sizeof(B), o + i * oStep, oStep, n);
         rowFn(t + i * tStep, tStep, reinterpret_cast<const char*>(buffer), sizeof(B), n);
     }

@@ -30,17 +30,12 @@ void StoreShaped(Arry& target, int32_t n, const int32_t* counts,
     ArryFromDoubles(target, values);
 }
 
-// NaN-aware ascending order.
-bool RankLess(double a, double b) {
-    return a < b || (!std::isnan(a) && std::isnan(b));
-}
-
 // The position (0 .. count - 1) of the value of rank `rank` among values[0..count).
 int32_t RankPosition(const double* values, int32_t count, int32_t rank, std::vector<int32_t>& idx) {
     idx.resize(size_t(count));
     std::iota(idx.begin(), idx.end(), 0);
     std::nth_element(idx.begin(), idx.begin() + rank, idx.end(),
-                     [values](int32_t a, int32_t b) { return RankLess(values[a], values[b]); });
+                     [values](int32_t a, int32_t b) { return ArryRankLess(values[a], values[b]); });
     return idx[size_t(rank)];
 }
 

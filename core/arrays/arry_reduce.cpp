@@ -264,24 +264,16 @@ template <class T> inline bool Skippable(const T& x) {
     }
 }
 
-template <class T> inline auto OrderKey(const T& x) {
-    if constexpr (kArryIsComplex<T>) {
-        return ArryNorm2(x);
-    } else {
-        return x;
-    }
-}
-
 template <bool Max, class T> void RowIndex(const ArryStrided& view, void* scalar) {
     ArryForEachRow(view, [scalar](char* p, int64_t step, int32_t n, const int32_t*) {
         int32_t j = 0;
         while (j < n && Skippable(*reinterpret_cast<const T*>(p + j * step)))
             ++j;
         if (j == n) return true; // nothing but NaN: the result stays
-        auto best = OrderKey(*reinterpret_cast<const T*>(p + j * step));
+        auto best = ArryOrderKey(*reinterpret_cast<const T*>(p + j * step));
         int32_t bi = j;
         for (int32_t i = j + 1; i < n; ++i) {
-            const auto k = OrderKey(*reinterpret_cast<const T*>(p + i * step));
+            const auto k = ArryOrderKey(*reinterpret_cast<const T*>(p + i * step));
             if (Max ? k > best : k < best) {
                 best = k;
                 bi = i;

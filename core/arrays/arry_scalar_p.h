@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_arith.h"
 #include "core/arrays/arry_walk.h"
 
 #include <cstdint>
@@ -49,3 +50,13 @@ void ArryScalarPrint(const Arry& array, const char* format);
 void ArryScalarRawTransfer(const Arry& array, bool write, void* scalar, void* data);
 // Code 23 (arry_reverse.cpp).
 void ArryScalarReverse(Arry& array, int32_t d);
+
+// The value an element is ranked by among the extremes of a row: a complex number
+// by its squared magnitude.
+template <class T> inline auto ArryOrderKey(const T& x) {
+    if constexpr (kArryIsComplex<T>) {
+        return ArryNorm2(x);
+    } else {
+        return x;
+    }
+}

@@ -55,14 +55,6 @@ template <class T> inline bool IsNaNElem(const T& x) {
     }
 }
 
-template <class T> inline auto OrderKey(const T& x) {
-    if constexpr (kArryIsComplex<T>) {
-        return ArryNorm2(x);
-    } else {
-        return x;
-    }
-}
-
 // Per row, the index of the first element not equal to the row's minimum (or,
 // with Max, maximum): leading NaN are passed over, the first remaining element v is
 // the reference; when a later element is beyond v (smaller for the minimum), v
@@ -77,10 +69,10 @@ template <bool Max, class T> void FirstNotExtreme(const ArryStrided& view, void*
         while (j < n && IsNaNElem(at(j)))
             ++j;
         if (j >= n) return true;
-        const auto v = OrderKey(at(j));
+        const auto v = ArryOrderKey(at(j));
         int32_t other = -1;
         for (int32_t i = j + 1; i < n; ++i) {
-            const auto k = OrderKey(at(i));
+            const auto k = ArryOrderKey(at(i));
             if (Max ? k > v : k < v) {
                 std::memcpy(scalar, &j, sizeof(j));
                 return true;

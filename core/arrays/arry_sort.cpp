@@ -50,22 +50,22 @@ template <class T> struct Keyed {
     int32_t index;
 };
 
-void Check1D(const Arry& array) {
+void CheckSortable1D(const Arry& array) {
     if (array.NumDims() != 1) throw ArryError(ArryError::kOnlyFor1D, &array, array.NumDims());
 }
 
 // Unsigned keys whose order is the order of the (non-NaN) values.
-inline uint64_t OrderKey(double v) {
+inline uint64_t RadixKey(double v) {
     uint64_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return (bits >> 63) ? ~bits : bits | (uint64_t(1) << 63);
 }
-inline uint32_t OrderKey(float v) {
+inline uint32_t RadixKey(float v) {
     uint32_t bits;
     std::memcpy(&bits, &v, sizeof bits);
     return (bits >> 31) ? ~bits : bits | (uint32_t(1) << 31);
 }
-inline uint32_t OrderKey(int32_t v) {
+inline uint32_t RadixKey(int32_t v) {
     return uint32_t(v) ^ 0x80000000u;
 }
 
@@ -109,7 +109,7 @@ constexpr int32_t kRadixMin = 4096;
 
 // The sort permutation of a one-dimensional view.
 std::vector<int32_t> SortPermutation(const Arry& source, bool ascending) {
-    Check1D(source);
+    CheckSortable1D(source);
     const ArryStrided view(source);
     const int32_t n = view.count[0];
     std::vector<int32_t> perm(static_cast<size_t>(n));
@@ -118,7 +118,7 @@ std::vector<int32_t> SortPermutation(const Arry& source, bool ascending) {
         if constexpr (std::is_same_v<T, double> || std::is_same_v<T, float> ||
                       std::is_same_v<T, int32_t>) {
             if (n >= kRadixMin) {
-                using U = decltype(OrderKey(T{}));
+                using U = decltype(RadixKey(T{}));
                 std::vector<U> keys;
                 std::vector<int32_t> index;
                 std::vector<int32_t> nanIndex;
@@ -132,7 +132,7 @@ std::vector<int32_t> SortPermutation(const Arry& source, bool ascending) {
                         nanIndex.push_back(i);
                         continue;
                     }
-                    keys.push_back(ascending ? OrderKey(v) : U(~OrderKey(v)));
+                    keys.push_back(ascending ? RadixKey(v) : U(~RadixKey(v)));
                     index.push_back(i);
                 }
                 if (!keys.empty()) RadixSort(keys, index);
@@ -213,7 +213,7 @@ void ArrySortIndex(Arry& target, const Arry& source, int32_t ascending) {
 }
 
 Arry& ArryNewIndex(Arry& result, const Arry& source, int32_t code) {
-    Check1D(source);
+    CheckSortable1D(source);
     Arry out(kArryInt32);
     if (code == 0 || code == 1) {
         ArrySortIndex(out, source, code == 0);
@@ -227,7 +227,7 @@ Arry& ArryNewIndex(Arry& result, const Arry& source, int32_t code) {
 }
 
 void ArrySortInPlace(Arry& array, int32_t ascending) {
-    Check1D(array);
+    CheckSortable1D(array);
     const ArryStrided view(array);
     ArryDispatch(array.Type(), [&](auto tag) {
         using T = typename decltype(tag)::type;
@@ -254,7 +254,7 @@ void SortSetBy(Arry* x, Arry* y, Arry* z, int32_t key, int32_t ascending) {
     Arry* arrays[3] = {x, y, z};
     if (key < 0 || key > 2 || !arrays[key] || arrays[key]->NumDims() == 0) return;
     const Arry& keyArray = *arrays[key];
-    Check1D(keyArray);
+    CheckSortable1D(keyArray);
     const int32_t n = keyArray.Length();
     for (Arry* a : arrays) {
         if (!a || a->NumDims() == 0) continue;
@@ -294,7 +294,7 @@ void ArryReorderRows(Arry& matrix, const Arry& permutation, int32_t dim) {
 }
 
 void SortArraysBy(Arry& array, Arry& matrix, int32_t dim, int32_t ascending) {
-    Check1D(array);
+    CheckSortable1D(array);
     CheckMatrix(matrix, dim, array.Length());
     const std::vector<int32_t> perm = SortPermutation(array, ascending != 0);
     PermuteView(array, perm);
@@ -302,8 +302,8 @@ void SortArraysBy(Arry& array, Arry& matrix, int32_t dim, int32_t ascending) {
 }
 
 void SortGridAxes(Arry& x, Arry& y, Arry& z, int32_t ascending) {
-    Check1D(x);
-    Check1D(y);
+    CheckSortable1D(x);
+    CheckSortable1D(y);
     CheckMatrix(z, 0, x.Length());
     CheckMatrix(z, 1, y.Length());
     SortArraysBy(x, z, 0, ascending);

@@ -14,7 +14,7 @@ constexpr double kWidthGuard = 3.44457e-11;
 // Relative widening of a segment's range, so that a knot belongs to both segments.
 constexpr double kRangeSlack = 1e-11;
 
-void Check1D(const Arry& a) {
+void CheckSpline1D(const Arry& a) {
     if (a.NumDims() != 1 || !a.Data()) throw ArryError(ArryError::kOnlyFor1D, a.NumDims());
 }
 
@@ -30,8 +30,8 @@ void CubicSpline::Clear() {
 
 bool SplineSetup(CubicSpline& spline, const Arry& x, const Arry& y, int32_t limit) {
     spline.Clear();
-    Check1D(x);
-    Check1D(y);
+    CheckSpline1D(x);
+    CheckSpline1D(y);
     const int32_t n = x.Length();
     if (y.Length() != n) throw ArryError(ArryError::kUnequalSizes, y.Length());
     if (n < 4 || (limit > 0 && n > limit)) return false;

@@ -3,6 +3,7 @@
 
 #include "core/strings/calendar.h"
 #include "core/strings/number_format.h"
+#include "core/strings/char_class.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,10 +39,6 @@ std::tm LocalNow() {
 double LocalDayNumber(const std::tm& local) {
     return DateToDayNumber(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
            (local.tm_hour + (local.tm_min + local.tm_sec / 60.0) / 60.0) / 24.0;
-}
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
 }
 
 // Reads a run of digits; false when there is none. Values beyond 10^9 saturate.

@@ -5,6 +5,7 @@
 #include "core/strings/day_number.h"
 #include "core/strings/non_finite.h"
 #include "core/strings/number_format.h"
+#include "core/strings/char_class.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,6 @@ namespace {
 
 constexpr size_t kTemplateMax = 60;
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
 char Lower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }

@@ -3,6 +3,7 @@
 
 #include "core/strings/c_locale.h"
 #include "core/strings/non_finite.h"
+#include "core/strings/char_class.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@
 #include <string>
 
 namespace {
-
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool IsSpace(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
 
 // Copies at most size - 1 characters and terminates; returns the count copied.
 int32_t CopyBounded(char* buffer, int32_t size, const char* text, size_t length) {

@@ -26,10 +26,6 @@
 
 namespace {
 
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
-}
-
 // Offset of the file-name part (after the last separator).
 size_t NamePartOffset(const std::string& name) {
     const size_t pos = name.find_last_of("/\\");
@@ -172,7 +168,7 @@ void FileDialogData::SetFileNamePart(const char* text) {
 void FileDialogData::SetDirectory(const char* directory) {
     const std::string part = name_.substr(NamePartOffset(name_));
     std::string dir = directory ? directory : "";
-    if (dir.empty() || !IsSeparator(dir.back())) dir += '/';
+    if (dir.empty() || !IsPathSeparator(dir.back())) dir += '/';
     name_ = dir + part;
 }
 
@@ -235,17 +231,17 @@ std::string FileDialogData::BackupName() const {
 std::string FileDialogData::TidyInitialName(const std::string& name) {
     std::string out;
     size_t i = 0;
-    while (i < name.size() && IsSeparator(name[i]))
+    while (i < name.size() && IsPathSeparator(name[i]))
         out += name[i++];
     while (i < name.size() && name[i] == ':' && !out.empty())
         ++i;
     for (; i < name.size(); ++i) {
-        if (IsSeparator(name[i]) && !out.empty() && IsSeparator(out.back())) continue;
+        if (IsPathSeparator(name[i]) && !out.empty() && IsPathSeparator(out.back())) continue;
         out += name[i];
     }
     bool cutSeparator = false;
-    while (!out.empty() && (out.back() == ' ' || IsSeparator(out.back()))) {
-        if (IsSeparator(out.back()) && out.size() >= 2 && out[out.size() - 2] == ':')
+    while (!out.empty() && (out.back() == ' ' || IsPathSeparator(out.back()))) {
+        if (IsPathSeparator(out.back()) && out.size() >= 2 && out[out.size() - 2] == ':')
             cutSeparator = true;
         out.pop_back();
     }

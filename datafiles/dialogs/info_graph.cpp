@@ -18,13 +18,13 @@ namespace {
 // The most curves a 2-D array gives; more rows would only blacken the preview.
 constexpr int32_t kMaxCurves = 64;
 
-bool Holds(const Arry* array) {
+bool HoldsValues(const Arry* array) {
     return array && array->Data() && array->NumDims() > 0 && array->Count() > 0;
 }
 
 // An abscissa is a list of values; anything else is drawn over the index.
 bool IsList(const Arry* array) {
-    return Holds(array) && array->NumDims() == 1;
+    return HoldsValues(array) && array->NumDims() == 1;
 }
 
 // A 2-D array as curves over the first index, one for each value of the second.
@@ -51,7 +51,7 @@ public:
 } // namespace
 
 std::vector<InfoCurve> CurvesOfArray(const Arry& array) {
-    if (Holds(&array) && array.NumDims() == 2) return GridCurves(array, nullptr);
+    if (HoldsValues(&array) && array.NumDims() == 2) return GridCurves(array, nullptr);
     if (!IsList(&array)) return {};
     InfoCurve curve;
     for (int32_t i = 0; i < array.Length(); ++i) {
@@ -62,9 +62,9 @@ std::vector<InfoCurve> CurvesOfArray(const Arry& array) {
 }
 
 std::vector<InfoCurve> CurvesOfDataSet(const Arry* x, const Arry* y, const Arry* z) {
-    if (Holds(z) && z->NumDims() == 2) return GridCurves(*z, x);
-    const Arry* ordinate = Holds(y) ? y : (Holds(z) ? z : nullptr);
-    if (!ordinate) return Holds(x) ? CurvesOfArray(*x) : std::vector<InfoCurve>{};
+    if (HoldsValues(z) && z->NumDims() == 2) return GridCurves(*z, x);
+    const Arry* ordinate = HoldsValues(y) ? y : (HoldsValues(z) ? z : nullptr);
+    if (!ordinate) return HoldsValues(x) ? CurvesOfArray(*x) : std::vector<InfoCurve>{};
     if (ordinate->NumDims() == 2) return GridCurves(*ordinate, x);
     if (ordinate->NumDims() != 1) return {};
     InfoCurve curve;

@@ -7,6 +7,7 @@
 #include "platform/qt/win_types.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "datafiles/path_names.h"
 
 #include <algorithm>
 #include <cctype>
@@ -30,10 +31,6 @@ bool LessNoCase(const std::string& a, const std::string& b) {
         return std::tolower(static_cast<unsigned char>(x)) <
                std::tolower(static_cast<unsigned char>(y));
     });
-}
-
-bool IsSeparator(char c) {
-    return c == '/' || c == '\\';
 }
 
 // The format with its first "%d" kept and any other "%" sequence dropped ("%d"
@@ -138,7 +135,7 @@ void RecentProfile::AddDirectoryOf(const char* path, bool cut) {
         dir = slash == std::string::npos ? std::string() : dir.substr(0, slash + 1);
     }
     // A trailing separator goes, except behind a drive's colon and for the root.
-    if (dir.size() > 1 && IsSeparator(dir.back()) && dir[dir.size() - 2] != ':') dir.pop_back();
+    if (dir.size() > 1 && IsPathSeparator(dir.back()) && dir[dir.size() - 2] != ':') dir.pop_back();
     if (dir == "\\") return;
     if (!dir.empty() && dir.back() == ':') dir += '\\';
     AddEntry(dir.c_str());
@@ -215,7 +212,7 @@ bool FileMissing(const std::string& name) {
 
 bool DirectoryMissing(const std::string& name) {
     std::string dir = name;
-    if (dir.size() > 1 && IsSeparator(dir.back())) dir.pop_back();
+    if (dir.size() > 1 && IsPathSeparator(dir.back())) dir.pop_back();
     if (dir.empty()) return true;
     const win::FileStat stat = win::StatFile(dir);
     return !stat.exists || !stat.isDirectory;

@@ -41,7 +41,7 @@ void AppendNumber(std::string& line, double value) {
     line += text;
 }
 
-bool Holds(const Arry& array) {
+bool HoldsData(const Arry& array) {
     return array.Data() && array.NumDims() > 0;
 }
 
@@ -197,18 +197,18 @@ std::vector<std::string> TextInDialog::PreviewLines(const TextFormat& format,
         return {error};
     std::vector<std::string> lines;
     const bool grid = set.Z.NumDims() == 2;
-    const int32_t rows =
-        grid ? set.Z.DimSize(0)
-             : std::max(Holds(set.X) ? set.X.Length() : 0, Holds(set.Y) ? set.Y.Length() : 0);
+    const int32_t rows = grid ? set.Z.DimSize(0)
+                              : std::max(HoldsData(set.X) ? set.X.Length() : 0,
+                                         HoldsData(set.Y) ? set.Y.Length() : 0);
     for (int32_t i = 0; i < std::min(rows, kTextPreviewRows); ++i) {
         std::string line;
-        if (Holds(set.X) && i < set.X.Length()) AppendNumber(line, set.X.Value1D(i));
+        if (HoldsData(set.X) && i < set.X.Length()) AppendNumber(line, set.X.Value1D(i));
         if (grid) {
             for (int32_t j = 0; j < std::min(set.Z.DimSize(1), 8); ++j)
                 AppendNumber(line, set.Z.Array2DElement(i, j));
         } else {
-            if (Holds(set.Y) && i < set.Y.Length()) AppendNumber(line, set.Y.Value1D(i));
-            if (Holds(set.Z) && set.Z.NumDims() == 1 && i < set.Z.Length())
+            if (HoldsData(set.Y) && i < set.Y.Length()) AppendNumber(line, set.Y.Value1D(i));
+            if (HoldsData(set.Z) && set.Z.NumDims() == 1 && i < set.Z.Length())
                 AppendNumber(line, set.Z.Value1D(i));
         }
         lines.push_back(std::move(line));

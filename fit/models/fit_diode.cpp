@@ -26,7 +26,6 @@ enum : int32_t {
 
 // The ratio of the elementary charge to Boltzmann's constant, in K/V.
 constexpr double kChargeOverBoltzmann = 11604.5;
-constexpr double kKelvinOffset = 273.15;
 
 const double kDefaults[kDiodeParams] = {1e-06, 1.3, 1, 1000000, 0, 25, 1, 100, 1e-08};
 

@@ -10,6 +10,7 @@
 #include "datafiles/xdf_container.h"
 #include "fit/engines/levenmarq_fit.h"
 #include "fit/engines/lsq_linear_fit.h"
+#include "fit/models/fit_models_p.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,7 +38,6 @@ constexpr int32_t kDiodeCells = 6;
 constexpr int32_t kDiodeIterations = 7;
 constexpr int32_t kDiodeTolerance = 8;
 constexpr double kDiodeRefKelvin = 293.15;
-constexpr double kKelvinOffset = 273.15;
 
 void DiodeToRecordOrder(FitModelPart& p) {
     const double t = p.values[kDiodeT];

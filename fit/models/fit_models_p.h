@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <utility>
 
+// Degrees Celsius to kelvin.
+inline constexpr double kKelvinOffset = 273.15;
+
 // The exponential of the model functions, held at the largest double where the
 // plain function would overflow.
 inline constexpr double kFitExpLimitArg = 709.78;

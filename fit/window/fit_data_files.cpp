@@ -57,7 +57,6 @@ constexpr const char* kNoDataSets = "Die Datei enthält keine geeigneten Datens�
 constexpr const char* kComplexData = "Komplexe Daten können nicht gelesen werden!";
 constexpr const char* kOpenQuestion =
     "Soll das aktuelle Fit-Modell vor dem Öffnen einer Datei gespeichert werden?";
-constexpr const char* kLoadQuestion = "Neues Fit-Modell laden: aktuelles Modell speichern?";
 constexpr const char* kBadObjectIndex = "Ungültiger Objektindex!";
 constexpr const char* kWrongObjectType =
     "Objekte dieses Typs können nicht in Fits verwendet werden!";
@@ -237,7 +236,7 @@ bool FitFrame::OpenFile(const char* name) {
         }
     }
     if (hasFit) {
-        if (!AskSaveModel(kLoadQuestion)) return false;
+        if (!AskSaveModel(kFitLoadQuestion)) return false;
         return LoadModelFile(name, -1, 0) != 0;
     }
     return LoadDataFile(name, -1);
@@ -296,7 +295,7 @@ win::LRESULT FitFrame::EvFileInfoRequest(win::WPARAM code, win::LPARAM lp) {
     else if (type == kDataSetObjectType)
         return LoadDataFile(name, position | kObjectFlag) ? 1 : 0;
     else if (type == kFitType)
-        return AskSaveModel(kLoadQuestion) && LoadModelFile(name, position, 0) != 0 ? 1 : 0;
+        return AskSaveModel(kFitLoadQuestion) && LoadModelFile(name, position, 0) != 0 ? 1 : 0;
     else
         error = kWrongObjectType;
     ErrorBoxTitled(this, (request->fileName + ":\n" + error).c_str(), "Fehler:");

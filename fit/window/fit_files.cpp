@@ -28,6 +28,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "datafiles/path_names.h"
 
 #include <QWidget>
 
@@ -43,7 +44,6 @@ constexpr const char* kFitFileFilter =
     "Fit-Modell (*.fmo)|*.fmo|Daten (*.xdf)|*.xdf|Alle Dateien  (*.*)|*.*|";
 constexpr const char* kLoadTitle = "Fitmodell laden (*.fmo)";
 constexpr const char* kSaveTitle = "Fitmodell speichern (*.fmo)";
-constexpr const char* kLoadQuestion = "Neues Fit-Modell laden: aktuelles Modell speichern?";
 constexpr const char* kReplaceFromFile =
     "Soll der aktuelle Datensatz durch den in der\nFit-Datei gespeicherten ersetzt werden ?";
 constexpr const char* kReplaceFromProject =
@@ -59,11 +59,6 @@ constexpr int32_t kMaxStoredPoints = 1000000;
 // Save dialog with its question about an existing file, opened at once.
 constexpr uint32_t kSaveModes[4] = {3, 1, 4, 3};
 constexpr uint32_t kOpenForWriting = 0x40;
-
-std::string FileNamePart(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 void PrepareFitSelector(FileDialogData& selector, FitFrame& frame) {
     selector.SetParent(&frame);
@@ -106,7 +101,7 @@ std::string FitFrame::DataSetRecordName() const {
         return p + ") - " + text;
     }
     case kFitSourceDataFile:
-        return FileNamePart(dataFileName) + " - " + text;
+        return LastPathPart(dataFileName) + " - " + text;
     default:
         break;
     }
@@ -468,12 +463,12 @@ int32_t FitFrame::LoadModelFile(const char* name, int32_t index, int32_t dataMod
 }
 
 void FitFrame::CmOpenFit() {
-    if (!AskSaveModel(kLoadQuestion)) return;
+    if (!AskSaveModel(kFitLoadQuestion)) return;
     LoadModelFile(nullptr, -1, 0);
 }
 
 void FitFrame::CmLoadModel() {
-    if (!AskSaveModel(kLoadQuestion)) return;
+    if (!AskSaveModel(kFitLoadQuestion)) return;
     LoadModelFile(nullptr, -1, -1);
 }
 

@@ -28,6 +28,7 @@
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "datafiles/path_names.h"
 
 #include <QObject>
 #include <QWidget>
@@ -69,11 +70,6 @@ constexpr TemplateDefaults kTemplateDefaults[3] = {
     {kSymbolCircle, -kTemplatePattern, -33}, {0, -kTemplatePattern, 33}, {0, kTemplatePattern, 33}};
 constexpr int32_t kTemplateSymbolSize = 70;
 
-std::string FileNamePart(const std::string& path) {
-    const size_t cut = path.find_last_of("/\\");
-    return cut == std::string::npos ? path : path.substr(cut + 1);
-}
-
 } // namespace
 
 FitPlotChoice& TheFitPlotChoice() {
@@ -96,7 +92,7 @@ std::string ComposeFitCaption(const char* plotTitle, const std::string& sourceTe
     int64_t s = 0, d = 0;
     lengths(s, d);
     if (t + s + d > int64_t(kCaptionLimit)) {
-        source = FileNamePart(source);
+        source = LastPathPart(source);
         lengths(s, d);
     }
     const int64_t e = t + s + d - int64_t(kCaptionLimit);

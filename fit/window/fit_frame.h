@@ -11,6 +11,7 @@
 #include "shell/docwin/window_icons.h"
 #include "uikit/dialogs/section_dialog.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -64,6 +65,12 @@ enum : int {
     CM_FIT_SHOWCURVE = 9383,
     CM_FIT_SHOWDIFF = 9384,
 };
+
+// The longest model label a plot's curve takes.
+inline constexpr size_t kFitLabelLimit = 766;
+// Asked before another model replaces the window's one.
+inline constexpr const char* kFitLoadQuestion =
+    "Neues Fit-Modell laden: aktuelles Modell speichern?";
 
 // Menus, icon and keys.
 inline constexpr int kFitMenuWithModel = 9300;

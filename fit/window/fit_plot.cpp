@@ -26,7 +26,6 @@ constexpr const char* kTargetGone = "Ziel-Plot nicht gefunden - es wird ein neue
 constexpr const char* kNoPlotWindow = "Kann Plotfenster nicht erzeugen!";
 constexpr const char* kNoPlotMemory = "Nicht genug Speicher für neuen Plot!";
 constexpr size_t kSimulationNameLimit = 100;
-constexpr size_t kLabelLimit = 766;
 constexpr double kLabelRect[4] = {0.05, 0.45, 0.15, -0.25};
 
 int32_t CurveCount(const Diagram& d) {
@@ -49,7 +48,7 @@ std::unique_ptr<Curve> TemplateCurve(const Curve& style, Arry& x, Arry& y, const
 void FitFrame::AddParamLabel(Curve* curve, Diagram* diagram) {
     if (!curve || !diagram) return;
     std::string label = ModelLabel();
-    if (label.size() > kLabelLimit) label.resize(kLabelLimit);
+    if (label.size() > kFitLabelLimit) label.resize(kFitLabelLimit);
     curve->SetAllTexts(label.c_str());
     diagram->PlaceCurveText(-1, kLabelRect, kLabelRect[0]);
 }

@@ -32,7 +32,6 @@ constexpr const char* kInvalidDataQuestion = "Achtung: Die Daten (oder Gewichte)
                                              "werden!";
 constexpr const char* kFitErrorCaption = "Fehler bei der Kurvenanpassung!";
 constexpr const char* kNoDialog = "Kann Fit-Dialog nicht erzeugen!";
-constexpr size_t kLabelLimit = 766;
 
 enum : int32_t { kBadX = 1, kBadY = 2, kBadWeights = 8 };
 
@@ -243,7 +242,7 @@ void FitFrame::SetDataStyle(int32_t style) {
 void FitFrame::ShowParamLabel() {
     if (!plotWindow) return;
     std::string label = ModelLabel();
-    if (label.size() > kLabelLimit) label.resize(kLabelLimit);
+    if (label.size() > kFitLabelLimit) label.resize(kFitLabelLimit);
     plotWindow->SetCurveLabel(kFitSlotModel, label.c_str());
 }
 

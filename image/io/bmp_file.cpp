@@ -41,7 +41,7 @@ private:
     std::FILE* file_ = nullptr;
 };
 
-const char* const kOpenPreset = "Die Bild-Datei konnte nicht geöffnet werden!";
+const char* const kBmpOpenPreset = "Die Bild-Datei konnte nicht geöffnet werden!";
 const char* const kDibError = "Die Bilddatei konnte nicht geöffnet werden!";
 
 uint16_t Get16(const uint8_t* p) {
@@ -186,7 +186,7 @@ bool ReadBmpFile(const char* path, ImageFileIter& r, bool headerOnly) {
         break;
     }
     if (!LayoutReadable(l, fileSize)) {
-        r.SetError(kOpenPreset);
+        r.SetError(kBmpOpenPreset);
         return false;
     }
     r.SetError(nullptr);

@@ -181,7 +181,7 @@ int32_t Channel(int32_t colour) {
     return colour == 3 ? 1 : colour;
 }
 
-uint16_t Clamp16(double v) {
+uint16_t RawClamp16(double v) {
     if (!(v > 0)) return 0;
     return v >= 65535.0 ? 65535 : uint16_t(v);
 }
@@ -283,7 +283,7 @@ namespace {
 
 // The scaled value of a sample of colour c.
 uint16_t Scaled(const ImageFileIter& r, uint16_t v, int32_t c) {
-    return Clamp16((double(v) - r.blackOffsets[c]) * r.gains[c]);
+    return RawClamp16((double(v) - r.blackOffsets[c]) * r.gains[c]);
 }
 
 bool BinFrame(ImageFileIter& r, const FrameAt& at, const MosaicColours& colours, int32_t a) {
@@ -298,7 +298,7 @@ bool BinFrame(ImageFileIter& r, const FrameAt& at, const MosaicColours& colours,
             const int32_t x0 = ox * a, y0 = oy * a;
             auto value = [&](const BrightSum& s, int32_t c) {
                 const double mean = s.count > 0 ? double(s.sum / s.count) : 0.0;
-                return Clamp16((mean - r.blackOffsets[c]) * r.gains[c]);
+                return RawClamp16((mean - r.blackOffsets[c]) * r.gains[c]);
             };
             if (mono) {
                 BrightSum s;
@@ -319,8 +319,8 @@ bool BinFrame(ImageFileIter& r, const FrameAt& at, const MosaicColours& colours,
                                           r.gains[Channel(c)]);
                     }
                 const double g = std::trunc((v[1] + v[3]) / 2);
-                out(ox, oy) =
-                    MakeRGB16(Clamp16(v[0]), g >= 0x20000 ? 0xFFFF : Clamp16(g), Clamp16(v[2]));
+                out(ox, oy) = MakeRGB16(RawClamp16(v[0]), g >= 0x20000 ? 0xFFFF : RawClamp16(g),
+                                        RawClamp16(v[2]));
             } else {
                 BrightSum sums[3];
                 sums[0].n = sums[2].n =

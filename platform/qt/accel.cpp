@@ -13,7 +13,7 @@
 namespace win {
 namespace {
 
-std::map<int, std::unique_ptr<AccelTable>>& Registry() {
+std::map<int, std::unique_ptr<AccelTable>>& AccelRegistry() {
     static std::map<int, std::unique_ptr<AccelTable>> registry;
     return registry;
 }
@@ -51,7 +51,7 @@ bool AccelTable::Translate(Window& target, const MSG& msg) const {
 
 void RegisterAccelTable(int id, std::vector<ACCEL> entries) {
     // Replaced in place, so a table someone looked up stays valid.
-    std::unique_ptr<AccelTable>& slot = Registry()[id];
+    std::unique_ptr<AccelTable>& slot = AccelRegistry()[id];
     if (slot)
         *slot = AccelTable(std::move(entries));
     else
@@ -59,8 +59,8 @@ void RegisterAccelTable(int id, std::vector<ACCEL> entries) {
 }
 
 const AccelTable* FindAccelTable(int id) {
-    auto it = Registry().find(id);
-    return it == Registry().end() ? nullptr : it->second.get();
+    auto it = AccelRegistry().find(id);
+    return it == AccelRegistry().end() ? nullptr : it->second.get();
 }
 
 namespace {

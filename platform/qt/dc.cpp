@@ -23,8 +23,6 @@ namespace win {
 
 namespace {
 
-constexpr double kTenthDegToRad = 0.0017453292519943296;
-
 QColor ToQColor(COLORREF c) {
     return QColor(int(GetRValue(c)), int(GetGValue(c)), int(GetBValue(c)));
 }

@@ -31,6 +31,9 @@ namespace win {
 using HGDIOBJ = uint32_t;
 inline constexpr HGDIOBJ kStockObject = 0x80000000u;
 
+// Angles of fonts and arcs are given in tenths of a degree.
+inline constexpr double kTenthDegToRad = 0.0017453292519943296;
+
 struct GdiObject {
     enum class Kind : uint8_t { Pen, Brush, Font };
     Kind kind = Kind::Pen;

@@ -10,7 +10,7 @@
 namespace win {
 namespace {
 
-std::map<int, DialogTemplate>& Registry() {
+std::map<int, DialogTemplate>& DialogRegistry() {
     static std::map<int, DialogTemplate> registry;
     return registry;
 }
@@ -107,12 +107,12 @@ ControlKind EffectiveKind(const ControlTemplate& item) {
 
 void RegisterDialogTemplate(DialogTemplate dialogTemplate) {
     const int id = dialogTemplate.id;
-    Registry()[id] = std::move(dialogTemplate);
+    DialogRegistry()[id] = std::move(dialogTemplate);
 }
 
 const DialogTemplate* FindDialogTemplate(int id) {
-    auto it = Registry().find(id);
-    return it == Registry().end() ? nullptr : &it->second;
+    auto it = DialogRegistry().find(id);
+    return it == DialogRegistry().end() ? nullptr : &it->second;
 }
 
 int RegisterDialogTemplates(const std::string& text, std::string* error) {

@@ -16,7 +16,6 @@ namespace {
 
 constexpr uint32_t kRgnCopy = 5;
 constexpr uint32_t kGmCompatible = 1;
-constexpr double kTenthDegToRad = 0.0017453292519943296;
 
 bool Fits16(const POINT* p, int32_t n) {
     for (int32_t i = 0; i < n; ++i)

@@ -13,7 +13,7 @@ namespace win {
 
 namespace {
 
-FileDialogHook& Hook() {
+FileDialogHook& FileDialogHookSlot() {
     static FileDialogHook hook;
     return hook;
 }
@@ -74,11 +74,11 @@ FileDialogStart FileDialogStartOf(const std::string& initialName) {
 } // namespace
 
 void SetFileDialogHook(FileDialogHook hook) {
-    Hook() = std::move(hook);
+    FileDialogHookSlot() = std::move(hook);
 }
 
 const FileDialogHook& GetFileDialogHook() {
-    return Hook();
+    return FileDialogHookSlot();
 }
 
 std::vector<std::string> SplitFilterParts(const std::string& filter) {
@@ -109,8 +109,8 @@ std::vector<std::string> SplitFileFilter(const std::string& filter) {
 }
 
 FileDialogResult RunFileDialog(const FileDialogRequest& request) {
-    if (Hook())
-        if (std::optional<FileDialogResult> answer = Hook()(request)) return *answer;
+    if (FileDialogHookSlot())
+        if (std::optional<FileDialogResult> answer = FileDialogHookSlot()(request)) return *answer;
     FileDialogResult result;
     QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
     QFileDialog dialog(parent, ToQString(request.title));

@@ -17,7 +17,7 @@
 namespace win {
 namespace {
 
-std::map<int, QIcon>& Registry() {
+std::map<int, QIcon>& IconRegistry() {
     static std::map<int, QIcon> registry;
     return registry;
 }
@@ -98,8 +98,8 @@ private:
 } // namespace
 
 QIcon IconResource(int id) {
-    const auto it = Registry().find(id);
-    return it == Registry().end() ? QIcon() : it->second;
+    const auto it = IconRegistry().find(id);
+    return it == IconRegistry().end() ? QIcon() : it->second;
 }
 
 int RegisterSvgIcon(const char* name, const std::string& svg, std::string* error) {
@@ -129,14 +129,14 @@ QIcon NamedIconResource(std::string_view name) {
 
 void RegisterIconResource(int id, const QIcon& icon) {
     if (icon.isNull())
-        Registry().erase(id);
+        IconRegistry().erase(id);
     else
-        Registry()[id] = icon;
+        IconRegistry()[id] = icon;
 }
 
 std::unique_ptr<Icon> LoadIconResource(int id, int cx, int cy) {
-    auto it = Registry().find(id);
-    if (it == Registry().end()) return nullptr;
+    auto it = IconRegistry().find(id);
+    if (it == IconRegistry().end()) return nullptr;
     if (cx <= 0 || cy <= 0) {
         cx = GetSystemMetrics(SM_CXICON);
         cy = GetSystemMetrics(SM_CYICON);

@@ -19,12 +19,12 @@
 namespace win {
 namespace {
 
-std::map<int, MenuTemplate>& Registry() {
+std::map<int, MenuTemplate>& MenuRegistry() {
     static std::map<int, MenuTemplate> registry;
     return registry;
 }
 
-PopupMenuHook& Hook() {
+PopupMenuHook& PopupMenuHookSlot() {
     static PopupMenuHook hook;
     return hook;
 }
@@ -106,7 +106,7 @@ bool SameMenuItems(const std::vector<MenuItem>& a, const std::vector<MenuItem>& 
 
 std::string CommandMenuText(int id, const std::vector<MenuItem>* preferred) {
     const MenuItem* item = preferred ? FindIn(*preferred, id) : nullptr;
-    for (auto it = Registry().begin(); !item && it != Registry().end(); ++it)
+    for (auto it = MenuRegistry().begin(); !item && it != MenuRegistry().end(); ++it)
         item = FindIn(it->second.items, id);
     if (!item) return {};
     std::string text;
@@ -123,12 +123,12 @@ std::string CommandMenuText(int id, const std::vector<MenuItem>* preferred) {
 
 void RegisterMenuTemplate(MenuTemplate menuTemplate) {
     const int id = menuTemplate.id;
-    Registry()[id] = std::move(menuTemplate);
+    MenuRegistry()[id] = std::move(menuTemplate);
 }
 
 const MenuTemplate* FindMenuTemplate(int id) {
-    auto it = Registry().find(id);
-    return it == Registry().end() ? nullptr : &it->second;
+    auto it = MenuRegistry().find(id);
+    return it == MenuRegistry().end() ? nullptr : &it->second;
 }
 
 int RegisterMenuTemplates(const std::string& text, std::string* error) {
@@ -255,7 +255,7 @@ Menu MergeMenuDescr(const MenuDescr& frame, const MenuDescr& child) {
 }
 
 void SetPopupMenuHook(PopupMenuHook hook) {
-    Hook() = std::move(hook);
+    PopupMenuHookSlot() = std::move(hook);
 }
 
 int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner) {
@@ -265,8 +265,8 @@ int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner
     // The owner may be gone once the menu closes; keep its handle.
     const HWND ownerHandle = owner ? owner->GetHandle() : HWND::Null;
     int chosen = 0;
-    if (Hook()) {
-        chosen = Hook()(request);
+    if (PopupMenuHookSlot()) {
+        chosen = PopupMenuHookSlot()(request);
         const MenuItem* item = chosen ? FindIn(request.items, chosen) : nullptr;
         if (!item || !item->IsEnabled()) chosen = 0;
     } else {

@@ -28,7 +28,7 @@
 namespace win {
 namespace {
 
-MessageBoxHook& Hook() {
+MessageBoxHook& MessageBoxHookSlot() {
     static MessageBoxHook hook;
     return hook;
 }
@@ -228,14 +228,14 @@ int MessageBoxDefaultId(uint32_t type) {
 }
 
 void SetMessageBoxHook(MessageBoxHook hook) {
-    Hook() = std::move(hook);
+    MessageBoxHookSlot() = std::move(hook);
 }
 
 int ShowMessageBox(Window* owner, std::string_view text, std::string_view caption, uint32_t type) {
     MessageBoxRequest request{owner, std::string(text), std::string(caption), type};
     // A hook that answers 0 lets the box show as to a person.
-    if (Hook())
-        if (const int answer = Hook()(request)) return answer;
+    if (MessageBoxHookSlot())
+        if (const int answer = MessageBoxHookSlot()(request)) return answer;
 
     QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
     // A box whose owner is minimised shows on its own, as the system shows it

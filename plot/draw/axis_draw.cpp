@@ -14,13 +14,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 // The kind drawn upright: Z in 3-D diagrams, Y otherwise.
 int32_t VerticalKind(int32_t type) {
@@ -441,7 +440,7 @@ bool Axis::DrawLine(int32_t pass, int32_t phase, bool lineless) {
     } else {
         double angle = geometry.viewAngle;
         if (std::cos(angle) < -1e-10) {
-            angle += kPi;
+            angle += std::numbers::pi;
             if (tp.flags == 2) tp.flags = 0;
         }
         tp.angle = angle;

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,7 +31,6 @@
 namespace {
 
 constexpr double kEdge = 1e-12;
-constexpr double kPi = 3.14159265358979323846;
 constexpr int32_t kSourceIndex = 6;
 constexpr int32_t kSourceExternal = 7;
 // The points a curve line is normalised in at once (two buffers of 512 KiB).
@@ -196,7 +196,7 @@ double SegmentAngle(double x0, double y0, double x1, double y1, double ratio) {
     double dx = x1 - x0;
     if (dx == 0) dx = 1e-33;
     const double a = std::atan((y1 - y0) / dx * ratio);
-    return dx < 0 ? a + kPi : a;
+    return dx < 0 ? a + std::numbers::pi : a;
 }
 
 // Alternative i (counted cyclically) of a format list separated by "%|".
@@ -509,7 +509,7 @@ void Pass::DrawLabels(Arry* a, const IndexMap& map) {
             if (j > 0) g = SegmentAngle(x[j - 1], y[j - 1], x[j], y[j], ratio);
             if (j == 0) g = h;
             if (j + 1 >= n) h = g;
-            tp.angle = p.angle * kPi / 180 + (g + h) / 2;
+            tp.angle = p.angle * std::numbers::pi / 180 + (g + h) / 2;
         }
         factory.SetFraction(0, x[j]);
         factory.SetFraction(1, y[j]);

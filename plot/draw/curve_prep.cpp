@@ -14,7 +14,7 @@ namespace {
 constexpr double kLow = -1e-6;
 constexpr double kHigh = 1.000001;
 
-double* Doubles(Arry& a) {
+double* PrepDoubles(Arry& a) {
     return reinterpret_cast<double*>(a.FirstPtr());
 }
 
@@ -40,7 +40,7 @@ void InterpolateEnds(Arry& m, int32_t direction, const IndexRange& r) {
     if (n < 2) return;
     const int32_t across = m.NumDims() == 2 ? m.DimSize(1 - direction) : 1;
     auto at = [&](int32_t i, int32_t k) -> double& {
-        if (m.NumDims() != 2) return Doubles(m)[i];
+        if (m.NumDims() != 2) return PrepDoubles(m)[i];
         return *static_cast<double*>(direction == 0 ? m.Array2DElementPtr(i, k)
                                                     : m.Array2DElementPtr(k, i));
     };

@@ -118,3 +118,6 @@ int32_t DiagramLayout::PaletteColor(int32_t index) const {
 int32_t DiagramLayout::NotifyOwner(const void* change) {
     return output ? output->OnDiagramChanged(change) : 0;
 }
+
+// A unity build reads the next source right after this one.
+#undef VQ_OUTPUT

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -26,15 +27,14 @@ namespace {
 
 constexpr double kHeightSlack = 1e-9;
 constexpr double kRangeSlack = 1e-12;
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kCutShade[3] = {0.7, 0.7, 0.7};
 constexpr int32_t kLabelFormatCode = 130;
 constexpr const char* kLabelFormatText = "Inkorrektes Datenlabel-Format!";
 
 // Folds a direction into [-pi/2, pi/2].
 double Fold(double a) {
-    if (a > kPi / 2) return a - kPi;
-    if (a < -kPi / 2) return a + kPi;
+    if (a > std::numbers::pi / 2) return a - std::numbers::pi;
+    if (a < -std::numbers::pi / 2) return a + std::numbers::pi;
     return a;
 }
 
@@ -370,7 +370,7 @@ void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& g, Curve& curve) {
                 if (dl->colorAsCurve) tp.colour = c;
                 tp.size = dl->size > 0 ? dl->size / 100.0 : 1;
                 tp.SetLabelAlign(dl->alignment);
-                double angle = dl->angle * kPi / 180;
+                double angle = dl->angle * std::numbers::pi / 180;
                 if (dl->angle < 0 && g.matrix) {
                     // The text follows the row: the mean of the directions to
                     // the neighbouring points.

@@ -37,7 +37,7 @@ constexpr double kMinRowStep = 1e-6;
 constexpr double kCornerShift = 1.034177e-12;
 constexpr uint16_t kAnyPlacement = 0x421;
 // Bit of the diagram's curve options: restriction keeps only the points in range.
-constexpr uint16_t kEdgeInterpolationOff = 0x02;
+constexpr uint16_t kSurfaceEdgeInterpolationOff = 0x02;
 
 // A corner of a face: page position and height above its row's bottom.
 struct Corner {
@@ -175,7 +175,7 @@ bool RestrictGrid(const Diagram& diagram, const Curve& curve, SurfaceGrid& g, bo
 }
 
 // The grid's values as fractions of the curve's axes.
-void Normalise(const Diagram& diagram, const Curve& curve, SurfaceGrid& g) {
+void NormaliseGrid(const Diagram& diagram, const Curve& curve, SurfaceGrid& g) {
     for (double& v : g.x)
         v = ScalingOf(diagram).ValueToFraction(kAxisX, &curve, v, -1);
     for (double& v : g.y)
@@ -240,14 +240,14 @@ bool PrepareSurfaceGrid(Diagram& diagram, Curve& curve, SurfaceGrid& g) {
         // range strictly; otherwise the edges reach the limits.
         const ContourParams* p = curve.Contour();
         const bool contours = p && (p->OptionWord() & kAnyPlacement);
-        const bool interpolate =
-            contours || (curve.surfaceLines != 0 && !(d.curveOptionsAll & kEdgeInterpolationOff));
+        const bool interpolate = contours || (curve.surfaceLines != 0 &&
+                                              !(d.curveOptionsAll & kSurfaceEdgeInterpolationOff));
         if (!RestrictGrid(diagram, curve, g, !interpolate)) return false;
     }
     g.valueX = g.x;
     g.valueY = g.y;
     g.valueZ = g.z;
-    Normalise(diagram, curve, g);
+    NormaliseGrid(diagram, curve, g);
     return true;
 }
 
@@ -281,7 +281,7 @@ bool PolynomialSurfaceGrid(Diagram& diagram, const Curve& curve, SurfaceGrid& g)
     g.zCols = g.dataNy = g.Ny();
     g.xIndex = Order(g.Nx(), false);
     g.yIndex = Order(g.Ny(), false);
-    Normalise(diagram, curve, g);
+    NormaliseGrid(diagram, curve, g);
     return true;
 }
 

@@ -12,20 +12,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kRightAngle = 1.570796326794;
-constexpr double kDegToRad = 0.017453292519943295;
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kLayoutRightAngle = 1.570796326794;
+constexpr double kLayoutDegToRad = 0.017453292519943295;
 constexpr double kTiny = 2.2250738585072014e-308;
 
 } // namespace
 
 double DiagramLayout::ProjectedAngle(double theta) const {
     const double b = std::atan(std::tan(theta) * deviceScale);
-    const double c = std::fmod(std::fabs(theta) + kPi / 2, 2 * kPi);
-    return c > kPi ? b + kPi : b;
+    const double c = std::fmod(std::fabs(theta) + std::numbers::pi / 2, 2 * std::numbers::pi);
+    return c > std::numbers::pi ? b + std::numbers::pi : b;
 }
 
 double DiagramLayout::ProjectionSetup() {
@@ -36,10 +36,10 @@ double DiagramLayout::ProjectionSetup() {
         verticalLength = 1e-8;
         depthLength = 2 * relDepth;
         refHeight = 2 * relDepth;
-        projAngle = kRightAngle;
-        result = kRightAngle;
+        projAngle = kLayoutRightAngle;
+        result = kLayoutRightAngle;
     } else {
-        result = viewAngle * kDegToRad;
+        result = viewAngle * kLayoutDegToRad;
         projAngle = ProjectedAngle(result);
         depthLength = relDepth;
     }
@@ -65,7 +65,8 @@ void Diagram::ComputeLayout() {
         if (kind == kAxisX)
             a->SetGeometry(uint32_t(id), diagramType, relWidth, 0, 0);
         else if (kind == vertical)
-            a->SetGeometry(uint32_t(id), diagramType, verticalLength, kRightAngle, kRightAngle);
+            a->SetGeometry(uint32_t(id), diagramType, verticalLength, kLayoutRightAngle,
+                           kLayoutRightAngle);
         else
             a->SetGeometry(uint32_t(id), diagramType, depthLength, view, projAngle);
     }

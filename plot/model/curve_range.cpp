@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double kLogFloor = -308.0;
+constexpr double kRangeLogFloor = -308.0;
 
 // Smallest and largest finite value, and the smallest positive one.
 struct ValueScan {
@@ -161,8 +161,8 @@ bool Curve::DataRange(int32_t axis, int32_t dims, double& minimum, double& maxim
         return true;
     }
     if (!high.any || !(high.maximum > 0)) {
-        minimum = kLogFloor;
-        maximum = kLogFloor;
+        minimum = kRangeLogFloor;
+        maximum = kRangeLogFloor;
         return true;
     }
     maximum = std::log10(high.maximum);

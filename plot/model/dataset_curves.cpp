@@ -34,7 +34,7 @@ Arry* IndexRamp(int32_t n) {
     return ramp.release();
 }
 
-bool Present(const Arry* a) {
+bool HasValues(const Arry* a) {
     return a && a->NumDims() > 0 && a->Count() > 0;
 }
 
@@ -62,7 +62,7 @@ int32_t AddDataSetCurve(Diagram& diagram, d2DSet& set, const CurveLayout* layout
                         const char* name) {
     const Arry* arrays[3] = {&set.X, &set.Y, set.HasZ() ? &set.Z : nullptr};
     for (const Arry*& a : arrays)
-        if (!Present(a)) a = nullptr;
+        if (!HasValues(a)) a = nullptr;
     const int32_t kind = SetKindFromFlags(ClassifyXYZ(arrays[0], arrays[1], arrays[2]));
     int32_t added = 0;
     int32_t first = 0;

@@ -68,7 +68,7 @@ constexpr int32_t kOpenInImageWindow = -1;
 // The save modes of the image export's save index.
 constexpr uint32_t kImageSaveModes[4] = {6, 1, 7, 5};
 
-void Ramp(Arry& out, int32_t n) {
+void ObjectRamp(Arry& out, int32_t n) {
     out.Construct1D(kArryDouble, n);
     for (int32_t i = 0; i < n; ++i)
         out.At1D<double>(i) = i;
@@ -124,8 +124,8 @@ const char* DsetFiles::PasteBitmap(int32_t n) {
     if (const char* error = ImportBitmapToArray(&client_, bitmap, z, kBitmapAskGrey)) return error;
     set->Z.Swap(z);
     set->noZ = 0;
-    Ramp(set->X, set->Z.DimSize(0));
-    Ramp(set->Y, set->Z.DimSize(1));
+    ObjectRamp(set->X, set->Z.DimSize(0));
+    ObjectRamp(set->Y, set->Z.DimSize(1));
     set->SetSource(nullptr);
     client_.DataSetChanged(n, false);
     return nullptr;
@@ -507,8 +507,8 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
                                                               : PixelsToArray(pixels, mode, z);
         reader.Close();
         if (error) return error;
-        Ramp(x, z.DimSize(0));
-        Ramp(y, z.DimSize(1));
+        ObjectRamp(x, z.DimSize(0));
+        ObjectRamp(y, z.DimSize(1));
     } catch (const std::bad_alloc&) {
         return kImageMemoryText;
     }

@@ -53,7 +53,7 @@ Remembered g_kept;
 
 constexpr double kLn10 = 2.302585092994046;
 
-Arry& Field(d2DSet& set, int32_t k) {
+Arry& TransformField(d2DSet& set, int32_t k) {
     return k == 0 ? set.X : (k == 1 ? set.Y : set.Z);
 }
 
@@ -497,13 +497,13 @@ void DataSetEdits::SwapDataSetXY(int32_t n) {
         [&] {
             swapped.noZ = set->noZ;
             for (int32_t k = 0; k < 3; ++k)
-                Field(swapped, k).AssignFrom(Field(*set, k), kArryShare);
+                TransformField(swapped, k).AssignFrom(TransformField(*set, k), kArryShare);
             swapped.SwapXY();
         },
         false);
     if (!done) return;
     for (int32_t k = 0; k < 3; ++k)
-        Field(*set, k).Swap(Field(swapped, k));
+        TransformField(*set, k).Swap(TransformField(swapped, k));
     client_.DataSetChanged(n, false);
 }
 
@@ -512,7 +512,7 @@ void DataSetEdits::ResampleDataSet(int32_t field, int32_t n) {
     VelquoData* set = client_.At(n);
     const bool list = (Classify(*set) & kXyzPointList) != 0;
     if (field == 2 && !list) return;
-    int32_t count = Field(*set, field).Count();
+    int32_t count = TransformField(*set, field).Count();
     if (count < 2) return;
     IntInputDialog dlg(&client_, "Äquidistante Verteilung für y(x) oder z(x,y)",
                        "Stützstellenzahl:", &count, 2, INT32_MAX, 0);
@@ -541,14 +541,14 @@ void DataSetEdits::SortDataSet(int32_t n, int32_t field, bool ascending) {
         [&] {
             if (bits & kXyzGrid) {
                 if (field == 2) return;
-                Arry axis = CopyOf(Field(*set, field));
+                Arry axis = CopyOf(TransformField(*set, field));
                 Arry z = CopyOf(set->Z);
                 SortArraysBy(axis, z, field, direction);
-                Field(*set, field).Swap(axis);
+                TransformField(*set, field).Swap(axis);
                 set->Z.Swap(z);
                 return;
             }
-            Arry& key = Field(*set, field);
+            Arry& key = TransformField(*set, field);
             if (key.NumDims() == 0) return;
             Arry order;
             ArrySortIndex(order, key, direction);
@@ -563,9 +563,10 @@ void DataSetEdits::SortDataSet(int32_t n, int32_t field, bool ascending) {
             }
             Arry sorted[3];
             for (int32_t k = 0; k < 3; ++k)
-                if (moves[k]) ArryGatherTo(sorted[k], Field(*set, k), order, kArryGatherTake);
+                if (moves[k])
+                    ArryGatherTo(sorted[k], TransformField(*set, k), order, kArryGatherTake);
             for (int32_t k = 0; k < 3; ++k)
-                if (moves[k]) Field(*set, k).Swap(sorted[k]);
+                if (moves[k]) TransformField(*set, k).Swap(sorted[k]);
         },
         false);
     if (done) client_.DataSetChanged(n, true);
@@ -612,8 +613,8 @@ void DataSetEdits::ReduceToSection(int32_t n) {
         client_,
         [&] {
             for (int32_t k = 2; k >= 0; --k) {
-                changes[k] = restricted(Field(*set, k));
-                if (changes[k]) copies[k] = CopyOf(Field(*set, k));
+                changes[k] = restricted(TransformField(*set, k));
+                if (changes[k]) copies[k] = CopyOf(TransformField(*set, k));
             }
         },
         true);
@@ -621,14 +622,14 @@ void DataSetEdits::ReduceToSection(int32_t n) {
     bool any = false;
     for (int32_t k = 2; k >= 0; --k) {
         if (!changes[k]) continue;
-        Field(*set, k).Swap(copies[k]);
+        TransformField(*set, k).Swap(copies[k]);
         any = true;
     }
     if (any) client_.DataSetChanged(n, false);
 }
 
 // ---------------------------------------------------------------------------
-// Field arithmetic.
+// TransformField arithmetic.
 
 namespace {
 
@@ -687,7 +688,7 @@ void DataSetEdits::AxisArithmetic(int32_t id, int32_t n) {
     const int32_t field = (id - 7301) % 5 - 1;
     if (field < 0 || field > 2 || k > 19) return;
     VelquoData* set = client_.At(n);
-    if (!set || Field(*set, field).NumDims() == 0) {
+    if (!set || TransformField(*set, field).NumDims() == 0) {
         AppError(&client_, "Das gewählte Datenfeld ist nicht geeignet initialisiert!");
         return;
     }
@@ -706,7 +707,7 @@ void DataSetEdits::AxisArithmetic(int32_t id, int32_t n) {
         if (dlg.RunModal() != IDOK) return;
         *kept = number;
     }
-    Arry& target = Field(*set, field);
+    Arry& target = TransformField(*set, field);
     Guarded(
         client_,
         [&] {
@@ -868,7 +869,7 @@ void DataSetEdits::FourierTransform(int32_t kind) {
     VelquoData* sets[3] = {d1, d2, d3};
     for (int32_t s = 0; s < 3; ++s) {
         for (int32_t k = 0; k < 3; ++k)
-            if (put[s][k]) Field(*sets[s], k).Swap(out[s][k]);
+            if (put[s][k]) TransformField(*sets[s], k).Swap(out[s][k]);
         if (put[s][2]) sets[s]->noZ = 0;
     }
     client_.MarkDataSet(1, true);

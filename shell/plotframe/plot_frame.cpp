@@ -41,7 +41,7 @@ namespace {
 
 // The first plot id of a program run is the counter's start plus one.
 // The first plot window id is the plot counter's base.
-constexpr int32_t kPlotIdBase = kPlotCounterBase;
+constexpr int32_t kFramePlotIdBase = kPlotCounterBase;
 constexpr int32_t kMaxAxisGroup = 14;
 constexpr size_t kTitleListLimit = 190;
 constexpr size_t kTitleNameLimit = 199;
@@ -209,7 +209,7 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
     char defaultCaption[32];
     if (!caption) {
         std::snprintf(defaultCaption, sizeof defaultCaption, "Plot %d",
-                      int(*client->Windows().Counter(kCntPlot) - (kPlotIdBase - 1)));
+                      int(*client->Windows().Counter(kCntPlot) - (kFramePlotIdBase - 1)));
         caption = defaultCaption;
     }
     auto* frame = new PlotFrame(client, caption);
@@ -230,12 +230,13 @@ PlotWindow* NewPlotFrame(Velquo* client, Diagram* first, const char* caption, in
 
 PlotWindow* FindPlotWindow(Velquo* client, int32_t number) {
     if (!client || number <= 0) return nullptr;
-    auto* frame = dynamic_cast<PlotFrame*>(client->Windows().FindChildById(kPlotIdBase + number));
+    auto* frame =
+        dynamic_cast<PlotFrame*>(client->Windows().FindChildById(kFramePlotIdBase + number));
     return frame ? frame->Plot() : nullptr;
 }
 
 int32_t PlotNumberOf(int32_t windowId) {
-    return windowId - kPlotIdBase;
+    return windowId - kFramePlotIdBase;
 }
 
 void ListClientPlots(Velquo& client, PlotSelDialog& dialog, const int32_t target[2]) {
@@ -438,7 +439,7 @@ PlotWindow* PlotCreation::CreatePlot(int32_t target[2], win::Window* messageWind
         int32_t id = 0;
         plot = NewPlotFrame(client_, diagram, nullptr, &id, nullptr);
         if (plot) {
-            target[0] = id - kPlotIdBase;
+            target[0] = id - kFramePlotIdBase;
             target[1] = 1;
             plot->SetPalette(palette);
             if (n > 0) {

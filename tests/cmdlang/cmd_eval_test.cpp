@@ -1,6 +1,7 @@
 // Statements run through ExecuteCommandText against the recording host: result
 // codes and messages, assignments and their rules, control-flow requests, EXEC,
 // EVAL, tool buttons, event links, data sets, and the number-field entry point.
+#include "cmdlang/builtins/builtin_handlers.h"
 #include "cmdlang/clipboard_request.h"
 #include "cmdlang/cmd_eval.h"
 
@@ -23,7 +24,11 @@ namespace {
 
 class CmdEvalTest : public ::testing::Test {
 protected:
-    void SetUp() override { ClearCommandVariables(3); }
+    void SetUp() override {
+        ClearCommandVariables(3);
+        // GETERROR reports the last star search, which an earlier test may have run.
+        SetLastStarError(0);
+    }
     void TearDown() override { ResetCommandVariables(); }
 
     static CmdValue& Var(const char* name) {

@@ -447,7 +447,7 @@ TEST_F(SymbolTableTest, NewVariableReusesNamesAndSlots) {
 }
 
 TEST_F(SymbolTableTest, FullSectionGivesZero) {
-    char name[8];
+    char name[16];
     for (int32_t i = 0; i < 171; ++i) {
         std::snprintf(name, sizeof name, "V_%d", int(i));
         ASSERT_GT(CmdSymbolTable::NewVariable(name, kCmdNumRef), 0);

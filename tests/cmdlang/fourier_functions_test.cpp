@@ -33,7 +33,7 @@ std::string Join(const Arry& a) {
     return out;
 }
 
-Arry Vector(const std::vector<double>& values) {
+Arry VectorFourierFunctions(const std::vector<double>& values) {
     Arry a(kArryDouble);
     a.Construct1D(kArryDouble, int32_t(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
@@ -201,7 +201,7 @@ TEST(FourierKernelsTest, PowersOfTwoAndPadding) {
     } catch (const MathError& e) {
         EXPECT_STREQ(e.Message(), "FFT: Zu viele Daten");
     }
-    Arry in = Vector({1, 2, 3, 4, 5, 6});
+    Arry in = VectorFourierFunctions({1, 2, 3, 4, 5, 6});
     in.SetDimsN(2, std::vector<int32_t>{2, 3}.data());
     Arry out(kArryDouble);
     PadToPowerOfTwoDims(out, in);
@@ -213,11 +213,12 @@ TEST(FourierKernelsTest, PowersOfTwoAndPadding) {
 
 TEST(FourierKernelsTest, ConvolutionAndDeconvolution) {
     Arry out;
-    ConvolveArrays(Vector({1, 2, 3}), Vector({0, 1, 0.5}), out);
+    ConvolveArrays(VectorFourierFunctions({1, 2, 3}), VectorFourierFunctions({0, 1, 0.5}), out);
     EXPECT_EQ(Join(out), "0,1,2.5,4,1.5");
-    ConvolveArrays(Vector({1, -1, 2, 0.5, 3}), Vector({2, 1}), out);
+    ConvolveArrays(VectorFourierFunctions({1, -1, 2, 0.5, 3}), VectorFourierFunctions({2, 1}), out);
     EXPECT_EQ(Join(out), "2,-1,3,3,6.5,3");
-    DeconvolveArrays(Vector({0, 1, 2.5, 4, 1.5}), Vector({0, 1, 0.5}), out);
+    DeconvolveArrays(VectorFourierFunctions({0, 1, 2.5, 4, 1.5}),
+                     VectorFourierFunctions({0, 1, 0.5}), out);
     EXPECT_EQ(Join(out), "1,2,3");
     struct Case {
         std::vector<double> data, response;
@@ -230,7 +231,8 @@ TEST(FourierKernelsTest, ConvolutionAndDeconvolution) {
     };
     for (const Case& c : cases) {
         try {
-            DeconvolveArrays(Vector(c.data), Vector(c.response), out);
+            DeconvolveArrays(VectorFourierFunctions(c.data), VectorFourierFunctions(c.response),
+                             out);
             ADD_FAILURE() << c.message;
         } catch (const MathError& e) {
             EXPECT_STREQ(e.Message(), c.message);
@@ -245,7 +247,7 @@ TEST(FourierKernelsTest, SpectralConvolutionSpreadsGivenResponse) {
     std::vector<double> response = {1, 0.5, 0.25, 0, 0, 0, 0, 0};
     std::vector<double> answer(16);
     ConvolveSpectral(data.data(), 8, response.data(), 3, 1, answer.data());
-    Arry a = Vector(std::vector<double>(answer.begin(), answer.begin() + 8));
+    Arry a = VectorFourierFunctions(std::vector<double>(answer.begin(), answer.begin() + 8));
     EXPECT_EQ(Join(a), "0.25,1.5,3.25,4,1.5,0,0,0");
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kWrongKind =
+constexpr const char* kWrongKindWindowModelFunctions =
     "!Dieser Befehl kann auf diesen Datentyp nicht angewendet werden!";
 
 class WindowModelFunctionsTest : public RequestTest {
@@ -64,7 +64,7 @@ TEST_F(WindowModelFunctionsTest, FitRequests) {
         {"?FW.SETSIM(50)", "13/3/50/0/2005", "1"},
         {"?FW.SETSIM(A)", "13/3/p/0/2002", "1"},
         {"?FW.SETSIM(20, 1, 3)", "13/3/20/[1,3]/2006", "1"},
-        {"?PW.SETSIM(0)", "", kWrongKind},
+        {"?PW.SETSIM(0)", "", kWrongKindWindowModelFunctions},
         {"?FW.CALCSIM()", "13/3/0/0/2008", "1"},
         {"?DIMS(FW.CALCSIM(A))", "13/3/p/p/2008", "-1"},
         {"?DIMS(OW.GETSIM(1))", "14/4/p/1/2007", "-1"},
@@ -73,7 +73,7 @@ TEST_F(WindowModelFunctionsTest, FitRequests) {
         {"?FW.GETDATA(0, 1)", "", "!Zu viele Parameter!"},
         {"?DIMS(PW.GETDATA(1))", "12/6/[0,0,1]/p/1058", "-1"},
         {"?DIMS(IW.GETDATA(1, 2))", "15/5/p/[1,2]/1035", "-1"},
-        {"?OW.GETDATA()", "", kWrongKind},
+        {"?OW.GETDATA()", "", kWrongKindWindowModelFunctions},
         {"?FW.GETMODEL()", "13/3/p/0/2020", "-1"},
         {"?FW.SETMODEL(4, 2)", "13/3/4/2/2019", "1"},
         {"?FW.SETMODEL(\"a\", 2)", "", "!Zu viele Parameter!"},
@@ -85,7 +85,7 @@ TEST_F(WindowModelFunctionsTest, FitRequests) {
         // An optics window's parameter n is the thickness of layer n.
         {"?OW.GETPARAM(0)", "14/4/0/p/2010", "0"},
         {"?OW.SETPARAM(1, 250)", "14/4/16385/[250]/2011", "1"},
-        {"?PW.SETPARAM(1, 250)", "", kWrongKind},
+        {"?PW.SETPARAM(1, 250)", "", kWrongKindWindowModelFunctions},
         {"?FW.GETPARSTR()", "13/3/0/p/2013", ""},
         {"?FW.SETPARFMT(\"%.3g\")", "13/3/'%.3g'/0/2014", "1"},
         {"?FW.SETPARFMT(3)", "", "!String erwartet!"},
@@ -94,7 +94,7 @@ TEST_F(WindowModelFunctionsTest, FitRequests) {
         {"?FW.ITERATE()", "13/3/[0,1]/[1e-06]/2015", "1"},
         {"?FW.GETCHISQR()", "13/3/p/0/2016", "0"},
         {"?FW.UNDO()", "13/3/0/0/2017", "1"},
-        {"?IW.UNDO()", "", kWrongKind},
+        {"?IW.UNDO()", "", kWrongKindWindowModelFunctions},
     });
 }
 
@@ -146,18 +146,18 @@ TEST_F(WindowModelFunctionsTest, ImageRequests) {
         {"?IW.ADDSTARS(M, , 3)", "15/5/p/[0,3,1,0,1]/1041", "0"},
         {"?DIMS(IW.MATCHSTARS(M))", "15/5/0/p/1042", "-1"},
         {"?DIMS(MATCHSTARS(M, M))", "15/0/0/p/1042", "-1"},
-        {"?FW.MATCHSTARS(M)", "", kWrongKind},
+        {"?FW.MATCHSTARS(M)", "", kWrongKindWindowModelFunctions},
         {"?IW.SETRANGE(1, 0, 5, 6)", "15/5/[0,1,7,0]/[5,6,0,0]/1045", "1"},
         {"?IW.SETRANGE(-1, 0)", "", "!Ausschnitt deaktivieren: Kein weiterer Parameter erlaubt!"},
         {"?IW.SETRANGE(-1)", "15/5/[0,-1,0,0]/[0,0,0,0]/1045", "1"},
         {"?IW.SETRANGE(A, 1)", "", "!Zu viele Parameter!"},
-        {"?PW.SETRANGE(1)", "", kWrongKind},
+        {"?PW.SETRANGE(1)", "", kWrongKindWindowModelFunctions},
         {"?PW.SETDATA(DS(2), 0)", "12/6/[0,0]/p/1059", "1"},
         {"?PW.SETDATA(DS(2), 1, 1)", "", "!Zu viele Parameter!"},
         {"?FW.SETDATA(DS(2))", "13/3/p/-2/1033", "1"},
         {"?IW.SETDATA(DS(2), 0)", "15/5/p/1/1033", "1"},
         {"?FW.SETDATA(A, A)", "13/3/p/p/1034", "1"},
-        {"?OW.SETDATA(A, A)", "", kWrongKind},
+        {"?OW.SETDATA(A, A)", "", kWrongKindWindowModelFunctions},
     });
     // The image window's star search answer is kept for GETERROR.
     host.Answer(kReqImage, {-7});

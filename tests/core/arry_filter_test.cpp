@@ -3,6 +3,7 @@
 #include "core/arrays/arry_filter.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A cols × rows double matrix (dimension 0 = cols: the filters' width axis).
 void MakeMatrix(Arry& a, int32_t cols, int32_t rows, const std::vector<double>& values) {

@@ -2,14 +2,13 @@
 #include "core/arrays/arry_lookup.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double LocateOne(std::initializer_list<double> table, double q, int32_t tableType = kArryDouble) {
     Arry t, query, r;

@@ -2,20 +2,18 @@
 #include "core/arrays/arry_math.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kPi = 3.14159265358979323846;
-
-void MakeComplex(Arry& a, const std::vector<ArryComplex>& values) {
+void MakeComplexArryMath(Arry& a, const std::vector<ArryComplex>& values) {
     a.Construct1D(kArryComplex, int32_t(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
         a.At1D<ArryComplex>(int32_t(i)) = values[i];
@@ -23,7 +21,7 @@ void MakeComplex(Arry& a, const std::vector<ArryComplex>& values) {
 
 ArryComplex Apply1(int32_t code, ArryComplex z) {
     Arry a;
-    MakeComplex(a, {z});
+    MakeComplexArryMath(a, {z});
     ArryMathFunc(a, code);
     return a.At1D<ArryComplex>(0);
 }
@@ -69,9 +67,9 @@ const std::vector<RealCase>& RealCases() {
         {kMathSin, {0, 1, -2}, {0, std::sin(1.0), std::sin(-2.0)}, {0, 0, 0}},
         {kMathCos, {0, 1, 3}, {1, std::cos(1.0), std::cos(3.0)}, {1, 0, 0}},
         {kMathTan, {0, 1, -1}, {0, std::tan(1.0), std::tan(-1.0)}, {0, 1, -1}},
-        {kMathAsin, {0, 1, 2}, {0, kPi / 2, kNaN}, {0, 1, -2147483648.0}},
-        {kMathAcos, {1, -1, 0.5}, {0, kPi, std::acos(0.5)}, {0, 3, 1}},
-        {kMathAtan, {0, 1, 100}, {0, kPi / 4, std::atan(100.0)}, {0, 0, 1}},
+        {kMathAsin, {0, 1, 2}, {0, std::numbers::pi / 2, kNaN}, {0, 1, -2147483648.0}},
+        {kMathAcos, {1, -1, 0.5}, {0, std::numbers::pi, std::acos(0.5)}, {0, 3, 1}},
+        {kMathAtan, {0, 1, 100}, {0, std::numbers::pi / 4, std::atan(100.0)}, {0, 0, 1}},
         {kMathConj, {1, -2, 3.5}, {1, -2, 3.5}, {1, -2, 3}},
         {kMathToPolar, {1, -2, 3.5}, {1, -2, 3.5}, {1, -2, 3}},
         {kMathFromPolar, {1, -2, 3.5}, {1, -2, 3.5}, {1, -2, 3}},
@@ -157,19 +155,19 @@ TEST(ArryMathFunc, ComplexFunctions) {
         {kMathSqrt, {-1, 0}, {0, 1}},
         {kMathSqrt, {3, 4}, {2, 1}},
         {kMathLn, {0, 0}, {-kInf, 0}},
-        {kMathLn, {-1, 0}, {0, kPi}},
-        {kMathLog10, {0, 10}, {1, kPi / 2 * 0.4342944819032518}},
-        {kMathExp, {0, kPi}, {-1, 0}},
+        {kMathLn, {-1, 0}, {0, std::numbers::pi}},
+        {kMathLog10, {0, 10}, {1, std::numbers::pi / 2 * 0.4342944819032518}},
+        {kMathExp, {0, std::numbers::pi}, {-1, 0}},
         {kMathSin, {0, 1}, {0, std::sinh(1.0)}},
         {kMathCos, {0, 1}, {std::cosh(1.0), 0}},
         {kMathTan, {0, 1}, {0, std::tanh(1.0)}},
-        {kMathAsin, {2, 0}, {kPi / 2, std::log(2 + std::sqrt(3.0))}},
-        {kMathAcos, {0, 0}, {kPi / 2, 0}},
+        {kMathAsin, {2, 0}, {std::numbers::pi / 2, std::log(2 + std::sqrt(3.0))}},
+        {kMathAcos, {0, 0}, {std::numbers::pi / 2, 0}},
         {kMathAtan, {0, 0.5}, {0, std::atanh(0.5)}},
         {kMathConj, {1, 2}, {1, -2}},
         {kMathToPolar, {0, 0}, {0, 0}},
-        {kMathToPolar, {0, -2}, {2, -kPi / 2}},
-        {kMathFromPolar, {2, kPi / 2}, {0, 2}},
+        {kMathToPolar, {0, -2}, {2, -std::numbers::pi / 2}},
+        {kMathFromPolar, {2, std::numbers::pi / 2}, {0, 2}},
         {kMathNorm, {3, 4}, {25, 0}},
         {kMathMulI, {1, 2}, {-2, 1}},
         {kMathErf, {1, 0}, {0.84270079294971487, 0}},
@@ -316,7 +314,7 @@ TEST(ComplexErf, Symmetries) {
 
 TEST(ArryMathFunc, ComplexErrorFunctionsOverAnArray) {
     Arry a;
-    MakeComplex(a, {{1, 0}, {-1, 0.5}});
+    MakeComplexArryMath(a, {{1, 0}, {-1, 0.5}});
     ArryMathFunc(a, kMathErfc);
     EXPECT_NEAR(a.At1D<ArryComplex>(0).re, 0.15729920705028513, 1e-12);
     EXPECT_NEAR(a.At1D<ArryComplex>(1).re, 1.9507097283189572, 1e-9);

@@ -3,6 +3,7 @@
 #include "core/arrays/arry_new_op.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 bool IsInteger(int32_t type) {
     return type <= kArryLong;
@@ -51,14 +50,14 @@ void MakeStrided(Arry& a, int32_t type, const std::vector<double>& values, int32
     a.SubRangeN(0, uint32_t(n), uint32_t(step), 0);
 }
 
-void MakeComplex(Arry& a, std::initializer_list<ArryComplex> values) {
+void MakeComplexArryNewOp(Arry& a, std::initializer_list<ArryComplex> values) {
     a.Construct1D(kArryComplex, int32_t(values.size()));
     int32_t i = 0;
     for (ArryComplex v : values)
         a.At1D<ArryComplex>(i++) = v;
 }
 
-std::vector<int32_t> Counts(const Arry& a) {
+std::vector<int32_t> CountsArryNewOp(const Arry& a) {
     std::vector<int32_t> c(size_t(a.NumDims()));
     a.GetCounts(c.data());
     return c;
@@ -172,7 +171,7 @@ TEST(ArryNewScalarOp, EveryCodeOverEveryTypeOnContiguousAndStridedSources) {
                 MakeStrided(x, type, kX, step);
                 ArryNewScalarOp(result, resultType, s.bytes, x, code);
                 EXPECT_EQ(result.Type(), resultType);
-                EXPECT_EQ(Counts(result), std::vector<int32_t>{6});
+                EXPECT_EQ(CountsArryNewOp(result), std::vector<int32_t>{6});
                 EXPECT_NE(result.Data(), x.Data());
                 ExpectValuesNear(Values(result), expected);
             }
@@ -211,7 +210,7 @@ TEST(ArryNewBinaryOp, EveryCodeOverEveryTypeWithStridedAndRepeatedOperands) {
                 repeated.insert(repeated.end(), expected.begin(), expected.end());
             Arry wide;
             ArryNewBinaryOp(wide, resultType, m, b, code);
-            EXPECT_EQ(Counts(wide), (std::vector<int32_t>{3, 6}));
+            EXPECT_EQ(CountsArryNewOp(wide), (std::vector<int32_t>{3, 6}));
             ExpectValuesNear(Values(wide), repeated);
 
             Arry mb;
@@ -224,7 +223,7 @@ TEST(ArryNewBinaryOp, EveryCodeOverEveryTypeWithStridedAndRepeatedOperands) {
             }
             Arry tall;
             ArryNewBinaryOp(tall, resultType, a, mb, code);
-            EXPECT_EQ(Counts(tall), (std::vector<int32_t>{3, 6}));
+            EXPECT_EQ(CountsArryNewOp(tall), (std::vector<int32_t>{3, 6}));
             ExpectValuesNear(Values(tall), repeated);
         }
     }
@@ -323,7 +322,7 @@ TEST(ArryNewScalarOp, MaximumAndMinimumLetNaNElementsThroughButNotANaNScalar) {
 
 TEST(ArryNewScalarOp, ComplexMaximumAndMinimumCompareMagnitudes) {
     Arry x, result;
-    MakeComplex(x, {{3, 4}, {0, 1}, {-1, 1}});
+    MakeComplexArryNewOp(x, {{3, 4}, {0, 1}, {-1, 1}});
     const ArryComplex s{0, -2}; // squared magnitude 4
     ArryNewScalarOp(result, kArryComplex, &s, x, kArryNewMax);
     EXPECT_EQ(result.At1D<ArryComplex>(0).re, 3);
@@ -343,10 +342,10 @@ TEST(ArryNewBinaryOp, OperandsRepeatOverLeadingDimensionsEitherWay) {
         reinterpret_cast<double*>(a.Data())[i] = 10 * (i + 1);
     MakeArry(b, kArryDouble, {1, 2, 3});
     ArryNewBinaryOp(result, kArryDouble, a, b, kArryNewAdd);
-    EXPECT_EQ(Counts(result), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(CountsArryNewOp(result), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(Values(result), (std::vector<double>{11, 22, 33, 41, 52, 63}));
     ArryNewBinaryOp(result, kArryDouble, b, a, kArryNewSub);
-    EXPECT_EQ(Counts(result), (std::vector<int32_t>{2, 3}));
+    EXPECT_EQ(CountsArryNewOp(result), (std::vector<int32_t>{2, 3}));
     EXPECT_EQ(Values(result), (std::vector<double>{-9, -18, -27, -39, -48, -57}));
 }
 
@@ -379,7 +378,7 @@ TEST(ArryNewBinaryOp, UnfittingShapesAreRefusedWithTheResultUnchanged) {
     Arry c;
     MakeArry(c, kArryDouble, {1, 2});
     ArryNewBinaryOp(result, kArryDouble, c, b, kArryNewAdd);
-    EXPECT_EQ(Counts(result), (std::vector<int32_t>{3, 2}));
+    EXPECT_EQ(CountsArryNewOp(result), (std::vector<int32_t>{3, 2}));
 }
 
 TEST(ArryNewBinaryOp, ArraysWithoutDimensions) {
@@ -464,9 +463,9 @@ TEST(ArryNewOps, PowersOfNegativeBases) {
 
     // Complex -8 + 0i to the power 1/3: the principal cube root, whether the exponent
     // is complex, a real B, or the scalar.
-    MakeComplex(a, {{-8, 0}});
+    MakeComplexArryNewOp(a, {{-8, 0}});
     Arry bc;
-    MakeComplex(bc, {{1.0 / 3, 0}});
+    MakeComplexArryNewOp(bc, {{1.0 / 3, 0}});
     for (const Arry* exponent : {&bc, &b}) {
         ArryNewBinaryOp(result, kArryComplex, a, *exponent, kArryNewPow);
         EXPECT_NEAR(result.At1D<ArryComplex>(0).re, 1, 1e-12);
@@ -478,14 +477,14 @@ TEST(ArryNewOps, PowersOfNegativeBases) {
     EXPECT_NEAR(result.At1D<ArryComplex>(0).im, 1.7320508, 1e-7);
 
     // A base with imaginary part -0 lies below the cut: the conjugate root.
-    MakeComplex(a, {{-8, -0.0}});
+    MakeComplexArryNewOp(a, {{-8, -0.0}});
     ArryNewBinaryOp(result, kArryComplex, a, bc, kArryNewPow);
     EXPECT_NEAR(result.At1D<ArryComplex>(0).im, -std::sqrt(3.0), 1e-12);
 
     // A non-negative real base keeps a zero imaginary part with the exponent's sign;
     // a truly complex exponent: i^i = exp(-pi/2).
-    MakeComplex(a, {{4, 0}, {0, 1}});
-    MakeComplex(bc, {{-0.5, 0}, {0, 1}});
+    MakeComplexArryNewOp(a, {{4, 0}, {0, 1}});
+    MakeComplexArryNewOp(bc, {{-0.5, 0}, {0, 1}});
     ArryNewBinaryOp(result, kArryComplex, a, bc, kArryNewPow);
     EXPECT_EQ(result.At1D<ArryComplex>(0).re, 0.5);
     EXPECT_TRUE(std::signbit(result.At1D<ArryComplex>(0).im));
@@ -530,7 +529,7 @@ TEST(ArryNewBinaryOp, LowerTypedSecondOperandIsConverted) {
 
 TEST(ArryNewBinaryOp, ComplexFirstOperandWithRealSecond) {
     Arry a, b, result;
-    MakeComplex(a, {{1, 2}, {3, -4}});
+    MakeComplexArryNewOp(a, {{1, 2}, {3, -4}});
     MakeArry(b, kArryDouble, {10, 2});
     auto z = [&](int32_t i) { return result.At1D<ArryComplex>(i); };
     ArryNewBinaryOp(result, kArryComplex, a, b, kArryNewAdd);
@@ -578,7 +577,7 @@ TEST(ArryNewOps, ViewsGiveCompactResultsAndSourcesStayUnchanged) {
     view.AssignFrom(block, kArryShare);
     view.FixDim(1, 2);
     ArryNewMap(result, kArryDouble, view, [](double v) { return std::sqrt(v); });
-    EXPECT_EQ(Counts(result), (std::vector<int32_t>{2, 2}));
+    EXPECT_EQ(CountsArryNewOp(result), (std::vector<int32_t>{2, 2}));
     EXPECT_EQ(result.DescCount(), 2);
     EXPECT_EQ(Values(result), (std::vector<double>{1, 4, 7, 10}));
 

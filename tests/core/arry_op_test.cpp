@@ -3,6 +3,7 @@
 #include "core/arrays/arry_op.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 ArryComplex& C(Arry& a, int32_t i) {
     return a.At1D<ArryComplex>(i);
@@ -37,7 +36,7 @@ const std::vector<double> kOperands = {3, 2, -4, 5, 2, -3};
 // that no type wraps; integer quotients truncate; complex values have no
 // imaginary part, so only the bounds (by magnitude) and the magnitude limits
 // (no effect) differ.
-double Expected(int32_t code, int32_t type, double t, double o) {
+double ExpectedArryOp(int32_t code, int32_t type, double t, double o) {
     const bool integer = type <= kArryLong;
     const bool complex = type == kArryComplex;
     switch (code) {
@@ -79,7 +78,7 @@ std::vector<double> Rounded(int32_t type, std::vector<double> v) {
 
 // Fills `a` with `step`-spaced copies of the values and a sentinel in between, and
 // views the values.
-void MakeStrided(Arry& a, int32_t type, const std::vector<double>& values, int32_t step) {
+void MakeStridedArryOp(Arry& a, int32_t type, const std::vector<double>& values, int32_t step) {
     a.Construct1D(type, int32_t(values.size()) * step);
     for (int32_t i = 0; i < int32_t(values.size()) * step; ++i) {
         ArryDispatch(type, [&](auto tag) {
@@ -96,21 +95,21 @@ TEST(ArryOp, EveryCodeOverEveryTypeOnContiguousStridedAndRepeatedOperands) {
             SCOPED_TRACE(testing::Message() << "type " << type << ", " << op.name);
             std::vector<double> expected;
             for (size_t i = 0; i < kTargets.size(); ++i) {
-                expected.push_back(Expected(op.code, type, kTargets[i], kOperands[i]));
+                expected.push_back(ExpectedArryOp(op.code, type, kTargets[i], kOperands[i]));
             }
             expected = Rounded(type, expected);
 
             Arry t, o;
-            MakeStrided(t, type, kTargets, 1);
-            MakeStrided(o, type, kOperands, 1);
+            MakeStridedArryOp(t, type, kTargets, 1);
+            MakeStridedArryOp(o, type, kOperands, 1);
             ArryOp(t, op.code, o);
             EXPECT_EQ(Values(t), expected);
 
             // The same data as step-2 views: the general path must agree and leave
             // the elements between untouched.
             Arry ts, os;
-            MakeStrided(ts, type, kTargets, 2);
-            MakeStrided(os, type, kOperands, 3);
+            MakeStridedArryOp(ts, type, kTargets, 2);
+            MakeStridedArryOp(os, type, kOperands, 3);
             ArryOp(ts, op.code, os);
             EXPECT_EQ(Values(ts), expected);
             ts.FullView();
@@ -122,7 +121,7 @@ TEST(ArryOp, EveryCodeOverEveryTypeOnContiguousStridedAndRepeatedOperands) {
             const int32_t sizes[2] = {3, int32_t(kTargets.size())};
             m.ConstructN(type, 2, sizes);
             Arry row;
-            MakeStrided(row, type, kTargets, 1);
+            MakeStridedArryOp(row, type, kTargets, 1);
             for (int32_t r = 0; r < 3; ++r) {
                 Arry slice;
                 slice.CopyConstruct(m, type, kArryShare);

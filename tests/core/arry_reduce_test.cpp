@@ -3,6 +3,7 @@
 #include "core/arrays/arry_scalar_op.h"
 
 #include "arry_scalar_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // --- Every reduction over every element type, from one table -----------------------
 

@@ -2,6 +2,7 @@
 #include "core/arrays/arry_running.h"
 
 #include "arry_scalar_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A 2 × 3 array of the type holding the values.
 void Make2x3(Arry& a, int32_t type, const std::vector<double>& values) {

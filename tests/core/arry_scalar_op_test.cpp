@@ -4,6 +4,7 @@
 #include "core/arrays/arry_scalar_op.h"
 
 #include "arry_scalar_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 // --- Every element-changing code over every element type, from one table -----------
 

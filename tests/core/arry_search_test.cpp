@@ -4,6 +4,7 @@
 #include "core/arrays/arry_scalar_test.h"
 
 #include "arry_scalar_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,6 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int32_t kNone = -1;
 
 // --- Every condition over every element type, from one table ------------------------

@@ -4,6 +4,7 @@
 #include "core/arrays/arry_index.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <cmath>
 #include <limits>
@@ -11,9 +12,6 @@
 #include <random>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
 
 std::vector<double> Find(int32_t type, std::initializer_list<double> values, int32_t code) {
     Arry s, t(kArryInt32);

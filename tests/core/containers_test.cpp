@@ -52,7 +52,7 @@ struct Node {
     int value;
 };
 
-std::vector<int> Values(const LinkList& list) {
+std::vector<int> ValuesContainers(const LinkList& list) {
     std::vector<int> out;
     for (size_t i = 0; i < list.Count(); ++i)
         out.push_back(list.At<Node>(static_cast<int64_t>(i))->value);
@@ -70,21 +70,21 @@ TEST(LinkList, InsertRemoveMove) {
     EXPECT_EQ(list.InsertAt(nc, 5), 1);
     EXPECT_EQ(list.InsertAt(nb, 1), 1);
     EXPECT_EQ(list.InsertAt(nullptr, 0), -1);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ValuesContainers(list), (std::vector<int>{1, 2, 3}));
 
     EXPECT_EQ(list.Move(0, 10), 2);
-    EXPECT_EQ(Values(list), (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(ValuesContainers(list), (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(a.next, nullptr);
     EXPECT_EQ(list.Move(1, 1), -1);
     EXPECT_EQ(list.Move(3, 0), -1);
     EXPECT_EQ(list.Move(2, 0), 0);
-    EXPECT_EQ(Values(list), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(ValuesContainers(list), (std::vector<int>{1, 2, 3}));
 
     EXPECT_EQ(list.InsertAt(nd, 0), 0);
     EXPECT_EQ(list.RemoveAt(3), nc);
     EXPECT_EQ(b.next, nullptr);
     EXPECT_EQ(list.RemoveAt(3), nullptr);
-    EXPECT_EQ(Values(list), (std::vector<int>{4, 1, 2}));
+    EXPECT_EQ(ValuesContainers(list), (std::vector<int>{4, 1, 2}));
     EXPECT_EQ(list.At(3), nullptr);
 }
 

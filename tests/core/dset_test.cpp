@@ -9,14 +9,13 @@
 #include "core/arrays/arry_elem_test.h"
 
 #include "arry_test_util.h"
+#include "support/special_values.h"
 
 #include <cstring>
 #include <limits>
 #include <memory>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 void MakeGrid(Arry& z, int32_t n, int32_t m) {
     const int32_t sizes[2] = {n, m};

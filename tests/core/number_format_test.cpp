@@ -5,6 +5,7 @@
 #include "core/strings/format_value.h"
 #include "core/strings/new_str.h"
 #include "core/strings/non_finite.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kPlusNaN = std::bit_cast<double>(uint64_t{0x7FF8000000000000});
 const double kMinusNaN = std::bit_cast<double>(uint64_t{0xFFF8000000000000});
 

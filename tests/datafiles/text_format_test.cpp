@@ -19,11 +19,11 @@
 
 namespace {
 
-void OpenOn(AsciiFile& file, const std::string& text) {
+void OpenOnTextFormat(AsciiFile& file, const std::string& text) {
     ASSERT_TRUE(file.OpenText(text.data(), static_cast<uint32_t>(text.size())));
 }
 
-std::vector<double> Values(const Arry& array) {
+std::vector<double> ValuesTextFormat(const Arry& array) {
     std::vector<double> values;
     if (array.NumDims() == 0) return values;
     for (int32_t i = 0; i < array.Length(); ++i)
@@ -95,7 +95,7 @@ TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
         format.commentLines = c.comments;
         format.decimalChar[0] = c.decimalIn;
         AsciiFile file;
-        OpenOn(file, c.text);
+        OpenOnTextFormat(file, c.text);
         EXPECT_EQ(format.DetectFromText(file), c.found);
         EXPECT_EQ(format.commentLines, c.commentsOut);
         EXPECT_EQ(format.decimalChar[0], c.decimalOut);
@@ -110,24 +110,24 @@ TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
 
 TEST(TextFormatColumns, OrdinatesSkipTheXColumnInsideTheirRun) {
     AsciiFile file;
-    OpenOn(file, "1 2 3\n4 5 6\n");
+    OpenOnTextFormat(file, "1 2 3\n4 5 6\n");
     Arry arrays[3];
     EXPECT_EQ(TextFormat::ReadColumnTable(file, 2, 1, 2, arrays, nullptr), nullptr);
-    EXPECT_EQ(Values(arrays[0]), (std::vector<double>{2, 5}));
-    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{1, 4}));
-    EXPECT_EQ(Values(arrays[2]), (std::vector<double>{3, 6}));
+    EXPECT_EQ(ValuesTextFormat(arrays[0]), (std::vector<double>{2, 5}));
+    EXPECT_EQ(ValuesTextFormat(arrays[1]), (std::vector<double>{1, 4}));
+    EXPECT_EQ(ValuesTextFormat(arrays[2]), (std::vector<double>{3, 6}));
 }
 
 // A short line's values are missing (NaN); the missing-value text's
 // replacement stands only for that text.
 TEST(TextFormatColumns, HeaderLinesPassedAndShortLinesMissing) {
     AsciiFile file;
-    OpenOn(file, "x y z\n\n1 2 3\n4 5\n7 8 9\n#NV 10 #NV\n");
+    OpenOnTextFormat(file, "x y z\n\n1 2 3\n4 5\n7 8 9\n#NV 10 #NV\n");
     file.SetMissingValue("#NV", -1);
     Arry arrays[3];
     EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, 2, arrays, nullptr), nullptr);
-    EXPECT_EQ(Values(arrays[0]), (std::vector<double>{1, 4, 7, -1}));
-    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 5, 8, 10}));
+    EXPECT_EQ(ValuesTextFormat(arrays[0]), (std::vector<double>{1, 4, 7, -1}));
+    EXPECT_EQ(ValuesTextFormat(arrays[1]), (std::vector<double>{2, 5, 8, 10}));
     ASSERT_EQ(arrays[2].Length(), 4);
     EXPECT_EQ(arrays[2].Value1D(0), 3);
     EXPECT_TRUE(std::isnan(arrays[2].Value1D(1)));
@@ -136,18 +136,18 @@ TEST(TextFormatColumns, HeaderLinesPassedAndShortLinesMissing) {
 
 TEST(TextFormatColumns, ShortFirstLineWarnsAndDropsTheSurplus) {
     AsciiFile file;
-    OpenOn(file, "1 2\n3 4 5\n");
+    OpenOnTextFormat(file, "1 2\n3 4 5\n");
     Arry arrays[3];
     arrays[2].Construct1D(kArryDouble, 4);
     RecordedNotices notices;
     EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, 2, arrays, &notices), nullptr);
     EXPECT_EQ(notices.texts,
               (std::vector<std::string>{"Nicht genügend Daten gefunden: 1 Spalte fehlt!"}));
-    EXPECT_EQ(Values(arrays[1]), (std::vector<double>{2, 4}));
+    EXPECT_EQ(ValuesTextFormat(arrays[1]), (std::vector<double>{2, 4}));
     EXPECT_EQ(arrays[2].NumDims(), 0);
 }
 
-// Values that cannot be read are missing, never a number in their place, and
+// ValuesTextFormat that cannot be read are missing, never a number in their place, and
 // the user is told how many lines could not be read and which came first.
 TEST(TextFormatColumns, UnreadableValuesAreMissingAndTold) {
     std::string text;
@@ -169,7 +169,7 @@ TEST(TextFormatColumns, UnreadableValuesAreMissingAndTold) {
     format.yIndex = 2;
     format.replacement = 0;
     AsciiFile file;
-    OpenOn(file, text);
+    OpenOnTextFormat(file, text);
     d2DSet set;
     RecordedNotices notices;
     ASSERT_EQ(format.ReadIntoDataSet(file, set, &notices), nullptr);
@@ -185,7 +185,7 @@ TEST(TextFormatColumns, UnreadableValuesAreMissingAndTold) {
 
     // One line: its number.
     AsciiFile one;
-    OpenOn(one, "1 2\n3\n5 6\n");
+    OpenOnTextFormat(one, "1 2\n3\n5 6\n");
     Arry arrays[2];
     RecordedNotices told;
     EXPECT_EQ(TextFormat::ReadColumnTable(one, 1, 2, 1, arrays, &told, nullptr, 1), nullptr);
@@ -232,7 +232,7 @@ TEST(TextFormatColumns, DecimalCommasInAPointFileAreUnreadable) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AsciiFile file;
-        OpenOn(file, c.text);
+        OpenOnTextFormat(file, c.text);
         Arry arrays[2];
         RecordedNotices notices;
         ASSERT_EQ(
@@ -245,9 +245,9 @@ TEST(TextFormatColumns, DecimalCommasInAPointFileAreUnreadable) {
                     return false;
             return true;
         };
-        EXPECT_TRUE(same(Values(arrays[0]), c.x));
+        EXPECT_TRUE(same(ValuesTextFormat(arrays[0]), c.x));
         if (c.k) {
-            EXPECT_TRUE(same(Values(arrays[1]), c.y));
+            EXPECT_TRUE(same(ValuesTextFormat(arrays[1]), c.y));
         }
         EXPECT_EQ(notices.texts,
                   *c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
@@ -270,7 +270,7 @@ TEST(TextFormatColumns, ErrorTexts) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         AsciiFile file;
-        OpenOn(file, c.text);
+        OpenOnTextFormat(file, c.text);
         Arry arrays[2];
         EXPECT_STREQ(TextFormat::ReadColumnTable(file, c.x, c.y, c.k, arrays, nullptr), c.error);
     }
@@ -281,7 +281,7 @@ TEST(TextFormatColumns, CancelledProgressEmptiesTheArrays) {
     for (int32_t i = 0; i < 10000; ++i)
         text += std::to_string(i) + " " + std::to_string(2 * i) + "\n";
     AsciiFile file;
-    OpenOn(file, text);
+    OpenOnTextFormat(file, text);
     Arry arrays[2];
     CancellingProgress progress;
     EXPECT_STREQ(TextFormat::ReadColumnTable(file, 1, 2, 1, arrays, nullptr, &progress),
@@ -294,26 +294,26 @@ TEST(TextFormatColumns, CancelledProgressEmptiesTheArrays) {
 TEST(TextFormatRows, ChosenLinesAndMissingLines) {
     {
         AsciiFile file;
-        OpenOn(file, "1 2 3\n4 5 6\n7 8 9\n");
+        OpenOnTextFormat(file, "1 2 3\n4 5 6\n7 8 9\n");
         const int32_t lines[3] = {2, -1, 0};
         Arry arrays[3];
         EXPECT_EQ(TextFormat::ReadRowSet(file, lines, arrays, 3, nullptr), nullptr);
-        EXPECT_EQ(Values(arrays[0]), (std::vector<double>{7, 8, 9}));
+        EXPECT_EQ(ValuesTextFormat(arrays[0]), (std::vector<double>{7, 8, 9}));
         EXPECT_EQ(arrays[1].NumDims(), 0);
-        EXPECT_EQ(Values(arrays[2]), (std::vector<double>{1, 2, 3}));
+        EXPECT_EQ(ValuesTextFormat(arrays[2]), (std::vector<double>{1, 2, 3}));
     }
     {
         AsciiFile file;
-        OpenOn(file, "1 2\n");
+        OpenOnTextFormat(file, "1 2\n");
         const int32_t lines[3] = {0, 0, 1};
         Arry arrays[3];
         EXPECT_STREQ(TextFormat::ReadRowSet(file, lines, arrays, 3, nullptr),
                      "Nicht genügend Daten gefunden: 1 Reihe fehlt!");
-        EXPECT_EQ(Values(arrays[1]), (std::vector<double>{1, 2}));
+        EXPECT_EQ(ValuesTextFormat(arrays[1]), (std::vector<double>{1, 2}));
     }
     {
         AsciiFile file;
-        OpenOn(file, "1 2\n");
+        OpenOnTextFormat(file, "1 2\n");
         d2DSet set;
         EXPECT_STREQ(TextFormat::ReadRowPair(file, 2, 3, set, nullptr),
                      "Nicht genügend Daten gefunden: 2 Reihen fehlen!");
@@ -324,12 +324,12 @@ TEST(TextFormatRows, DatesFollowedByNumbersStayInTheRow) {
     // Rows are read one value at a time, so every date fills the last allowed
     // place; it still counts and the number behind it is read next.
     AsciiFile file;
-    OpenOn(file, "12.05.2020 13.05.2020 14.05.2020\n12.05.2020 7 13.05.2020 8\n");
+    OpenOnTextFormat(file, "12.05.2020 13.05.2020 14.05.2020\n12.05.2020 7 13.05.2020 8\n");
     d2DSet set;
     EXPECT_EQ(TextFormat::ReadRowPair(file, 1, 2, set, nullptr), nullptr);
     const double may12 = DateToDayNumber(2020, 5, 12);
-    EXPECT_EQ(Values(set.X), (std::vector<double>{may12, may12 + 1, may12 + 2}));
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{may12, 7, may12 + 1, 8}));
+    EXPECT_EQ(ValuesTextFormat(set.X), (std::vector<double>{may12, may12 + 1, may12 + 2}));
+    EXPECT_EQ(ValuesTextFormat(set.Y), (std::vector<double>{may12, 7, may12 + 1, 8}));
 }
 
 TEST(TextFormatMatrix, WithXAndY) {
@@ -345,18 +345,18 @@ TEST(TextFormatMatrix, WithXAndY) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AsciiFile file;
-        OpenOn(file, c.text);
+        OpenOnTextFormat(file, c.text);
         d2DSet set;
         EXPECT_STREQ(TextFormat::ReadMatrix(file, 1, set, true, nullptr), c.error);
     }
 
     AsciiFile file;
-    OpenOn(file, "0 10 20\n9 1 1.1 1.2 99\n9 2 2.1\n9 3 3.1 3.2\n");
+    OpenOnTextFormat(file, "0 10 20\n9 1 1.1 1.2 99\n9 2 2.1\n9 3 3.1 3.2\n");
     file.SetMissingValue("#NV", -5);
     d2DSet set;
     EXPECT_EQ(TextFormat::ReadMatrix(file, 2, set, true, nullptr), nullptr);
-    EXPECT_EQ(Values(set.X), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{10, 20}));
+    EXPECT_EQ(ValuesTextFormat(set.X), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(ValuesTextFormat(set.Y), (std::vector<double>{10, 20}));
     ASSERT_EQ(set.Z.NumDims(), 2);
     EXPECT_EQ(set.Z.DimSize(0), 3);
     EXPECT_EQ(set.Z.DimSize(1), 2);
@@ -375,7 +375,7 @@ TEST(TextFormatMatrix, ZOnlyGrowsAndStopsAtAFormatChange) {
     for (int32_t i = 0; i < 450; ++i)
         plain += "7 " + std::to_string(i) + " " + std::to_string(i + 0.5) + "\n";
     plain += "8\n";
-    OpenOn(file, plain);
+    OpenOnTextFormat(file, plain);
     EXPECT_EQ(TextFormat::ReadMatrix(file, 2, set, false, &notices), nullptr);
     EXPECT_EQ(notices.texts,
               (std::vector<std::string>{"Einlesen beendet wegen Formatänderung nach 450 Zeilen!"}));
@@ -388,17 +388,17 @@ TEST(TextFormatMatrix, ZOnlyGrowsAndStopsAtAFormatChange) {
     EXPECT_EQ(set.X.NumDims(), 0);
 
     AsciiFile narrow;
-    OpenOn(narrow, "1\n");
+    OpenOnTextFormat(narrow, "1\n");
     EXPECT_STREQ(TextFormat::ReadMatrix(narrow, 2, set, false, nullptr),
                  "Zu wenige Spalten gefunden!");
 }
 
 TEST(TextFormatFreeSeries, FromAChosenLine) {
     AsciiFile file;
-    OpenOn(file, "1 2\n3 4\n5 6\n7 8\n");
+    OpenOnTextFormat(file, "1 2\n3 4\n5 6\n7 8\n");
     d2DSet set;
     EXPECT_EQ(TextFormat::ReadFreeSeries(file, 3, set), nullptr);
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{5, 6, 7, 8}));
+    EXPECT_EQ(ValuesTextFormat(set.Y), (std::vector<double>{5, 6, 7, 8}));
 }
 
 TEST(TextFormatTriples, ColumnsIntoAGrid) {
@@ -406,25 +406,25 @@ TEST(TextFormatTriples, ColumnsIntoAGrid) {
     format.layout = kTextColTriples;
     format.commentLines = 1;
     AsciiFile file;
-    OpenOn(file, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
+    OpenOnTextFormat(file, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
     d2DSet set;
     EXPECT_EQ(format.ReadIntoDataSet(file, set), nullptr);
-    EXPECT_EQ(Values(set.X), (std::vector<double>{0, 1}));
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{0, 1}));
+    EXPECT_EQ(ValuesTextFormat(set.X), (std::vector<double>{0, 1}));
+    EXPECT_EQ(ValuesTextFormat(set.Y), (std::vector<double>{0, 1}));
     ASSERT_EQ(set.Z.NumDims(), 2);
     EXPECT_DOUBLE_EQ(set.Z.Array2DElement(1, 1), 4);
 
     // Kept as the list of points when asked.
     AsciiFile again;
-    OpenOn(again, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
+    OpenOnTextFormat(again, "X Y Z\n0 0 1\n1 0 2\n0 1 3\n1 1 4\n");
     d2DSet list;
     EXPECT_EQ(format.ReadIntoDataSet(again, list, nullptr, nullptr, TextFormat::Triples::kList),
               nullptr);
-    EXPECT_EQ(Values(list.X), (std::vector<double>{0, 1, 0, 1}));
-    EXPECT_EQ(Values(list.Z), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(ValuesTextFormat(list.X), (std::vector<double>{0, 1, 0, 1}));
+    EXPECT_EQ(ValuesTextFormat(list.Z), (std::vector<double>{1, 2, 3, 4}));
 
     AsciiFile shortFile;
-    OpenOn(shortFile, "1 2\n");
+    OpenOnTextFormat(shortFile, "1 2\n");
     Arry arrays[3];
     EXPECT_STREQ(TextFormat::ReadColumnTriples(shortFile, 1, 2, 3, 1, arrays, nullptr),
                  "Nicht genügend Daten gefunden: 1 Spalte fehlt!");
@@ -469,7 +469,7 @@ TEST(TextFormatTriples, ScatteredPointsAskAndStayAListWhenTheGridWouldBeTooLarge
     }
     Answering notices(false);
     AsciiFile file;
-    OpenOn(file, "0 0 1\n0 1 2\n1 0 3\n");
+    OpenOnTextFormat(file, "0 0 1\n0 1 2\n1 0 3\n");
     d2DSet set;
     EXPECT_EQ(format.ReadIntoDataSet(file, set, &notices), nullptr);
     EXPECT_TRUE(notices.asked.empty());
@@ -499,7 +499,7 @@ TEST(TextFormatImport, FailureLeavesTheDataSetAlone) {
         set.Y.Construct1D(kArryDouble, 3);
         const char* x = set.X.Data();
         AsciiFile file;
-        OpenOn(file, c.text);
+        OpenOnTextFormat(file, c.text);
         EXPECT_STREQ(format.ReadIntoDataSet(file, set), c.error);
         EXPECT_EQ(set.X.Data(), x);
         EXPECT_EQ(set.Y.Length(), 3);
@@ -512,11 +512,11 @@ TEST(TextFormatImport, DecimalCommaAndMissingValues) {
     std::strcpy(format.missingText, "--");
     format.replacement = -9;
     AsciiFile file;
-    OpenOn(file, "1,5;2,5\n2,5;--\n");
+    OpenOnTextFormat(file, "1,5;2,5\n2,5;--\n");
     d2DSet set;
     EXPECT_EQ(format.ReadIntoDataSet(file, set), nullptr);
-    EXPECT_EQ(Values(set.X), (std::vector<double>{1.5, 2.5}));
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{2.5, -9}));
+    EXPECT_EQ(ValuesTextFormat(set.X), (std::vector<double>{1.5, 2.5}));
+    EXPECT_EQ(ValuesTextFormat(set.Y), (std::vector<double>{2.5, -9}));
 }
 
 } // namespace

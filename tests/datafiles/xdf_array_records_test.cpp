@@ -42,13 +42,13 @@ struct CompressionGuard {
 };
 
 // A one-dimensional double array 0, 1, 2, ... scaled by `factor`.
-void Ramp(Arry& a, int32_t n, double factor = 1.0) {
+void RampXdfArrayRecords(Arry& a, int32_t n, double factor = 1.0) {
     a.Construct1D(kArryDouble, n);
     for (int32_t i = 0; i < n; ++i)
         a.At1D<double>(i) = i * factor;
 }
 
-std::vector<double> Values(const Arry& a) {
+std::vector<double> ValuesXdfArrayRecords(const Arry& a) {
     std::vector<double> values;
     for (int32_t i = 0; i < a.Length(); ++i)
         values.push_back(a.Value1D(i));
@@ -80,7 +80,7 @@ protected:
 
 TEST_F(XdfArrayRecordsTest, TheCompactFormStoresTheViewOnly) {
     Arry a;
-    Ramp(a, 6);
+    RampXdfArrayRecords(a, 6);
     a.SubRangeN(1, 3, 2, 0); // elements 1, 3, 5
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 1, 77), nullptr); });
     const std::vector<uint8_t> r = Record(0);
@@ -102,7 +102,7 @@ TEST_F(XdfArrayRecordsTest, TheCompactFormStoresTheViewOnly) {
     Arry* back = nullptr;
     ASSERT_EQ(xdf.ReadArray(0, &back, 0, -1), nullptr);
     std::unique_ptr<Arry> owned(back);
-    EXPECT_EQ(Values(*back), (std::vector<double>{1, 3, 5}));
+    EXPECT_EQ(ValuesXdfArrayRecords(*back), (std::vector<double>{1, 3, 5}));
 }
 
 TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
@@ -134,7 +134,7 @@ TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
     EXPECT_EQ(back->Type(), kArryDouble);
     EXPECT_EQ(back->BufferCount(), 12);
     ASSERT_EQ(back->NumDims(), 1);
-    EXPECT_EQ(Values(*back), (std::vector<double>{109, 111}));
+    EXPECT_EQ(ValuesXdfArrayRecords(*back), (std::vector<double>{109, 111}));
 }
 
 // The header, list and block of a full record go to the disk in one gathered
@@ -143,11 +143,11 @@ TEST_F(XdfArrayRecordsTest, TheFullFormStoresDescriptorsAndTheWholeBlock) {
 TEST_F(XdfArrayRecordsTest, AWriteCutShortFailsAndKeepsTheReplacedFile) {
     SetCompressionLevel(0);
     Arry small;
-    Ramp(small, 4);
+    RampXdfArrayRecords(small, 4);
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(small, 0, 0), nullptr); });
     const std::vector<uint8_t> before = ReadWholeFile(name);
     Arry big;
-    Ramp(big, 20000);
+    RampXdfArrayRecords(big, 20000);
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     if (old.rlim_cur != RLIM_INFINITY && old.rlim_cur < 1000000) GTEST_SKIP();
@@ -186,7 +186,7 @@ TEST_F(XdfArrayRecordsTest, AFloatArrayComesBackAsDoubles) {
         std::unique_ptr<Arry> owned(back);
         EXPECT_EQ(back->Type(), kArryDouble);
         std::vector<double> expected(values, values + 5);
-        EXPECT_EQ(Values(*back), expected);
+        EXPECT_EQ(ValuesXdfArrayRecords(*back), expected);
     }
     Arry* none = nullptr;
     ArryShape shape;
@@ -200,7 +200,7 @@ TEST_F(XdfArrayRecordsTest, AFloatArrayComesBackAsDoubles) {
 
 TEST_F(XdfArrayRecordsTest, ASharedBlockIsStoredOnceAndReadBackShared) {
     Arry a;
-    Ramp(a, 50, 0.5);
+    RampXdfArrayRecords(a, 50, 0.5);
     Arry b;
     b.AssignFrom(a, kArryShare);
     b.SubRangeN(10, 5, 1, 0);
@@ -225,7 +225,7 @@ TEST_F(XdfArrayRecordsTest, ASharedBlockIsStoredOnceAndReadBackShared) {
         ASSERT_EQ(xdf.ReadArray(1, &y, 0, -1), nullptr);
         std::unique_ptr<Arry> ox(x), oy(y);
         EXPECT_EQ(x->Data(), y->Data());
-        EXPECT_EQ(Values(*y), (std::vector<double>{5, 5.5, 6, 6.5, 7}));
+        EXPECT_EQ(ValuesXdfArrayRecords(*y), (std::vector<double>{5, 5.5, 6, 6.5, 7}));
     }
     // The second read alone takes the data of the first record.
     XtdDataFile xdf;
@@ -233,7 +233,7 @@ TEST_F(XdfArrayRecordsTest, ASharedBlockIsStoredOnceAndReadBackShared) {
     Arry* y = nullptr;
     ASSERT_EQ(xdf.ReadArray(1, &y, 0, -1), nullptr);
     std::unique_ptr<Arry> oy(y);
-    EXPECT_EQ(Values(*y), (std::vector<double>{5, 5.5, 6, 6.5, 7}));
+    EXPECT_EQ(ValuesXdfArrayRecords(*y), (std::vector<double>{5, 5.5, 6, 6.5, 7}));
     EXPECT_EQ(y->BufferCount(), 50);
 }
 
@@ -243,7 +243,7 @@ uint16_t StoredFlags(const std::string& file, int32_t n, int32_t arrayFlags = 0)
         XtdDataFile xdf;
         EXPECT_EQ(xdf.CreateFile(file.c_str(), 0, nullptr), nullptr);
         Arry a;
-        Ramp(a, n);
+        RampXdfArrayRecords(a, n);
         EXPECT_EQ(xdf.WriteArray(a, arrayFlags, 0), nullptr);
     }
     return At<uint16_t>(ReadWholeFile(file), 1024 + 6);
@@ -265,9 +265,9 @@ TEST_F(XdfArrayRecordsTest, BlocksAreDeflatedFromTheLimitOn) {
 
 TEST_F(XdfArrayRecordsTest, ADeflatedBlockInflatesWithPlainZlib) {
     Arry a;
-    Ramp(a, 20000, 0.25);
+    RampXdfArrayRecords(a, 20000, 0.25);
     Arry last;
-    Ramp(last, 300, 2.0);
+    RampXdfArrayRecords(last, 300, 2.0);
     Write([&](XtdDataFile& xdf) {
         ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
         ASSERT_EQ(xdf.WriteArray(last, 0, 0), nullptr);
@@ -288,7 +288,7 @@ TEST_F(XdfArrayRecordsTest, ADeflatedBlockInflatesWithPlainZlib) {
         Arry* back = nullptr;
         ASSERT_EQ(xdf.ReadArray(n, &back, 0, -1), nullptr);
         std::unique_ptr<Arry> owned(back);
-        EXPECT_EQ(Values(*back), Values(n == 0 ? a : last));
+        EXPECT_EQ(ValuesXdfArrayRecords(*back), ValuesXdfArrayRecords(n == 0 ? a : last));
     }
 }
 
@@ -303,7 +303,7 @@ TEST_F(XdfArrayRecordsTest, ComplexDataReadAsRealAreRefused) {
                  "Konvertierung komplex nach reell nicht möglich");
     EXPECT_EQ(back, nullptr);
     Arry target(kArryInt32);
-    Ramp(target, 3);
+    RampXdfArrayRecords(target, 3);
     target.Copy(target, 0);
     EXPECT_STREQ(xdf.ReadArrayInto(0, target, 0), "Konvertierung komplex nach reell nicht möglich");
     EXPECT_EQ(target.Length(), 3);
@@ -311,7 +311,7 @@ TEST_F(XdfArrayRecordsTest, ComplexDataReadAsRealAreRefused) {
 
 TEST_F(XdfArrayRecordsTest, ShapeOnlyRecordsNeedPermission) {
     Arry a;
-    Ramp(a, 4);
+    RampXdfArrayRecords(a, 4);
     Write([&](XtdDataFile& xdf) {
         ASSERT_EQ(xdf.WriteArray(a, 2, 0), nullptr);
         ASSERT_EQ(xdf.WriteArray(Arry(), 0, 0), nullptr);
@@ -352,7 +352,7 @@ class XdfDamagedArrayTest : public XdfArrayRecordsTest,
 TEST_P(XdfDamagedArrayTest, IsRefused) {
     const Damage& d = GetParam();
     Arry a;
-    Ramp(a, 300);
+    RampXdfArrayRecords(a, 300);
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr); });
     std::vector<uint8_t> bytes = ReadWholeFile(name);
     std::memcpy(bytes.data() + 1024 + d.offset, &d.value, d.width);
@@ -398,7 +398,7 @@ void PrintTo(const StreamDamage& d, std::ostream* os) {
     *os << d.name;
 }
 
-template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value) {
+template <class T> void PutXdfArrayRecords(std::vector<uint8_t>& bytes, size_t at, T value) {
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
@@ -412,17 +412,18 @@ const StreamDamage kStreamDamages[] = {
     // The record says 200 elements; the stream holds 300.
     {"StreamLaengerAlsDerBlock",
      [](std::vector<uint8_t>& b, size_t) {
-         Put<uint32_t>(b, kArrayStart + 10, 1600);
-         Put<int32_t>(b, kArrayStart + 14, 200);
-         Put<int32_t>(b, kArrayStart + 22, 200);
+         PutXdfArrayRecords<uint32_t>(b, kArrayStart + 10, 1600);
+         PutXdfArrayRecords<int32_t>(b, kArrayStart + 14, 200);
+         PutXdfArrayRecords<int32_t>(b, kArrayStart + 22, 200);
      },
      1600},
     // The next record starts four bytes behind the stream's end.
     {"LueckeHinterDemStream",
      [](std::vector<uint8_t>& b, size_t end) {
          b.insert(b.begin() + static_cast<ptrdiff_t>(end), 4, 0);
-         Put<uint32_t>(b, kSecondEntryOffset, static_cast<uint32_t>(end + 4));
-         Put<uint32_t>(b, 16, At<uint32_t>(b, 16) + 4); // the end of data moves with it
+         PutXdfArrayRecords<uint32_t>(b, kSecondEntryOffset, static_cast<uint32_t>(end + 4));
+         PutXdfArrayRecords<uint32_t>(b, 16,
+                                      At<uint32_t>(b, 16) + 4); // the end of data moves with it
      },
      2400},
 };
@@ -432,7 +433,7 @@ class XdfDamagedStreamTest : public XdfArrayRecordsTest,
 
 TEST_P(XdfDamagedStreamTest, IsRefusedAndZeroed) {
     Arry a;
-    Ramp(a, 300, 0.5);
+    RampXdfArrayRecords(a, 300, 0.5);
     Write([&](XtdDataFile& xdf) {
         ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr);
         ASSERT_EQ(xdf.WriteText("Ende", 0), nullptr);
@@ -471,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(Records, XdfDamagedStreamTest, ::testing::ValuesIn(kStr
 // record: a deflated array there ends where that block begins and reads.
 TEST_F(XdfArrayRecordsTest, AStreamBeforeADirectoryBlockReads) {
     Arry a;
-    Ramp(a, 300, 0.5);
+    RampXdfArrayRecords(a, 300, 0.5);
     Write([&](XtdDataFile& xdf) {
         for (int i = 0; i < 111; ++i)
             ASSERT_EQ(xdf.WriteText("x", 0), nullptr);
@@ -486,13 +487,13 @@ TEST_F(XdfArrayRecordsTest, AStreamBeforeADirectoryBlockReads) {
     Arry* back = nullptr;
     ASSERT_EQ(xdf.ReadArray(0, &back, 0, -1), nullptr);
     std::unique_ptr<Arry> owned(back);
-    EXPECT_EQ(Values(*back), Values(a));
+    EXPECT_EQ(ValuesXdfArrayRecords(*back), ValuesXdfArrayRecords(a));
 }
 
 TEST_F(XdfArrayRecordsTest, ExtentsBeyondTheRecordAreNotAllocated) {
     // Raw data: 100 doubles stored; the extent and the length word say a million.
     Arry a;
-    Ramp(a, 100);
+    RampXdfArrayRecords(a, 100);
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr); });
     std::vector<uint8_t> bytes = ReadWholeFile(name);
     const int32_t extent = 1000000;
@@ -509,7 +510,7 @@ TEST_F(XdfArrayRecordsTest, ExtentsBeyondTheRecordAreNotAllocated) {
 
 TEST_F(XdfArrayRecordsTest, ATruncatedStreamIsAnError) {
     Arry a;
-    Ramp(a, 5000, 0.1);
+    RampXdfArrayRecords(a, 5000, 0.1);
     Write([&](XtdDataFile& xdf) { ASSERT_EQ(xdf.WriteArray(a, 0, 0), nullptr); });
     std::vector<uint8_t> bytes = ReadWholeFile(name);
     bytes.resize(bytes.size() - 40);
@@ -539,9 +540,9 @@ TEST_F(XdfArrayRecordsTest, ParallelInflationGivesTheValuesOfTheSerialReading) {
             for (int32_t i = 0; i < 700; ++i)
                 a->At1D<int32_t>(i) = i * 3 - 100;
         } else if (k == 8) {
-            Ramp(*a, 20, 2.0); // below the limit: stored raw
+            RampXdfArrayRecords(*a, 20, 2.0); // below the limit: stored raw
         } else {
-            Ramp(*a, 400 + 1731 * k, 0.001 * (k + 1));
+            RampXdfArrayRecords(*a, 400 + 1731 * k, 0.001 * (k + 1));
         }
         written.push_back(std::move(a));
     }
@@ -587,7 +588,8 @@ TEST_F(XdfArrayRecordsTest, ParallelInflationGivesTheValuesOfTheSerialReading) {
         if (k == 6) continue;
         SCOPED_TRACE(k);
         EXPECT_EQ(parallel.errors[size_t(k)], "");
-        EXPECT_EQ(Values(*parallel.arrays[size_t(k)]), Values(*serial.arrays[size_t(k)]));
+        EXPECT_EQ(ValuesXdfArrayRecords(*parallel.arrays[size_t(k)]),
+                  ValuesXdfArrayRecords(*serial.arrays[size_t(k)]));
     }
 
     // The checksums of arrays 4 and 9 damaged.
@@ -601,12 +603,12 @@ TEST_F(XdfArrayRecordsTest, ParallelInflationGivesTheValuesOfTheSerialReading) {
     for (int32_t k = 0; k < kArrays; ++k) {
         SCOPED_TRACE(k);
         ASSERT_NE(failed.arrays[size_t(k)], nullptr);
-        const std::vector<double> values = Values(*failed.arrays[size_t(k)]);
+        const std::vector<double> values = ValuesXdfArrayRecords(*failed.arrays[size_t(k)]);
         if (k == 4 || k == 9) {
             EXPECT_EQ(std::count(values.begin(), values.end(), 0.0),
                       static_cast<ptrdiff_t>(values.size()));
         } else {
-            EXPECT_EQ(values, Values(*serial.arrays[size_t(k)]));
+            EXPECT_EQ(values, ValuesXdfArrayRecords(*serial.arrays[size_t(k)]));
         }
     }
     // A stream cut by the end of the file: as the serial reading says.

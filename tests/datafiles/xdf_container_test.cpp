@@ -18,7 +18,7 @@
 
 namespace {
 
-uint32_t U32At(const std::vector<uint8_t>& bytes, size_t at) {
+uint32_t U32AtXdfContainer(const std::vector<uint8_t>& bytes, size_t at) {
     uint32_t v = 0;
     std::memcpy(&v, bytes.data() + at, sizeof v);
     return v;
@@ -115,7 +115,7 @@ TEST_F(XdfContainerTest, OddAndEvenTextLengths) {
     ASSERT_EQ(bytes.size(), 1036u);
     const std::vector<uint8_t> records(bytes.begin() + 1024, bytes.end());
     EXPECT_EQ(records, (std::vector<uint8_t>{5, 0, 'a', 'b', 'c', 'd', 0, 0, 1, 0, 0, 0}));
-    EXPECT_EQ(U32At(bytes, 120 + 12), 1032u); // offset of the second record
+    EXPECT_EQ(U32AtXdfContainer(bytes, 120 + 12), 1032u); // offset of the second record
 }
 
 TEST_F(XdfContainerTest, TheDirectoryGrowsThroughExtensionBlocks) {
@@ -150,10 +150,10 @@ TEST_F(XdfContainerTest, TheDirectoryGrowsThroughExtensionBlocks) {
     }
     const std::vector<uint8_t> bytes = ReadWholeFile(name);
     // Entry 112 in the header, and the first block's last entry in the file.
-    EXPECT_EQ(U32At(bytes, 120 + 8 * 112), 26u | (226u << 16));
-    EXPECT_EQ(U32At(bytes, 120 + 8 * 112 + 4), endBefore113);
-    EXPECT_EQ(U32At(bytes, endBefore113 + 8 * 225), 26u | (256u << 16));
-    EXPECT_EQ(U32At(bytes, endBefore113 + 8 * 225 + 4), endBefore338);
+    EXPECT_EQ(U32AtXdfContainer(bytes, 120 + 8 * 112), 26u | (226u << 16));
+    EXPECT_EQ(U32AtXdfContainer(bytes, 120 + 8 * 112 + 4), endBefore113);
+    EXPECT_EQ(U32AtXdfContainer(bytes, endBefore113 + 8 * 225), 26u | (256u << 16));
+    EXPECT_EQ(U32AtXdfContainer(bytes, endBefore113 + 8 * 225 + 4), endBefore338);
 
     XtdDataFile xdf;
     ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
@@ -231,7 +231,7 @@ TEST_F(XdfContainerTest, RejectsUnknownHeaders) {
 TEST_F(XdfContainerTest, TruncatedAndCorruptedDirectoriesAreErrors) {
     const std::string name = WriteTextRecords("lang.xdf", 113);
     const std::vector<uint8_t> good = ReadWholeFile(name);
-    const uint32_t block = U32At(good, 120 + 8 * 112 + 4);
+    const uint32_t block = U32AtXdfContainer(good, 120 + 8 * 112 + 4);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -316,11 +316,11 @@ TEST_F(XdfContainerTest, AnOlderFileIsCleanedInMemoryOnly) {
     }
     const std::vector<uint8_t> upgraded = ReadWholeFile(name);
     ASSERT_EQ(upgraded.size(), 1036u);
-    EXPECT_EQ(U32At(upgraded, 0), 0x17A6BB14u);
-    EXPECT_EQ(U32At(upgraded, 20), 0u);
-    EXPECT_EQ(U32At(upgraded, 16), 1036u);
-    EXPECT_EQ(U32At(upgraded, 120 + 8), 1u | (3u << 16));
-    EXPECT_EQ(U32At(upgraded, 120 + 8 * 5), 0u);
+    EXPECT_EQ(U32AtXdfContainer(upgraded, 0), 0x17A6BB14u);
+    EXPECT_EQ(U32AtXdfContainer(upgraded, 20), 0u);
+    EXPECT_EQ(U32AtXdfContainer(upgraded, 16), 1036u);
+    EXPECT_EQ(U32AtXdfContainer(upgraded, 120 + 8), 1u | (3u << 16));
+    EXPECT_EQ(U32AtXdfContainer(upgraded, 120 + 8 * 5), 0u);
 }
 
 TEST_F(XdfContainerTest, AppendingNeedsAConsistentEndOfData) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-template <class T> T At(const std::vector<uint8_t>& bytes, size_t at) {
+template <class T> T AtXdfDatasetRecords(const std::vector<uint8_t>& bytes, size_t at) {
     T v{};
     std::memcpy(&v, bytes.data() + at, sizeof v);
     return v;
@@ -85,19 +85,19 @@ TEST_F(XdfDataSetRecordsTest, TheRecordNamesItsFirstArrayAndCountAndTheKindIsThe
     });
     const std::vector<uint8_t> bytes = ReadWholeFile(name);
     // Entry 1: the data set, id = kind, type 14.
-    EXPECT_EQ(At<uint16_t>(bytes, 120 + 8), kXdfDataSet);
-    EXPECT_EQ(At<uint16_t>(bytes, 120 + 8 + 2), kXdfGridKind);
-    const uint32_t at = At<uint32_t>(bytes, 120 + 8 + 4);
-    EXPECT_EQ(At<uint16_t>(bytes, at), 1);     // ordinal of its first array
-    EXPECT_EQ(At<uint16_t>(bytes, at + 2), 3); // arrays
+    EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, 120 + 8), kXdfDataSet);
+    EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, 120 + 8 + 2), kXdfGridKind);
+    const uint32_t at = AtXdfDatasetRecords<uint32_t>(bytes, 120 + 8 + 4);
+    EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, at), 1);     // ordinal of its first array
+    EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, at + 2), 3); // arrays
     EXPECT_STREQ(reinterpret_cast<const char*>(bytes.data() + at + 4), "Raster");
     EXPECT_EQ(bytes[at + 4 + 79], 0);
     // The arrays follow directly, with the id given.
     for (int i = 2; i <= 4; ++i) {
-        EXPECT_EQ(At<uint16_t>(bytes, 120 + 8 * i), kXdfArray) << i;
-        EXPECT_EQ(At<uint16_t>(bytes, 120 + 8 * i + 2), 5) << i;
+        EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, 120 + 8 * i), kXdfArray) << i;
+        EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, 120 + 8 * i + 2), 5) << i;
     }
-    EXPECT_EQ(At<uint32_t>(bytes, 120 + 8 * 2 + 4), at + 84);
+    EXPECT_EQ(AtXdfDatasetRecords<uint32_t>(bytes, 120 + 8 * 2 + 4), at + 84);
 
     XtdDataFile xdf;
     ASSERT_EQ(xdf.OpenFile(name.c_str(), false), nullptr);
@@ -288,11 +288,11 @@ TEST_F(XdfDataSetRecordsTest, WritingASetChoosesItsKind) {
             ASSERT_EQ(xdf.WriteDataSet(set, c.kind, 0, c.name, 0), nullptr);
         });
         const std::vector<uint8_t> bytes = ReadWholeFile(name);
-        EXPECT_EQ(At<uint16_t>(bytes, 120 + 2), c.storedKind);
-        const uint32_t at = At<uint32_t>(bytes, 124);
-        EXPECT_EQ(At<uint16_t>(bytes, at + 2), c.arrays);
+        EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, 120 + 2), c.storedKind);
+        const uint32_t at = AtXdfDatasetRecords<uint32_t>(bytes, 124);
+        EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, at + 2), c.arrays);
         // Exactly the arrays follow.
-        EXPECT_EQ(At<uint16_t>(bytes, 120 + 8 * (c.arrays + 1)), 0);
+        EXPECT_EQ(AtXdfDatasetRecords<uint16_t>(bytes, 120 + 8 * (c.arrays + 1)), 0);
         std::remove(name.c_str());
     }
 }

@@ -361,7 +361,7 @@ struct PumpedWindow : RecordingWindow {
     }
 };
 
-double NumberVariable(const char* name) {
+double NumberVariableCmdRunner(const char* name) {
     const CmdSections& s = CmdSymbolTable::Sections();
     return CmdSymbolTable::At(CmdSymbolTable::Find(name, s.uis, s.uie)).value.number;
 }
@@ -383,9 +383,9 @@ TEST(CmdRunnerWithoutWindow, NumberLoopsWithIfBlocksLeaveTheirValuesAndPump) {
                                "  }\n  P = P + 1\n  I = I + 1\n}\n",
                                true));
     EXPECT_EQ(runner.LastResult(), kRunEnded) << window.output;
-    EXPECT_EQ(NumberVariable("I"), kPasses);
-    EXPECT_EQ(NumberVariable("S"), 33334.0 + 333330.0 + 3333300.0);
-    EXPECT_EQ(NumberVariable("T"), 33333);
+    EXPECT_EQ(NumberVariableCmdRunner("I"), kPasses);
+    EXPECT_EQ(NumberVariableCmdRunner("S"), 33334.0 + 333330.0 + 3333300.0);
+    EXPECT_EQ(NumberVariableCmdRunner("T"), 33333);
     EXPECT_GE(window.pumps, kPasses / CmdRunner::kPassesBetweenPumps);
     // Pumped per line, the loop's lines would have cost far more pumps.
     EXPECT_LT(window.pumps, kPasses);
@@ -405,7 +405,7 @@ TEST(CmdRunnerWithoutWindow, StopFromThePumpEndsAnEndlessNumberLoop) {
     // A few passes run line by line before the loop runs as one block (each
     // statement run twice); forty pumps line by line would not have reached a
     // hundred passes.
-    EXPECT_GT(NumberVariable("I"), 100);
+    EXPECT_GT(NumberVariableCmdRunner("I"), 100);
     EXPECT_EQ(window.output.find("9"), std::string::npos) << window.output;
     EXPECT_FALSE(runner.Running());
     ResetCommandVariables();
@@ -460,8 +460,8 @@ TEST(CmdRunnerWithoutWindow, EchoedCommandFileLoopsShowEveryPassAsStatementBySta
             ASSERT_TRUE(runner.OpenSource(name));
             EXPECT_EQ(runner.RunSources(true, false), kRunEnded) << window.output;
             unlink(name);
-            EXPECT_EQ(NumberVariable("S"), c.sum);
-            EXPECT_EQ(NumberVariable("I"), 60);
+            EXPECT_EQ(NumberVariableCmdRunner("S"), c.sum);
+            EXPECT_EQ(NumberVariableCmdRunner("I"), 60);
             shown[spoiled] = window.output;
             pumps[spoiled] = window.pumps;
             ResetCommandVariables();
@@ -489,7 +489,7 @@ TEST(CmdRunnerWithoutWindow, EchoedLoopShowsEachPassStatements) {
     const std::string skip = "WHILE(I < 3){\r\n  IF(I == 1){\r\n  I = I + 1}\r\n";
     const std::string take = "WHILE(I < 3){\r\n  IF(I == 1){ I = I + 0.5}\r\n  I = I + 1}\r\n";
     EXPECT_EQ(window.output, skip + take + skip + "WHILE(I < 3){\r\n\r\n>");
-    EXPECT_EQ(NumberVariable("I"), 3.5);
+    EXPECT_EQ(NumberVariableCmdRunner("I"), 3.5);
     ResetCommandVariables();
 }
 

@@ -2,6 +2,7 @@
 // built-in goes through the command window to the client, which changes the
 // plot window, and the answers come back into the window's text.
 #include "support/docwin/cmd_frame_fixture.h"
+#include "support/core/arry_store.h"
 
 #include "core/arrays/arry.h"
 #include "shell/client/client_windows.h"
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-void Store(Arry& a, const std::vector<double>& v) {
-    a.Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a.At1D<double>(int32_t(i)) = v[i];
-}
 
 std::vector<double> Values(const Arry* a) {
     std::vector<double> out;

@@ -9,6 +9,7 @@
 #include "fit/engines/gauss_jordan.h"
 
 #include "fit_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Gauss curve a · exp(-((x - b) / c)²) with params {a, b, c}.
 double GaussValue(double x, const double* p) {

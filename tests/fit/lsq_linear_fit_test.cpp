@@ -7,6 +7,7 @@
 #include "fit/engines/poly_basis.h"
 
 #include "fit_test_util.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 double Cubic(double x) {
     return 1.5 - 2.0 * x + 0.25 * x * x + 0.125 * x * x * x;

@@ -13,14 +13,14 @@
 
 #include <cmath>
 #include <complex>
+#include <numbers>
 #include <vector>
 
 namespace {
 
 using cd = std::complex<double>;
-constexpr double kPi = 3.14159265358979323846;
 
-void Fill(Arry& a, const std::vector<double>& values) {
+void FillLayerModel(Arry& a, const std::vector<double>& values) {
     a.Construct1D(kArryDouble, static_cast<int32_t>(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
         a.At1D<double>(int32_t(i)) = values[i];
@@ -35,13 +35,13 @@ std::vector<double> Read(const Arry& a) {
 
 // An evaluation over the given wavenumbers with one plain layer (no band edge,
 // peaks or table) of n(E=0) = 2 in multilayer mode.
-struct Model {
+struct LayerModelFixture {
     OpticsEvaluation eval;
     OpticLayer* layer;
     std::vector<double> nu;
 
-    explicit Model(const std::vector<double>& wavenumbers) : nu(wavenumbers) {
-        Fill(eval.data.X, wavenumbers);
+    explicit LayerModelFixture(const std::vector<double>& wavenumbers) : nu(wavenumbers) {
+        FillLayerModel(eval.data.X, wavenumbers);
         eval.layers.Clear();
         layer = eval.layers.InsertNew(-1, 0);
         eval.layers.SetCurrent(0);
@@ -102,7 +102,7 @@ TEST(LayerModel, DawsonApproximationFollowsTheIntegral) {
 }
 
 TEST(LayerModel, PlainLayerHasConstantIndexAndAlphaFloor) {
-    Model m({5000.0, 10000.0, 20000.0});
+    LayerModelFixture m({5000.0, 10000.0, 20000.0});
     const std::vector<double> alpha = m.Alpha(1);
     for (size_t i = 0; i < m.nu.size(); ++i) {
         EXPECT_EQ(alpha[i], 1e-33);
@@ -121,7 +121,7 @@ TEST(LayerModel, PowerLawBandEdge) {
     for (double e : energies)
         nu.push_back(e * kEvToWavenumber);
     for (double p : {2.0, 0.5, 3.0}) {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.BandEdge(gap, p, alpha0);
         const std::vector<double> alpha = m.Alpha(0);
         for (size_t i = 0; i < energies.size(); ++i) {
@@ -136,7 +136,7 @@ TEST(LayerModel, PowerLawBandEdge) {
 
 // 0^0 = 1: the power term is 1 also below the gap.
 TEST(LayerModel, ZeroExponentGivesStrengthOverWavenumberEverywhere) {
-    Model m({4000.0, 10000.0, 30000.0});
+    LayerModelFixture m({4000.0, 10000.0, 30000.0});
     m.BandEdge(2.0, 0.0, 500.0);
     const double c = std::pow(0.00123981, -1.0) * 10.0 * 2.1 * 500.0;
     const std::vector<double> alpha = m.Alpha(0);
@@ -146,7 +146,7 @@ TEST(LayerModel, ZeroExponentGivesStrengthOverWavenumberEverywhere) {
 
 // In the n*alpha*E form the product n alpha E follows the power law.
 TEST(LayerModel, NAlphaEForm) {
-    Model m({12000.0, 16000.0, 20000.0});
+    LayerModelFixture m({12000.0, 16000.0, 20000.0});
     m.BandEdge(1.2, 2.0, 3000.0);
     m.layer->p.resonanceEnergy = 4.0; // n disperses
     m.layer->p.nAlphaEForm = 1;
@@ -168,7 +168,7 @@ TEST(LayerModel, UrbachTail) {
     std::vector<double> nu;
     for (double e : {1.0, 1.1, 2.5})
         nu.push_back(e * kEvToWavenumber);
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.BandEdge(gap, 2.0, 3769.0);
     OpticLayerParams& p = m.layer->p;
     p.urbachEnergy = eu;
@@ -185,13 +185,13 @@ TEST(LayerModel, UrbachTail) {
     }
     EXPECT_NEAR(std::log(alpha[1] / alpha[0]), 100.0 / eu, 1e-6);
     // Above the gap: the power law (the tail has died out).
-    Model plain(nu);
+    LayerModelFixture plain(nu);
     plain.BandEdge(gap, 2.0, 3769.0);
     EXPECT_NEAR(alpha[2], plain.Alpha(0)[2], 1e-3 * alpha[2]);
 }
 
 TEST(LayerModel, UrbachClampKeepsAlphaFinite) {
-    Model m({10.0, 100.0});
+    LayerModelFixture m({10.0, 100.0});
     m.BandEdge(5.0, 2.0, 1000.0);
     m.layer->p.urbachEnergy = 1.0;
     m.layer->p.smoothing = 0.0;
@@ -208,13 +208,13 @@ TEST(LayerModel, DefectAbsorption) {
     for (double e : energies)
         nu.push_back(e * kEvToWavenumber);
     {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.BandEdge(gap, 2.0, 0.0);
         m.layer->p.defectPrefactor = 7.0;
         for (double a : m.Alpha(0))
             EXPECT_DOUBLE_EQ(a, 7.0);
     }
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.BandEdge(gap, 2.0, 0.0);
     m.layer->p.defectPrefactor = 7.0;
     m.layer->p.defectExponent = 3.0;
@@ -230,7 +230,7 @@ TEST(LayerModel, SingleResonance) {
     const double nr = er * kEvToWavenumber;
     const std::vector<double> nu = {0.0, 0.5 * nr, 0.9 * nr, 1.1 * nr};
     for (double g : {0.0, 0.3}) {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.BandEdge(10.0, 2.0, 0.0);
         m.layer->p.resonanceEnergy = er;
         m.layer->p.resonanceDamping = g;
@@ -259,7 +259,7 @@ TEST(LayerModel, GaussianPeakAndItsKramersKronigIndex) {
     const double a = 2000.0, w = 300.0, nu0 = 10000.0;
     const std::vector<double> nu = {nu0 - 5.9 * w, nu0 - w,        nu0,           nu0 + 0.4 * w,
                                     nu0 + 6.1 * w, nu0 - 10.0 * w, nu0 + 15.0 * w};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(1, a, w, nu0, 0.0);
     const std::vector<double> alpha = m.Alpha(1);
     const double c = 1.665109222315;
@@ -277,10 +277,10 @@ TEST(LayerModel, GaussianPeakAndItsKramersKronigIndex) {
         const double h = w / 200.0;
         for (double x = nu0 - 8.0 * w; x <= nu0 + 8.0 * w; x += h) {
             const double u = (x - nu0) * c / w;
-            const double k = a * std::exp(-u * u) / (4.0 * kPi * x);
+            const double k = a * std::exp(-u * u) / (4.0 * std::numbers::pi * x);
             sum += x * k / (x * x - nu[i] * nu[i]) * h;
         }
-        const double dn = 2.0 / kPi * sum;
+        const double dn = 2.0 / std::numbers::pi * sum;
         EXPECT_NEAR(n[i] - 2.0, dn, 3e-3 * std::fabs(dn)) << i;
         EXPECT_NE(n[i], 2.0);
     }
@@ -300,12 +300,12 @@ TEST(LayerModel, LorentzOscillators) {
     };
     for (const Case& c :
          {Case{1, 1.0, 0.0}, Case{2, 1.0, 0.0}, Case{2, 0.5, 0.5}, Case{3, 0.2, 0.8}}) {
-        Model m(nu);
+        LayerModelFixture m(nu);
         m.AddPeak(c.kind, a, w, nu0, c.share);
         const std::vector<double> alpha = m.Alpha(1);
         const std::vector<double> n = m.N();
         const std::vector<double> k = m.K();
-        const double s = a * w * 2.0 / (2.0 * kPi);
+        const double s = a * w * 2.0 / (2.0 * std::numbers::pi);
         for (size_t i = 0; i < nu.size(); ++i) {
             const double d = nu[i] - nu0;
             const double g = w * std::exp(-c.falloff * d * d / (w * w));
@@ -313,7 +313,7 @@ TEST(LayerModel, LorentzOscillators) {
             const cd index = std::sqrt(eps);
             EXPECT_NEAR(n[i], index.real(), 1e-9) << c.kind << " " << i;
             EXPECT_NEAR(k[i], -index.imag(), 1e-9) << c.kind << " " << i;
-            EXPECT_NEAR(alpha[i], 4.0 * kPi * nu[i] * k[i], 1e-6 * alpha[i] + 1e-30);
+            EXPECT_NEAR(alpha[i], 4.0 * std::numbers::pi * nu[i] * k[i], 1e-6 * alpha[i] + 1e-30);
         }
         EXPECT_NEAR(alpha[2], a, 0.02 * a) << c.kind;
     }
@@ -324,19 +324,21 @@ TEST(LayerModel, LorentzOscillators) {
 TEST(LayerModel, MixedPeakAndInactivePeaks) {
     const double a = 3000.0, w = 250.0, nu0 = 9000.0, v = 0.3;
     const std::vector<double> nu = {8000.0, 9000.0, 9100.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(0, 1e6, 100.0, 8500.0, 1.0);
     m.AddPeak(1, a, w, nu0, v);
     ComputeLayerNK(m.eval, 0, false);
     const double c = 1.665109222315;
     for (size_t i = 0; i < nu.size(); ++i) {
         const double d = nu[i] - nu0;
-        const double kg = a * (1 - v) * std::exp(-(d * c / w) * (d * c / w)) / (4 * kPi * nu[i]);
+        const double kg =
+            a * (1 - v) * std::exp(-(d * c / w) * (d * c / w)) / (4 * std::numbers::pi * nu[i]);
         const double dn = -a * (1 - v) *
                           (DawsonApprox(d * c / w) + DawsonApprox((nu[i] + nu0) * c / w)) /
                           (11.136655993663823 * nu[i]);
         const double nc = 2.0 + dn;
-        const cd osc = v * a * w * 2.0 / (2 * kPi) / cd(nu0 * nu0 - nu[i] * nu[i], w * nu[i]);
+        const cd osc =
+            v * a * w * 2.0 / (2 * std::numbers::pi) / cd(nu0 * nu0 - nu[i] * nu[i], w * nu[i]);
         const cd eps = cd(nc * nc - kg * kg, -2 * nc * kg) + osc;
         const cd index = std::sqrt(eps);
         EXPECT_NEAR(m.N()[i], index.real(), 1e-9) << i;
@@ -352,12 +354,12 @@ TEST(LayerModel, MixedPeakAndInactivePeaks) {
 
 // The own table: n and k linearly interpolated, its first n set to n(E=0).
 TEST(LayerModel, NkTableInterpolatesAndTakesTheBackgroundIndex) {
-    Model m({1500.0, 2500.0, 3000.0});
+    LayerModelFixture m({1500.0, 2500.0, 3000.0});
     m.layer->p.ownBasisOn = 1;
     Arry x, n, k;
-    Fill(x, {1000.0, 2000.0, 3000.0});
-    Fill(n, {9.0, 2.2, 2.6});
-    Fill(k, {0.0, 0.1, 0.3});
+    FillLayerModel(x, {1000.0, 2000.0, 3000.0});
+    FillLayerModel(n, {9.0, 2.2, 2.6});
+    FillLayerModel(k, {0.0, 0.1, 0.3});
     CopyDataSet(m.layer->reference, x, n, &k, true);
     const std::vector<double> alpha = m.Alpha(0);
     EXPECT_DOUBLE_EQ(m.layer->reference.Y.Value1D(0), 2.0);
@@ -366,17 +368,17 @@ TEST(LayerModel, NkTableInterpolatesAndTakesTheBackgroundIndex) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_NEAR(m.N()[i], en[i], 1e-12) << i;
         EXPECT_NEAR(m.K()[i], ek[i], 1e-12) << i;
-        EXPECT_NEAR(alpha[i], 4 * kPi * m.nu[i] * ek[i], 1e-9) << i;
+        EXPECT_NEAR(alpha[i], 4 * std::numbers::pi * m.nu[i] * ek[i], 1e-9) << i;
     }
 }
 
 // Mode 0 leaves n alone for a plain band edge; mode -1 computes k only, from the
 // index array as it stands, and leaves the index arrays unchanged.
 TEST(LayerModel, ComputationModes) {
-    Model m({9000.0, 10000.0});
+    LayerModelFixture m({9000.0, 10000.0});
     m.BandEdge(1.0, 2.0, 100.0);
-    Fill(m.eval.index, {7.0, 7.0});
-    Fill(m.eval.indexWavenumber, {1.0, 1.0});
+    FillLayerModel(m.eval.index, {7.0, 7.0});
+    FillLayerModel(m.eval.indexWavenumber, {1.0, 1.0});
     m.Alpha(0);
     EXPECT_EQ(m.N()[0], 7.0);
     m.Alpha(-1); // no peaks or table: nothing computed
@@ -384,7 +386,7 @@ TEST(LayerModel, ComputationModes) {
 
     m.Alpha(1);
     EXPECT_NEAR(m.N()[0], 2.0, 1e-6);
-    Fill(m.eval.index, {7.0, 7.0});
+    FillLayerModel(m.eval.index, {7.0, 7.0});
     m.AddPeak(1, 1000.0, 300.0, 9500.0, 0.5);
     m.Alpha(0); // peaks: computed in full
     EXPECT_NE(m.N()[0], 7.0);
@@ -392,11 +394,11 @@ TEST(LayerModel, ComputationModes) {
 
 TEST(LayerModel, KOnlyUsesTheCurrentIndex) {
     const std::vector<double> nu = {9000.0, 9600.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(2, 1000.0, 300.0, 9500.0, 1.0);
-    Fill(m.eval.index, {3.0, 3.0});
-    Fill(m.eval.indexWavenumber, {-1.0, -1.0});
-    Model ref(nu);
+    FillLayerModel(m.eval.index, {3.0, 3.0});
+    FillLayerModel(m.eval.indexWavenumber, {-1.0, -1.0});
+    LayerModelFixture ref(nu);
     ref.layer->p.indexE0 = 3.0;
     ref.AddPeak(2, 1000.0, 300.0, 9500.0, 1.0);
     // The same oscillator on a background of 3, but its strength from n(E=0) = 2.
@@ -407,19 +409,19 @@ TEST(LayerModel, KOnlyUsesTheCurrentIndex) {
     EXPECT_EQ(Read(m.eval.indexWavenumber), std::vector<double>({-1.0, -1.0}));
     for (size_t i = 0; i < nu.size(); ++i) {
         EXPECT_NEAR(m.K()[i], ref.K()[i], 1e-12) << i;
-        EXPECT_NEAR(alpha[i], 4 * kPi * nu[i] * ref.K()[i] + 1e-33, 1e-9) << i;
+        EXPECT_NEAR(alpha[i], 4 * std::numbers::pi * nu[i] * ref.K()[i] + 1e-33, 1e-9) << i;
     }
 }
 
 TEST(LayerModel, KOnlyWithoutIndexArrayIsAnArrayError) {
-    Model m({9000.0, 10000.0});
+    LayerModelFixture m({9000.0, 10000.0});
     m.AddPeak(1, 1000.0, 300.0, 9500.0, 0.5);
     EXPECT_THROW(ComputeLayerNK(m.eval, 0, true), ArryError);
 }
 
 // Single-energy mode: every point is the fixed wavenumber.
 TEST(LayerModel, SingleEnergyModeUsesTheFixedWavenumber) {
-    Model m({0.0, 5.0, 10.0}); // seconds
+    LayerModelFixture m({0.0, 5.0, 10.0}); // seconds
     m.eval.kind = kMeasureKinetic;
     m.eval.fixedWavenumber = 2.0 * kEvToWavenumber;
     m.BandEdge(1.5, 2.0, 1000.0);
@@ -431,7 +433,7 @@ TEST(LayerModel, SingleEnergyModeUsesTheFixedWavenumber) {
 // Layers, then the substrate, then the ambient of the series computed.
 TEST(LayerModel, MediumIndexes) {
     const std::vector<double> nu = {15000.0, 20000.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.BandEdge(2.0, 2.0, 1e4);
     m.eval.layers.InsertNew(-1, 0)->p.indexE0 = 1.3;
     m.eval.layers.At(1)->p.bandEdgeOn = 0;
@@ -444,12 +446,13 @@ TEST(LayerModel, MediumIndexes) {
     ASSERT_EQ(out.size(), 2u);
     for (size_t i = 0; i < nu.size(); ++i) {
         EXPECT_NEAR(out[i].real(), 2.0, 1e-9);
-        EXPECT_DOUBLE_EQ(out[i].imag(), -alpha[i] / (4 * kPi * nu[i])); // band edge counts
+        EXPECT_DOUBLE_EQ(out[i].imag(),
+                         -alpha[i] / (4 * std::numbers::pi * nu[i])); // band edge counts
     }
     EXPECT_LT(out[1].imag(), -1e-3);
     MediumIndexCallback(m.eval, 1, out); // the floor of alpha gives a vanishing k
     EXPECT_EQ(out[0].real(), 1.3);
-    EXPECT_DOUBLE_EQ(out[0].imag(), -1e-33 / (4 * kPi * nu[0]));
+    EXPECT_DOUBLE_EQ(out[0].imag(), -1e-33 / (4 * std::numbers::pi * nu[0]));
     MediumIndexCallback(m.eval, 2, out);
     EXPECT_EQ(out[1], cd(1.52, 0.0));
     m.eval.lastSeries = 1;
@@ -461,8 +464,8 @@ TEST(LayerModel, MediumIndexes) {
     // Single-layer mode: medium 1 is the substrate, 2 the ambient.
     m.eval.layers.SetCurrent(-1);
     m.eval.substrateFromData = 1;
-    Fill(m.eval.substrateN, {1.5, 1.6});
-    Fill(m.eval.substrateK, {0.01, 0.02});
+    FillLayerModel(m.eval.substrateN, {1.5, 1.6});
+    FillLayerModel(m.eval.substrateK, {0.01, 0.02});
     MediumIndexCallback(m.eval, 1, out);
     EXPECT_EQ(out[0], cd(1.5, -0.01));
     EXPECT_EQ(out[1], cd(1.6, -0.02));
@@ -476,14 +479,15 @@ TEST(LayerModel, MediumIndexes) {
 
 TEST(LayerModel, FitOverrideReplacesNAndAlpha) {
     const std::vector<double> nu = {10000.0, 20000.0};
-    Model m(nu);
+    LayerModelFixture m(nu);
     m.AddPeak(2, 1000.0, 300.0, 15000.0, 1.0);
     ComplexArray normal, out;
     MediumIndexCallback(m.eval, 0, normal);
     LayerFitOverride& fit = m.eval.fitOverride;
     fit.layer = 0;
-    Fill(fit.n, {1.1, 1.2});
-    Fill(fit.alpha, {4 * kPi * 10000.0 * 0.5, 4 * kPi * 20000.0 * 0.25});
+    FillLayerModel(fit.n, {1.1, 1.2});
+    FillLayerModel(fit.alpha,
+                   {4 * std::numbers::pi * 10000.0 * 0.5, 4 * std::numbers::pi * 20000.0 * 0.25});
     struct Case {
         int32_t given;
         bool nGiven, alphaGiven;

@@ -33,8 +33,9 @@ struct NumberHost : RecordingHost {
 };
 
 // A raw record over x in `unit` with one or two series.
-void Fill(DatLdr& r, int32_t unit, const std::vector<double>& x, int32_t type1,
-          const std::vector<double>& y, int32_t type2 = -1, const std::vector<double>& z = {}) {
+void FillMeasurementHandling(DatLdr& r, int32_t unit, const std::vector<double>& x, int32_t type1,
+                             const std::vector<double>& y, int32_t type2 = -1,
+                             const std::vector<double>& z = {}) {
     r.X = TestArray(x);
     r.Y = TestArray(y);
     if (!z.empty()) r.Z = TestArray(z);
@@ -118,7 +119,7 @@ TEST(MeasurementHandling, ANanometreTransmissionFileIsTaken) {
         x.push_back(400 + i * 0.5);
         y.push_back(0.9);
     }
-    Fill(r, kUnitNm, x, kTypeTransmission, y);
+    FillMeasurementHandling(r, kUnitNm, x, kTypeTransmission, y);
     ASSERT_TRUE(TakeMeasurement(eval, state, r, host)) << r.message.Text();
     EXPECT_EQ(eval.SeriesCount(), 1);
     EXPECT_DOUBLE_EQ(eval.data.X.Value1D(0), 25000);
@@ -142,7 +143,7 @@ TEST(MeasurementHandling, PairsAreCompletedOrRefused) {
         OpticsEvaluation eval;
         MeasurementState state;
         DatLdr r;
-        Fill(r, kUnitEv, {1, 2, 3}, kTypeN, {2.0, 2.1, 2.2});
+        FillMeasurementHandling(r, kUnitEv, {1, 2, 3}, kTypeN, {2.0, 2.1, 2.2});
         ASSERT_TRUE(TakeMeasurement(eval, state, r, host));
         EXPECT_EQ(eval.SeriesCount(), 2);
         EXPECT_EQ(eval.data.dataType2, kTypeK);
@@ -152,7 +153,7 @@ TEST(MeasurementHandling, PairsAreCompletedOrRefused) {
         OpticsEvaluation eval;
         MeasurementState state;
         DatLdr r;
-        Fill(r, kUnitEv, {1, 2, 3}, kTypeK, {0.1, 0.1, 0.1});
+        FillMeasurementHandling(r, kUnitEv, {1, 2, 3}, kTypeK, {0.1, 0.1, 0.1});
         EXPECT_FALSE(TakeMeasurement(eval, state, r, host));
         EXPECT_STREQ(r.message.Text(), kPairsOnlyText);
         EXPECT_EQ(eval.SeriesCount(), 0);
@@ -162,7 +163,7 @@ TEST(MeasurementHandling, PairsAreCompletedOrRefused) {
         OpticsEvaluation eval;
         MeasurementState state;
         DatLdr r;
-        Fill(r, kUnitEv, {1, 2}, kTypeK, {0.1, 0.2}, kTypeN, {2.0, 2.5});
+        FillMeasurementHandling(r, kUnitEv, {1, 2}, kTypeK, {0.1, 0.2}, kTypeN, {2.0, 2.5});
         ASSERT_TRUE(TakeMeasurement(eval, state, r, host));
         EXPECT_EQ(eval.dataType, kTypeN);
         EXPECT_EQ(TestValues(eval.data.Y), (std::vector<double>{2.0, 2.5}));
@@ -175,7 +176,8 @@ TEST(MeasurementHandling, NonPositiveTransmissionIsReplacedWhenAsked) {
     NumberHost host;
     host.answers = {0.001};
     DatLdr r;
-    Fill(r, kUnitWavenumber, {1000, 2000, 3000}, kTypeTransmission, {0.5, -0.2, 0.0});
+    FillMeasurementHandling(r, kUnitWavenumber, {1000, 2000, 3000}, kTypeTransmission,
+                            {0.5, -0.2, 0.0});
     ASSERT_TRUE(TakeMeasurement(eval, state, r, host));
     ASSERT_EQ(host.prompts.size(), 1u);
     EXPECT_EQ(host.prompts[0],
@@ -189,17 +191,18 @@ TEST(MeasurementHandling, ASecondSeriesIsInterpolatedOntoTheAbscissa) {
     MeasurementState state;
     NumberHost host;
     DatLdr first;
-    Fill(first, kUnitWavenumber, {1000, 2000, 3000}, kTypeTransmission, {0.5, 0.6, 0.7});
+    FillMeasurementHandling(first, kUnitWavenumber, {1000, 2000, 3000}, kTypeTransmission,
+                            {0.5, 0.6, 0.7});
     ASSERT_TRUE(TakeMeasurement(eval, state, first, host));
     DatLdr second;
-    Fill(second, kUnitWavenumber, {3000, 1000}, kTypeReflection, {0.3, 0.1});
+    FillMeasurementHandling(second, kUnitWavenumber, {3000, 1000}, kTypeReflection, {0.3, 0.1});
     second.loadMode = 2;
     ASSERT_TRUE(TakeMeasurement(eval, state, second, host));
     EXPECT_EQ(eval.data.dataType2, kTypeReflection);
     EXPECT_EQ(TestValues(eval.data.Z), (std::vector<double>{0.1, 0.2, 0.3}));
     // A kinetic second series does not mix with a spectral measurement.
     DatLdr kinetic;
-    Fill(kinetic, kUnitKinetic, {1, 2}, kTypeReflection, {0.3, 0.1});
+    FillMeasurementHandling(kinetic, kUnitKinetic, {1, 2}, kTypeReflection, {0.3, 0.1});
     kinetic.loadMode = 2;
     EXPECT_FALSE(TakeMeasurement(eval, state, kinetic, host));
     EXPECT_STREQ(kinetic.message.Text(), kMixedKindsText);

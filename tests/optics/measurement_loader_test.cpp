@@ -38,7 +38,7 @@ void PutText(Bytes& b, size_t offset, const std::string& text) {
 }
 
 // Records what the window would take over.
-class RecordingHost : public MeasurementLoadHost {
+class RecordingLoadHost : public MeasurementLoadHost {
 public:
     bool TakeMeasurement(DatLdr& loader) override {
         ++taken;
@@ -165,7 +165,7 @@ TEST(InstrumentFiles, Cary5BlockChain) {
     WriteWholeFile(name, CaryFile());
     DatLdr loader(name.c_str());
     loader.fileKind = kOptCary5;
-    RecordingHost host;
+    RecordingLoadHost host;
     EXPECT_EQ(LoadInstrumentFile(loader, host), kOptCary5);
     ASSERT_EQ(host.taken, 1);
     EXPECT_EQ(host.caption, "Transmission Probe messung  Scan 1");
@@ -183,7 +183,7 @@ TEST(InstrumentFiles, Cary5BlockChain) {
 }
 
 TEST(InstrumentFiles, DamagedCary5Files) {
-    RecordingHost host;
+    RecordingLoadHost host;
     DatLdr loader("x.cry");
     Bytes truncated = CaryFile();
     truncated.resize(250);
@@ -202,7 +202,7 @@ TEST(InstrumentFiles, DamagedCary5Files) {
 // Negative counts, chains that come back and bytes flipped anywhere give the
 // read error or a reading, never a hang or a crash.
 TEST(InstrumentFiles, NegativeCountsAndFlippedBytes) {
-    RecordingHost host;
+    RecordingLoadHost host;
     Bytes negative = CaryFile();
     Put<int32_t>(negative, 232, -1);
     DatLdr a("n.cry");
@@ -237,7 +237,7 @@ TEST(InstrumentFiles, NegativeCountsAndFlippedBytes) {
 }
 
 TEST(InstrumentFiles, OtherSpectraBothLayouts) {
-    RecordingHost host;
+    RecordingLoadHost host;
     // The layout with 64 at offsets 15 and 23: X and Y stored explicitly.
     Bytes b(512, 0);
     b[15] = 64;
@@ -290,7 +290,7 @@ TEST(InstrumentFiles, BrukerSpectrumOnSilicon) {
     Put<int16_t>(b, 506, 4000);
     Put<int16_t>(b, 508, -4000);
     Put<int16_t>(b, 510, 0);
-    RecordingHost host;
+    RecordingLoadHost host;
     DatLdr loader("m.irs");
     ASSERT_EQ(ParseInstrumentFile(loader, kOptBrukerIfs25, b, host), kOptBrukerIfs25);
     EXPECT_STREQ(loader.caption[0].Text(), "IR-Trn Probe 7 1.1.99, Si-Wafer");
@@ -338,7 +338,7 @@ TEST(AsystOptics, SimpleSpectrum) {
     fields.push_back(Vector({0}));
     fields.push_back(Vector({50, 25, 10}));
     WriteAsyst(name, {"Kommentar", "Titel"}, std::move(fields));
-    RecordingHost host;
+    RecordingLoadHost host;
     const Loaded loaded = LoadWith(name, host);
     EXPECT_EQ(loaded.text, nullptr);
     const int32_t result = loaded.result;
@@ -373,7 +373,7 @@ TEST(AsystOptics, EvaluationWithMeasurementRecord) {
     fields.push_back(Vector(rec));
     WriteAsyst(name, {"a", "b", "Messung", "Serie 1"}, std::move(fields));
     OpticsEvaluation eval;
-    RecordingHost host;
+    RecordingLoadHost host;
     DatLdr loader(name.c_str());
     loader.loadMode = 2; // no model parameters
     loader.fileKind = kOptAsystEvaluation;
@@ -437,7 +437,7 @@ TEST(AsystOptics, EvaluationModelParameters) {
     WriteAsyst(name, {"t"}, std::move(fields));
 
     OpticsEvaluation eval;
-    RecordingHost host;
+    RecordingLoadHost host;
     DatLdr loader(name.c_str());
     loader.fileKind = kOptAsystEvaluation;
     ASSERT_EQ(LoadAsystOptics(loader, kOptAsystEvaluation, eval, host), kOptAsystEvaluation);
@@ -476,7 +476,7 @@ TEST(AsystOptics, EvaluationModelParameters) {
 TEST(AsystOptics, EllipsometryRecords) {
     TempFolder dir;
     OpticsEvaluation eval;
-    RecordingHost host;
+    RecordingLoadHost host;
     {
         // Kinetic: the points are numbered, the photon energy from the wavelength.
         const std::string name = dir.File("kinetik.trd");
@@ -532,7 +532,7 @@ TEST(AsystOptics, EvaluationWithoutDataRecord) {
     fields.push_back(Vector({0.0, 1.0}));
     WriteAsyst(name, {}, std::move(fields));
     OpticsEvaluation eval;
-    RecordingHost host;
+    RecordingLoadHost host;
     DatLdr loader(name.c_str());
     loader.fileKind = kOptAsystEvaluation;
     EXPECT_EQ(LoadAsystOptics(loader, kOptAsystEvaluation, eval, host), kLoadNotIdentified);
@@ -550,7 +550,7 @@ TEST(PdsFiles, AbsorptionScaledAndCut) {
         text += std::to_string(1.0 + i * 0.0001) + " " + std::to_string(i + 1) + " 2 " +
                 std::to_string(i % 7) + "\n";
     WriteWholeFile(name, text);
-    RecordingHost host;
+    RecordingLoadHost host;
     PdsImportSettings settings;
     DatLdr loader(name.c_str());
     loader.fileKind = kOptPds;
@@ -589,7 +589,7 @@ TEST(PdsFiles, SignalTypesAndBadLines) {
     TempFolder dir;
     const std::string name = dir.File("kaputt.pds");
     WriteWholeFile(name, "1.0 2 3 4\n1.1 2 x 4\n");
-    RecordingHost host;
+    RecordingLoadHost host;
     PdsImportSettings settings;
     DatLdr loader(name.c_str());
     EXPECT_EQ(LoadPdsFile(loader, settings, host), kLoadReadError);
@@ -603,7 +603,7 @@ TEST(TextMeasurement, ColumnsWithPercentTransmission) {
     TempFolder dir;
     const std::string name = dir.File("messung.txt");
     WriteWholeFile(name, "Probe 12\nnm %T\n400 50\n500 80\n600 90\n");
-    RecordingHost host;
+    RecordingLoadHost host;
     const Loaded loaded = LoadWith(name, host);
     EXPECT_EQ(loaded.text, nullptr);
     const int32_t result = loaded.result;
@@ -629,9 +629,9 @@ TEST(TextMeasurement, DataInRows) {
     text.layout = 0;
     text.commentLines = 1 | SpectrumImportSettings::kConfirmed;
     // The host keeps the probe's choice of columns; rows 1 and 3 are wanted.
-    struct RowsHost : RecordingHost {
+    struct RowsHost : RecordingLoadHost {
         bool RunTextImport(SpectrumImportSettings& s, const char* n) override {
-            RecordingHost::RunTextImport(s, n);
+            RecordingLoadHost::RunTextImport(s, n);
             s.xColumn = 1;
             s.column1 = 3;
             s.column2 = -1;
@@ -648,7 +648,7 @@ TEST(TextMeasurement, CancelledDialogShowsNothing) {
     TempFolder dir;
     const std::string name = dir.File("messung.csv");
     WriteWholeFile(name, "1 2\n3 4\n");
-    RecordingHost host;
+    RecordingLoadHost host;
     host.cancel = true;
     EXPECT_EQ(LoadWith(name, host).text, nullptr);
     EXPECT_EQ(host.taken, 0);
@@ -658,7 +658,7 @@ TEST(TextMeasurement, TextNamedLikeAsystIsReadAsText) {
     TempFolder dir;
     const std::string name = dir.File("messung.trn");
     WriteWholeFile(name, "5000 0.5\n6000 0.6\n");
-    RecordingHost host;
+    RecordingLoadHost host;
     const Loaded loaded = LoadWith(name, host);
     EXPECT_EQ(loaded.text, nullptr);
     const int32_t result = loaded.result;
@@ -670,7 +670,7 @@ TEST(TextMeasurement, TextNamedLikeAsystIsReadAsText) {
 TEST(TextMeasurement, MissingAndUnknownFiles) {
     TempFolder dir;
     OpticsEvaluation eval;
-    RecordingHost host;
+    RecordingLoadHost host;
     SpectrumImportSettings text = SpectrumImportSettings::Measurement();
     PdsImportSettings pds;
     int32_t result = 0;
@@ -686,7 +686,7 @@ TEST(TextMeasurement, MissingAndUnknownFiles) {
 }
 
 // Container readers answering as the window's would.
-class ContainerHost : public RecordingHost {
+class ContainerHost : public RecordingLoadHost {
 public:
     const char* LoadEvaluationFromContainer(DatLdr&) override {
         ++evaluationReads;

@@ -15,13 +15,13 @@
 
 namespace {
 
-void Fill(Arry& a, const std::vector<double>& values) {
+void FillOpticData(Arry& a, const std::vector<double>& values) {
     a.Construct1D(kArryDouble, static_cast<int32_t>(values.size()));
     for (size_t i = 0; i < values.size(); ++i)
         a.At1D<double>(int32_t(i)) = values[i];
 }
 
-std::vector<double> Values(const Arry& a) {
+std::vector<double> ArryValues(const Arry& a) {
     std::vector<double> v;
     for (int32_t i = 0; i < a.Length(); ++i)
         v.push_back(a.Value1D(i));
@@ -32,10 +32,10 @@ TEST(OpticData, SeriesCount) {
     OpticData data;
     EXPECT_EQ(data.SeriesCount(), 0);
     EXPECT_EQ(data.dataType2, -1);
-    Fill(data.X, {1, 2});
-    Fill(data.Y, {3, 4});
+    FillOpticData(data.X, {1, 2});
+    FillOpticData(data.Y, {3, 4});
     EXPECT_EQ(data.SeriesCount(), 1);
-    Fill(data.Z, {5, 6});
+    FillOpticData(data.Z, {5, 6});
     EXPECT_EQ(data.SeriesCount(), 2);
 }
 
@@ -57,9 +57,9 @@ TEST(OptikRef, SourceAndData) {
     EXPECT_FALSE(ref.HasData());
     EXPECT_FALSE(ref.SourceIs(""));
     EXPECT_STREQ(ref.description, "");
-    Fill(ref.X, {1000});
+    FillOpticData(ref.X, {1000});
     EXPECT_FALSE(ref.HasData());
-    Fill(ref.X, {1000, 2000});
+    FillOpticData(ref.X, {1000, 2000});
     EXPECT_TRUE(ref.HasData());
     ref.SetSource("C:/Daten/Si.NK", 7);
     EXPECT_TRUE(ref.SourceIs("c:/daten/si.nk"));
@@ -72,9 +72,9 @@ TEST(OptikRef, SourceAndData) {
 
 TEST(OptikRef, WriteAndReadBackWithSource) {
     OptikRef ref;
-    Fill(ref.X, {1000, 2000, 3000});
-    Fill(ref.Y, {1.5, 1.6, 1.7});
-    Fill(ref.Z, {0.0, 0.01, 0.02});
+    FillOpticData(ref.X, {1000, 2000, 3000});
+    FillOpticData(ref.Y, {1.5, 1.6, 1.7});
+    FillOpticData(ref.Z, {0.0, 0.01, 0.02});
     std::strcpy(ref.description, "Quarz");
     ref.SetSource("quarz.nk", 321);
 
@@ -90,7 +90,7 @@ TEST(OptikRef, WriteAndReadBackWithSource) {
     ASSERT_EQ(ReadOpticsReference(reader, 0, arrays, description), nullptr);
     EXPECT_STREQ(description, "Quarz");
     ASSERT_NE(arrays[1], nullptr);
-    EXPECT_EQ(Values(*arrays[1]), (std::vector<double>{1.5, 1.6, 1.7}));
+    EXPECT_EQ(ArryValues(*arrays[1]), (std::vector<double>{1.5, 1.6, 1.7}));
     for (Arry* a : arrays)
         delete a;
 
@@ -102,8 +102,8 @@ TEST(OptikRef, WriteAndReadBackWithSource) {
 
 TEST(OptikRef, WithoutSourceNoTextRecordIsWritten) {
     OptikRef ref;
-    Fill(ref.X, {1000, 2000});
-    Fill(ref.Y, {1.5, 1.6});
+    FillOpticData(ref.X, {1000, 2000});
+    FillOpticData(ref.Y, {1.5, 1.6});
     XtdMemFile mem;
     mem.CreateInMemory(0, "");
     ASSERT_EQ(ref.Write(mem), nullptr);
@@ -113,26 +113,26 @@ TEST(OptikRef, WithoutSourceNoTextRecordIsWritten) {
 TEST(CopyDataSet, SortedUnsortedAndWithoutZ) {
     Arry x, y, z;
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    Fill(x, {3, nan, 1, 2});
-    Fill(y, {30, 99, 10, 20});
-    Fill(z, {0.3, 0.9, 0.1, 0.2});
+    FillOpticData(x, {3, nan, 1, 2});
+    FillOpticData(y, {30, 99, 10, 20});
+    FillOpticData(z, {0.3, 0.9, 0.1, 0.2});
     d2DSet set;
     CopyDataSet(set, x, y, &z, true);
-    const std::vector<double> sx = Values(set.X);
+    const std::vector<double> sx = ArryValues(set.X);
     ASSERT_EQ(sx.size(), 4u);
     EXPECT_EQ(sx[0], 1);
     EXPECT_EQ(sx[2], 3);
     EXPECT_TRUE(std::isnan(sx[3]));
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{10, 20, 30, 99}));
-    EXPECT_EQ(Values(set.Z), (std::vector<double>{0.1, 0.2, 0.3, 0.9}));
+    EXPECT_EQ(ArryValues(set.Y), (std::vector<double>{10, 20, 30, 99}));
+    EXPECT_EQ(ArryValues(set.Z), (std::vector<double>{0.1, 0.2, 0.3, 0.9}));
 
     CopyDataSet(set, x, y, nullptr, false);
-    EXPECT_EQ(Values(set.Y), (std::vector<double>{30, 99, 10, 20}));
-    EXPECT_EQ(Values(set.Z), (std::vector<double>{0, 0, 0, 0}));
+    EXPECT_EQ(ArryValues(set.Y), (std::vector<double>{30, 99, 10, 20}));
+    EXPECT_EQ(ArryValues(set.Z), (std::vector<double>{0, 0, 0, 0}));
     EXPECT_TRUE(set.HasZ());
 
     // Arrays of different lengths: as many points as the shortest.
-    Fill(y, {5, 6});
+    FillOpticData(y, {5, 6});
     CopyDataSet(set, x, y, nullptr, false);
     EXPECT_EQ(set.X.Length(), 2);
     EXPECT_EQ(set.Z.Length(), 2);

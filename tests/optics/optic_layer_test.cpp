@@ -13,7 +13,7 @@
 
 namespace {
 
-template <class T> T At(const void* bytes, size_t at) {
+template <class T> T AtOpticLayer(const void* bytes, size_t at) {
     T v{};
     std::memcpy(&v, static_cast<const char*>(bytes) + at, sizeof v);
     return v;
@@ -142,40 +142,40 @@ TEST(OpticLayerRecord, BytesOfALayer) {
     std::memset(&record, 0xCC, sizeof record);
     layer.ToRecord(record);
     const void* b = &record;
-    EXPECT_EQ(At<double>(b, 0), 1000.0);
-    EXPECT_EQ(At<double>(b, 8), 3.4);
-    EXPECT_EQ(At<double>(b, 16), 0.125);
-    EXPECT_EQ(At<double>(b, 24), 3.4);
-    EXPECT_EQ(At<double>(b, 32), 1.0);
-    EXPECT_EQ(At<double>(b, 40), 0.0);
-    EXPECT_EQ(At<double>(b, 48), 12.0);
-    EXPECT_EQ(At<double>(b, 56), 7.5);
-    EXPECT_EQ(At<int16_t>(b, 64), 1);
-    EXPECT_EQ(At<int16_t>(b, 66), 1);
-    EXPECT_EQ(At<double>(b, 68), 57.0);
-    EXPECT_EQ(At<double>(b, 76), 2.0);
-    EXPECT_EQ(At<double>(b, 84), 3769.0);
-    EXPECT_EQ(At<double>(b, 92), 1.754);
-    EXPECT_EQ(At<double>(b, 100), 0.5);
-    EXPECT_EQ(At<double>(b, 108), 293000.0);
-    EXPECT_EQ(At<double>(b, 116), 2.0);
-    EXPECT_EQ(At<double>(b, 124), 0.1);
-    EXPECT_EQ(At<double>(b, 132), 0.25);
-    EXPECT_EQ(At<int16_t>(b, 140), 1);
-    EXPECT_EQ(At<int16_t>(b, 142), 1);
-    EXPECT_EQ(At<int16_t>(b, 144), 0);
-    EXPECT_EQ(At<double>(b, 146), 1e20);
-    EXPECT_EQ(At<double>(b, 154), 50.0);
-    EXPECT_EQ(At<double>(b, 162), 0.0);
-    EXPECT_EQ(At<uint16_t>(b, 170), 0x1 | 0x2 | 0x4 | 0x8);
-    EXPECT_EQ(At<uint32_t>(b, 172), 0x8765A4A1u);
+    EXPECT_EQ(AtOpticLayer<double>(b, 0), 1000.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 8), 3.4);
+    EXPECT_EQ(AtOpticLayer<double>(b, 16), 0.125);
+    EXPECT_EQ(AtOpticLayer<double>(b, 24), 3.4);
+    EXPECT_EQ(AtOpticLayer<double>(b, 32), 1.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 40), 0.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 48), 12.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 56), 7.5);
+    EXPECT_EQ(AtOpticLayer<int16_t>(b, 64), 1);
+    EXPECT_EQ(AtOpticLayer<int16_t>(b, 66), 1);
+    EXPECT_EQ(AtOpticLayer<double>(b, 68), 57.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 76), 2.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 84), 3769.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 92), 1.754);
+    EXPECT_EQ(AtOpticLayer<double>(b, 100), 0.5);
+    EXPECT_EQ(AtOpticLayer<double>(b, 108), 293000.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 116), 2.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 124), 0.1);
+    EXPECT_EQ(AtOpticLayer<double>(b, 132), 0.25);
+    EXPECT_EQ(AtOpticLayer<int16_t>(b, 140), 1);
+    EXPECT_EQ(AtOpticLayer<int16_t>(b, 142), 1);
+    EXPECT_EQ(AtOpticLayer<int16_t>(b, 144), 0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 146), 1e20);
+    EXPECT_EQ(AtOpticLayer<double>(b, 154), 50.0);
+    EXPECT_EQ(AtOpticLayer<double>(b, 162), 0.0);
+    EXPECT_EQ(AtOpticLayer<uint16_t>(b, 170), 0x1 | 0x2 | 0x4 | 0x8);
+    EXPECT_EQ(AtOpticLayer<uint32_t>(b, 172), 0x8765A4A1u);
     EXPECT_STREQ(static_cast<const char*>(b) + 176, "a-Si:H");
     for (size_t i = 176 + 7; i < 256; ++i)
-        EXPECT_EQ(At<uint8_t>(b, i), 0) << i;
-    EXPECT_EQ(At<int32_t>(b, 256), 10);
-    EXPECT_EQ(At<int16_t>(b, 260), 2);
+        EXPECT_EQ(AtOpticLayer<uint8_t>(b, i), 0) << i;
+    EXPECT_EQ(AtOpticLayer<int32_t>(b, 256), 10);
+    EXPECT_EQ(AtOpticLayer<int16_t>(b, 260), 2);
     for (size_t i = 262; i < 304; ++i)
-        EXPECT_EQ(At<uint8_t>(b, i), 0) << i;
+        EXPECT_EQ(AtOpticLayer<uint8_t>(b, i), 0) << i;
 }
 
 TEST(OpticLayerRecord, FlagsFollowReferenceSourceAndFunction) {

@@ -13,12 +13,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <numbers>
 #include <string>
 #include <vector>
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 class ScriptedHost : public ReferenceLoadHost {
 public:
@@ -200,13 +199,13 @@ TEST(ReferenceLoading, ConstantsOfEveryDataType) {
     EXPECT_NEAR(n[0], 2.0, 1e-12);
     EXPECT_NEAR(k[0], 0.5, 1e-12);
     // Psi and Delta of a bare substrate of index 1.5 at 60 degrees.
-    const double theta = 60 * kPi / 180, nSub = 1.5;
+    const double theta = 60 * std::numbers::pi / 180, nSub = 1.5;
     const double cosT = std::cos(theta), sinT = std::sin(theta);
     const double cosS = std::sqrt(1 - sinT * sinT / (nSub * nSub));
     const double rp = (nSub * cosT - cosS) / (nSub * cosT + cosS);
     const double rs = (cosT - nSub * cosS) / (cosT + nSub * cosS);
     const double rho = rp / rs;
-    const double psi = std::atan(std::fabs(rho)) * 180 / kPi;
+    const double psi = std::atan(std::fabs(rho)) * 180 / std::numbers::pi;
     const double delta = rho < 0 ? 180.0 : 0.0;
     ASSERT_EQ(ReferenceConstants(6, {psi}, {delta}, 60, n, k), nullptr);
     EXPECT_NEAR(n[0], nSub, 1e-9);

@@ -33,8 +33,8 @@ double Absorptance(double alpha, double d, double nu, double coherence) {
     return (1 - kR1) * numerator * (coherence / coherent + (1 - coherence) / incoherent);
 }
 
-struct Film : OpticsSample {
-    Film() : OpticsSample({12000.0, 16000.0, 21000.0}, kN, kD, true) {
+struct FilmSingleLayer : OpticsSample {
+    FilmSingleLayer() : OpticsSample({12000.0, 16000.0, 21000.0}, kN, kD, true) {
         eval.index = TestArray({kN});
     }
     std::vector<double> Absorb(const std::vector<double>& alpha) {
@@ -48,7 +48,7 @@ struct Film : OpticsSample {
 };
 
 TEST(SingleLayer, InterfaceTermsOfANonAbsorbingFilm) {
-    Film f;
+    FilmSingleLayer f;
     SetIndexArray(f.eval, TestArray({kN, kN, kN}));
     PrepareSingleLayer(f.eval, 0, nullptr);
     EXPECT_NEAR(f.eval.singleR1.Value1D(0), kR1, 1e-15);
@@ -62,7 +62,7 @@ TEST(SingleLayer, InterfaceTermsOfANonAbsorbingFilm) {
 }
 
 TEST(SingleLayer, ConstantIndexSpreadsTermsOverTheDerivedAbscissa) {
-    Film f;
+    FilmSingleLayer f;
     f.eval.index = TestArray({kN});
     PrepareSingleLayer(f.eval, 0, nullptr);
     EXPECT_EQ(f.eval.singleR1.Length(), 3);
@@ -74,7 +74,7 @@ TEST(SingleLayer, AbsorptanceFollowsTheClosedFormForEveryCoherence) {
     const std::vector<double> alpha = {0.0, 2000.0, 50000.0};
     const double nu[] = {12000.0, 16000.0, 21000.0};
     for (double c : {1.0, 0.0, 0.5}) {
-        Film f;
+        FilmSingleLayer f;
         f.layer->p.coherence = c;
         const std::vector<double> a = f.Absorb(alpha);
         ASSERT_EQ(a.size(), 3u);
@@ -85,7 +85,7 @@ TEST(SingleLayer, AbsorptanceFollowsTheClosedFormForEveryCoherence) {
 }
 
 TEST(SingleLayer, ThicknessRangeIsASimpsonAverage) {
-    Film f;
+    FilmSingleLayer f;
     f.layer->p.thicknessRange = 30.0; // h = 10 nm, seven points
     const std::vector<double> a = f.Absorb({3000.0, 3000.0, 3000.0});
     const double weights[] = {1, 4, 2, 4, 2, 4, 1};
@@ -99,7 +99,7 @@ TEST(SingleLayer, ThicknessRangeIsASimpsonAverage) {
 }
 
 TEST(SingleLayer, RadialWeightingDropsTheLastPoint) {
-    Film f;
+    FilmSingleLayer f;
     f.layer->p.thicknessRange = 30.0;
     f.layer->p.radialInhomogeneity = 1;
     const std::vector<double> a = f.Absorb({3000.0, 3000.0, 3000.0});
@@ -112,17 +112,17 @@ TEST(SingleLayer, RadialWeightingDropsTheLastPoint) {
 }
 
 TEST(SingleLayer, RangeBeyondTheThicknessIsLimitedToIt) {
-    Film wide;
+    FilmSingleLayer wide;
     wide.layer->p.thickness = 20.0;
     wide.layer->p.thicknessRange = 500.0;
-    Film limited;
+    FilmSingleLayer limited;
     limited.layer->p.thickness = 20.0;
     limited.layer->p.thicknessRange = 20.0;
     EXPECT_EQ(wide.Absorb({1e5, 1e5, 1e5}), limited.Absorb({1e5, 1e5, 1e5}));
 }
 
 TEST(SingleLayer, DirectInversionRecoversAlpha) {
-    Film f;
+    FilmSingleLayer f;
     const std::vector<double> alpha = {150.0, 8000.0, 60000.0};
     f.SetSeries(0, 3, f.Absorb(alpha));
     Arry found;
@@ -140,7 +140,7 @@ TEST(SingleLayer, DirectInversionRecoversAlpha) {
 }
 
 TEST(SingleLayer, TotalAbsorptionIsClampedAndNonsenseBecomesTheFloor) {
-    Film f;
+    FilmSingleLayer f;
     // Everything that enters the film is absorbed: x = 0, clamped to 5e-5.
     f.SetSeries(0, 3, {1 - kR1, 1 - kR1, std::nan("")});
     Arry found;

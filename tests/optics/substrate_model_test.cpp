@@ -16,10 +16,10 @@
 
 namespace {
 
-const std::vector<double> kWavenumbers = {8000.0, 12000.0, 16000.0};
+const std::vector<double> kWavenumbersSubstrateModel = {8000.0, 12000.0, 16000.0};
 
 struct Substrate : OpticsSample {
-    Substrate() : OpticsSample(kWavenumbers, 2.0, 100.0, true) {}
+    Substrate() : OpticsSample(kWavenumbersSubstrateModel, 2.0, 100.0, true) {}
     // A reference over 5000..20000 1/cm: n falling linearly, k constant.
     void UseReference(double k, double from = 5000.0, double to = 20000.0) {
         eval.substrateFromData = 1;
@@ -72,9 +72,9 @@ TEST(Substrate, AbsorbingReferenceFromFresnelWithMultipleReflections) {
     s.eval.substrateThickness = 2.0; // mm
     s.UseReference(k);
     const Bare b = BareSubstrate(s);
-    for (size_t i = 0; i < kWavenumbers.size(); ++i) {
-        const double n = s.ReferenceN(kWavenumbers[i]);
-        const double x = std::exp(-kFourPi * k * kWavenumbers[i] * 0.2);
+    for (size_t i = 0; i < kWavenumbersSubstrateModel.size(); ++i) {
+        const double n = s.ReferenceN(kWavenumbersSubstrateModel[i]);
+        const double x = std::exp(-kFourPi * k * kWavenumbersSubstrateModel[i] * 0.2);
         EXPECT_NEAR(s.eval.substrateN.Value1D(int32_t(i)), n, 1e-12);
         EXPECT_NEAR(s.eval.substrateTransmittance.Value1D(int32_t(i)), x, 1e-14);
         const double r = std::pow((n - 1) / (n + 1), 2);
@@ -113,8 +113,8 @@ TEST(Substrate, OpticalConstantsInTheDisplayQuantities) {
     for (const Case& c : cases) {
         Arry out;
         SubstrateConstants(s.eval, out, c.quantity);
-        for (size_t i = 0; i < kWavenumbers.size(); ++i) {
-            const double nu = kWavenumbers[i];
+        for (size_t i = 0; i < kWavenumbersSubstrateModel.size(); ++i) {
+            const double nu = kWavenumbersSubstrateModel[i];
             const double e = c.expected(s.ReferenceN(nu), k, nu);
             EXPECT_NEAR(out.Value1D(int32_t(i)), e, 1e-9 * std::fabs(e)) << c.quantity;
         }
@@ -179,7 +179,7 @@ TEST(Substrate, AbsorptionRemoval) {
     s.UseReference(k);
     ASSERT_TRUE(RemoveSubstrateAbsorption(s.eval, host, 0, true));
     for (size_t i = 0; i < 3; ++i) {
-        const double n = s.ReferenceN(kWavenumbers[i]);
+        const double n = s.ReferenceN(kWavenumbersSubstrateModel[i]);
         const double r = std::pow((n - 1) / (n + 1), 2);
         const double x = s.eval.substrateTransmittance.Value1D(int32_t(i));
         EXPECT_LT(x, 1.0);

@@ -21,13 +21,13 @@ using cd = std::complex<double>;
 
 // An evaluation over the given wavenumbers with a stack of layers (thickness,
 // mixing) in multilayer mode; the index of each medium comes from `indexes`.
-struct Film {
+struct FilmThinFilm {
     OpticsEvaluation eval;
     std::map<int32_t, cd> indexes;
     // The substrate's complex index; without it the evaluation's constant index.
     std::optional<cd> substrate;
 
-    explicit Film(const std::vector<double>& wavenumbers) {
+    explicit FilmThinFilm(const std::vector<double>& wavenumbers) {
         eval.data.X.Construct1D(kArryDouble, static_cast<int32_t>(wavenumbers.size()));
         for (size_t i = 0; i < wavenumbers.size(); ++i)
             eval.data.X.At1D<double>(int32_t(i)) = wavenumbers[i];
@@ -61,7 +61,7 @@ struct Film {
 };
 
 TEST(ThinFilm, BareSubstrateAtNormalIncidence) {
-    Film film({10000.0, 20000.0});
+    FilmThinFilm film({10000.0, 20000.0});
     film.Compute(kFilmBoth);
     const double n = 1.52;
     for (int i = 0; i < 2; ++i) {
@@ -79,7 +79,7 @@ TEST(ThinFilm, BareSubstrateAtNormalIncidence) {
 
 TEST(ThinFilm, AbsorbingSubstrateFromData) {
     const double nu = 20000.0, k = 2e-6, ds = 2.0;
-    Film film({nu});
+    FilmThinFilm film({nu});
     film.eval.substrateFromData = 1;
     film.eval.substrateThickness = ds;
     film.substrate = cd(1.52, -k);
@@ -102,7 +102,7 @@ TEST(ThinFilm, AbsorbingSubstrateFromData) {
 TEST(ThinFilm, ReflectionAloneMatchesReflectionWithTransmission) {
     for (int16_t substrateMode : {kSubstrateIncoherent, kSubstrateCoherent, kSubstrateNoBackSide}) {
         SCOPED_TRACE(substrateMode);
-        Film film({8000.0, 23000.0});
+        FilmThinFilm film({8000.0, 23000.0});
         film.eval.angle = 45;
         film.eval.substrateMode = substrateMode;
         film.eval.substrateThickness = 0.0005;
@@ -124,7 +124,7 @@ TEST(ThinFilm, IncoherentSubstrateIsTheAverageOfCoherentOnes) {
     for (double angle : {0.0, 60.0, 70.0}) {
         SCOPED_TRACE(angle);
         auto sample = [&](int16_t substrateMode, double thickness) {
-            auto film = std::make_unique<Film>(std::vector<double>{nu});
+            auto film = std::make_unique<FilmThinFilm>(std::vector<double>{nu});
             film->eval.angle = angle;
             film->eval.substrateMode = substrateMode;
             film->eval.substrateThickness = thickness;
@@ -165,7 +165,7 @@ TEST(ThinFilm, IncoherentSubstrateIsTheAverageOfCoherentOnes) {
 TEST(ThinFilm, OneElementSubstrateTablesAttenuateEveryPoint) {
     for (int16_t kind : {kMeasureKinetic, kMeasureGoniometric}) {
         SCOPED_TRACE(kind);
-        Film film({0.0, 0.5, 1.0});
+        FilmThinFilm film({0.0, 0.5, 1.0});
         film.eval.layers.Clear();
         film.eval.kind = kind;
         film.eval.fixedWavenumber = 15000.0;
@@ -190,7 +190,7 @@ TEST(ThinFilm, OneElementSubstrateTablesAttenuateEveryPoint) {
 TEST(ThinFilm, NormalIncidenceEmptiesTheSEntriesOfBothPairs) {
     for (int32_t mode : {kFilmTransmission, kFilmReflection}) {
         SCOPED_TRACE(mode);
-        Film film({15000.0});
+        FilmThinFilm film({15000.0});
         film.AddLayer(100.0, 1.9);
         film.eval.angle = 60.0;
         film.Compute(kFilmBoth);
@@ -204,7 +204,7 @@ TEST(ThinFilm, NormalIncidenceEmptiesTheSEntriesOfBothPairs) {
 }
 
 TEST(ThinFilm, TinyAngleCountsAsNormalIncidence) {
-    Film film({15000.0});
+    FilmThinFilm film({15000.0});
     film.eval.angle = 1e-9;
     film.eval.result1[1].Construct1D(kArryDouble, 1);
     film.Compute(kFilmTransmission);
@@ -215,7 +215,7 @@ TEST(ThinFilm, TinyAngleCountsAsNormalIncidence) {
 TEST(ThinFilm, QuarterWaveCoatingWithoutBackSide) {
     const double nu = 18000.0;
     const double nf = std::sqrt(1.52);
-    Film film({nu});
+    FilmThinFilm film({nu});
     film.eval.substrateMode = kSubstrateNoBackSide;
     film.AddLayer(1e7 / nu / (4 * nf), nf);
     film.Compute(kFilmBoth);
@@ -233,7 +233,7 @@ TEST(ThinFilm, LosslessStacksConserveEnergy) {
                          Case{50, kSubstrateIncoherent}, Case{0, kSubstrateCoherent},
                          Case{40, kSubstrateCoherent}}) {
         SCOPED_TRACE(testing::Message() << c.angle << " / " << c.substrateMode);
-        Film film({9000.0, 14000.0, 21000.0});
+        FilmThinFilm film({9000.0, 14000.0, 21000.0});
         film.eval.angle = c.angle;
         film.eval.substrateMode = c.substrateMode;
         film.eval.substrateThickness = 0.001;
@@ -247,12 +247,12 @@ TEST(ThinFilm, LosslessStacksConserveEnergy) {
 }
 
 TEST(ThinFilm, AbsorbingLayerReducesTransmission) {
-    Film lossless({16000.0});
+    FilmThinFilm lossless({16000.0});
     lossless.AddLayer(300.0, 2.0);
     lossless.Compute(kFilmAbsorptance);
     EXPECT_NEAR(lossless.First(0), 0.0, 1e-12);
 
-    Film absorbing({16000.0});
+    FilmThinFilm absorbing({16000.0});
     absorbing.AddLayer(300.0, cd(2.0, -0.1));
     absorbing.Compute(kFilmAbsorptance);
     EXPECT_GT(absorbing.First(0), 0.1);
@@ -260,12 +260,12 @@ TEST(ThinFilm, AbsorbingLayerReducesTransmission) {
 }
 
 TEST(ThinFilm, ZeroThicknessLayerChangesNothing) {
-    Film with({12000.0, 19000.0});
+    FilmThinFilm with({12000.0, 19000.0});
     with.eval.angle = 30;
     with.AddLayer(150.0, 1.9);
     with.AddLayer(0.0, 3.5);
     with.Compute(kFilmBoth);
-    Film without({12000.0, 19000.0});
+    FilmThinFilm without({12000.0, 19000.0});
     without.eval.angle = 30;
     without.AddLayer(150.0, 1.9);
     without.Compute(kFilmBoth);
@@ -296,13 +296,13 @@ TEST(ThinFilm, GradedLayerMixesWithTheMediumBelow) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.model);
-        Film graded({11000.0, 17000.0});
+        FilmThinFilm graded({11000.0, 17000.0});
         OpticLayer* layer = graded.AddLayer(500.0, own);
         layer->p.mixingModel = k.model;
         layer->p.subLayers = 1;
         ASSERT_TRUE(layer->SetVolumeFraction("vf = z/2;"));
         graded.Compute(kFilmBoth);
-        Film plain({11000.0, 17000.0});
+        FilmThinFilm plain({11000.0, 17000.0});
         plain.AddLayer(500.0, k.mixed);
         plain.Compute(kFilmBoth);
         for (int32_t i = 0; i < 2; ++i) {
@@ -315,14 +315,14 @@ TEST(ThinFilm, GradedLayerMixesWithTheMediumBelow) {
 TEST(ThinFilm, ZeroThicknessLayerBelowIsTheHostOfAMixture) {
     // Mixing fully into the host gives the host's index: the zero-thickness
     // layer's, not the substrate's.
-    Film graded({13000.0});
+    FilmThinFilm graded({13000.0});
     OpticLayer* layer = graded.AddLayer(400.0, 2.4);
     layer->p.mixingModel = kMixNProportional;
     layer->p.subLayers = 3;
     ASSERT_TRUE(layer->SetVolumeFraction("vf = 0*z;"));
     graded.AddLayer(0.0, 1.8);
     graded.Compute(kFilmBoth);
-    Film plain({13000.0});
+    FilmThinFilm plain({13000.0});
     plain.AddLayer(400.0, 1.8);
     plain.Compute(kFilmBoth);
     EXPECT_NEAR(graded.Second(0), plain.Second(0), 1e-12);
@@ -340,7 +340,7 @@ TEST(ThinFilm, BruggemanRootBranch) {
 }
 
 TEST(ThinFilm, EllipsometryOfABareSubstrate) {
-    Film normal({15000.0});
+    FilmThinFilm normal({15000.0});
     normal.Compute(kFilmEllipsometry);
     EXPECT_DOUBLE_EQ(normal.First(0), 1.0);
     EXPECT_DOUBLE_EQ(normal.First(1), 0.0);
@@ -349,7 +349,7 @@ TEST(ThinFilm, EllipsometryOfABareSubstrate) {
     // side is ignored whatever the substrate mode.
     for (double angle : {0.0, 55.0, 70.0}) {
         SCOPED_TRACE(angle);
-        Film film({15000.0});
+        FilmThinFilm film({15000.0});
         film.eval.angle = angle;
         film.eval.substrateIndex = 1.52;
         film.Compute(kFilmPseudoIndex);
@@ -359,17 +359,17 @@ TEST(ThinFilm, EllipsometryOfABareSubstrate) {
 }
 
 TEST(ThinFilm, KineticGrowthStartsWithoutTheTopLayer) {
-    Film film({0.0, 1.0});
+    FilmThinFilm film({0.0, 1.0});
     film.eval.kind = kMeasureKinetic;
     film.eval.fixedWavenumber = 16000.0;
     film.eval.kineticScale = 1.0;
     film.AddLayer(250.0, 2.2);
     film.AddLayer(120.0, 1.7);
     film.Compute(kFilmBoth);
-    Film bottom({16000.0});
+    FilmThinFilm bottom({16000.0});
     bottom.AddLayer(120.0, 1.7);
     bottom.Compute(kFilmBoth);
-    Film full({16000.0});
+    FilmThinFilm full({16000.0});
     full.AddLayer(250.0, 2.2);
     full.AddLayer(120.0, 1.7);
     full.Compute(kFilmBoth);
@@ -381,7 +381,7 @@ TEST(ThinFilm, KineticGrowthStartsWithoutTheTopLayer) {
 // Without a provider the layers' own model supplies the indexes: a lossless
 // layer of n(E=0) = 1.7 gives what a constant index of 1.7 gives.
 TEST(ThinFilm, MissingProviderUsesTheLayerModel) {
-    Film film({12000.0, 15000.0, 21000.0});
+    FilmThinFilm film({12000.0, 15000.0, 21000.0});
     OpticLayer* layer = film.AddLayer(130.0, 1.7);
     layer->p.indexE0 = 1.7;
     layer->p.bandEdgeOn = 0;

@@ -43,7 +43,7 @@ constexpr int kComboTemplate = 9151, kLabelTemplate = 9152, kSizableTemplate = 9
 constexpr int kCountedListTemplate = 9154, kCountedList = 403, kCountedListAfter = 404;
 constexpr int kOuterTemplate = 9155, kOuterEdit = 501, kOuterMore = 502;
 constexpr int kInnerTemplate = 9156, kInnerEdit = 601, kInnerCheck = 602;
-constexpr int kCheckBelow = 201, kCombo = 202, kEditBelow = 203;
+constexpr int kCheckBelow = 201, kTemplateCombo = 202, kEditBelow = 203;
 constexpr int kLateLabel = 301, kLabelledEdit = 302, kOtherEdit = 303, kAmpersandLabel = 304;
 
 void RegisterTemplates() {
@@ -135,7 +135,7 @@ protected:
 TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
     Dialog dlg(nullptr, kComboTemplate);
     ASSERT_TRUE(dlg.Create());
-    auto* combo = dlg.DlgItem<ComboBox>(kCombo);
+    auto* combo = dlg.DlgItem<ComboBox>(kTemplateCombo);
     ASSERT_TRUE(combo);
     for (const char* s : {"linear", "logarithmisch", "reziprok"})
         combo->AddString(s);
@@ -162,14 +162,14 @@ TEST_F(DialogInUseTest, ClosedComboBoxIsOneLineAndLeavesTheControlsBelowFree) {
 TEST_F(DialogInUseTest, AnAltLetterLeavesAnOpenListForItsControl) {
     Dialog dlg(nullptr, kComboTemplate);
     ASSERT_TRUE(dlg.Create());
-    auto* combo = dlg.DlgItem<ComboBox>(kCombo);
+    auto* combo = dlg.DlgItem<ComboBox>(kTemplateCombo);
     ASSERT_TRUE(combo);
     for (const char* s : {"linear", "logarithmisch", "unterteilt"})
         combo->AddString(s);
     combo->SetSelIndex(1);
     dlg.ShowWindow(SW_SHOW);
     App::Instance().PumpWaitingMessages();
-    TestDriver::Focus(dlg, kCombo);
+    TestDriver::Focus(dlg, kTemplateCombo);
     combo->ShowDropDown(true);
     ASSERT_TRUE(combo->GetDroppedState());
     // "u" is also the first letter of an entry, which the list alone would pick.

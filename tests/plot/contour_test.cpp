@@ -325,7 +325,7 @@ TEST(Contours, AreasAreFilledInTheCodedColourOfTheirLevel) {
 
 namespace {
 
-double Ramp(double x, double) {
+double RampInX(double x, double) {
     return x;
 }
 
@@ -338,7 +338,7 @@ int FirstY(const std::string& call) {
 
 TEST(Contours, FartherProjectionSheetIsDrawnFirst) {
     const double range[6] = {0, 1, 0, 1, 0, 1};
-    SurfaceFixture f(kDiagram3D, 5, 5, Ramp, range);
+    SurfaceFixture f(kDiagram3D, 5, 5, RampInX, range);
     const double level = 0.5;
     const uint16_t sheet = kContourShown;
     f.SetContours(uint16_t(sheet << 5 | sheet << 10), 2, &level, 1);
@@ -360,7 +360,7 @@ TEST(Contours, FartherProjectionSheetIsDrawnFirst) {
 
 TEST(Contours, LabelsTakeTheirItemOfTheFormatList) {
     const double range[6] = {0, 1, 0, 1, 0, 1};
-    SurfaceFixture f(kDiagramContour, 5, 5, Ramp, range);
+    SurfaceFixture f(kDiagramContour, 5, 5, RampInX, range);
     const double levels[3] = {0.25, 0.5, 0.75};
     f.SetContours(kContourShown | kContourLabelled, 2, levels, 3);
     ContourParams& p = *f.curve->Contour();
@@ -441,7 +441,7 @@ namespace {
 
 TEST(Contours, ColourMapWithStepsFillsEachBandWithItsMiddle) {
     const double range[6] = {0, 1, 0, 1, 0, 1};
-    SurfaceFixture f(kDiagramContour, 3, 3, Ramp, range);
+    SurfaceFixture f(kDiagramContour, 3, 3, RampInX, range);
     const double level = 0.5;
     const uint16_t sheet = kContourShown | kContourAreas | kContourSteps;
     f.SetContours(uint16_t(sheet << 5), 2, &level, 1);
@@ -478,7 +478,7 @@ TEST(Contours, NewCurveOfAContourDiagramShowsItsMap) {
     // there takes its contour defaults instead: no surface, a colour map over
     // the curve.
     const double range[6] = {0, 1, 0, 1, 0, 1};
-    SurfaceFixture f(kDiagramContour, 5, 5, Ramp, range);
+    SurfaceFixture f(kDiagramContour, 5, 5, RampInX, range);
     Curve& c = *f.curve;
     EXPECT_EQ(c.surfaceLines, 3);
     EXPECT_EQ(c.opaque, 1);

@@ -6,6 +6,7 @@
 #include "core/arrays/arry.h"
 #include "plot/model/curve_data.h"
 #include "support/core/test_arrays.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 namespace {
 
 using CurvePtr = std::unique_ptr<Curve>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::vector<double> Contents(const Arry& a) {
     std::vector<double> v;

@@ -14,7 +14,7 @@ namespace {
 
 using CurvePtr = std::unique_ptr<Curve>;
 
-CurvePtr XY(int32_t n) {
+CurvePtr XYCurveData(int32_t n) {
     return CurvePtr(Curve::ConstructFromArrays(Ramp(n), Ramp(n, 5), nullptr, true, 2));
 }
 
@@ -37,7 +37,7 @@ TEST(CurveDataRefs, BorrowedArraysMakeTheDataShared) {
     EXPECT_EQ(c->Data()->FirstBorrowed(-1), 0);
     EXPECT_EQ(c->Data()->FirstBorrowed(1), 1);
     EXPECT_EQ(c->Data()->FirstBorrowed(2), -1);
-    CurvePtr own = XY(2);
+    CurvePtr own = XYCurveData(2);
     EXPECT_FALSE(own->Data()->IsShared());
     CurvePtr other(Curve::ConstructEmpty(2));
     other->ShareDataOf(*own, true);
@@ -49,7 +49,7 @@ TEST(CurveDataRefs, BorrowedArraysMakeTheDataShared) {
 }
 
 TEST(CurveDataRefs, ExtrasSurviveOnlyDataOfTheSameShape) {
-    CurvePtr c = XY(4);
+    CurvePtr c = XYCurveData(4);
     c->SetExtraArray(2, Ramp(4), true);
     c->SetArrays(Ramp(4, 1), Ramp(4, 2), nullptr, true, true);
     ASSERT_NE(c->extras[2].array, nullptr);
@@ -84,7 +84,7 @@ TEST(CurveDataRefs, SettingFromDataSets) {
 }
 
 TEST(CurveDataValidity, EmptyArraysAndArrayExtras) {
-    CurvePtr c = XY(3);
+    CurvePtr c = XYCurveData(3);
     EXPECT_TRUE(c->HasValidData());
     c->ExtraSlotAt(3).mode = int16_t(kExtraArray); // a Y slot in array mode without an array
     EXPECT_FALSE(c->HasValidData());
@@ -92,7 +92,7 @@ TEST(CurveDataValidity, EmptyArraysAndArrayExtras) {
     EXPECT_TRUE(c->HasValidData());
     c->ExtraSlotAt(5).mode = int16_t(kExtraArray); // a Z slot is not used by a curve of kind 2
     EXPECT_TRUE(c->HasValidData());
-    CurvePtr swapped = XY(4);
+    CurvePtr swapped = XYCurveData(4);
     swapped->SwapXY(1);
     EXPECT_EQ(swapped->DataArray(0)->Value1D(0), 5);
     EXPECT_EQ(swapped->PointCount(), 4);
@@ -108,7 +108,7 @@ TEST(CurveDataCopies, CopyToSetCopiesTheArrays) {
 }
 
 TEST(CurveSections, RelativeSectionAxis) {
-    CurvePtr c = XY(3);
+    CurvePtr c = XYCurveData(3);
     EXPECT_EQ(c->RelativeSectionAxis(), 1);
     c->SwapXY(1);
     EXPECT_EQ(c->RelativeSectionAxis(), 0);
@@ -117,7 +117,7 @@ TEST(CurveSections, RelativeSectionAxis) {
 }
 
 TEST(CurveExtras, SlotsResolveByDiagramAndSwap) {
-    CurvePtr flat = XY(3);
+    CurvePtr flat = XYCurveData(3);
     EXPECT_EQ(flat->ResolveExtraSlot(2, 2), 2);
     EXPECT_EQ(flat->ResolveExtraSlot(2, 3), -1); // no depth slots in 3-D
     EXPECT_EQ(flat->ResolveExtraSlot(5, 3), 3);
@@ -131,7 +131,7 @@ TEST(CurveExtras, SlotsResolveByDiagramAndSwap) {
 }
 
 TEST(CurveExtras, ModesAndTheOtherSide) {
-    CurvePtr c = XY(3);
+    CurvePtr c = XYCurveData(3);
     EXPECT_FALSE(c->HasExtra(2, 2)); // mode 4 with an upper side of mode 0
     c->ExtraSlotAt(3).mode = int16_t(kExtraRelative);
     c->ExtraSlotAt(3).constant = 0.1;
@@ -143,7 +143,7 @@ TEST(CurveExtras, ModesAndTheOtherSide) {
 }
 
 TEST(CurveExtras, ArraysAndTheirMask) {
-    CurvePtr c = XY(3);
+    CurvePtr c = XYCurveData(3);
     EXPECT_EQ(c->ExtraArrayMask(), 0u);
     c->SetExtraArray(1, Ramp(3), true);
     c->SetExtraArray(4, Ramp(3), false);

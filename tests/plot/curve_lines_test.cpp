@@ -8,6 +8,7 @@
 #include "scaled_device.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_layout.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 struct Lines {
     ScaledDevice dev;

@@ -13,6 +13,7 @@
 #include "plot/model/diagram.h"
 #include "scaled_device.h"
 #include "support/core/test_arrays.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -27,9 +28,7 @@
 
 namespace {
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-
-std::vector<double> Contents(const Arry& a) {
+std::vector<double> ContentsCurvePainter2d(const Arry& a) {
     std::vector<double> v;
     for (int32_t i = 0; i < a.Length(); ++i)
         v.push_back(a.Value1D(i));
@@ -333,8 +332,8 @@ TEST(CurvePoints, SurfacePolynomialOnTheCurvesGridCutToItsRanges) {
         Arry a[3];
         ASSERT_EQ(d.PolynomialPoints(*c, a, 0), 3) << swap;
         // While swapped the first array holds y.
-        EXPECT_EQ(Contents(a[0]), swap ? ys : xs) << swap;
-        EXPECT_EQ(Contents(a[1]), swap ? xs : ys) << swap;
+        EXPECT_EQ(ContentsCurvePainter2d(a[0]), swap ? ys : xs) << swap;
+        EXPECT_EQ(ContentsCurvePainter2d(a[1]), swap ? xs : ys) << swap;
         for (int32_t i = 0; i < 3; ++i) {
             for (int32_t j = 0; j < 3; ++j) {
                 const double z = swap ? a[2].Array2DElement(j, i) : a[2].Array2DElement(i, j);

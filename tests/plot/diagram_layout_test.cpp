@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kA4 = 297.0 / 210.0;
 
 // A diagram with the default axes of groups 0 and 1 of every kind it shows.
@@ -71,13 +71,13 @@ TEST(DiagramLayout, EmptyThreeDimensionalDiagram) {
     Diagram d(kDiagram3D);
     d.deviceScale = kA4;
     AddDefaultAxes(d, false);
-    const double theta = 40 * kPi / 180;
+    const double theta = 40 * std::numbers::pi / 180;
     EXPECT_DOUBLE_EQ(d.ProjectionSetup(), theta);
     d.ComputeLayout();
     // 40 degrees seen on a page of A4 aspect: atan(tan 40 x 297/210).
     const double phi = std::atan(std::tan(theta) * kA4);
     EXPECT_NEAR(d.projAngle, phi, 1e-12);
-    EXPECT_NEAR(phi * 180 / kPi, 49.88, 0.01);
+    EXPECT_NEAR(phi * 180 / std::numbers::pi, 49.88, 0.01);
     const double dx = std::cos(phi) * 0.3, dy = std::sin(phi) * 0.3;
     EXPECT_NEAR(d.depthDx, dx, 1e-12);
     EXPECT_NEAR(d.depthDy, dy, 1e-12);

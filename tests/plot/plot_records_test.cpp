@@ -34,15 +34,15 @@
 
 namespace {
 
-using Bytes = std::vector<char>;
+using BytesPlotRecords = std::vector<char>;
 
 // A writable container in memory with the diagram written under the id.
-Bytes Written(const Diagram& d, uint16_t id, uint32_t kind = 0) {
+BytesPlotRecords Written(const Diagram& d, uint16_t id, uint32_t kind = 0) {
     XtdMemFile file;
     file.CreateInMemory(kind, "Test");
     EXPECT_EQ(WriteDiagram(file, d, id, "Diagramm A"), nullptr);
     EXPECT_EQ(file.Close(true), nullptr);
-    return Bytes(file.Bytes(), file.Bytes() + file.Size());
+    return BytesPlotRecords(file.Bytes(), file.Bytes() + file.Size());
 }
 
 // The record of entry `index` in a container image (its offset from the
@@ -52,16 +52,16 @@ uint32_t EntryOffset(XtdMemFile& file, uint16_t type, int32_t n) {
 }
 
 struct Opened {
-    explicit Opened(const Bytes& image) : bytes(image) {
+    explicit Opened(const BytesPlotRecords& image) : bytes(image) {
         EXPECT_EQ(file.OpenImage(bytes.data(), bytes.size()), nullptr);
     }
-    Bytes bytes;
+    BytesPlotRecords bytes;
     XtdMemFile file;
 };
 
 TEST(PlotRecords, DiagramObjectLayout) {
     DiagramPtr d(SampleDiagram(kDiagram2D));
-    const Bytes image = Written(*d, kDiagramFullId);
+    const BytesPlotRecords image = Written(*d, kDiagramFullId);
     Opened o(image);
     xdfile& f = o.file;
     ASSERT_EQ(f.CountEntries(kXdfDiagram), 1);
@@ -106,7 +106,7 @@ TEST(PlotRecords, DiagramRoundTripsEqual) {
     for (const int32_t type : {kDiagram2D, kDiagram3D, kDiagramContour}) {
         SCOPED_TRACE(type);
         DiagramPtr d(SampleDiagram(type));
-        const Bytes image = Written(*d, kDiagramFullId);
+        const BytesPlotRecords image = Written(*d, kDiagramFullId);
         Opened o(image);
         DiagramPtr backOwned(NewDiagramToRead());
         Diagram& back = *backOwned;
@@ -147,7 +147,7 @@ TEST(PlotRecords, TwoDiagramsAndAPlotRecordInOneContainer) {
     ASSERT_EQ(WriteDiagram(file, *a, kDiagramFullId, "A"), nullptr);
     ASSERT_EQ(WriteDiagram(file, *b, kDiagramFullId, "B"), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
-    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    const BytesPlotRecords image(file.Bytes(), file.Bytes() + file.Size());
     Opened o(image);
     EXPECT_EQ(ValueAt<uint32_t>(image.data(), 0), 0x17A6BB14u);
     const char* stored = image.data() + EntryOffset(o.file, kXdfPlot, 0);
@@ -178,7 +178,7 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
     DiagramPtr d(SampleDiagram(kDiagram2D));
     {
         // 22084 without a template: no curves, the first curve as the template.
-        const Bytes image = Written(*d, kDiagramTemplateId);
+        const BytesPlotRecords image = Written(*d, kDiagramTemplateId);
         Opened o(image);
         const char* rec = image.data() + EntryOffset(o.file, kXdfDiagram, 0);
         EXPECT_EQ(ValueAt<uint16_t>(rec, 10), 0);
@@ -197,7 +197,7 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
         // A template holds no data: the curve stored as one comes back without its
         // data kind and extra fields, and from then on stays the same.
         EXPECT_EQ(CurvesOf(back).curveTemplate->dataKind, 0);
-        const Bytes again = Written(back, kDiagramTemplateId);
+        const BytesPlotRecords again = Written(back, kDiagramTemplateId);
         Opened second(again);
         DiagramPtr thirdOwned(NewDiagramToRead());
         Diagram& third = *thirdOwned;
@@ -206,7 +206,7 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
     }
     {
         // 22596: header, settings and axes only.
-        const Bytes image = Written(*d, kDiagramBareId);
+        const BytesPlotRecords image = Written(*d, kDiagramBareId);
         Opened o(image);
         EXPECT_EQ(o.file.CountEntries(kXdfCurve), 0);
         EXPECT_EQ(o.file.CountEntries(kXdfCurveTemplate), 0);
@@ -219,7 +219,7 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
     {
         // 12612 with a template: everything.
         CurvesOf(*d).SetCurveTemplate(Curve::ConstructEmpty(kDiagram2D));
-        const Bytes image = Written(*d, kDiagramFullId);
+        const BytesPlotRecords image = Written(*d, kDiagramFullId);
         Opened o(image);
         EXPECT_EQ(o.file.CountEntries(kXdfCurve), 2);
         EXPECT_EQ(o.file.CountEntries(kXdfCurveTemplate), 1);
@@ -232,7 +232,7 @@ TEST(PlotRecords, EntryIdsSteerWhatIsWritten) {
 
 TEST(PlotRecords, ProjectCurvesOnlyReferToTheirDataSet) {
     DiagramPtr d(SampleDiagram(kDiagram2D));
-    const Bytes image = Written(*d, kDiagramFullId, kProjectFileFamily | 3);
+    const BytesPlotRecords image = Written(*d, kDiagramFullId, kProjectFileFamily | 3);
     Opened o(image);
     const char* curve = image.data() + EntryOffset(o.file, kXdfCurve, 0);
     EXPECT_EQ(ValueAt<uint16_t>(curve, 6), 0xFFFF);
@@ -255,7 +255,7 @@ TEST(PlotRecords, AxisEntryIdsCarryTheDiagramTypeInBits12To14) {
     for (const int32_t type : {kDiagram2D, kDiagram3D, kDiagramContour}) {
         SCOPED_TRACE(type);
         DiagramPtr d(SampleDiagram(type));
-        const Bytes image = Written(*d, kDiagramBareId);
+        const BytesPlotRecords image = Written(*d, kDiagramBareId);
         Opened o(image);
         EXPECT_EQ(o.file.FindEntryId(2, kXdfAxis), type * 4096 + 3);
         Axis axis;
@@ -268,8 +268,9 @@ TEST(PlotRecords, AxisEntryIdsCarryTheDiagramTypeInBits12To14) {
 }
 
 // A diagram container whose settings part is patched before it is read.
-Bytes WithSettings(const Bytes& image, int32_t offset, const void* value, size_t size) {
-    Bytes patched = image;
+BytesPlotRecords WithSettings(const BytesPlotRecords& image, int32_t offset, const void* value,
+                              size_t size) {
+    BytesPlotRecords patched = image;
     XtdMemFile file;
     EXPECT_EQ(file.OpenImage(image.data(), image.size()), nullptr);
     const uint32_t rec = EntryOffset(file, kXdfDiagram, 0);
@@ -284,7 +285,7 @@ TEST(PlotRecords, OldDiagramVersionsAreUpgraded) {
     SettingsOf(*d).arrowSize = 7;
     SettingsOf(*d).pointLimit = 1000;
     std::memset(SettingsOf(*d).reserved, 0x5A, sizeof SettingsOf(*d).reserved);
-    const Bytes image = Written(*d, kDiagramBareId);
+    const BytesPlotRecords image = Written(*d, kDiagramBareId);
     {
         const uint16_t v = 5;
         Opened o(WithSettings(image, 0, &v, 2));
@@ -305,7 +306,7 @@ TEST(PlotRecords, OldDiagramVersionsAreUpgraded) {
         ASSERT_EQ(ReadDiagram(o.file, 0, back, kReadAll, nullptr, false), nullptr);
         EXPECT_EQ(SettingsOf(back).recordVersion, 9);
         const DiagramSettings* s = &SettingsOf(back);
-        // Bytes 1028 to 1907 are zeroed; then the area colour density (1036) is
+        // BytesPlotRecords 1028 to 1907 are zeroed; then the area colour density (1036) is
         // taken from the interpolation density.
         EXPECT_TRUE(AllZero(s, 1028, 1036 - 1028));
         EXPECT_EQ(ValueAt<int16_t>(s, 1036), int16_t(SettingsOf(*d).interpolationDensity));
@@ -328,8 +329,8 @@ TEST(PlotRecords, OldTwoDimensionalAxisIdsAreRenumbered) {
     DiagramPtr d(NewDiagram(kDiagram2D));
     for (const int32_t id : {0, 1, 3, 4})
         AddAxisNamed(*d, id % 3, id / 3, "A", 0);
-    const Bytes image = Written(*d, kDiagramBareId);
-    Bytes old = image;
+    const BytesPlotRecords image = Written(*d, kDiagramBareId);
+    BytesPlotRecords old = image;
     {
         XtdMemFile file;
         ASSERT_EQ(file.OpenImage(image.data(), image.size()), nullptr);
@@ -363,7 +364,7 @@ TEST(PlotRecords, UnknownFormatsAreRefused) {
     ASSERT_EQ(WritePlotRecord(file, plot, nullptr, kPlotRecordId), nullptr);
     ASSERT_EQ(WriteDiagram(file, *d, kDiagramFullId, ""), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
-    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    const BytesPlotRecords image(file.Bytes(), file.Bytes() + file.Size());
     Opened o(image);
     const uint32_t diagramAt = EntryOffset(o.file, kXdfDiagram, 0);
     const uint32_t curveAt = EntryOffset(o.file, kXdfCurve, 1);
@@ -384,18 +385,18 @@ TEST(PlotRecords, UnknownFormatsAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Bytes bad = image;
+        BytesPlotRecords bad = image;
         std::memcpy(bad.data() + c.at, &c.value, 2);
         Opened broken(bad);
         DiagramPtr kept(SampleDiagram(kDiagram3D));
-        const Bytes before = Written(*kept, kDiagramFullId);
+        const BytesPlotRecords before = Written(*kept, kDiagramFullId);
         const char* error = ReadDiagram(broken.file, 0, *kept, kReadAll, nullptr, false);
         ASSERT_NE(error, nullptr);
         EXPECT_STREQ(error, c.text);
         // Nothing half built: the diagram keeps what it held.
         EXPECT_EQ(Written(*kept, kDiagramFullId), before);
     }
-    Bytes bad = image;
+    BytesPlotRecords bad = image;
     const uint16_t wrong = 26295;
     std::memcpy(bad.data() + plotAt, &wrong, 2);
     Opened broken(bad);
@@ -405,12 +406,12 @@ TEST(PlotRecords, UnknownFormatsAreRefused) {
 
 TEST(PlotRecords, TruncatedAndFlippedContainersNeverHalfBuildADiagram) {
     DiagramPtr d(SampleDiagram(kDiagram3D));
-    const Bytes image = Written(*d, kDiagramFullId);
+    const BytesPlotRecords image = Written(*d, kDiagramFullId);
     DiagramPtr kept(SampleDiagram(kDiagram2D));
-    const Bytes before = Written(*kept, kDiagramFullId);
+    const BytesPlotRecords before = Written(*kept, kDiagramFullId);
     // Every cut of the container's tail.
     for (size_t cut = 1100; cut < image.size(); cut += 97) {
-        Bytes shorter(image.begin(), image.begin() + long(cut));
+        BytesPlotRecords shorter(image.begin(), image.begin() + long(cut));
         XtdMemFile file;
         if (file.OpenImage(shorter.data(), shorter.size())) continue;
         const char* error = ReadDiagram(file, 0, *kept, kReadAll, nullptr, false);
@@ -419,13 +420,13 @@ TEST(PlotRecords, TruncatedAndFlippedContainersNeverHalfBuildADiagram) {
     EXPECT_EQ(Written(*kept, kDiagramFullId), before);
     // Flipped bytes: either an error and the old diagram, or a whole diagram.
     for (size_t at = 1024; at < image.size(); at += 13) {
-        Bytes flipped = image;
+        BytesPlotRecords flipped = image;
         flipped[at] = char(~flipped[at]);
         XtdMemFile file;
         if (file.OpenImage(flipped.data(), flipped.size())) continue;
         DiagramPtr targetOwned = MakeDiagram(kDiagram2D);
         Diagram& target = *targetOwned;
-        const Bytes untouched = Written(target, kDiagramFullId);
+        const BytesPlotRecords untouched = Written(target, kDiagramFullId);
         if (ReadDiagram(file, 0, target, kReadAll, nullptr, false)) {
             EXPECT_EQ(Written(target, kDiagramFullId), untouched) << at;
         }
@@ -436,7 +437,7 @@ const auto kWindow = static_cast<win::HWND>(1);
 
 // Copies the first record of the type in a container file to the clipboard, the
 // way the file information dialog does.
-const char* CopyFirstToClipboard(const Bytes& image, uint16_t type) {
+const char* CopyFirstToClipboard(const BytesPlotRecords& image, uint16_t type) {
     TempFolder folder;
     const std::string name = folder.File("copy.dgm");
     WriteWholeFile(name, image);
@@ -452,7 +453,7 @@ TEST(PlotRecords, ClipboardCopierCopiesADiagramThatPastesEqual) {
     InstallPlotClipboardCopier();
     RegisterClipFormats();
     DiagramPtr d(SampleDiagram(kDiagram2D));
-    const Bytes image = Written(*d, kDiagramFullId);
+    const BytesPlotRecords image = Written(*d, kDiagramFullId);
     ASSERT_EQ(CopyFirstToClipboard(image, kXdfDiagram), nullptr);
     EXPECT_EQ(FindClipboardFormat(), kClipDiagram);
     XtdClipbdFile clip(kWindow, kClipDiagram);
@@ -484,7 +485,7 @@ TEST(PlotRecords, OldAxisRecordsAreUpgraded) {
     ASSERT_EQ(file.WriteBlob(kXdfAxis, static_cast<AxisRecord*>(&named), sizeof(AxisRecord), 3),
               nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
-    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    const BytesPlotRecords image(file.Bytes(), file.Bytes() + file.Size());
     Opened o(image);
 
     Axis axis;
@@ -513,7 +514,7 @@ TEST(PlotRecords, OldAxisRecordsAreUpgraded) {
     const char bytes[10] = {};
     ASSERT_EQ(small.WriteBlob(kXdfAxis, bytes, sizeof bytes, 0), nullptr);
     ASSERT_EQ(small.Close(true), nullptr);
-    const Bytes smallImage(small.Bytes(), small.Bytes() + small.Size());
+    const BytesPlotRecords smallImage(small.Bytes(), small.Bytes() + small.Size());
     Opened s(smallImage);
     EXPECT_STREQ(ReadAxis(s.file, 0, axis, nullptr, nullptr), FileErrorText(kFileBadObjectSize));
 }
@@ -538,7 +539,7 @@ TEST(PlotRecords, ClipboardCopierCopiesAPlotWithItsDiagrams) {
     ASSERT_EQ(WriteDiagram(file, *a, kDiagramFullId, "A"), nullptr);
     ASSERT_EQ(WriteDiagram(file, *b, kDiagramBareId, "B"), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
-    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    const BytesPlotRecords image(file.Bytes(), file.Bytes() + file.Size());
     ASSERT_EQ(CopyFirstToClipboard(image, kXdfPlot), nullptr);
     XtdClipbdFile clip(kWindow, kClipPlot);
     ASSERT_EQ(clip.OpenError(), nullptr);
@@ -568,7 +569,7 @@ TEST(PlotRecords, UnterminatedTextsEndInsideTheirFields) {
     std::memset(SettingsOf(*d).title, 'A', sizeof SettingsOf(*d).title);
     std::memset(CurvesOf(*d).CurveAt(0)->name, 'B', sizeof CurvesOf(*d).CurveAt(0)->name);
     std::memset(AxesOf(*d).AxisById(0)->axisName, 'C', sizeof AxesOf(*d).AxisById(0)->axisName);
-    Bytes image = Written(*d, kDiagramFullId);
+    BytesPlotRecords image = Written(*d, kDiagramFullId);
     {
         Opened o(image);
         std::memset(image.data() + EntryOffset(o.file, kXdfDiagram, 0) + 46, 'D', 80);
@@ -602,7 +603,7 @@ TEST(PlotRecords, APlotPageIsReadWholeOrNotAtAll) {
     ASSERT_EQ(WriteDiagram(file, *other, kDiagramFullId, "davor"), nullptr);
     ASSERT_EQ(WritePlotPage(file, plot, colors, page), nullptr);
     ASSERT_EQ(file.Close(true), nullptr);
-    const Bytes image(file.Bytes(), file.Bytes() + file.Size());
+    const BytesPlotRecords image(file.Bytes(), file.Bytes() + file.Size());
 
     PlotPage back;
     PlotRecord record{};
@@ -621,11 +622,11 @@ TEST(PlotRecords, APlotPageIsReadWholeOrNotAtAll) {
                   Written(*page.DiagramAt(i), kDiagramFullId));
 
     // Damaged copies: an error and the page as it was, or the whole plot.
-    const Bytes before0 = Written(*back.DiagramAt(0), kDiagramFullId);
+    const BytesPlotRecords before0 = Written(*back.DiagramAt(0), kDiagramFullId);
     int32_t errors = 0;
     for (size_t at = 1024; at < image.size(); at += 7) {
         for (const bool truncate : {false, true}) {
-            Bytes bad = image;
+            BytesPlotRecords bad = image;
             if (truncate) {
                 bad.resize(at);
             } else {

@@ -23,7 +23,7 @@
 
 namespace {
 
-double Flat(double, double) {
+double FlatSurface(double, double) {
     return 0.5;
 }
 
@@ -31,7 +31,7 @@ double Flat(double, double) {
 struct Drawn {
     SurfaceFixture f;
     ScaledDevice dev;
-    explicit Drawn(double (*fn)(double, double) = Flat) : f(kDiagram3D, 3, 3, fn, Range()) {
+    explicit Drawn(double (*fn)(double, double) = FlatSurface) : f(kDiagram3D, 3, 3, fn, Range()) {
         PrepareOutput(f.d, &dev);
         dev.calls.clear();
     }
@@ -375,7 +375,7 @@ TEST(SurfaceMeshLines, LinesAreClippedToTheBox) {
     const struct {
         double (*fn)(double, double);
         size_t segments;
-    } cases[] = {{Flat, 6u}, {Steep, 3u}};
+    } cases[] = {{FlatSurface, 6u}, {Steep, 3u}};
     for (const auto& c : cases) {
         Drawn t(c.fn);
         t.f.curve->surfaceLines = 1;

@@ -74,7 +74,7 @@ private:
     S16Edit* width_;
 };
 
-class Frame : public win::Window {
+class FrameDiagramDialog : public win::Window {
 public:
     using win::Window::Window;
 };
@@ -122,7 +122,7 @@ protected:
 
     UndoDepth depth{10};
     TestDriver driver;
-    Frame frame;
+    FrameDiagramDialog frame;
     PlotWindow* w = nullptr;
 };
 

@@ -104,7 +104,7 @@ public:
     win::Window* GetClientWindow() override { return client; }
 };
 
-void Fill(Arry& a, const std::vector<double>& values) {
+void FillErrorBarsDialog(Arry& a, const std::vector<double>& values) {
     std::unique_ptr<Arry> v(Values(values));
     a.Copy(*v, 0);
 }
@@ -272,7 +272,7 @@ TEST_F(ErrorBarsTest, TheFieldMenuDeletesTheArray) {
 
 TEST_F(ErrorBarsTest, FetchingAnArrayOpensTheFieldDialogOnThatFieldAndAsksWhenEmpty) {
     Diagram* d = Show(TwoCurves());
-    Fill(client.Set(0).Y, {0.1, 0.2, 0.3});
+    FillErrorBarsDialog(client.Set(0).Y, {0.1, 0.2, 0.3});
     Open<FehlerbDialog>(kErrorBarsCommand, [&](FehlerbDialog& dlg) {
         ClickTab(dlg, 3);
         driver.OnNextModal([&](win::Window& nested) {
@@ -310,8 +310,8 @@ TEST_F(ErrorBarsTest, FetchingAnArrayOpensTheFieldDialogOnThatFieldAndAsksWhenEm
 TEST_F(ErrorBarsTest, OnlyFittingFieldsAreOfferedUnlessTheBoxIsCleared) {
     Diagram* d = Show(TwoCurves());
     const int16_t initialMode = CurvesOf(*d).CurveAt(0)->extras[0].mode;
-    Fill(client.Set(0).X, {1, 2});
-    Fill(client.Set(0).Y, {7, 8, 9});
+    FillErrorBarsDialog(client.Set(0).X, {1, 2});
+    FillErrorBarsDialog(client.Set(0).Y, {7, 8, 9});
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
         EXPECT_EQ(dlg.GetWindowText(), "Vektor-, Fehler- und Zusatzdatenfelder verwalten - Plot");
         EXPECT_EQ(Text(dlg, 2580), "1");
@@ -374,8 +374,8 @@ TEST_F(ErrorBarsTest, ARefusedMoveOutSaysSo) {
 
 TEST_F(ErrorBarsTest, TypingAnotherDataSetNumberReadsThatSet) {
     Show(TwoCurves());
-    Fill(client.Set(0).X, {1, 2});
-    Fill(client.Set(1).X, {1, 2, 3});
+    FillErrorBarsDialog(client.Set(0).X, {1, 2});
+    FillErrorBarsDialog(client.Set(1).X, {1, 2, 3});
     client.Set(1).name = "Zweiter";
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
         EXPECT_EQ(dlg.FitMask(1), 0u);
@@ -407,8 +407,8 @@ public:
 TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
     Diagram* d = Show(TwoCurves());
     ClipboardClient clip;
-    Fill(clip.x, {1, 2, 3, 4});
-    Fill(clip.y, {0.5, 0.5, 0.5});
+    FillErrorBarsDialog(clip.x, {1, 2, 3, 4});
+    FillErrorBarsDialog(clip.y, {0.5, 0.5, 0.5});
     SetClientServices(&clip);
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
         TestDriver::Click(dlg, 2576); // + Y

@@ -35,7 +35,7 @@ using win::TestDriver;
 
 constexpr uint32_t kTextsCommand = 6742;
 
-Diagram* TwoCurves() {
+Diagram* TwoCurvesFreeTextsDialog() {
     Diagram* d = NewFlatDiagram();
     for (int32_t i = 0; i < 2; ++i) {
         Curve* c =
@@ -62,7 +62,7 @@ protected:
 };
 
 TEST_F(FreeTextsTest, OkStoresTextsPositionsAndFlagsAsOneUndoStep) {
-    Diagram* d = Show(TwoCurves());
+    Diagram* d = Show(TwoCurvesFreeTextsDialog());
     const RecordBytes before = Records(*d);
     std::string caption;
     Next([&](TexteDialog& dlg) {
@@ -91,7 +91,7 @@ TEST_F(FreeTextsTest, OkStoresTextsPositionsAndFlagsAsOneUndoStep) {
 }
 
 TEST_F(FreeTextsTest, CancelLeavesTheCurveAndAddsNoUndoStep) {
-    Diagram* d = Show(TwoCurves());
+    Diagram* d = Show(TwoCurvesFreeTextsDialog());
     const RecordBytes before = Records(*d);
     Next([&](TexteDialog& dlg) {
         TestDriver::TypeText(dlg, 2462, "weg");
@@ -104,7 +104,7 @@ TEST_F(FreeTextsTest, CancelLeavesTheCurveAndAddsNoUndoStep) {
 }
 
 TEST_F(FreeTextsTest, TheThirdTextOfAnElementGetsTheFocusOnce) {
-    Show(TwoCurves());
+    Show(TwoCurvesFreeTextsDialog());
     Next([&](TexteDialog& dlg) {
         QApplication::setActiveWindow(dlg.Widget());
         QApplication::processEvents();
@@ -119,7 +119,7 @@ TEST_F(FreeTextsTest, TheThirdTextOfAnElementGetsTheFocusOnce) {
 }
 
 TEST_F(FreeTextsTest, PickingATextColourUnchecksTheCurveColour) {
-    Diagram* d = Show(TwoCurves());
+    Diagram* d = Show(TwoCurvesFreeTextsDialog());
     Next([&](TexteDialog& dlg) {
         EXPECT_TRUE(BoxChecked(dlg, 2443));
         auto* pick = dynamic_cast<ColorPickControl*>(dlg.GetDlgItem(2441));
@@ -145,7 +145,7 @@ TEST_F(FreeTextsTest, PickingATextColourUnchecksTheCurveColour) {
 }
 
 TEST_F(FreeTextsTest, AnInvalidPositionKeepsTheCurveAndIsRefused) {
-    Diagram* d = Show(TwoCurves());
+    Diagram* d = Show(TwoCurvesFreeTextsDialog());
     Next([&](TexteDialog& dlg) {
         TestDriver::TypeText(dlg, 2462, "eins");
         TestDriver::TypeText(dlg, 2980, "10000.5");

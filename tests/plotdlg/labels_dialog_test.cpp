@@ -40,12 +40,12 @@ using win::TestDriver;
 constexpr uint32_t kLabelsCommand = 6902;
 constexpr uint32_t kLegendCommand = 6903;
 
-class Frame : public win::Window {
+class FrameLabelsDialog : public win::Window {
 public:
     using win::Window::Window;
 };
 
-Diagram* TwoDimensional(int32_t curves, const char* title) {
+Diagram* TwoDimensionalLabelsDialog(int32_t curves, const char* title) {
     Diagram* d = NewDiagram(kDiagram2D);
     for (int32_t kind = 0; kind < 2; ++kind) {
         AxisDesc desc;
@@ -118,14 +118,14 @@ protected:
 
     UndoDepth depth{10};
     TestDriver driver;
-    Frame frame;
+    FrameLabelsDialog frame;
     PlotWindow* w = nullptr;
 };
 
 // Labels --------------------------------------------------------------------------------
 
 TEST_F(LabelDialogTest, LabelsOkStoresTheFieldsAsOneUndoStep) {
-    Diagram* d = Show(TwoDimensional(1, "Alt"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(1, "Alt"));
     std::string caption;
     Open<BeschrDialog>(kLabelsCommand, [&](BeschrDialog& dlg) {
         caption = dlg.GetWindowText();
@@ -151,7 +151,7 @@ TEST_F(LabelDialogTest, LabelsOkStoresTheFieldsAsOneUndoStep) {
 }
 
 TEST_F(LabelDialogTest, LabelsCancelLeavesTheDiagramAlone) {
-    Diagram* d = Show(TwoDimensional(1, "Alt"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(1, "Alt"));
     Open<BeschrDialog>(kLabelsCommand, [&](BeschrDialog& dlg) {
         TestDriver::TypeText(dlg, 1501, "Neu");
         TestDriver::Click(dlg, win::IDCANCEL);
@@ -162,8 +162,8 @@ TEST_F(LabelDialogTest, LabelsCancelLeavesTheDiagramAlone) {
 }
 
 TEST_F(LabelDialogTest, LineSpacingOutOfRangeIsRefusedAndTheBoxKeepsTheDiagram) {
-    Show(TwoDimensional(1, "Eins"));
-    Show(TwoDimensional(1, "Zwei"));
+    Show(TwoDimensionalLabelsDialog(1, "Eins"));
+    Show(TwoDimensionalLabelsDialog(1, "Zwei"));
     w->page.SetCurrent(0);
     int32_t kept = -1;
     Open<BeschrDialog>(kLabelsCommand, [&](BeschrDialog& dlg) {
@@ -184,8 +184,8 @@ TEST_F(LabelDialogTest, LineSpacingOutOfRangeIsRefusedAndTheBoxKeepsTheDiagram) 
 }
 
 TEST_F(LabelDialogTest, EditingTwoDiagramsGivesTwoUndoSteps) {
-    Show(TwoDimensional(1, "Eins"));
-    Show(TwoDimensional(1, "Zwei"));
+    Show(TwoDimensionalLabelsDialog(1, "Eins"));
+    Show(TwoDimensionalLabelsDialog(1, "Zwei"));
     w->page.SetCurrent(0);
     Open<BeschrDialog>(kLabelsCommand, [&](BeschrDialog& dlg) {
         TestDriver::TypeText(dlg, 1501, "A");
@@ -200,7 +200,7 @@ TEST_F(LabelDialogTest, EditingTwoDiagramsGivesTwoUndoSteps) {
 }
 
 TEST_F(LabelDialogTest, RestoreAfterTypingShowsTheStoredTitle) {
-    Diagram* d = Show(TwoDimensional(1, "Alt"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(1, "Alt"));
     std::string shown;
     Open<BeschrDialog>(kLabelsCommand, [&](BeschrDialog& dlg) {
         TestDriver::TypeText(dlg, 1501, "Neu");
@@ -214,8 +214,8 @@ TEST_F(LabelDialogTest, RestoreAfterTypingShowsTheStoredTitle) {
 }
 
 TEST_F(LabelDialogTest, DoubleClickOnTheCaptionFocusesTheCaptionOnce) {
-    Show(TwoDimensional(1, "Eins"));
-    Show(TwoDimensional(1, "Zwei"));
+    Show(TwoDimensionalLabelsDialog(1, "Eins"));
+    Show(TwoDimensionalLabelsDialog(1, "Zwei"));
     w->page.SetCurrent(0);
     DiagElement element;
     element.type = kElemCaption;
@@ -235,7 +235,7 @@ TEST_F(LabelDialogTest, DoubleClickOnTheCaptionFocusesTheCaptionOnce) {
 // Legend --------------------------------------------------------------------------------
 
 TEST_F(LabelDialogTest, LegendOkStoresTitleEntryAndFlagsAsOneUndoStep) {
-    Diagram* d = Show(TwoDimensional(2, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(2, "T"));
     std::string caption, label;
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
         caption = dlg.GetWindowText();
@@ -261,7 +261,7 @@ TEST_F(LabelDialogTest, LegendOkStoresTitleEntryAndFlagsAsOneUndoStep) {
 }
 
 TEST_F(LabelDialogTest, LegendCancelLeavesTheDiagramAlone) {
-    Diagram* d = Show(TwoDimensional(2, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(2, "T"));
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
         TestDriver::TypeText(dlg, 2403, "Messung");
         TestDriver::TypeText(dlg, 2421, "Legende");
@@ -274,7 +274,7 @@ TEST_F(LabelDialogTest, LegendCancelLeavesTheDiagramAlone) {
 }
 
 TEST_F(LabelDialogTest, TypingLeavesTheShowBoxAloneOnceTheUserClickedIt) {
-    Show(TwoDimensional(1, "T"));
+    Show(TwoDimensionalLabelsDialog(1, "T"));
     bool first = false, afterClick = true;
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
         TestDriver::TypeText(dlg, 2421, "A");
@@ -289,7 +289,7 @@ TEST_F(LabelDialogTest, TypingLeavesTheShowBoxAloneOnceTheUserClickedIt) {
 }
 
 TEST_F(LabelDialogTest, SwitchingCurvesStoresTheEntryOfTheCurveLeft) {
-    Diagram* d = Show(TwoDimensional(3, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(3, "T"));
     std::string label;
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
         TestDriver::TypeText(dlg, 2403, "Erste");
@@ -308,7 +308,7 @@ TEST_F(LabelDialogTest, SwitchingCurvesStoresTheEntryOfTheCurveLeft) {
 
 // The polynomial entry is live only while the curve's polynomial is drawn.
 TEST_F(LabelDialogTest, PolynomialEntryFollowsWhetherThePolynomialIsShown) {
-    Diagram* d = Show(TwoDimensional(2, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(2, "T"));
     CurvesOf(*d).CurveAt(1)->polyKind = 1;
     CurvesOf(*d).CurveAt(1)->polyStyle[0] = 3;
     bool firstLive = true, secondLive = false;
@@ -330,7 +330,7 @@ TEST_F(LabelDialogTest, PolynomialEntryFollowsWhetherThePolynomialIsShown) {
 }
 
 TEST_F(LabelDialogTest, ACurveChosenFromTheContextMenuIsSelected) {
-    Show(TwoDimensional(3, "T"));
+    Show(TwoDimensionalLabelsDialog(3, "T"));
     int32_t selected = -1;
     std::string entry;
     driver.OnNextModal([&](win::Window& dialog) {
@@ -347,7 +347,7 @@ TEST_F(LabelDialogTest, ACurveChosenFromTheContextMenuIsSelected) {
 // A legend line hit by a double click picks the field: the title line the
 // title, a polynomial's line that curve's polynomial entry.
 TEST_F(LabelDialogTest, TheLegendLineHitPicksTheFieldWithTheCursor) {
-    Diagram* d = Show(TwoDimensional(2, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(2, "T"));
     CurvesOf(*d).CurveAt(1)->polyKind = 1;
     CurvesOf(*d).CurveAt(1)->polyStyle[0] = 3;
     struct Case {
@@ -420,7 +420,7 @@ TEST(LegendMiniature, RectangleGrowsFromTheAnchorAsTheFlagsSay) {
 }
 
 TEST_F(LabelDialogTest, MiniatureWaitsForTheLayoutAndPutsTheCrossAtTheAnchor) {
-    Diagram* d = Show(TwoDimensional(2, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(2, "T"));
     LayoutOf(*d).lineHeight = 0; // never drawn
     SettingsOf(*d).legendFlags = kLegendLeft | kLegendUp;
     SettingsOf(*d).legendX = 0.9;
@@ -444,7 +444,7 @@ TEST_F(LabelDialogTest, MiniatureWaitsForTheLayoutAndPutsTheCrossAtTheAnchor) {
 }
 
 TEST_F(LabelDialogTest, AClickInTheMiniatureMovesTheLegendThere) {
-    Diagram* d = Show(TwoDimensional(1, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(1, "T"));
     LayOut(*d);
     double x = 0, y = 0;
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {
@@ -464,7 +464,7 @@ TEST_F(LabelDialogTest, AClickInTheMiniatureMovesTheLegendThere) {
 }
 
 TEST_F(LabelDialogTest, TypingAPositionMovesTheMiniatureAtOnce) {
-    Diagram* d = Show(TwoDimensional(1, "T"));
+    Diagram* d = Show(TwoDimensionalLabelsDialog(1, "T"));
     LayOut(*d);
     double x0 = -1;
     Open<LegendeDialog>(kLegendCommand, [&](LegendeDialog& dlg) {

@@ -37,7 +37,7 @@ QImage Page(int w, int h) {
     return img;
 }
 
-int Ink(const QImage& img, QRect r) {
+int InkDiagWindow(const QImage& img, QRect r) {
     int n = 0;
     r = r.intersected(img.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -67,8 +67,8 @@ TEST(DiagWindowSymbols, AllRowsRenderToAPicture) {
     ASSERT_TRUE(img.save(OutputPath("diag_window_symbols.png")));
     for (int32_t row = 0; row < kSymbolShapeCount; ++row) {
         const int cx = 100 * row + 50;
-        EXPECT_GT(Ink(img, QRect(cx - 35, 40, 70, 70)), 20) << "outlined row " << row + 1;
-        EXPECT_GT(Ink(img, QRect(cx - 35, 190, 70, 70)), 20) << "filled row " << row + 1;
+        EXPECT_GT(InkDiagWindow(img, QRect(cx - 35, 40, 70, 70)), 20) << "outlined row " << row + 1;
+        EXPECT_GT(InkDiagWindow(img, QRect(cx - 35, 190, 70, 70)), 20) << "filled row " << row + 1;
         const QRgb centre = img.pixel(cx, 225);
         if (kSymbolShapes[row].count >= 0) {
             EXPECT_EQ(centre, qRgb(0, 0, 255)) << "filled row " << row + 1;
@@ -92,13 +92,13 @@ TEST(DiagWindowSymbols, TinyEllipseIsAHexagonOnTheBitmap) {
         w.DetachOutput();
     }
     // The hexagon reaches 0.7 x 2 = 1.4 px from its centre (20, 80): nothing at 3 px.
-    EXPECT_GT(Ink(img, QRect(18, 78, 5, 5)), 0);
-    EXPECT_EQ(Ink(img, QRect(23, 77, 2, 7)), 0);
-    EXPECT_GT(Ink(img, QRect(47, 47, 7, 7)), 20);
+    EXPECT_GT(InkDiagWindow(img, QRect(18, 78, 5, 5)), 0);
+    EXPECT_EQ(InkDiagWindow(img, QRect(23, 77, 2, 7)), 0);
+    EXPECT_GT(InkDiagWindow(img, QRect(47, 47, 7, 7)), 20);
 }
 
 // A parser of the few metafile records these tests look at.
-struct Records {
+struct MetafileRecords {
     std::vector<uint8_t> b;
     template <class T> T At(size_t off) const {
         T v{};
@@ -127,7 +127,7 @@ TEST(DiagWindowText, AngleOfTenthsOfADegreeReachesTheMetafileFont) {
     w.DrawText("Achse");
     w.ShiftBaseline(0.5);
     w.DetachOutput();
-    Records r{dc.Finish()};
+    MetafileRecords r{dc.Finish()};
     const auto fonts = r.Find(win::EMR_EXTCREATEFONTINDIRECTW);
     ASSERT_GE(fonts.size(), 2u);
     EXPECT_EQ(r.At<int32_t>(fonts[0] + 20), 71); // escapement 7.1 degrees

@@ -61,7 +61,7 @@ public:
 VQ_DEFINE_RESPONSE_TABLE(HelpFrame, NoticeFrame, win::OnMessage<&HelpFrame::EvHelp>(win::WM_HELP));
 
 // A diagram at x0 with a horizontal line at y = 5 over 0..10 in the colour.
-Diagram* LineDiagram(double x0, int16_t colour) {
+Diagram* ColouredLineDiagram(double x0, int16_t colour) {
     Diagram* d = NewLineDiagram(x0, 0.2, 0.3, 0.6, 0, 5, 5);
     Curve* c = CurvesOf(*d).CurveAt(0);
     c->colorIndex = colour;
@@ -70,7 +70,7 @@ Diagram* LineDiagram(double x0, int16_t colour) {
     return d;
 }
 
-QRgb Rgb(int32_t colour) {
+QRgb RgbDiagramControl(int32_t colour) {
     return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 
@@ -95,8 +95,8 @@ struct Control {
         c = new DiagControl(&frame, 101);
         c->Create();
         c->SetSizeMode(1);
-        c->AddDiagram(LineDiagram(0.1, 2), 1, "links", -1);
-        c->AddDiagram(LineDiagram(0.6, 4), 1, "rechts", -1);
+        c->AddDiagram(ColouredLineDiagram(0.1, 2), 1, "links", -1);
+        c->AddDiagram(ColouredLineDiagram(0.6, 4), 1, "rechts", -1);
         widget = c->Widget();
         frame.Widget()->resize(400, 300);
         c->MoveWindow(0, 0, 400, 300);
@@ -171,9 +171,9 @@ TEST(DiagramControl, AllDiagramsAreDrawnOnTheButtonFace) {
     Control t(false);
     const QImage img = t.Render();
     const OutputDevice& device = *t.c;
-    EXPECT_GT(CountColour(img, Rgb(device.PaletteColor(2)), 0, 200), 50);
-    EXPECT_EQ(CountColour(img, Rgb(device.PaletteColor(2)), 200, 400), 0);
-    EXPECT_GT(CountColour(img, Rgb(device.PaletteColor(4)), 200, 400), 50);
+    EXPECT_GT(CountColour(img, RgbDiagramControl(device.PaletteColor(2)), 0, 200), 50);
+    EXPECT_EQ(CountColour(img, RgbDiagramControl(device.PaletteColor(2)), 200, 400), 0);
+    EXPECT_GT(CountColour(img, RgbDiagramControl(device.PaletteColor(4)), 200, 400), 50);
     const QColor face = QGuiApplication::palette().color(QPalette::Button);
     EXPECT_EQ(img.pixel(2, 2), face.rgb());
     EXPECT_EQ(t.c->baseFont.lfHeight, 180);
@@ -192,12 +192,12 @@ TEST(DiagramControl, ClickingTheOtherDiagramMarksItAndDrawsOnlyIt) {
     const QRgb old = qRgb(1, 2, 3);
     QImage img = t.Render(old);
     const OutputDevice& device = *t.c;
-    EXPECT_EQ(CountColour(img, Rgb(device.PaletteColor(2)), 0, 400), 0);
-    EXPECT_GT(CountColour(img, Rgb(device.PaletteColor(4)), 200, 400), 50);
+    EXPECT_EQ(CountColour(img, RgbDiagramControl(device.PaletteColor(2)), 0, 400), 0);
+    EXPECT_GT(CountColour(img, RgbDiagramControl(device.PaletteColor(4)), 200, 400), 50);
     EXPECT_EQ(img.pixel(2, 2), old);
     // Only once.
     img = t.Render(old);
-    EXPECT_GT(CountColour(img, Rgb(device.PaletteColor(2)), 0, 200), 50);
+    EXPECT_GT(CountColour(img, RgbDiagramControl(device.PaletteColor(2)), 0, 200), 50);
 }
 
 TEST(DiagramControl, ADraggedRangeZoomsAndADoubleClickFitsAgain) {
@@ -286,7 +286,7 @@ TEST(DiagramControl, CtrlCCopiesTheMarkedElement) {
 TEST(DiagramControl, PointLimitReachesEveryDiagram) {
     Control t(false);
     t.c->SetPointLimit(5000);
-    t.c->AddDiagram(LineDiagram(0.3, 3), 1, nullptr, -1);
+    t.c->AddDiagram(ColouredLineDiagram(0.3, 3), 1, nullptr, -1);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(SettingsOf(*t.c->diagrams.DiagramAt(i)).pointLimit, 5000u) << i;
     t.c->RemoveAllDiagrams();

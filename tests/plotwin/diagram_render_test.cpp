@@ -24,7 +24,7 @@
 
 namespace {
 
-QString OutputPath(const char* name) {
+QString OutputPathDiagramRender(const char* name) {
     return QDir::current().filePath(QString::fromLatin1(name));
 }
 
@@ -40,7 +40,7 @@ bool IsWhite(QRgb c) {
     return c == qRgb(255, 255, 255);
 }
 
-int Ink(const QImage& img, QRect r) {
+int InkDiagramRender(const QImage& img, QRect r) {
     int n = 0;
     r = r.intersected(img.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
@@ -127,7 +127,7 @@ TEST(DiagramRender, LinearAxesTitleAndLegend) {
         AxesOf(d).AxisAt(kAxisX, 0)->SetRange(0, 10, 0);
         AxesOf(d).AxisAt(kAxisY, 0)->SetRange(-1, 1, 0);
     });
-    ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_linear.png")));
+    ASSERT_TRUE(r.img.save(OutputPathDiagramRender("diagram_2d_linear.png")));
     EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const win::POINT lo = r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY);
     const win::POINT hi = r.Map(SettingsOf(r.d).originX + SettingsOf(r.d).relWidth,
@@ -143,9 +143,9 @@ TEST(DiagramRender, LinearAxesTitleAndLegend) {
     EXPECT_LE(labels[5].first, hi.x);
     EXPECT_GE(labels[5].second, hi.x);
     // Labels left of the Y axis, the axis titles and the diagram title above.
-    EXPECT_GT(Ink(r.img, QRect(lo.x - 60, hi.y, 55, lo.y - hi.y)), 50);
-    EXPECT_GT(Ink(r.img, QRect((lo.x + hi.x) / 2 - 100, lo.y + 30, 200, 40)), 20);
-    EXPECT_GT(Ink(r.img, QRect((lo.x + hi.x) / 2 - 150, hi.y - 40, 300, 38)), 50);
+    EXPECT_GT(InkDiagramRender(r.img, QRect(lo.x - 60, hi.y, 55, lo.y - hi.y)), 50);
+    EXPECT_GT(InkDiagramRender(r.img, QRect((lo.x + hi.x) / 2 - 100, lo.y + 30, 200, 40)), 20);
+    EXPECT_GT(InkDiagramRender(r.img, QRect((lo.x + hi.x) / 2 - 150, hi.y - 40, 300, 38)), 50);
     // The legend: two sample lines in the curve colours (palette 2 and 3).
     const win::POINT leg = r.Map(SettingsOf(r.d).originX + 0.05 * SettingsOf(r.d).relWidth,
                                  SettingsOf(r.d).originY + 0.95 * SettingsOf(r.d).relHeight);
@@ -166,7 +166,7 @@ TEST(DiagramRender, TenDecadeLogAxisHasATickAtEveryDecade) {
         y->FitRange(0, 10, true);
         AxesOf(d).AxisAt(kAxisX, 0)->SetRange(0, 1, 0);
     });
-    ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_log.png")));
+    ASSERT_TRUE(r.img.save(OutputPathDiagramRender("diagram_2d_log.png")));
     EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const Axis* y = AxesOf(r.d).AxisAt(kAxisY, 0);
     // Eleven decade labels left of the axis: ink beside each decade.
@@ -175,7 +175,7 @@ TEST(DiagramRender, TenDecadeLogAxisHasATickAtEveryDecade) {
         if (f < -1e-9 || f > 1 + 1e-9) continue;
         const win::POINT p =
             r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY + f * SettingsOf(r.d).relHeight);
-        EXPECT_GT(Ink(r.img, QRect(p.x - 70, p.y - 14, 62, 16)), 5) << "decade " << k;
+        EXPECT_GT(InkDiagramRender(r.img, QRect(p.x - 70, p.y - 14, 62, 16)), 5) << "decade " << k;
     }
 }
 
@@ -185,7 +185,7 @@ TEST(DiagramRender, DateAxisFromAFreeLabelFormat) {
         x->SetRange(45000, 45004, 0);
         x->SetLabelFormat("%x[dd.MM.]");
     });
-    ASSERT_TRUE(r.img.save(OutputPath("diagram_2d_dates.png")));
+    ASSERT_TRUE(r.img.save(OutputPathDiagramRender("diagram_2d_dates.png")));
     EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const win::POINT lo = r.Map(SettingsOf(r.d).originX, SettingsOf(r.d).originY);
     // Five day labels ("16.03." ...), centred at their ticks, apart.
@@ -242,9 +242,9 @@ TEST(RichTextRender, EscapesChangeWhatIsDrawn) {
     const std::vector<const char*> texts = {"a",       "\\ga",  "+",     "\\m+",   "X",
                                             "\\+\\+X", "X\\^2", "\\c2X", "\\bWWW", "WWW"};
     TextRows t(texts);
-    ASSERT_TRUE(t.img.save(OutputPath("rich_text_escapes.png")));
+    ASSERT_TRUE(t.img.save(OutputPathDiagramRender("rich_text_escapes.png")));
     const size_t n = texts.size();
-    auto ink = [&](size_t k) { return Ink(t.img, t.Row(k, n)); };
+    auto ink = [&](size_t k) { return InkDiagramRender(t.img, t.Row(k, n)); };
     // The Greek alpha and the plus-minus sign differ from the plain characters.
     EXPECT_NE(ink(0), ink(1));
     EXPECT_GT(ink(3), ink(2));
@@ -301,7 +301,7 @@ TEST(DiagramRender, SpatialGridsBehindAndInFrontOfTheCurves) {
     SetDiagramCurvePainter(kDiagram3D, &FrontFacePainter);
     EXPECT_EQ(Render(w, d, img), 0) << LayoutOf(d).drawStatus.Text();
     SetDiagramCurvePainter(kDiagram3D, nullptr);
-    ASSERT_TRUE(img.save(OutputPath("diagram_3d_grids.png")));
+    ASSERT_TRUE(img.save(OutputPathDiagramRender("diagram_3d_grids.png")));
     ASSERT_GT(LayoutOf(d).depthDx, 0);
     ASSERT_GT(LayoutOf(d).depthDy, 0);
     ASSERT_LT(LayoutOf(d).depthDy, SettingsOf(d).relHeight / 2);
@@ -348,7 +348,7 @@ TEST(DiagramRender, ContourDiagramAxesAndLegendSamples) {
     SettingsOf(d).legendSymbolWidth = 4;
     SetLegendPosition(d, 1.05, 1, 0);
     EXPECT_EQ(Render(w, d, img), 0) << LayoutOf(d).drawStatus.Text();
-    ASSERT_TRUE(img.save(OutputPath("diagram_contour.png")));
+    ASSERT_TRUE(img.save(OutputPathDiagramRender("diagram_contour.png")));
     DblRect r;
     ASSERT_EQ(LayoutOf(d).LegendRect(r), 1);
     const win::POINT a = w.Map(r.x0, r.y1), b = w.Map(r.x1, r.y0);

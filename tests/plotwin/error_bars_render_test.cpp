@@ -54,7 +54,7 @@ void BarsPainter(Diagram& d, Curve& c, int32_t) {
         set.DrawAt(d, points, i, SettingsOf(d).relWidth, SettingsOf(d).relHeight);
 }
 
-struct Rendered {
+struct RenderedErrorBarsRender {
     DiagWindow w{nullptr, ""};
     DiagramPtr owned = MakeDiagram(kDiagram2D);
     Diagram& d = *owned;
@@ -63,7 +63,7 @@ struct Rendered {
     Curve* arrows = nullptr;
     int32_t status = 0;
 
-    Rendered() {
+    RenderedErrorBarsRender() {
         img.fill(Qt::white);
         AddXYAxes(d, 10, 100);
         SetDiagramOrigin(d, 0.1, 0.12);
@@ -120,7 +120,7 @@ struct Rendered {
 };
 
 TEST(ErrorBarsRender, BarsVectorsAndColourBar) {
-    Rendered r;
+    RenderedErrorBarsRender r;
     ASSERT_TRUE(r.img.save(QDir::current().filePath("diagram_2d_error_bars.png")));
     EXPECT_EQ(r.status, 0) << LayoutOf(r.d).drawStatus.Text();
     const QRgb blue = qRgb(0, 0, 255), magenta = qRgb(255, 0, 255);

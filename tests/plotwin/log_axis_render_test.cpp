@@ -25,7 +25,7 @@
 
 namespace {
 
-QRgb Rgb(int32_t colorref) {
+QRgb RgbLogAxisRender(int32_t colorref) {
     return qRgb(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
 }
 
@@ -82,7 +82,7 @@ struct LogScene {
     // Pixels of the curve's colour in the columns around data x, between the
     // plot-height fractions `from` and `to`.
     int Ink(double dataX, double from, double to) const {
-        const QRgb want = Rgb(LayoutOf(d).PaletteColor(2));
+        const QRgb want = RgbLogAxisRender(LayoutOf(d).PaletteColor(2));
         const win::POINT a = At(dataX, from), b = At(dataX, to);
         int n = 0;
         for (int px = a.x - 5; px <= a.x + 5; ++px)

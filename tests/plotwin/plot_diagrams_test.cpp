@@ -90,10 +90,10 @@ Diagram* TitledDiagram(const char* title) {
     return d;
 }
 
-struct Plot {
+struct PlotPlotDiagrams {
     SettingsFrame frame;
     PlotWindow* w = nullptr;
-    explicit Plot(int n) {
+    explicit PlotPlotDiagrams(int n) {
         frame.Create();
         win::App::Instance().SetMainWindow(&frame);
         w = new PlotWindow(&frame, "Plot");
@@ -103,7 +103,7 @@ struct Plot {
             w->AddDiagram(TitledDiagram(title.c_str()), 1, nullptr, -1);
         }
     }
-    ~Plot() { win::App::Instance().SetMainWindow(nullptr); }
+    ~PlotPlotDiagrams() { win::App::Instance().SetMainWindow(nullptr); }
     Diagram* At(int i) const { return w->page.DiagramAt(i); }
     std::vector<std::string> Titles() const {
         std::vector<std::string> out;
@@ -171,7 +171,7 @@ TEST(PlotDiagramsArrange, FiveDiagramsInTwoRowsByRowsAndByColumns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.flags);
-        Plot p(5);
+        PlotPlotDiagrams p(5);
         ASSERT_TRUE(p.w->ArrangeInGrid(2, 0, 0, 0, c.flags));
         const bool columns = c.flags & kArrangeColumnCount;
         const double w = columns ? 0.5 : 1.0 / 3, h = columns ? 1.0 / 3 : 0.5;
@@ -183,7 +183,7 @@ TEST(PlotDiagramsArrange, FiveDiagramsInTwoRowsByRowsAndByColumns) {
 }
 
 TEST(PlotDiagramsArrange, MarginAndSpacingInMillimetresOfThePaper) {
-    Plot p(2);
+    PlotPlotDiagrams p(2);
     // 297 mm x 210 mm, one row of two: cells of (297 - 20 - 10) / 2 mm.
     ASSERT_TRUE(p.w->ArrangeInGrid(1, 10, 10, 0, 0));
     EXPECT_NEAR(SettingsOf(*p.At(0)).originX, 10.0 / 297, 1e-9);
@@ -192,19 +192,19 @@ TEST(PlotDiagramsArrange, MarginAndSpacingInMillimetresOfThePaper) {
 }
 
 TEST(PlotDiagramsArrange, ResizingKeepsHeightsPositiveEvenForAHugeMargin) {
-    Plot p(3);
+    PlotPlotDiagrams p(3);
     ASSERT_TRUE(p.w->ArrangeInGrid(1, 400, 2, 7, kArrangeResize | kArrangeEqualData));
     for (int i = 0; i < 3; ++i) {
         EXPECT_GE(SettingsOf(*p.At(i)).relHeight, 0.001) << i;
         EXPECT_TRUE(std::isfinite(SettingsOf(*p.At(i)).relWidth)) << i;
         EXPECT_TRUE(std::isfinite(SettingsOf(*p.At(i)).originX)) << i;
     }
-    Plot empty(0);
+    PlotPlotDiagrams empty(0);
     EXPECT_FALSE(empty.w->ArrangeInGrid(2, 0, 0, 0, 0));
 }
 
 TEST(PlotDiagramsArrange, DialogArrangesAndTheChangeCanBeUndone) {
-    Plot p(2);
+    PlotPlotDiagrams p(2);
     p.w->SelectDiagram(1, -1);
     const double before = SettingsOf(*p.w->Current()).originX;
     TestDriver driver;
@@ -238,7 +238,7 @@ void DrawOnce(PlotWindow& w) {
 
 TEST(PlotDiagramsArrange, EqualDataAreasFromAMissingReferenceTakeTheFirstDiagram) {
     auto arranged = [](int32_t reference, bool bigTitle) {
-        Plot p(3);
+        PlotPlotDiagrams p(3);
         if (bigTitle) SettingsOf(*p.At(1)).relFontSize *= 3; // a wider decoration on diagram 2
         DrawOnce(*p.w);
         EXPECT_TRUE(p.w->ArrangeInGrid(1, 5, 5, reference, kArrangeResize | kArrangeEqualData));
@@ -265,7 +265,7 @@ TEST(PlotDiagramsArrange, EqualDataAreasFromAMissingReferenceTakeTheFirstDiagram
 // --- Order, choice and quick selection ----------------------------------------------
 
 TEST(PlotDiagramsOrder, DraggingTheFirstBelowTheThirdRestacksThePage) {
-    Plot p(3);
+    PlotPlotDiagrams p(3);
     Diagram* first = p.At(0);
     p.w->SelectDiagram(0, -1);
     TestDriver driver;
@@ -297,7 +297,7 @@ TEST(PlotDiagramsChoose, QuickSelectionKeys) {
     const Case cases[] = {
         {0, 2, 2}, {0, 9, 3}, {0, 10, 0}, {2, 10, 1}, {2, 11, 3}, {3, 11, 3}, {1, 8, 1},
     };
-    Plot p(4);
+    PlotPlotDiagrams p(4);
     for (const Case& c : cases) {
         p.w->SelectDiagram(c.start, -1);
         EXPECT_EQ(p.w->Send(WM_QUICKSELECT, win::WPARAM(c.key), 0), 1);
@@ -306,7 +306,7 @@ TEST(PlotDiagramsChoose, QuickSelectionKeys) {
 }
 
 TEST(PlotDiagramsChoose, DialogMakesTheChosenDiagramCurrent) {
-    Plot p(3);
+    PlotPlotDiagrams p(3);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(Texts(w, IDC_SEL_LIST),
@@ -322,7 +322,7 @@ TEST(PlotDiagramsChoose, DialogMakesTheChosenDiagramCurrent) {
 }
 
 TEST(PlotDiagramsChoose, NamesForListsAndTheSelectionForTheParent) {
-    Plot p(2);
+    PlotPlotDiagrams p(2);
     std::snprintf(SettingsOf(*p.At(1)).title, sizeof SettingsOf(*p.At(1)).title, "%s", "");
     std::snprintf(SettingsOf(*p.At(1)).caption, sizeof SettingsOf(*p.At(1)).caption, "%s",
                   "Spektrum");
@@ -351,7 +351,7 @@ TEST(PlotDiagramsChoose, NamesForListsAndTheSelectionForTheParent) {
 // --- New and deleted diagrams ----------------------------------------------------------
 
 TEST(PlotDiagramsNew, NewDiagramsAreScaledAddedAndMadeCurrent) {
-    Plot p(1);
+    PlotPlotDiagrams p(1);
     p.Run(CM_NEW_DIAGRAM);
     ASSERT_EQ(p.w->page.Count(), 2);
     EXPECT_EQ(p.w->page.CurrentIndex(), 1);
@@ -366,7 +366,7 @@ TEST(PlotDiagramsNew, NewDiagramsAreScaledAddedAndMadeCurrent) {
 }
 
 TEST(PlotDiagramsDelete, TwoAndFourGoFromTheHighestDown) {
-    Plot p(5);
+    PlotPlotDiagrams p(5);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Diagramm(e) löschen:");
@@ -387,7 +387,7 @@ TEST(PlotDiagramsDelete, TwoAndFourGoFromTheHighestDown) {
 
 TEST(PlotDiagramsDelete, ASingleDiagramIsDeletedOnlyAfterYes) {
     for (int answer : {win::IDNO, win::IDYES}) {
-        Plot p(1);
+        PlotPlotDiagrams p(1);
         TestDriver driver;
         driver.AnswerNextBox(answer);
         p.Run(CM_DELETE_DIAGRAMS);
@@ -400,7 +400,7 @@ TEST(PlotDiagramsDelete, ASingleDiagramIsDeletedOnlyAfterYes) {
 // --- Comments and diagram files -------------------------------------------------------
 
 TEST(PlotDiagramsComment, OkStoresCancelKeepsAndAChangedNameIsUndoable) {
-    Plot p(1);
+    PlotPlotDiagrams p(1);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Kommentar zu Diagramm 1");
@@ -449,7 +449,7 @@ std::vector<std::pair<std::string, uint16_t>> DiagramRecords(const std::string& 
 TEST(PlotDiagramsSave, AllOkAtTheFirstCommentWritesAllThreeWithIt) {
     TempFolder folder;
     const std::string name = folder.File("drei.dgm");
-    Plot p(4);
+    PlotPlotDiagrams p(4);
     TestDriver driver;
     FileAnswer answer(name);
     driver.OnNextModal([](Window& w) {
@@ -478,7 +478,7 @@ TEST(PlotDiagramsSave, AllOkAtTheFirstCommentWritesAllThreeWithIt) {
     EXPECT_STREQ(p.w->page.EntryAt(0)->name, "Serie");
 
     // Read back into a new plot: the names travel with the diagrams.
-    Plot q(0);
+    PlotPlotDiagrams q(0);
     xdfile file;
     ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
     EXPECT_EQ(q.w->ReadDiagrams(file, 2, 1, false), nullptr);
@@ -493,7 +493,7 @@ TEST(PlotDiagramsSave, AllOkAtTheFirstCommentWritesAllThreeWithIt) {
 TEST(PlotDiagramsSave, OkAsksForEachCommentAndTemplatesCarryTheirId) {
     TempFolder folder;
     const std::string name = folder.File("vorlagen.dgm");
-    Plot p(2);
+    PlotPlotDiagrams p(2);
     TestDriver driver;
     FileAnswer answer(name);
     for (const char* text : {"erste", "zweite"})
@@ -517,7 +517,7 @@ TEST(PlotDiagramsSave, CancellingTheCommentLeavesTheOldFileAlone) {
         std::ofstream old(name, std::ios::binary);
         old << "alter Inhalt";
     }
-    Plot p(2);
+    PlotPlotDiagrams p(2);
     TestDriver driver;
     FileAnswer answer(name);
     driver.OnNextModal([](Window& w) { TestDriver::Click(w, win::IDCANCEL); });
@@ -544,7 +544,7 @@ TEST(PlotDiagramsAxes, StyleCommandsOnEveryAxis) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
-        Plot p(1);
+        PlotPlotDiagrams p(1);
         Diagram* d = p.w->Current();
         for (int kind = 0; kind < 2; ++kind) {
             Axis* a = AxesOf(*d).AxisAt(kind, 0);
@@ -566,7 +566,7 @@ TEST(PlotDiagramsAxes, StyleCommandsOnEveryAxis) {
 }
 
 TEST(PlotDiagramsAxes, OddGridSegmentsTakeTheDefaultAndZeroStaysOff) {
-    Plot p(1);
+    PlotPlotDiagrams p(1);
     Axis* x = AxesOf(*p.w->Current()).AxisAt(kAxisX, 0);
     Axis* y = AxesOf(*p.w->Current()).AxisAt(kAxisY, 0);
     x->gridSegment = 0.9;
@@ -580,7 +580,7 @@ TEST(PlotDiagramsAxes, OddGridSegmentsTakeTheDefaultAndZeroStaysOff) {
 }
 
 TEST(PlotDiagramsAxes, TicksAtAllAxesLinkAnUndividedAxisToItsPartner) {
-    Plot p(1);
+    PlotPlotDiagrams p(1);
     Diagram* d = p.w->Current();
     AxisDesc desc;
     desc.Init(kAxisX, 1);
@@ -596,7 +596,7 @@ TEST(PlotDiagramsAxes, TicksAtAllAxesLinkAnUndividedAxisToItsPartner) {
 }
 
 TEST(PlotDiagramsAxes, AxisChooserListsTheAxesOfTheCurrentDiagram) {
-    Plot p(2);
+    PlotPlotDiagrams p(2);
     p.w->SelectDiagram(1, -1);
     Diagram* d = p.w->Current();
     AxisDesc desc;
@@ -643,7 +643,7 @@ struct ClearedSections {
 
 TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
     ClearedSections cleared;
-    Plot p(1);
+    PlotPlotDiagrams p(1);
     p.w->paperWidth = 250;
     SetDiagramOrigin(*p.w->Current(), 0.15, 0.25);
     TestDriver driver;
@@ -667,7 +667,7 @@ TEST(PlotDiagramsDefaults, AllSettingsGoIntoThePlotAndDiagramSections) {
 
 TEST(PlotDiagramsDefaults, AReadOnlySettingsFileIsReportedAndLeftAlone) {
     ClearedSections cleared;
-    Plot p(0); // without diagrams only the plot settings are saved, without asking
+    PlotPlotDiagrams p(0); // without diagrams only the plot settings are saved, without asking
     ProfileKey plot(kProfileRoot, "Plot", true);
     ASSERT_TRUE(plot.WriteInt("FNamePrnPos", 3));
     const std::string file = plot.FileName();

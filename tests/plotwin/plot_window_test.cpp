@@ -35,7 +35,7 @@ QRgb Rgb(int32_t colorref) {
 }
 
 // A 2-D diagram in a third of the page holding one line of the palette colour.
-Diagram* LineDiagram(double x0, int16_t colour) {
+Diagram* LineDiagramPlotWindow(double x0, int16_t colour) {
     Diagram* d = NewLineDiagram(x0, 0.3, 0.25, 0.4, 0.3, 5, 5);
     Curve* c = CurvesOf(*d).CurveAt(0);
     c->colorIndex = colour;
@@ -67,7 +67,7 @@ TEST(PlotWindowPage, DraftModeDrawsOnlyTheCurrentDiagramFully) {
     w.showPrintable = 0;
     const int16_t colours[3] = {2, 3, 4};
     for (int i = 0; i < 3; ++i)
-        w.AddDiagram(LineDiagram(0.05 + 0.32 * i, colours[i]), 1, nullptr, -1);
+        w.AddDiagram(LineDiagramPlotWindow(0.05 + 0.32 * i, colours[i]), 1, nullptr, -1);
     ASSERT_TRUE(w.SelectDiagram(1, -1));
     struct Case {
         int32_t draft;
@@ -89,8 +89,8 @@ TEST(PlotWindowPage, ZoomFillsTheViewWithTheCurrentDiagram) {
     InstallCurvePainter2D();
     PlotWindow w(nullptr, "Plot");
     w.showPrintable = 0;
-    w.AddDiagram(LineDiagram(0.05, 2), 1, nullptr, -1);
-    w.AddDiagram(LineDiagram(0.6, 3), 1, nullptr, -1);
+    w.AddDiagram(LineDiagramPlotWindow(0.05, 2), 1, nullptr, -1);
+    w.AddDiagram(LineDiagramPlotWindow(0.6, 3), 1, nullptr, -1);
     auto span = [&](const QImage& img, int32_t colour) {
         int lo = img.width(), hi = -1;
         const QRgb want = Rgb(w.PaletteColor(colour));
@@ -147,7 +147,7 @@ TEST(PlotWindowPage, PersistingDrawingProblemIsReportedOnce) {
     InstallCurvePainter2D();
     win::TestDriver driver;
     PlotWindow w(nullptr, "Plot");
-    Diagram* d = LineDiagram(0.1, 2);
+    Diagram* d = LineDiagramPlotWindow(0.1, 2);
     w.AddDiagram(d, 1, nullptr, -1);
     // A bad data-label format is a warning; the curve is still drawn.
     auto setFormat = [d](const char* format) {
@@ -175,8 +175,8 @@ TEST(PlotWindowPage, ErrorStopsThePageAndIsWrittenIntoTheDiagram) {
         LayoutOf(d).drawStatus.Set(610, 3, "Kaputt", 0);
     });
     PlotWindow w(nullptr, "Plot");
-    w.AddDiagram(LineDiagram(0.1, 2), 1, nullptr, -1);
-    w.AddDiagram(LineDiagram(0.6, 3), 1, nullptr, -1);
+    w.AddDiagram(LineDiagramPlotWindow(0.1, 2), 1, nullptr, -1);
+    w.AddDiagram(LineDiagramPlotWindow(0.6, 3), 1, nullptr, -1);
     // An earlier persisting problem is re-armed by a clean drawing.
     PlotWindow clean(nullptr, "Sauber");
     clean.AddDiagram(NewDiagram(kDiagram2D), 1, nullptr, -1);
@@ -234,7 +234,7 @@ struct UndoPage {
     UndoPage() {
         for (int i = 0; i < 2; ++i) {
             const int32_t n =
-                w.AddDiagram(LineDiagram(0.1 + 0.4 * i, int16_t(2 + i)), 1, nullptr, -1);
+                w.AddDiagram(LineDiagramPlotWindow(0.1 + 0.4 * i, int16_t(2 + i)), 1, nullptr, -1);
             std::snprintf(w.page.EntryAt(n)->name, kPlotNameSize, "Diagramm %c", 'A' + i);
         }
     }

@@ -53,13 +53,13 @@ public:
 VQ_DEFINE_RESPONSE_TABLE(Frame, Window, OnMessage<&Frame::EvStatus>(WM_STATUSTEXT),
                          OnMessage<&Frame::EvNumber>(WM_WINDOWID));
 
-struct PlotSetup {
+struct PlotSetupPointerReport {
     Frame frame;
     Client* client = new Client(&frame);
     DiagWindow* window = new DiagWindow(&frame, "Plot");
     DiagramPtr owned = MakeDiagram(kDiagram2D);
     Diagram& d = *owned;
-    PlotSetup() {
+    PlotSetupPointerReport() {
         frame.client = client;
         frame.Create();
         App::Instance().SetMainWindow(&frame);
@@ -84,11 +84,11 @@ struct PlotSetup {
         window->SetOutputRect(RECT{0, 0, 1000, 1000});
         DiagWindow::lastReport = ValueBlockCopy{};
     }
-    ~PlotSetup() { App::Instance().SetMainWindow(nullptr); }
+    ~PlotSetupPointerReport() { App::Instance().SetMainWindow(nullptr); }
 };
 
 TEST(PointerReport, PageFrameAndDataCoordinates) {
-    PlotSetup s;
+    PlotSetupPointerReport s;
     s.window->pointerX = 0.525; // middle of the frame 0.15 .. 0.9
     s.window->pointerY = 0.3;   // a fifth up
     s.window->ShowPointerPosition(MK_SHIFT | MK_CONTROL, 0);
@@ -112,7 +112,7 @@ TEST(PointerReport, PageFrameAndDataCoordinates) {
 }
 
 TEST(PointerReport, OutsideTheFrameNoTextAndEqualReportsAreNotSentAgain) {
-    PlotSetup s;
+    PlotSetupPointerReport s;
     s.window->pointerX = 0.05;
     s.window->pointerY = 0.5;
     s.window->ShowPointerPosition(0, -1);

@@ -26,11 +26,11 @@ namespace {
 
 using win::TestDriver;
 
-QAction* FindAction(QMenu* menu, int id) {
+QAction* FindActionVantrelStyles(QMenu* menu, int id) {
     Q_EMIT menu->aboutToShow();
     for (QAction* a : menu->actions()) {
         if (a->menu()) {
-            if (QAction* inner = FindAction(a->menu(), id)) return inner;
+            if (QAction* inner = FindActionVantrelStyles(a->menu(), id)) return inner;
         } else if (a->data().toInt() == id) {
             return a;
         }
@@ -38,10 +38,10 @@ QAction* FindAction(QMenu* menu, int id) {
     return nullptr;
 }
 
-QAction* FindAction(QMenuBar* bar, int id) {
+QAction* FindActionVantrelStyles(QMenuBar* bar, int id) {
     for (QAction* top : bar->actions())
         if (QMenu* menu = top->menu())
-            if (QAction* a = FindAction(menu, id)) return a;
+            if (QAction* a = FindActionVantrelStyles(menu, id)) return a;
     return nullptr;
 }
 
@@ -77,7 +77,7 @@ TEST(VantrelStyles, NewDiagramFromTheMenuAndByKeyAsksForItsStyle) {
         TestDriver::Click(w, 1407);
         TestDriver::Click(w, win::IDOK);
     });
-    QAction* item = FindAction(main->menuBar(), int(CM_NEW_DIAGRAM));
+    QAction* item = FindActionVantrelStyles(main->menuBar(), int(CM_NEW_DIAGRAM));
     ASSERT_NE(item, nullptr);
     ASSERT_TRUE(item->isEnabled());
     item->trigger();

@@ -40,7 +40,7 @@ QRgb Rgb(int32_t colorref) {
 }
 
 // A 2-D diagram holding one thick horizontal line of the palette colour.
-Diagram* LineDiagram(double x0, int16_t colour, const char* title) {
+Diagram* LineDiagramVantrelWindow(double x0, int16_t colour, const char* title) {
     auto* d = NewDiagram(kDiagram2D);
     SetDiagramOrigin(*d, x0, 0.3);
     SetDiagramSize(*d, 0.35, 0.4, 0.3);
@@ -94,8 +94,8 @@ std::vector<Record> PlotRecords(PlotWindow& window) {
 
 // A plot of two diagrams, made and written as Velquo's plot window does it.
 void FillPlot(PlotWindow& plot) {
-    plot.AddDiagram(LineDiagram(0.05, 2, "links"), 1, "Erstes", -1);
-    plot.AddDiagram(LineDiagram(0.55, 4, "rechts"), 1, "Zweites", -1);
+    plot.AddDiagram(LineDiagramVantrelWindow(0.05, 2, "links"), 1, "Erstes", -1);
+    plot.AddDiagram(LineDiagramVantrelWindow(0.55, 4, "rechts"), 1, "Zweites", -1);
     plot.paperWidth = 180;
     plot.paperHeight = 120;
     plot.backgroundColor = 0xFFFFFF;
@@ -228,7 +228,7 @@ TEST_F(ServerViewTest, TheObjectIsPaintedAtItsSizeOnAGreyDesk) {
     created->Create();
     created->MoveWindow(0, 0, 500, 400);
     VantrelWindow& view = *created;
-    view.AddDiagram(LineDiagram(0.1, 2, "a"), 1, nullptr, -1);
+    view.AddDiagram(LineDiagramVantrelWindow(0.1, 2, "a"), 1, nullptr, -1);
     view.showPrintable = 0;
     view.SetExtent(win::SIZE{384, 288});
     view.info = OlePlotInfo{96, 96, 100};
@@ -301,7 +301,7 @@ protected:
         frame.Create();
         view = new VantrelWindow(&frame, true);
         view->Create();
-        view->AddDiagram(LineDiagram(0.1, 2, "a"), 1, nullptr, -1);
+        view->AddDiagram(LineDiagramVantrelWindow(0.1, 2, "a"), 1, nullptr, -1);
         view->SetExtent(win::SIZE{400, 300});
         view->paperWidth = 120;
         view->paperHeight = 90;
@@ -431,7 +431,7 @@ TEST_F(ServerViewTest, DamagedObjectFilesGiveAClearErrorAndLeaveTheViewAsItWas) 
     for (const std::string& bad : {noStream, junkPath, cutPath, truncated, foreign}) {
         driver.ClearBoxes();
         VantrelWindow view(nullptr, true);
-        view.AddDiagram(LineDiagram(0.1, 2, "vorher"), 1, nullptr, -1);
+        view.AddDiagram(LineDiagramVantrelWindow(0.1, 2, "vorher"), 1, nullptr, -1);
         EXPECT_FALSE(view.OpenObjectFile(bad.c_str())) << bad;
         ASSERT_EQ(driver.Boxes().size(), 1u) << bad;
         EXPECT_EQ(driver.Boxes()[0].caption, kServerErrorCaption) << bad;
@@ -457,7 +457,7 @@ TEST_F(ServerViewTest, ExportedPlotFilesOpenInTheStandAloneViewAndFurtherFilesAd
     PlotWindow first(nullptr, "Plot");
     FillPlot(first);
     PlotWindow second(nullptr, "Plot");
-    second.AddDiagram(LineDiagram(0.3, 5, "dritte"), 1, "Drittes", -1);
+    second.AddDiagram(LineDiagramVantrelWindow(0.3, 5, "dritte"), 1, "Drittes", -1);
     const std::string a = dir.filePath("a.dgm").toStdString();
     const std::string b = dir.filePath("b.dgm").toStdString();
     WritePlotFile(a, first);

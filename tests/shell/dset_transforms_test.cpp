@@ -7,6 +7,7 @@
 #include "core/arrays/arry_join.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/dset_commands.h"
+#include "support/special_values.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
@@ -23,7 +24,6 @@ using namespace dsets;
 namespace {
 
 using Doubles = std::vector<double>;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class TransformTest : public DataSetTest {
 protected:

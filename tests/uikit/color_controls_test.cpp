@@ -25,15 +25,15 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9361;
+constexpr int kTemplateColorControls = 9361;
 constexpr int kEdit = 100, kChkEdit = 110, kPick = 120, kIndexPick = 130;
 
-void RegisterTemplate() {
+void RegisterTemplateColorControls() {
     static bool done = false;
     if (done) return;
     done = true;
     DialogTemplate t;
-    t.id = kTemplate;
+    t.id = kTemplateColorControls;
     t.caption = "Farben";
     t.cx = 220;
     t.cy = 120;
@@ -52,7 +52,7 @@ void RegisterTemplate() {
 
 // A dialog that records the colour notifications of its controls.
 struct ColorDialogHost : Dialog {
-    ColorDialogHost() : Dialog(nullptr, kTemplate) { RegisterTemplate(); }
+    ColorDialogHost() : Dialog(nullptr, kTemplateColorControls) { RegisterTemplateColorControls(); }
     // Shown and active, so that focus changes reach the fields.
     bool Open() {
         if (!Create()) return false;

@@ -16,15 +16,15 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9341;
+constexpr int kTemplateDragList = 9341;
 constexpr int kList = 1305;
 
-void RegisterTemplate() {
+void RegisterTemplateDragList() {
     static bool done = false;
     if (done) return;
     done = true;
     DialogTemplate t;
-    t.id = kTemplate;
+    t.id = kTemplateDragList;
     t.caption = "Einträge neu anordnen:";
     t.cx = 200;
     t.cy = 160;
@@ -36,7 +36,7 @@ void RegisterTemplate() {
 }
 
 struct ListDialog : Dialog {
-    ListDialog() : Dialog(nullptr, kTemplate) { RegisterTemplate(); }
+    ListDialog() : Dialog(nullptr, kTemplateDragList) { RegisterTemplateDragList(); }
 };
 
 // An owner that records what it was asked and answers from fields.

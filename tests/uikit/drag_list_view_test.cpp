@@ -22,26 +22,27 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9342;
-constexpr int kList = 1305;
+constexpr int kTemplateDragListView = 9342;
+constexpr int kListDragListView = 1305;
 
 struct ListHost : Dialog {
-    ListHost() : Dialog(nullptr, kTemplate) {
+    ListHost() : Dialog(nullptr, kTemplateDragListView) {
         static bool done = false;
         if (!done) {
             done = true;
             DialogTemplate t;
-            t.id = kTemplate;
+            t.id = kTemplateDragListView;
             t.caption = "Liste";
             t.cx = 200;
             t.cy = 160;
-            t.controls = {{kList, ControlKind::ListBox, "", 5, 5, 150, 120, LBS_NOTIFY, {}}};
+            t.controls = {
+                {kListDragListView, ControlKind::ListBox, "", 5, 5, 150, 120, LBS_NOTIFY, {}}};
             RegisterDialogTemplate(t);
         }
     }
 };
 
-class Owner : public DragListData {
+class OwnerDragListView : public DragListData {
 public:
     std::vector<std::string> items = {"Alpha", "Beta", "Gamma", "Delta", "Epsilon"};
     std::vector<UINT> commands;
@@ -61,7 +62,7 @@ public:
     }
 };
 
-std::vector<std::string> Texts(const HDragList& list) {
+std::vector<std::string> TextsDragListView(const HDragList& list) {
     std::vector<std::string> out;
     for (int i = 0; i < list.GetCount(); ++i)
         out.push_back(list.GetString(i));
@@ -69,7 +70,7 @@ std::vector<std::string> Texts(const HDragList& list) {
 }
 
 // Mouse events to the list's viewport, as the window system delivers them.
-void Mouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+void ViewportMouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent e(type, QPointF(at), QPointF(vp->mapToGlobal(at)), button, held, Qt::NoModifier);
     QApplication::sendEvent(vp, &e);
@@ -90,16 +91,16 @@ protected:
         return list;
     }
     ListHost host;
-    Owner owner;
+    OwnerDragListView owner;
 };
 
 TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
-    auto* list = Open(new HDragList(&host, kList, &owner));
+    auto* list = Open(new HDragList(&host, kListDragListView, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
-    Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 0), Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, RowCentre(l, 1), Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, RowCentre(l, 2), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseButtonPress, RowCentre(l, 0), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, RowCentre(l, 1), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, RowCentre(l, 2), Qt::LeftButton);
     EXPECT_EQ(list->InsertLine(), 3); // below entry 2
     const RECT band = list->BandRect();
     EXPECT_EQ(band.top, 3 * list->ItemHeight());
@@ -107,9 +108,9 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
     // The band is drawn in the text colour across the list.
     const QImage image = vp->grab().toImage();
     EXPECT_EQ(QColor(image.pixel(5, band.top)), l->palette().color(QPalette::WindowText));
-    Mouse(vp, QEvent::MouseButtonRelease, RowCentre(l, 2), Qt::NoButton);
+    ViewportMouse(vp, QEvent::MouseButtonRelease, RowCentre(l, 2), Qt::NoButton);
     EXPECT_EQ(list->InsertLine(), -1);
-    EXPECT_EQ(Texts(*list),
+    EXPECT_EQ(TextsDragListView(*list),
               (std::vector<std::string>{"Beta", "Gamma", "Alpha", "Delta", "Epsilon"}));
     ASSERT_EQ(owner.Log().size(), 1u);
     EXPECT_EQ(owner.MapIndex(2), 0);
@@ -117,21 +118,22 @@ TEST_F(DragViewTest, MouseDragReordersAndShowsTheBand) {
 }
 
 TEST_F(DragViewTest, ReleaseOutsideTheListChangesNothing) {
-    auto* list = Open(new HDragList(&host, kList, &owner));
+    auto* list = Open(new HDragList(&host, kListDragListView, &owner));
     QListWidget* l = list->List();
     QWidget* vp = l->viewport();
-    Mouse(vp, QEvent::MouseButtonPress, RowCentre(l, 1), Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, RowCentre(l, 3), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseButtonPress, RowCentre(l, 1), Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, RowCentre(l, 3), Qt::LeftButton);
     const QPoint outside(vp->width() + 30, 10);
-    Mouse(vp, QEvent::MouseMove, outside, Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseMove, outside, Qt::LeftButton);
     EXPECT_EQ(list->InsertLine(), -1);
-    Mouse(vp, QEvent::MouseButtonRelease, outside, Qt::NoButton);
-    EXPECT_EQ(Texts(*list), owner.items);
+    ViewportMouse(vp, QEvent::MouseButtonRelease, outside, Qt::NoButton);
+    EXPECT_EQ(TextsDragListView(*list), owner.items);
     EXPECT_TRUE(owner.Log().empty());
 }
 
 TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
-    auto* list = Open(new ChkDragList(&host, kList, kDragEnabled | kDragCheckBoxes, &owner));
+    auto* list =
+        Open(new ChkDragList(&host, kListDragListView, kDragEnabled | kDragCheckBoxes, &owner));
     list->ToggleCheck(1); // entry 1 unchecked
     list->ToggleTag(2);   // entry 2 tagged (and selected)
     list->SetSelIndex(4);
@@ -157,14 +159,15 @@ TEST_F(DragViewTest, CheckBoxAndTagAreDrawn) {
     // A click in the check column toggles the check.
     QWidget* vp = l->viewport();
     const QPoint inBox(2 + cw / 2, l->visualItemRect(l->item(1)).center().y());
-    Mouse(vp, QEvent::MouseButtonPress, inBox, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseButtonRelease, inBox, Qt::NoButton);
+    ViewportMouse(vp, QEvent::MouseButtonPress, inBox, Qt::LeftButton);
+    ViewportMouse(vp, QEvent::MouseButtonRelease, inBox, Qt::NoButton);
     EXPECT_TRUE(list->IsChecked(1));
 }
 
 TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
-    auto* list = Open(new ChkDragList(
-        &host, kList, kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner));
+    auto* list = Open(
+        new ChkDragList(&host, kListDragListView,
+                        kDragEnabled | kDragCheckBoxes | kDragDeletable | kDragMenuDelete, &owner));
     QListWidget* l = list->List();
     TestDriver driver;
     driver.ChooseNextMenuItem(1362); // check toggles
@@ -190,7 +193,8 @@ TEST_F(DragViewTest, ContextMenuCommandsActOnTheEntryUnderTheMouse) {
     QContextMenuEvent right(QContextMenuEvent::Mouse, vpAt, l->viewport()->mapToGlobal(vpAt));
     QApplication::sendEvent(l->viewport(), &right);
     ASSERT_EQ(driver.Menus().size(), 2u);
-    EXPECT_EQ(Texts(*list), (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Epsilon"}));
+    EXPECT_EQ(TextsDragListView(*list),
+              (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Epsilon"}));
     EXPECT_EQ(owner.commands, (std::vector<UINT>{1362, 1366}));
 }
 
@@ -202,10 +206,10 @@ TEST_F(DragViewTest, HelpOnTheActiveWindowAsksTheDialogForTheList) {
         }
         int askedFor = 0;
     } helpHost;
-    auto* list = new HDragList(&helpHost, kList, &owner);
+    auto* list = new HDragList(&helpHost, kListDragListView, &owner);
     ASSERT_TRUE(helpHost.Create());
     list->Send(WM_COMMAND, 11702, 0);
-    EXPECT_EQ(helpHost.askedFor, kList);
+    EXPECT_EQ(helpHost.askedFor, kListDragListView);
     helpHost.Destroy();
 }
 

@@ -22,15 +22,15 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9411;
+constexpr int kTemplateEditVariants = 9411;
 constexpr int kField = 301, kBox = 302, kScroll = 303, kPower = 304, kPowerScroll = 305;
 
-void RegisterTemplate() {
+void RegisterTemplateEditVariants() {
     static bool done = false;
     if (done) return;
     done = true;
     DialogTemplate t;
-    t.id = kTemplate;
+    t.id = kTemplateEditVariants;
     t.caption = "Varianten";
     t.cx = 200;
     t.cy = 100;
@@ -46,7 +46,7 @@ void RegisterTemplate() {
 }
 
 struct VariantDialog : Dialog {
-    VariantDialog() : Dialog(nullptr, kTemplate) { RegisterTemplate(); }
+    VariantDialog() : Dialog(nullptr, kTemplateEditVariants) { RegisterTemplateEditVariants(); }
     std::vector<std::pair<UINT, UINT>> commands; // (id, code)
     bool EvCommand(UINT id, HWND control, UINT code) override {
         commands.emplace_back(id, code);

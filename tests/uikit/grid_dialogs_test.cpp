@@ -29,7 +29,7 @@ constexpr UINT kOwnerMessage = WM_GRIDOWNERREQUEST;
 
 // The owner: answers the dialog's requests by a function of the test and keeps
 // the data set it gives.
-class Owner : public HostDialog {
+class OwnerGridDialogs : public HostDialog {
 public:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override {
         if (msg == WM_KEYDOWN) keys.push_back(static_cast<UINT>(wParam));
@@ -52,7 +52,7 @@ class GridDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterUikitResources();
-        owner = std::make_unique<Owner>();
+        owner = std::make_unique<OwnerGridDialogs>();
         owner->Create();
         Fill1D(owner->data.X, {1, 2, 3});
         Fill1D(owner->data.Y, {4, 5, 6});
@@ -80,7 +80,7 @@ protected:
     }
 
     TestDriver driver;
-    std::unique_ptr<Owner> owner;
+    std::unique_ptr<OwnerGridDialogs> owner;
     std::unique_ptr<GridDialog> dialog;
 };
 

@@ -360,7 +360,7 @@ TEST_F(DSetGridTest, CanEditNeedsOneDimensionalArraysOrAZGrid) {
 // ---------------------------------------------------------------------------
 // The grid of doubles.
 
-const char* CommandLanguage(const char* text, double* result) {
+const char* CommandLanguageGridDset(const char* text, double* result) {
     return EvalScalarExpression(text, nullptr, result, 0);
 }
 
@@ -368,7 +368,7 @@ class DblGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = GetScalarEvaluator();
-        SetScalarEvaluator(&CommandLanguage);
+        SetScalarEvaluator(&CommandLanguageGridDset);
     }
     void TearDown() override {
         SetScalarEvaluator(saved);

@@ -25,15 +25,15 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9201;
+constexpr int kTemplateHdialog = 9201;
 constexpr int kName = 101, kList = 102, kCombo = 103;
 
-void RegisterTemplate() {
+void RegisterTemplateHdialog() {
     static bool done = false;
     if (done) return;
     done = true;
     DialogTemplate t;
-    t.id = kTemplate;
+    t.id = kTemplateHdialog;
     t.caption = "Einstellungen";
     t.cx = 200;
     t.cy = 120;
@@ -49,7 +49,7 @@ void RegisterTemplate() {
     RegisterDialogTemplate(t);
 }
 
-const HDialogDef kDef = {0, kTemplate, "Hier gibt es keine Hilfe.", nullptr};
+const HDialogDef kDef = {0, kTemplateHdialog, "Hier gibt es keine Hilfe.", nullptr};
 
 class NameDialog : public HDialog {
 public:
@@ -70,10 +70,10 @@ private:
 };
 
 // The owner window, which hears the dialog-closed message and forwarded keys.
-class Owner : public Window {
+class OwnerHdialog : public Window {
 public:
-    Owner() { Attr().style = 0; }
-    VQ_DECLARE_RESPONSE_TABLE(Owner);
+    OwnerHdialog() { Attr().style = 0; }
+    VQ_DECLARE_RESPONSE_TABLE(OwnerHdialog);
     std::vector<std::pair<WPARAM, LPARAM>> closed;
     std::vector<std::pair<WPARAM, LPARAM>> keys;
     LRESULT EvClosed(WPARAM w, LPARAM l) {
@@ -85,8 +85,8 @@ public:
         return 0;
     }
 };
-VQ_DEFINE_RESPONSE_TABLE(Owner, Window, OnMessage<&Owner::EvClosed>(WM_DIALOGCLOSED),
-                         OnMessage<&Owner::EvKeyDown>(WM_KEYDOWN))
+VQ_DEFINE_RESPONSE_TABLE(OwnerHdialog, Window, OnMessage<&OwnerHdialog::EvClosed>(WM_DIALOGCLOSED),
+                         OnMessage<&OwnerHdialog::EvKeyDown>(WM_KEYDOWN))
 
 // The help launcher of the shell, recording each request.
 class FakeHelp : public HelpLauncher {
@@ -105,7 +105,7 @@ public:
 class HDialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        RegisterTemplate();
+        RegisterTemplateHdialog();
         RegisterUikitResources();
         SetHelpLauncher(&help);
         ASSERT_TRUE(frame.Create());
@@ -119,7 +119,7 @@ protected:
         SetSimulatedModifiers(std::nullopt);
         SetHelpContext(0);
     }
-    Owner frame;
+    OwnerHdialog frame;
     FakeHelp help;
     TestDriver driver;
 };
@@ -410,7 +410,7 @@ TEST_F(HDialogTest, PlacementFollowsTheModeWord) {
 // Help by F1, Ctrl+F1, WM_HELP and WM_CONTEXTMENU.
 
 const int32_t kOwnHelpIds[] = {kName, 7001, kList, 7002, 0, 0};
-const HDialogDef kHelpDef = {6000, kTemplate, nullptr, kOwnHelpIds};
+const HDialogDef kHelpDef = {6000, kTemplateHdialog, nullptr, kOwnHelpIds};
 
 class HelpDialog : public HDialog {
 public:
@@ -455,7 +455,7 @@ TEST_F(HDialogTest, F1ShowsTheDialogsHelpAndCtrlF1TheFocusedControls) {
     EXPECT_EQ(driver.Boxes()[0].caption, "Einstellungen");
     EXPECT_EQ(driver.Boxes()[0].type & 0xF, MB_OK);
     // With neither a help id nor a hint nothing happens.
-    const HDialogDef bare = {0, kTemplate, nullptr, nullptr};
+    const HDialogDef bare = {0, kTemplateHdialog, nullptr, nullptr};
     HelpDialog silent(&frame, bare);
     ASSERT_TRUE(silent.Create());
     help.calls.clear();
@@ -938,7 +938,7 @@ TEST_F(HDialogTest, PlacementReferencesAndFlipping) {
     const int sw = GetSystemMetrics(SM_CXSCREEN);
     frame.SetWindowPos(sw - 320, 50, 300, 200, SWP_NOZORDER);
     // A tool window of its own, the parent of the dialog, inside the main window's tree.
-    Owner tool;
+    OwnerHdialog tool;
     tool.SetWindowPos(10, 300, 200, 100, SWP_NOZORDER);
     ASSERT_TRUE(tool.Create());
     tool.ShowWindow(SW_SHOW);

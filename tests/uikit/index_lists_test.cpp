@@ -20,24 +20,24 @@ namespace {
 
 using namespace win;
 
-constexpr int kTemplate = 9301;
-constexpr int kList = 101, kMulti = 102, kCombo = 103, kTextCombo = 104;
+constexpr int kTemplateIndexLists = 9301;
+constexpr int kListIndexLists = 101, kMulti = 102, kIndexCombo = 103, kTextCombo = 104;
 constexpr int kGroup = 110; // buttons 111 ... 114
 constexpr int kDepA = 120, kDepB = 121, kDepC = 122;
 
-void RegisterTemplate() {
+void RegisterTemplateIndexLists() {
     static bool done = false;
     if (done) return;
     done = true;
     DialogTemplate t;
-    t.id = kTemplate;
+    t.id = kTemplateIndexLists;
     t.caption = "Listen";
     t.cx = 300;
     t.cy = 200;
     t.controls = {
-        {kList, ControlKind::ListBox, "", 5, 5, 80, 60, LBS_NOTIFY, {}},
+        {kListIndexLists, ControlKind::ListBox, "", 5, 5, 80, 60, LBS_NOTIFY, {}},
         {kMulti, ControlKind::ListBox, "", 90, 5, 80, 60, LBS_NOTIFY | LBS_EXTENDEDSEL, {}},
-        {kCombo, ControlKind::ComboBox, "", 175, 5, 80, 60, CBS_DROPDOWNLIST, {}},
+        {kIndexCombo, ControlKind::ComboBox, "", 175, 5, 80, 60, CBS_DROPDOWNLIST, {}},
         {kTextCombo, ControlKind::ComboBox, "", 175, 25, 80, 60, CBS_DROPDOWN, {}},
         {kGroup, ControlKind::GroupBox, "Art", 5, 70, 100, 80, 0, {}},
         {kGroup + 1,
@@ -64,7 +64,8 @@ void RegisterTemplate() {
 class SetList : public IdxListBox {
 public:
     SetList(Window* parent, std::set<int> shown, int limit, int capacity = 0, int initial = -1)
-        : IdxListBox(parent, kList, capacity, initial), shown_(std::move(shown)), limit_(limit) {}
+        : IdxListBox(parent, kListIndexLists, capacity, initial), shown_(std::move(shown)),
+          limit_(limit) {}
     int AddEntry(int value) override {
         if (value > limit_) return -1;
         if (!shown_.count(value)) return 0;
@@ -77,14 +78,14 @@ private:
     int limit_;
 };
 
-struct ListDialog : Dialog {
-    ListDialog() : Dialog(nullptr, kTemplate) { RegisterTemplate(); }
+struct ListDialogIndexLists : Dialog {
+    ListDialogIndexLists() : Dialog(nullptr, kTemplateIndexLists) { RegisterTemplateIndexLists(); }
 };
 
 class IdxListTest : public ::testing::Test {
 protected:
     void TearDown() override { dlg.Destroy(IDCANCEL); }
-    ListDialog dlg;
+    ListDialogIndexLists dlg;
 };
 
 TEST_F(IdxListTest, FillSelectsTheFirstValueReachingTheWantedOne) {
@@ -182,9 +183,9 @@ TEST(SelList, EnsureSlotGrowsInSteps) {
 }
 
 TEST_F(IdxListTest, StockLists) {
-    auto* enums = new EnumList<IdxComboBox>(&dlg, kCombo, "Kurve %d", 4, 2);
+    auto* enums = new EnumList<IdxComboBox>(&dlg, kIndexCombo, "Kurve %d", 4, 2);
     static const char kItems[] = "rot|grün|blau";
-    auto* strings = new StringList<IdxListBox>(&dlg, kList, kItems, '|');
+    auto* strings = new StringList<IdxListBox>(&dlg, kListIndexLists, kItems, '|');
     static const char kZeroItems[] = "a\0bb\0ccc\0";
     auto* zero = new StringList<IdxListBox>(&dlg, kMulti, kZeroItems, 0);
     ASSERT_TRUE(dlg.Create());
@@ -238,7 +239,7 @@ TEST(IndexList, PrepareResetsCountAndKeepsRoom) {
 
 // A dialog that hears the group's notifications.
 struct GroupDialog : Dialog {
-    GroupDialog() : Dialog(nullptr, kTemplate) { RegisterTemplate(); }
+    GroupDialog() : Dialog(nullptr, kTemplateIndexLists) { RegisterTemplateIndexLists(); }
     std::vector<std::pair<UINT, UINT>> commands;
     bool EvCommand(UINT id, HWND control, UINT code) override {
         commands.emplace_back(id, code);
@@ -354,10 +355,10 @@ TEST_F(RadioGroupTest, DependentsFollowTheSelection) {
 
 TEST(StrComboBox, FillsFromTheArrayAndShowsItsErrors) {
     static const char* const kTexts[] = {"Linie", "Punkte", "Balken", nullptr};
-    Dialog dlg(nullptr, kTemplate);
-    RegisterTemplate();
+    Dialog dlg(nullptr, kTemplateIndexLists);
+    RegisterTemplateIndexLists();
     auto* combo = new VComboBox(&dlg, kTextCombo, kTexts);
-    auto* plain = new StrComboBox(&dlg, kCombo, kTexts);
+    auto* plain = new StrComboBox(&dlg, kIndexCombo, kTexts);
     ASSERT_TRUE(dlg.Create());
     EXPECT_EQ(plain->GetCount(), 3);
     EXPECT_EQ(plain->GetSelIndex(), 0);

@@ -14,7 +14,7 @@ namespace {
 
 using namespace win;
 
-bool Visible(Window& dialog, int id) {
+bool VisibleInputDialogs(Window& dialog, int id) {
     Window* w = dialog.ChildWithId(id);
     return w && w->Widget() && w->Widget()->isVisibleTo(dialog.Widget());
 }
@@ -88,10 +88,10 @@ TEST(InputDialogs, IntegerDialogCommitsAndKeepsInvalidInputOpen) {
     TestDriver driver;
     driver.AnswerNextBox(IDOK);
     driver.OnNextModal([&](Window& w) {
-        EXPECT_TRUE(Visible(w, IDC_INPUT_EDIT));
-        EXPECT_FALSE(Visible(w, IDC_INPUT_EDIT2));
-        EXPECT_FALSE(Visible(w, IDC_INPUT_SCROLL));
-        EXPECT_FALSE(Visible(w, IDC_INPUT_OPTION));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_EDIT));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_EDIT2));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_SCROLL));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_OPTION));
         EXPECT_EQ(ItemText(w, IDC_INPUT_EDIT), "3");
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "0"); // below the minimum
         TestDriver::Click(w, IDOK);
@@ -126,7 +126,7 @@ TEST(InputDialogs, ExtraButtonStoresMinimumMinusTwoAndTheOption) {
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(ItemText(w, IDC_INPUT_EXTRA), "&Automatisch");
-        EXPECT_TRUE(Visible(w, IDC_INPUT_OPTION));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_OPTION));
         EXPECT_EQ(static_cast<Dialog&>(w).IsDlgButtonChecked(IDC_INPUT_OPTION), BST_CHECKED);
         TestDriver::Click(w, IDC_INPUT_OPTION);
         TestDriver::Click(w, IDC_INPUT_EXTRA);
@@ -153,9 +153,9 @@ TEST(InputDialogs, DoubleDialogWithScrollBar) {
     dlg.SetDigits(5);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
-        EXPECT_FALSE(Visible(w, IDC_INPUT_EDIT));
-        EXPECT_TRUE(Visible(w, IDC_INPUT_EDIT2));
-        EXPECT_TRUE(Visible(w, IDC_INPUT_SCROLL));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_EDIT));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_EDIT2));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_SCROLL));
         EXPECT_EQ(ItemText(w, IDC_INPUT_EDIT2), "1.5");
         w.ChildWithId(IDC_INPUT_EDIT2)->Send(WM_VSCROLL, SB_LINEUP, 0);
         EXPECT_EQ(static_cast<Dialog&>(w).IsDlgButtonChecked(IDC_INPUT_OPTION), BST_UNCHECKED);
@@ -184,9 +184,9 @@ TEST(InputDialogs, ScrollDialogShowsFieldAndBar) {
     IntScrollDialog dlg(nullptr, "Schritte", "Anzahl:", &v, 0, 5, 0);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
-        EXPECT_TRUE(Visible(w, IDC_INPUT_EDIT2));
-        EXPECT_TRUE(Visible(w, IDC_INPUT_SCROLL));
-        EXPECT_FALSE(Visible(w, IDC_INPUT_EDIT));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_EDIT2));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_SCROLL));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_EDIT));
         w.ChildWithId(IDC_INPUT_EDIT2)->Send(WM_VSCROLL, SB_LINEDOWN, 0);
         TestDriver::Click(w, IDOK);
     });
@@ -246,10 +246,10 @@ TEST(InputDialogs, ButtonDialogWithOneButton) {
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(s.result, 0);
-        EXPECT_TRUE(Visible(w, IDC_CHOICE1));
-        EXPECT_FALSE(Visible(w, IDC_CHOICE2));
-        EXPECT_FALSE(Visible(w, IDC_CHOICE3));
-        EXPECT_FALSE(Visible(w, IDC_INPUT_OPTION));
+        EXPECT_TRUE(VisibleInputDialogs(w, IDC_CHOICE1));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_CHOICE2));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_CHOICE3));
+        EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_OPTION));
         EXPECT_EQ(ItemText(w, IDC_INPUT_PROMPT), "Weiter?");
         TestDriver::Click(w, IDC_CHOICE1);
     });

@@ -26,15 +26,15 @@ namespace {
 using namespace win;
 using ::testing::HasSubstr;
 
-constexpr int kTemplate = 9401;
+constexpr int kTemplateNumberEdit = 9401;
 constexpr int kSibling = 200, kField = 201, kOther = 202;
 
-void RegisterTemplate() {
+void RegisterTemplateNumberEdit() {
     static bool done = false;
     if (done) return;
     done = true;
     DialogTemplate t;
-    t.id = kTemplate;
+    t.id = kTemplateNumberEdit;
     t.caption = "Zahlen";
     t.cx = 200;
     t.cy = 80;
@@ -46,7 +46,7 @@ void RegisterTemplate() {
     RegisterDialogTemplate(t);
 }
 
-const char* CommandLanguage(const char* text, double* result) {
+const char* CommandLanguageNumberEdit(const char* text, double* result) {
     return EvalScalarExpression(text, nullptr, result, 0);
 }
 
@@ -64,7 +64,7 @@ public:
 VQ_DEFINE_RESPONSE_TABLE(Sibling, Window, OnMessage<&Sibling::EvChange>(kEditChangeCode))
 
 struct FieldDialog : Dialog {
-    FieldDialog() : Dialog(nullptr, kTemplate) { RegisterTemplate(); }
+    FieldDialog() : Dialog(nullptr, kTemplateNumberEdit) { RegisterTemplateNumberEdit(); }
     std::vector<std::pair<UINT, UINT>> commands; // (id, code)
     bool EvCommand(UINT id, HWND control, UINT code) override {
         commands.emplace_back(id, code);
@@ -76,7 +76,7 @@ class NumberEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
         saved = GetScalarEvaluator();
-        SetScalarEvaluator(&CommandLanguage);
+        SetScalarEvaluator(&CommandLanguageNumberEdit);
     }
     void TearDown() override {
         dlg.Destroy(IDCANCEL);

@@ -7,7 +7,7 @@
 
 namespace {
 
-const QString kPlotType = QStringLiteral("application/x-velquo-Velquo-Plot");
+const QString kPlotTypeDataSetDrag = QStringLiteral("application/x-velquo-Velquo-Plot");
 
 TEST_F(PlotProgramTest, ASetDraggedFromTheManagerOntoAPlotBecomesACurve) {
     Start();
@@ -18,7 +18,7 @@ TEST_F(PlotProgramTest, ASetDraggedFromTheManagerOntoAPlotBecomesACurve) {
     // The plot window to the front by a click on its margin; its record as the
     // clipboard's plot.
     ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
-    const QByteArray before = CopyWith({"ctrl+shift+c"}, kPlotType);
+    const QByteArray before = CopyWith({"ctrl+shift+c"}, kPlotTypeDataSetDrag);
     ASSERT_FALSE(before.isEmpty());
 
     // The manager in front of the main window, as after a click on it. Its
@@ -32,7 +32,7 @@ TEST_F(PlotProgramTest, ASetDraggedFromTheManagerOntoAPlotBecomesACurve) {
     ASSERT_TRUE(session.Xdo({"mouseup", "1"}));
 
     ASSERT_TRUE(session.FocusMain());
-    const QByteArray after = CopyWith({"ctrl+shift+c"}, kPlotType);
+    const QByteArray after = CopyWith({"ctrl+shift+c"}, kPlotTypeDataSetDrag);
     // The curve came with its own copy of the set's 66 X and Y values.
     EXPECT_GE(after.size(), before.size() + 2 * 66 * qsizetype(sizeof(double)));
     EXPECT_TRUE(session.ProgramRunning());

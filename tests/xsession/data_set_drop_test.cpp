@@ -8,7 +8,7 @@
 namespace {
 
 const QString kEvaluationType = QStringLiteral("application/x-velquo-Velquo-Optikauswertung");
-const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagramm");
+const QString kDiagramTypeDataSetDrop = QStringLiteral("application/x-velquo-Velquo-Diagramm");
 
 // The 66 X and Y values of the manager's second set.
 constexpr qsizetype kSetBytes = 2 * 66 * qsizetype(sizeof(double));
@@ -42,16 +42,15 @@ TEST_F(DataSetDropTest, ASetDroppedOnADataViewIsShownBesideTheFirst) {
     ASSERT_TRUE(session.WaitUntilGone("^Daten und Optionen"));
     // The view's diagram with its one curve, copied with Strg+C.
     ClickIntoTheWindow(400, 385);
-    const QByteArray before = CopyWith({"ctrl+c"}, kDiagramType);
+    const QByteArray before = CopyWith({"ctrl+c"}, kDiagramTypeDataSetDrop);
     ASSERT_FALSE(before.isEmpty()) << session.ProgramOutput().toStdString();
 
     DragSecondSetIntoTheMainWindow(manager);
     // The diagram once it has a second curve with its own copy of the set's
     // values.
-    const QByteArray after =
-        ClickAndCopyUntil(400, 385, {"ctrl+c"}, kDiagramType, [&](const QByteArray& data) {
-            return data.size() >= before.size() + kSetBytes;
-        });
+    const QByteArray after = ClickAndCopyUntil(
+        400, 385, {"ctrl+c"}, kDiagramTypeDataSetDrop,
+        [&](const QByteArray& data) { return data.size() >= before.size() + kSetBytes; });
     EXPECT_GE(after.size(), before.size() + kSetBytes);
     EXPECT_TRUE(session.ProgramRunning());
 }

@@ -11,7 +11,8 @@
 
 namespace {
 
-const QString kDiagramType = QStringLiteral("application/x-velquo-Velquo-Diagramm");
+const QString kDiagramTypeDataViewAxisDialog =
+    QStringLiteral("application/x-velquo-Velquo-Diagramm");
 
 // The bytes of a double as the program's records store it.
 QByteArray Bytes(double value) {
@@ -26,9 +27,9 @@ protected:
     // right corner of the diagram's box, where no curve runs at any X range,
     // once it holds `value` (or the time is up).
     QByteArray CopyDiagramWith(double value) {
-        return ClickAndCopyUntil(440, 118, {"ctrl+c"}, kDiagramType, [&](const QByteArray& data) {
-            return data.contains(Bytes(value));
-        });
+        return ClickAndCopyUntil(
+            440, 118, {"ctrl+c"}, kDiagramTypeDataViewAxisDialog,
+            [&](const QByteArray& data) { return data.contains(Bytes(value)); });
     }
     // A number typed into the dialog's field reached by its label's mnemonic,
     // in place of the field's whole text.
@@ -64,8 +65,9 @@ TEST_F(DataViewAxisDialogTest, ADoubleClickedAxisKeepsItsDialogAndApplyMovesTheA
     ASSERT_FALSE(session.WaitForWindow("^Daten und Optionen").isEmpty());
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Daten und Optionen"));
-    const QByteArray before = ClickAndCopyUntil(
-        440, 118, {"ctrl+c"}, kDiagramType, [](const QByteArray& data) { return !data.isEmpty(); });
+    const QByteArray before =
+        ClickAndCopyUntil(440, 118, {"ctrl+c"}, kDiagramTypeDataViewAxisDialog,
+                          [](const QByteArray& data) { return !data.isEmpty(); });
     ASSERT_FALSE(before.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_FALSE(before.contains(Bytes(5.4321)));
 

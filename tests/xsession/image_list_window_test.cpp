@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kFrames = 4;
+constexpr int kFramesImageListWindow = 4;
 
 // Small star fields, shifted by a few pixels from frame to frame.
 const char* const kMakeStars = R"(import sys, numpy as np
@@ -36,14 +36,14 @@ class ImageListWindowTest : public RealProgramTest {};
 
 TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsProject) {
     const QString home = session.Home();
-    if (QProcess::execute("/usr/bin/python3", {"-c", kMakeStars, home, QString::number(kFrames)}) !=
-        0)
+    if (QProcess::execute("/usr/bin/python3",
+                          {"-c", kMakeStars, home, QString::number(kFramesImageListWindow)}) != 0)
         GTEST_SKIP() << "python3 with numpy and astropy missing";
     Start();
     CloseDataSetManager();
     ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
     QString names;
-    for (int k = 0; k < kFrames; ++k)
+    for (int k = 0; k < kFramesImageListWindow; ++k)
         names += QStringLiteral("\"%1/s%2.fits\" ").arg(home).arg(k);
     ASSERT_FALSE(KeysUntil({"ctrl+o"}, "^Bilder ausw").isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Type(names.trimmed()));
@@ -73,7 +73,8 @@ TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsPr
     // The window is whole: its list is on with every frame chosen, and
     // "Fenster" still has it.
     QString info = ImageInfo();
-    EXPECT_TRUE(info.contains(QStringLiteral("%1 Bilder (%1 ausgewählt)").arg(kFrames)))
+    EXPECT_TRUE(
+        info.contains(QStringLiteral("%1 Bilder (%1 ausgewählt)").arg(kFramesImageListWindow)))
         << info.toStdString();
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
@@ -94,7 +95,8 @@ TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsPr
     ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
     EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty()) << ShownWindows();
     info = ImageInfo();
-    EXPECT_TRUE(info.contains(QStringLiteral("%1 Bilder (%1 ausgewählt)").arg(kFrames)))
+    EXPECT_TRUE(
+        info.contains(QStringLiteral("%1 Bilder (%1 ausgewählt)").arg(kFramesImageListWindow)))
         << info.toStdString();
     EXPECT_FALSE(info.contains(QStringLiteral("inaktiv"))) << info.toStdString();
     EXPECT_TRUE(session.ProgramRunning());

@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kWidth = 64;
-constexpr int kHeight = 48;
+constexpr int kWidthImageWindow = 64;
+constexpr int kHeightImageWindow = 48;
 
 // The value of the pixel in column x and FITS row r (rows count from the
 // bottom): its high byte is 2x + r, which the window shows at its default
@@ -22,23 +22,23 @@ int Value(int x, int r) {
     return 256 * (2 * x + r) + 128;
 }
 
-// A 16-bit FITS image of kWidth x kHeight pixels holding value(x, r), without a
-// Bayer pattern in its header.
+// A 16-bit FITS image of kWidthImageWindow x kHeightImageWindow pixels holding value(x, r), without
+// a Bayer pattern in its header.
 template <class ValueOf> bool WriteFits(const QString& path, ValueOf value) {
     QByteArray header;
     for (const QString& card :
          {QStringLiteral("SIMPLE  =                    T"),
           QStringLiteral("BITPIX  =                   16"),
           QStringLiteral("NAXIS   =                    2"),
-          QStringLiteral("NAXIS1  = %1").arg(kWidth, 20),
-          QStringLiteral("NAXIS2  = %1").arg(kHeight, 20),
+          QStringLiteral("NAXIS1  = %1").arg(kWidthImageWindow, 20),
+          QStringLiteral("NAXIS2  = %1").arg(kHeightImageWindow, 20),
           QStringLiteral("BZERO   =                32768"),
           QStringLiteral("BSCALE  =                    1"), QStringLiteral("END")})
         header += card.leftJustified(80).toLatin1();
     header.append((2880 - header.size() % 2880) % 2880, ' ');
     QByteArray data;
-    for (int r = 0; r < kHeight; ++r)
-        for (int x = 0; x < kWidth; ++x) {
+    for (int r = 0; r < kHeightImageWindow; ++r)
+        for (int x = 0; x < kWidthImageWindow; ++x) {
             const auto stored = uint16_t(value(x, r) - 32768);
             data.append(char(stored >> 8));
             data.append(char(stored & 0xFF));
@@ -60,9 +60,9 @@ protected:
         const PixelInfo p = PixelUnder(x, y);
         ASSERT_GE(p.x, 0) << session.Clipboard().toStdString()
                           << session.ProgramOutput().toStdString();
-        ASSERT_LT(p.x, kWidth);
-        ASSERT_LT(p.y, kHeight);
-        const int shown = Value(p.x, kHeight - 1 - p.y) >> 8;
+        ASSERT_LT(p.x, kWidthImageWindow);
+        ASSERT_LT(p.y, kHeightImageWindow);
+        const int shown = Value(p.x, kHeightImageWindow - 1 - p.y) >> 8;
         EXPECT_EQ(p.r, shown) << session.Clipboard().toStdString();
         EXPECT_EQ(p.g, shown);
         EXPECT_EQ(p.b, shown);
@@ -123,9 +123,9 @@ TEST_F(ImageWindowFitsTest, AGreyFitsOpensGreyWithFreshSettings) {
         const PixelInfo p = PixelUnder(20, at);
         ASSERT_GE(p.x, 0) << session.Clipboard().toStdString();
         const int x = p.x, y = p.y;
-        ASSERT_LT(x, kWidth);
-        ASSERT_LT(y, kHeight);
-        const int shown = checker(x, kHeight - 1 - y) >> 8;
+        ASSERT_LT(x, kWidthImageWindow);
+        ASSERT_LT(y, kHeightImageWindow);
+        const int shown = checker(x, kHeightImageWindow - 1 - y) >> 8;
         EXPECT_EQ(p.r, shown) << session.Clipboard().toStdString();
         EXPECT_EQ(p.g, shown) << session.Clipboard().toStdString();
         EXPECT_EQ(p.b, shown) << session.Clipboard().toStdString();

@@ -18,7 +18,7 @@ using namespace win;
 
 namespace {
 
-constexpr int kBorder = 1; // SM_CXBORDER
+constexpr int kListBorder = 1; // SM_CXBORDER
 
 // Menu commands of the drag lists.
 enum : UINT {
@@ -68,7 +68,7 @@ public:
         p->fillRect(r, back);
         int x = r.left();
         if (const int cw = list_->CheckWidth(); cw > 0) {
-            const QRect box(r.left() + 2 * kBorder, r.top() + (r.height() - cw) / 2, cw, cw);
+            const QRect box(r.left() + 2 * kListBorder, r.top() + (r.height() - cw) / 2, cw, cw);
             p->setPen(text);
             p->setBrush(Qt::NoBrush);
             p->drawRect(box.adjusted(0, 0, -1, -1));
@@ -83,9 +83,9 @@ public:
                 p->drawLine(a + QPoint(0, -1), b + QPoint(0, -1));
                 p->drawLine(b + QPoint(0, -1), c + QPoint(0, -1));
             }
-            x += cw + 4 * kBorder;
+            x += cw + 4 * kListBorder;
         } else {
-            x += 2 * kBorder;
+            x += 2 * kListBorder;
         }
         p->setPen(text);
         p->drawText(QRect(x, r.top(), r.right() - x, r.height()),
@@ -165,7 +165,7 @@ int32_t HDragList::EntryAt(POINT p) const {
 
 bool HDragList::InCheckColumn(POINT p) const {
     const int cw = CheckWidth();
-    return cw > 0 && p.x >= 0 && p.x < cw + 4 * kBorder;
+    return cw > 0 && p.x >= 0 && p.x < cw + 4 * kListBorder;
 }
 
 RECT HDragList::BandRect() const {

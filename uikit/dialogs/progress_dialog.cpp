@@ -25,7 +25,7 @@ constexpr int kStaticLogInfo = 65533;
 // Tail mode shows at most this many characters of the log.
 constexpr int32_t kTailChars = 5000;
 
-HDialogDef DefFor(int templateId) {
+HDialogDef ProgressDefFor(int templateId) {
     RegisterProgressBarClass();
     RegisterUikitResources();
     return HDialogDef{0, templateId, nullptr, nullptr};
@@ -39,7 +39,7 @@ HDialogDef DefFor(int templateId) {
 VQ_DEFINE_RESPONSE_TABLE(SimpleProgressDialog, HDialog)
 
 SimpleProgressDialog::SimpleProgressDialog(Window* parent, int templateId, const char* caption)
-    : HDialog(parent, DefFor(templateId ? templateId : kSimpleProgressTemplate)),
+    : HDialog(parent, ProgressDefFor(templateId ? templateId : kSimpleProgressTemplate)),
       bar_(new ProgressBar(this, IDC_PROGRESS_BAR)) {
     if (caption) SetCaption(caption);
     state = -1;

@@ -43,7 +43,7 @@ HDialogDef ListSelDef(int32_t flags, bool optionText, int32_t helpId) {
                       nullptr, kListSelHelpIds};
 }
 
-HDialogDef WithResources(const HDialogDef& def) {
+HDialogDef SelectionWithResources(const HDialogDef& def) {
     RegisterUikitResources();
     return def;
 }
@@ -111,8 +111,8 @@ ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* g
 
 ListSelDialog::ListSelDialog(Window* parent, const HDialogDef& def, IndexList* result,
                              ListGenerator* generator, ListSelRadioSpec* spec)
-    : HDialog(parent, WithResources(def), kListSelAnchors), result_(result), radioSpec_(spec),
-      flags_((spec ? spec->flags : 0) | kSelRadioForm) {
+    : HDialog(parent, SelectionWithResources(def), kListSelAnchors), result_(result),
+      radioSpec_(spec), flags_((spec ? spec->flags : 0) | kSelRadioForm) {
     MakeList(generator);
     if (!spec) return;
     if (spec->radioCount > 0)
@@ -210,7 +210,7 @@ void ListSelDialog::ListDblClk() {
 
 ChildSelDialog::ChildSelDialog(Window* parent, const HDialogDef& def, int32_t* result, int32_t kind,
                                int32_t parameter, const char* caption)
-    : HDialog(parent, WithResources(def)), list_(new IdxListBox(this, IDC_CHILD_LIST)),
+    : HDialog(parent, SelectionWithResources(def)), list_(new IdxListBox(this, IDC_CHILD_LIST)),
       result_(result), kind_(kind), parameter_(parameter), caption_(caption) {
     SetQuickSelectList(list_, true);
 }
@@ -240,7 +240,8 @@ VQ_DEFINE_RESPONSE_TABLE(PlotSelDialog, HDialog,
 
 PlotSelDialog::PlotSelDialog(Window* parent, const HDialogDef& def, int32_t* result,
                              const DlgAnchor* anchors)
-    : HDialog(parent, WithResources(def), anchors), plots_(new IdxListBox(this, IDC_CHILD_LIST)),
+    : HDialog(parent, SelectionWithResources(def), anchors),
+      plots_(new IdxListBox(this, IDC_CHILD_LIST)),
       diagrams_(new IdxListBox(this, IDC_DIAGRAM_LIST)), result_(result) {}
 
 void PlotSelDialog::SetupWindow() {
@@ -286,7 +287,8 @@ class DataFieldDialog : public HDialog {
 public:
     DataFieldDialog(Window* parent, int16_t* field, uint32_t allowed, bool offerOption,
                     int16_t* option)
-        : HDialog(parent, WithResources(HDialogDef{5230, kDataFieldTemplate, nullptr, nullptr})),
+        : HDialog(parent,
+                  SelectionWithResources(HDialogDef{5230, kDataFieldTemplate, nullptr, nullptr})),
           group_(new RadioGroup(this, IDC_FIELD_GROUP, 3, 1, field)), allowed_(allowed),
           offer_(offerOption), option_(option) {}
 

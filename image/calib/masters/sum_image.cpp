@@ -17,7 +17,7 @@ namespace {
 // drizzle buffer).
 constexpr int64_t kMaxSumPixels = int64_t{1} << 27;
 // Rows of at least this many go to one thread.
-constexpr int64_t kMinRowsPerBand = 16;
+constexpr int64_t kMinSumRowsPerBand = 16;
 
 } // namespace
 
@@ -57,7 +57,7 @@ uint32_t SumImage::Export(Arry& target) const {
     char* const base = it.ptr;
     const int64_t stepX = it.axis[0].step;
     const int64_t stepY = it.axis[1].step;
-    ParallelLines(height, kMinRowsPerBand, [&](int64_t row0, int64_t row1) {
+    ParallelLines(height, kMinSumRowsPerBand, [&](int64_t row0, int64_t row1) {
         for (int32_t y = int32_t(row0); y < int32_t(row1); ++y)
             for (int32_t x = 0; x < width; ++x) {
                 const HiRes& cell = sums[size_t(y) * width + x];

@@ -8,7 +8,7 @@
 
 namespace {
 
-int64_t Trunc(double v) {
+int64_t FringeTrunc(double v) {
     if (!(v > -9.0e18)) return v != v ? 0 : INT64_MIN;
     if (v >= 9.0e18) return INT64_MAX;
     return static_cast<int64_t>(v);
@@ -39,9 +39,9 @@ void SuppressColourFringe(const Arr2DIter& cursor, bool dibBytes, double a, doub
         }
         int64_t redExcess = std::max<int64_t>(r - g, 0);
         const int64_t blueExcess = std::max<int64_t>(bl - g, 0);
-        int64_t m = std::min(Trunc(std::min(top, double(bl) * a)), blueExcess);
-        redExcess = std::min(redExcess, Trunc(double(m) * c));
-        if (b > 0) m = std::min(m, Trunc(double(redExcess) / b));
+        int64_t m = std::min(FringeTrunc(std::min(top, double(bl) * a)), blueExcess);
+        redExcess = std::min(redExcess, FringeTrunc(double(m) * c));
+        if (b > 0) m = std::min(m, FringeTrunc(double(redExcess) / b));
         r -= redExcess;
         bl -= m;
         if (dibBytes) {

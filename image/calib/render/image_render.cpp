@@ -29,7 +29,7 @@ int64_t Trunc(double v) {
     return static_cast<int64_t>(v);
 }
 
-double LoadDouble(const char* p) {
+double LoadRenderDouble(const char* p) {
     double v;
     std::memcpy(&v, p, sizeof v);
     return v;
@@ -152,7 +152,7 @@ inline void ReadPlainPixel(const ImageRenderJob& job, const RenderPlan& plan, Ar
     const int32_t extra = plan.extra;
     const char* p = src.end ? nullptr : src.ptr;
     if (job.dataFormat == 2) {
-        const double value = p ? LoadDouble(p) : 0.0;
+        const double value = p ? LoadRenderDouble(p) : 0.0;
         int64_t v = std::min<int64_t>(65535, std::max<int64_t>(0, Trunc(value * 256)));
         if (extra) v = (extra * v) >> 8;
         if (corr) {
@@ -174,7 +174,7 @@ inline void ReadPlainPixel(const ImageRenderJob& job, const RenderPlan& plan, Ar
         if (p && job.dataFormat == 1) {
             std::memcpy(&px, p, 6);
         } else if (p) {
-            const double value = LoadDouble(p);
+            const double value = LoadRenderDouble(p);
             const uint32_t bits = value > 0 && value < 4294967296.0 ? uint32_t(value) : 0;
             px = MakeRGB16(uint16_t((bits & 0xFF) << 8), uint16_t(bits & 0xFF00),
                            uint16_t((bits >> 8) & 0xFF00));
@@ -209,7 +209,7 @@ inline int32_t ReadUndecodedSample(const ImageRenderJob& job, const RenderPlan& 
         if (job.dataFormat == 1) {
             w = WordOfElement(src.ptr, 0);
         } else {
-            const double value = LoadDouble(src.ptr);
+            const double value = LoadRenderDouble(src.ptr);
             w = job.dataFormat == 0
                     ? int64_t((value > -2147483649.0 && value < 2147483648.0 ? int32_t(value) : 0) &
                               0xFF)

@@ -11,11 +11,10 @@
 #endif
 
 #include "core/arrays/arry.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 
 namespace {
-
-constexpr uint32_t kFormatBayer = 0x10;
 
 // The cell offset (0 or 1 on each axis) of the first site of a colour in a Bayer
 // cell whose top left pixel is (x, y).

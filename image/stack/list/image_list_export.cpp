@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kExportDegreesPerRadian = 57.29577951308232;
 constexpr int32_t kTransColumns = 23;
 constexpr int32_t kStarColumns = 7;
 
@@ -76,7 +76,7 @@ double OneValue(const ImageListEntry& e, int32_t channel) {
     case kExportShiftY:
         return -e.shiftY / 256.0;
     case kExportRotation:
-        return -e.angle * kDegreesPerRadian;
+        return -e.angle * kExportDegreesPerRadian;
     case kExportScaling:
         return e.scaling;
     case kExportDeviation:

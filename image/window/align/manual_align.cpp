@@ -127,7 +127,7 @@ constexpr int32_t kAlignHelpIds[] = {
     19490, 6343,  19494, 6345,  19495, 6345,  19496, 6345,  19497, 6345,  19498, 6345,  19499,
     6345,  19471, 6346,  19456, 6347,  19476, 6348,  19477, 6348,  19457, 6349,  0};
 
-constexpr const char* kAttention = "Achtung:";
+constexpr const char* kManualAttention = "Achtung:";
 constexpr win::UINT kRunTimer = 1;
 
 // The delta pair of the picture windows' drags (one drag at a time).
@@ -793,7 +793,7 @@ private:
             win::ShowMessageBox(this,
                                 "Die gewählten Optionen schließen sowohl markierte als auch "
                                 "unmarkierte Bilder aus!",
-                                kAttention, win::MB_OK | win::MB_ICONERROR);
+                                kManualAttention, win::MB_OK | win::MB_ICONERROR);
             return false;
         }
         const int32_t keepPos = position_, keepCur = current_;
@@ -1326,7 +1326,7 @@ private:
                 this,
                 error ? error
                       : "Im aktuellen Bild konnten weniger als 2 Sterne wiedererkannt werden!",
-                kAttention, win::MB_OK | win::MB_ICONERROR);
+                kManualAttention, win::MB_OK | win::MB_ICONERROR);
             return;
         }
         e.trans = result;

@@ -25,10 +25,10 @@
 
 namespace {
 
-constexpr const char* kPasteCaption = "Fehler beim Einfügen";
+constexpr const char* kClipboardPasteCaption = "Fehler beim Einfügen";
 
 void PasteError(win::Window* owner, const char* text) {
-    win::ShowMessageBox(owner, text, kPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
+    win::ShowMessageBox(owner, text, kClipboardPasteCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 } // namespace

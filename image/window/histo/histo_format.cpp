@@ -63,7 +63,7 @@ struct NumberEdit {
     int id;
     double low, high;
 };
-constexpr NumberEdit kEdits[] = {
+constexpr NumberEdit kFormatEdits[] = {
     {kEdgeEdit, 1, 1000}, {kNoiseEdit, 0, 255}, {kFringeEdit, 0, 1}, {kRedBlueEdit, 0, 1}};
 
 double EditValue(const ImageSettings& s, int id) {
@@ -96,7 +96,7 @@ void StoreEditValue(ImageSettings& s, int id, double v) {
     }
 }
 
-void Enable(win::Dialog& d, int id, bool on) {
+void EnableFormatItem(win::Dialog& d, int id, bool on) {
     if (win::Window* w = d.GetDlgItem(id)) w->EnableWindow(on);
 }
 
@@ -174,27 +174,27 @@ void ShowDataFormat(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
         d.CheckDlgButton(kDataFormatFirst + i, i == format ? 1 : 0);
 }
 
-void UpdateEnables(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void UpdateFormatEnables(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     // The corrections need their masters.
-    Enable(d, kDarkBox, !view.Master(kMasterDark)->IsEmpty());
-    Enable(d, kFlatBox, !view.Master(kMasterFlat)->IsEmpty());
+    EnableFormatItem(d, kDarkBox, !view.Master(kMasterDark)->IsEmpty());
+    EnableFormatItem(d, kFlatBox, !view.Master(kMasterFlat)->IsEmpty());
     const bool bayer = (s.format & kFormatBayer) != 0;
     // A reader that decodes the sensor data itself takes the matrix from the
     // file, or from the dialog where it lets the mask be given.
     const bool decodes = ReaderDecodes(view, s);
-    Enable(d, kMatrixGroup, bayer || decodes);
+    EnableFormatItem(d, kMatrixGroup, bayer || decodes);
     for (int id = kMatrixFirst; id <= kMatrixLast; ++id)
-        Enable(d, id, bayer || decodes);
-    Enable(d, kDebayerBox, bayer);
-    Enable(d, kBalanceBox, bayer);
+        EnableFormatItem(d, id, bayer || decodes);
+    EnableFormatItem(d, kDebayerBox, bayer);
+    EnableFormatItem(d, kBalanceBox, bayer);
     Show(d, kDebayerBox, !decodes);
     Show(d, kBalanceBox, !decodes);
     Show(d, kMaskGivenBox, decodes && view.MaskSelectable());
     const bool several = AppliedChannels(s) > 1;
-    Enable(d, kTogetherBox, several);
-    Enable(d, kKeepHueBox, several && (s.histFlags & kHistChannelsTogether));
+    EnableFormatItem(d, kTogetherBox, several);
+    EnableFormatItem(d, kKeepHueBox, several && (s.histFlags & kHistChannelsTogether));
     // The edge compression works on the gradation functions, not on a free curve.
-    Enable(d, kEdgeEdit, !(s.gradType == kGradCurve || s.gradType == kGradCurveSpline));
+    EnableFormatItem(d, kEdgeEdit, !(s.gradType == kGradCurve || s.gradType == kGradCurveSpline));
 }
 
 } // namespace
@@ -207,11 +207,11 @@ void FillFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& 
     for (int i = 0; i < 4; ++i)
         d.CheckDlgButton(kMatrixFirst + i, i == matrix ? 1 : 0);
     char text[32];
-    for (const NumberEdit& e : kEdits) {
+    for (const NumberEdit& e : kFormatEdits) {
         std::snprintf(text, sizeof text, "%g", EditValue(s, e.id));
         d.SetDlgItemText(e.id, text);
     }
-    UpdateEnables(d, view, s);
+    UpdateFormatEnables(d, view, s);
 }
 
 int FormatControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int id) {
@@ -243,18 +243,18 @@ int FormatControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, in
         // The reader decodes with the given mask instead of the file's.
         if (id == kMaskGivenBox) reread = kPreviewReread;
     }
-    UpdateEnables(d, view, s);
+    UpdateFormatEnables(d, view, s);
     const bool changed = s.histFlags != hist || s.procFlags != proc || s.format != format;
     return changed ? reread : kPreviewNothing;
 }
 
 void ShowFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     ShowDataFormat(d, view, s);
-    UpdateEnables(d, view, s);
+    UpdateFormatEnables(d, view, s);
 }
 
 bool FocusInFormatEdit(win::Dialog& d) {
-    for (const NumberEdit& e : kEdits)
+    for (const NumberEdit& e : kFormatEdits)
         if (win::Window* w = d.GetDlgItem(e.id); w && w->HasFocus()) return true;
     return false;
 }
@@ -278,7 +278,7 @@ bool TakeNumberEdit(win::Dialog& d, int id, double low, double high, const char*
 }
 
 bool TakeFormatEdits(win::Dialog& d, ImageSettings& s, bool& changed) {
-    for (const NumberEdit& e : kEdits) {
+    for (const NumberEdit& e : kFormatEdits) {
         double v = 0;
         if (!TakeNumberEdit(d, e.id, e.low, e.high, "Einstellungen", v)) return false;
         const double before = EditValue(s, e.id);

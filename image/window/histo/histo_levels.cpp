@@ -19,7 +19,7 @@ namespace {
 constexpr int kLevelSliders[3] = {18515, 18517, 18519};
 constexpr int kBackgroundSliders[3] = {18528, 18530, 18532};
 constexpr int kSaturationSlider = 18563;
-constexpr int kScaleSlider = 18521;
+constexpr int kLevelsScaleSlider = 18521;
 
 int16_t ClampInt16(int32_t v) {
     return int16_t(std::clamp(v, -32768, 32767));
@@ -44,7 +44,7 @@ LevelSliders::LevelSliders(win::Dialog& dialog, ImageSettings& settings)
     // button on the next id.
     saturation_ = new dHSlider(&dialog, kSaturationSlider, &saturationValue_, 1, 0, 0,
                                kSliderAttachEdit | kSliderDouble);
-    scale_ = new dHSlider(&dialog, kScaleSlider, &s_.darkScale, 1000, 0, 0,
+    scale_ = new dHSlider(&dialog, kLevelsScaleSlider, &s_.darkScale, 1000, 0, 0,
                           kSliderAttachEdit | kSliderDouble);
 }
 

@@ -18,6 +18,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "platform/qt/message_box.h"
 #include "image/window/image_window_codes.h"
+#include "datafiles/path_names.h"
 
 #include <cstdio>
 #include <string>
@@ -26,11 +27,6 @@
 namespace {
 
 constexpr const char* kLoadCaption = "Badpixel- und Crop-Daten laden";
-
-std::string FileNamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The bad-pixel file is chosen with its own title and types; the folder dialog
 // it shares with the darks keeps theirs.
@@ -138,7 +134,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     }
     data.path.Assign(path.c_str());
     data.weight = 0;
-    data.name.Assign(FileNamePart(path).c_str());
+    data.name.Assign(LastPathPart(path).c_str());
     data.flags = (data.flags & ~uint32_t(kMasterByPath | kMasterBiasPresent)) | kMasterRaw;
     view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
     view.MarkModified();

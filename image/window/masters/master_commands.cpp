@@ -44,6 +44,7 @@
 #include "image/window/mouse/window_mouse.h"
 #include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
+#include "datafiles/path_names.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,12 +74,6 @@ void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& 
         paths.push_back(name);
         frames.push_back(int32_t(entry->frame));
     }
-}
-
-// The file-name part of a path.
-std::string FileNamePart(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 } // namespace
@@ -270,7 +265,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
             }
             firstName = view_.Description().Text();
         } else {
-            firstName = FileNamePart(paths.front());
+            firstName = LastPathPart(paths.front());
             // The frames are read under a progress window that keeps the program
             // painted; its Abbrechen (or Escape) stops the computation.
             SimpleProgressDialog progress(&view_.AsWindow(), 0, "Korrekturbild wird berechnet:");

@@ -47,7 +47,7 @@ constexpr uint32_t kDarkOnlySelected = 0x2, kDarkBadPixels = 0x100;
 constexpr uint32_t kHotOnlySelected = 0x1, kHotBadPixels = 0x200;
 
 constexpr double kLimitMax = 255.9961;
-constexpr double kNoLimit = 255.99;
+constexpr double kOptionsNoLimit = 255.99;
 
 // Whether the dialogs offer to use only the selected entries of the image list:
 // the selected ones (the master entry always counted) are not all, and a single
@@ -174,8 +174,8 @@ private:
         const int channels = mosaic ? 1 : 3;
         bool colourExceedable = false;
         for (int c = 0; c < channels; ++c)
-            if (g_values.darkLimit[c] < kNoLimit) colourExceedable = true;
-        const bool meanExceedable = !mosaic && g_values.darkMeanLimit < kNoLimit;
+            if (g_values.darkLimit[c] < kOptionsNoLimit) colourExceedable = true;
+        const bool meanExceedable = !mosaic && g_values.darkMeanLimit < kOptionsNoLimit;
         if (!colourExceedable && !meanExceedable)
             return Refuse("Weder das Pixel-Limit der Einzelfarben noch des Mittelwerts kann "
                           "überschritten werden!",

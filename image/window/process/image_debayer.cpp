@@ -34,7 +34,7 @@ struct DebayerMemory {
     bool newWindow = true;
 };
 
-DebayerMemory& Memory() {
+DebayerMemory& DebayerMemoryStore() {
     static DebayerMemory memory;
     return memory;
 }
@@ -118,7 +118,7 @@ void CmDecodeBayer(ImageWindow& view, int32_t type) {
         view.ShowImageError("Die Bilddaten sind nicht für eine Dekodierung geeignet!");
         return;
     }
-    DebayerMemory& m = Memory();
+    DebayerMemory& m = DebayerMemoryStore();
     const char* caption = "Bayer-Bild dekodieren";
     int32_t k = 1, b = m.brightest;
     bool newWindow = false;

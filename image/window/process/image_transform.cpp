@@ -51,7 +51,7 @@ struct TransformMemory {
     int16_t choice = 0;
 };
 
-TransformMemory& Memory() {
+TransformMemory& TransformMemoryStore() {
     static TransformMemory memory;
     return memory;
 }
@@ -182,7 +182,7 @@ void ResampleImage(const Arry& source, Arry& target, double s, double a, double 
 void CmTransform(ImageWindow& view) {
     if (!view.GetSourceArray()) return;
     RegisterImagewinResources();
-    TransformMemory& m = Memory();
+    TransformMemory& m = TransformMemoryStore();
     const uint32_t fmt = view.FormatWord();
     const bool bayer = (fmt & kFormatBayer) != 0;
     if (bayer) {

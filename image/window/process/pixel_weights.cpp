@@ -44,7 +44,7 @@ struct WeightMemory {
     bool newWindow = false;
 };
 
-WeightMemory& Memory() {
+WeightMemory& WeightMemoryStore() {
     static WeightMemory memory;
     return memory;
 }
@@ -74,7 +74,7 @@ RectBounds BoundsOf(const ImageRect* r, int32_t w, int32_t h) {
     return b;
 }
 
-uint16_t Clamp16(double v) {
+uint16_t WeightClamp16(double v) {
     return v <= 0 ? 0 : v >= 65535 ? 65535 : uint16_t(v);
 }
 
@@ -118,7 +118,7 @@ void RunPass(Arry& image, const Pass& pass, int32_t operation, int32_t lowLimit,
             p.tag = uint16_t(constant);
             break;
         case kWeightScale:
-            p.tag = Clamp16(w * factor);
+            p.tag = WeightClamp16(w * factor);
             break;
         case kWeightLimit:
             p.tag = limit < 0 ? std::max<uint16_t>(p.tag, uint16_t(-limit))
@@ -135,15 +135,15 @@ void RunPass(Arry& image, const Pass& pass, int32_t operation, int32_t lowLimit,
             break;
         case kWeightBrightness: {
             const double s = double(p.r) + p.g + p.b;
-            p.tag = factor >= 0 ? Clamp16(w * s * factor / 196605.0)
-                                : Clamp16(w * (196605.0 - s) * -factor / 196605.0);
+            p.tag = factor >= 0 ? WeightClamp16(w * s * factor / 196605.0)
+                                : WeightClamp16(w * (196605.0 - s) * -factor / 196605.0);
             break;
         }
         case kWeightGauss: {
             const double dx = x - cx, dy = y - cy;
             const double g =
                 std::exp(-(dx * dx * c / (double(P) * P) + dy * dy * c / (double(Q) * Q)));
-            p.tag = Clamp16(std::ceil(factor > 0 ? w * g : w * (1.0 - g)));
+            p.tag = WeightClamp16(std::ceil(factor > 0 ? w * g : w * (1.0 - g)));
             break;
         }
         default:
@@ -303,7 +303,7 @@ void CmPixelWeights(ImageWindow& view, int32_t code) {
     if ((area == kWeightAreaRegions || area == kWeightAreaOutsideRegions) &&
         RegionList::Count(view.SectionOps().Regions()) == 0)
         return;
-    WeightMemory& m = Memory();
+    WeightMemory& m = WeightMemoryStore();
     const bool section = view.SectionOps().HasActiveSection();
     const char* title = TitleOf(area, section);
     const char* option = "Ergebnis in einem &neuen Fenster anzeigen";

@@ -69,7 +69,7 @@ private:
     bool showingDeviations_ = false;
 };
 
-uint16_t LevelWord(double v) {
+uint16_t OptionLevelWord(double v) {
     return uint16_t(std::min(65535.0, v * 256));
 }
 
@@ -163,9 +163,9 @@ bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options) {
         list.stackOptions = uint16_t(options & kStackListOptionsMask);
         list.stackScaling = spec.radioValue;
         list.selectLimit = float(selectLimit);
-        list.darkDifferenceLimit = LevelWord(difference);
-        list.darkIntensityLimit = LevelWord(intensity);
-        list.zeroOffset = LevelWord(zeroOffset);
+        list.darkDifferenceLimit = OptionLevelWord(difference);
+        list.darkIntensityLimit = OptionLevelWord(intensity);
+        list.zeroOffset = OptionLevelWord(zeroOffset);
         list.normalGain = float(gain);
         list.rangeFirst = first;
         list.rangeLast = last;

@@ -32,7 +32,7 @@ void FillLines(CommentLines& lines, const char* a, const char* b, const char* c,
 }
 
 // Exact control state as the user sees it.
-bool Visible(Dialog& d, int id) {
+bool VisibleSaveQueryDialogs(Dialog& d, int id) {
     Window* w = d.GetDlgItem(id);
     return w && w->Widget() && w->Widget()->isVisible();
 }
@@ -83,10 +83,10 @@ TEST_F(SaveQueryTest, DataSetSaveDialogOffersSkipOnlyForSeveral) {
             auto& d = dynamic_cast<Dialog&>(w);
             EXPECT_EQ(d.GetWindowText(), "Kommentar zu Datensatz 1");
             EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_LINE1), "Spektrum 1");
-            EXPECT_TRUE(Visible(d, IDC_COMMENT_LINE1));
+            EXPECT_TRUE(VisibleSaveQueryDialogs(d, IDC_COMMENT_LINE1));
             for (int id = IDC_COMMENT_LINE1 + 1; id <= IDC_COMMENT_LINE1 + 3; ++id)
-                EXPECT_FALSE(Visible(d, id));
-            EXPECT_TRUE(Visible(d, IDC_COMMENT_CHECK));
+                EXPECT_FALSE(VisibleSaveQueryDialogs(d, id));
+            EXPECT_TRUE(VisibleSaveQueryDialogs(d, IDC_COMMENT_CHECK));
             EXPECT_TRUE(Enabled(d, IDC_COMMENT_CHECK));
             EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_CHECK),
                       "&Nur den aktuellen Ausschnitt speichern");
@@ -186,7 +186,7 @@ TEST_F(SaveQueryTest, CheckBoxStatesAfterOk) {
         CmntDialog dlg(&frame, &text, &check, "Titel");
         driver.OnNextModal([&](Window& w) {
             auto& d = dynamic_cast<Dialog&>(w);
-            EXPECT_TRUE(Visible(d, IDC_COMMENT_CHECK));
+            EXPECT_TRUE(VisibleSaveQueryDialogs(d, IDC_COMMENT_CHECK));
             EXPECT_EQ(Enabled(d, IDC_COMMENT_CHECK), c.enabled);
             EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_CHECK), check.label);
             EXPECT_EQ(Checked(d, IDC_COMMENT_CHECK), c.shown);
@@ -216,10 +216,10 @@ TEST_F(SaveQueryTest, FourLineFormShowsAndStoresItsLines) {
         EXPECT_EQ(dlg.LineCount(), c.shown);
         driver.OnNextModal([&](Window& w) {
             auto& d = dynamic_cast<Dialog&>(w);
-            EXPECT_FALSE(Visible(d, IDC_COMMENT_CHECK));
+            EXPECT_FALSE(VisibleSaveQueryDialogs(d, IDC_COMMENT_CHECK));
             EXPECT_FALSE(Enabled(d, IDC_COMMENT_SKIP));
             for (int i = 0; i < kCommentLineCount; ++i) {
-                EXPECT_EQ(Visible(d, IDC_COMMENT_LINE1 + i), i < c.shown) << i;
+                EXPECT_EQ(VisibleSaveQueryDialogs(d, IDC_COMMENT_LINE1 + i), i < c.shown) << i;
                 if (i < c.shown) {
                     EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_LINE1 + i), lines[i]);
                 }
@@ -246,7 +246,7 @@ TEST_F(SaveQueryTest, TextFormGrowsTheString) {
         auto& d = dynamic_cast<Dialog&>(w);
         EXPECT_EQ(d.GetWindowText(), "Datei-Kommentare");
         EXPECT_EQ(d.GetDlgItemText(IDC_COMMENT_LINE1), "kurz");
-        EXPECT_FALSE(Visible(d, IDC_COMMENT_CHECK));
+        EXPECT_FALSE(VisibleSaveQueryDialogs(d, IDC_COMMENT_CHECK));
         d.SetDlgItemText(IDC_COMMENT_LINE1, longer);
         TestDriver::Click(w, IDOK);
     });
@@ -265,7 +265,7 @@ TEST_F(SaveQueryTest, LongTextAndCallerTemplateForms) {
         driver.OnNextModal([&](Window& w) {
             auto& d = dynamic_cast<Dialog&>(w);
             EXPECT_EQ(d.GetWindowText(), "Beschreibung von Bild 1");
-            EXPECT_TRUE(Visible(d, CM_DLGHELP));
+            EXPECT_TRUE(VisibleSaveQueryDialogs(d, CM_DLGHELP));
             EXPECT_EQ(d.GetDlgItem(IDC_COMMENT_CHECK), nullptr);
             EXPECT_EQ(d.GetDlgItem(IDC_COMMENT_SKIP), nullptr);
             TestDriver::TypeText(w, IDC_COMMENT_LINE1, "neue Beschreibung");

@@ -28,7 +28,7 @@ Arry Field() {
     return z;
 }
 
-std::vector<double> Values(const Arry& a) {
+std::vector<double> ValuesSheetSplit(const Arry& a) {
     std::vector<double> out;
     for (int32_t i = 0; a.NumDims() == 1 && i < a.Length(); ++i)
         out.push_back(a.At1D<double>(i));
@@ -80,8 +80,8 @@ TEST(SheetSplit, PartsByChoiceAndOptions) {
         for (const SheetSplitPart& p : parts)
             names.push_back(p.name);
         EXPECT_EQ(names, c.names) << c.what;
-        EXPECT_EQ(Values(parts.front().x), c.firstX) << c.what;
-        EXPECT_EQ(Values(parts.back().y), c.lastY) << c.what;
+        EXPECT_EQ(ValuesSheetSplit(parts.front().x), c.firstX) << c.what;
+        EXPECT_EQ(ValuesSheetSplit(parts.back().y), c.lastY) << c.what;
         EXPECT_EQ(parts.front().extra, c.extra) << c.what;
         EXPECT_FALSE(parts.front().withFile) << c.what;
     }
@@ -93,8 +93,8 @@ TEST(SheetSplit, PartsByChoiceAndOptions) {
     std::vector<SheetSplitPart> parts = SplitSheetField(Field(), true, texts, options);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].name, "Zeile 2");
-    EXPECT_EQ(Values(parts[0].x), (std::vector<double>{0, 10, 20}));
-    EXPECT_EQ(Values(parts[0].y), (std::vector<double>{1, 11, 21}));
+    EXPECT_EQ(ValuesSheetSplit(parts[0].x), (std::vector<double>{0, 10, 20}));
+    EXPECT_EQ(ValuesSheetSplit(parts[0].y), (std::vector<double>{1, 11, 21}));
     // Kept whole: the field as Z over two index ramps, named by the texts from the
     // last; a 3-D line takes the three columns.
     options.choice = kSplitKeep2D;
@@ -102,14 +102,14 @@ TEST(SheetSplit, PartsByChoiceAndOptions) {
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].name, "Druck vs. Wert vs. Zeit");
     EXPECT_EQ(parts[0].z.DimSize(0), 3);
-    EXPECT_EQ(Values(parts[0].y), (std::vector<double>{0, 1}));
+    EXPECT_EQ(ValuesSheetSplit(parts[0].y), (std::vector<double>{0, 1}));
     EXPECT_TRUE(parts[0].withFile);
     options.choice = kSplit3DLine;
     texts.headers.clear();
     parts = SplitSheetField(Field(), true, texts, options);
     ASSERT_EQ(parts.size(), 1u);
     EXPECT_EQ(parts[0].name, "Excel-Import");
-    EXPECT_EQ(Values(parts[0].z), (std::vector<double>{20, 21}));
+    EXPECT_EQ(ValuesSheetSplit(parts[0].z), (std::vector<double>{20, 21}));
 }
 
 TEST_F(SheetSplitTest, TheDialogPresetsFromTheShapeAndRemembersTheChoice) {

@@ -1,5 +1,6 @@
 // Cell values to numbers and back, with the date and invalid-value questions.
 #include "datafiles/excelio/cell_conversion.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Answers the questions from a script and counts them.
 class ScriptedQuestions : public CellQuestions {

@@ -9,6 +9,7 @@
 #include "datafiles/excelio/variant_block.h"
 
 #include "cell_rows.h"
+#include "support/special_values.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 using Grid = CellGrid;
 

@@ -10,6 +10,7 @@
 #include "datafiles/excelio/sheet_import.h"
 #include "datafiles/sheet_range_options.h"
 #include "support/datafiles/excelio/office_fixture.h"
+#include "support/special_values.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -20,8 +21,6 @@
 #include <string>
 
 namespace {
-
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 class CancelQuestions : public CellQuestions {
 public:

@@ -14,7 +14,7 @@ namespace {
 
 // 2 × 2 pixels; pixel (x, y) has R = 0x1000 x + 0x100 y + 0x12, G = R + 1,
 // B = R + 2 and the fourth word 0xA0B0 + x.
-Arry Pixels() {
+Arry PixelsExportRows() {
     Arry a;
     DimSpec spec;
     spec.Set2(2, 2);
@@ -36,7 +36,7 @@ template <class T> std::vector<T> Samples(const uint8_t* row, size_t n) {
 }
 
 TEST(ExportRowsTest, PixelRowsInEveryLayout) {
-    const Arry image = Pixels();
+    const Arry image = PixelsExportRows();
     struct Case {
         ExportRowFormat format;
         std::vector<uint32_t> firstRow; // the picture's top row

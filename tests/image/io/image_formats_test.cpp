@@ -1247,3 +1247,6 @@ TEST_F(ImageFormatsTest, ACropAloneKeepsThePixelsInsideTheMarginsUnchanged) {
 }
 
 } // namespace
+
+// A unity build reads the next source right after this one.
+#undef REQUIRE_MODULES

@@ -53,7 +53,7 @@ Arry Image(int32_t w, int32_t h) {
     return a;
 }
 
-void Put(Arry& a, int32_t x, int32_t y, const dRGB16& px) {
+void PutJpegFile(Arry& a, int32_t x, int32_t y, const dRGB16& px) {
     std::memcpy(a.Array2DElementPtr(x, y), &px, sizeof px);
 }
 
@@ -91,7 +91,7 @@ Arry BandImage(int32_t w) {
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* c = kBands[(h - 1 - y) / 8];
         for (int32_t x = 0; x < w; ++x)
-            Put(a, x, y, MakeRGB16(c[0] << 8, c[1] << 8, c[2] << 8));
+            PutJpegFile(a, x, y, MakeRGB16(c[0] << 8, c[1] << 8, c[2] << 8));
     }
     return a;
 }
@@ -120,8 +120,8 @@ TEST_F(JpegFileTest, OurFileReadByDjpegKeepsColoursAndRowOrder) {
 TEST_F(JpegFileTest, ATwoRowImageIsWrittenWithTheArraysRowOneFirst) {
     Arry image = Image(16, 2);
     for (int32_t x = 0; x < 16; ++x) {
-        Put(image, x, 0, MakeRGB16(0, 0, 0));
-        Put(image, x, 1, MakeRGB16(65535, 65535, 65535));
+        PutJpegFile(image, x, 0, MakeRGB16(0, 0, 0));
+        PutJpegFile(image, x, 1, MakeRGB16(65535, 65535, 65535));
     }
     dRGB16ImageIter it(&image);
     const std::string jpg = Path("two.jpg");

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int32_t kW = 13;
+constexpr int32_t kWMasterRead = 13;
 constexpr int32_t kH = 10;
 
 uint16_t Sample(int32_t x, int32_t y) {
@@ -105,7 +105,7 @@ protected:
 TEST_F(MasterReadTest, StraightPlanesEqualThePlanesOfTheRecords) {
     for (const FitsFixture& fixture : GreyMasterFixtures()) {
         const std::string path = folder.File("master.fits");
-        WriteFitsFixture(path, fixture, kW, kH, Sample);
+        WriteFitsFixture(path, fixture, kWMasterRead, kH, Sample);
         for (const ReaderSetup& setup : Setups()) {
             SCOPED_TRACE(std::string(fixture.name) + ", " + setup.name);
             MasterImage roads[2];
@@ -142,7 +142,7 @@ TEST_F(MasterReadTest, StraightPlanesEqualThePlanesOfTheRecords) {
 // that is no image leaves the master as it was.
 TEST_F(MasterReadTest, RecordsForABiasAndNothingForAFileThatIsNoImage) {
     const std::string path = folder.File("bias.fits");
-    WriteFitsFixture(path, GreyMasterFixtures()[0], kW, kH, Sample);
+    WriteFitsFixture(path, GreyMasterFixtures()[0], kWMasterRead, kH, Sample);
     ImageFileIter reader(nullptr, nullptr);
     MasterImage bias;
     bool straight = true;

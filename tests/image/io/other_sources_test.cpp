@@ -45,7 +45,7 @@ protected:
     fs::path folder;
 };
 
-dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
+dRGB16 PixelOtherSources(const Arry& a, int32_t x, int32_t y) {
     dRGB16 px;
     std::memcpy(&px, a.Array2DElementPtr(x, y), sizeof px);
     return px;
@@ -112,8 +112,8 @@ TEST_F(OtherSourcesTest, AndorFramesAreFoundAcrossBlocks) {
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
     // Frame 7 is frame 2 of the second block; rows in file order from the bottom.
-    EXPECT_EQ(Pixel(*image, 0, 0).r, 1200);
-    EXPECT_EQ(Pixel(*image, 3, 2).g, 1211);
+    EXPECT_EQ(PixelOtherSources(*image, 0, 0).r, 1200);
+    EXPECT_EQ(PixelOtherSources(*image, 3, 2).g, 1211);
     EXPECT_NE(std::string(info.Text()).find("Camera Model\t: iXon Test\r\n"), std::string::npos)
         << info.Text();
     EXPECT_NE(std::string(info.Text()).find("Original Filename\t: C:\\daten\\lauf1.sif"),
@@ -193,8 +193,8 @@ TEST_F(OtherSourcesTest, CameraFramesUnrotateAndScale) {
               kImageRawFrame | kImageMonochrome);
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixel(*image, 0, 1039).r, 0x0123);
-    EXPECT_EQ(Pixel(*image, 1, 1039).r, 0x0010);
+    EXPECT_EQ(PixelOtherSources(*image, 0, 1039).r, 0x0123);
+    EXPECT_EQ(PixelOtherSources(*image, 1, 1039).r, 0x0010);
 
     // With an offset of 0x20 a value below it becomes 0, not a wrapped one.
     ImageSettings settings;
@@ -203,8 +203,8 @@ TEST_F(OtherSourcesTest, CameraFramesUnrotateAndScale) {
     offset.raw.offset = 0x20;
     ASSERT_TRUE(offset.Load(path.c_str(), 0, true, 1));
     const Arry* scaled = offset.GetArray();
-    EXPECT_EQ(Pixel(*scaled, 0, 1039).r, 0x0123 - 0x20);
-    EXPECT_EQ(Pixel(*scaled, 1, 1039).r, 0);
+    EXPECT_EQ(PixelOtherSources(*scaled, 0, 1039).r, 0x0123 - 0x20);
+    EXPECT_EQ(PixelOtherSources(*scaled, 1, 1039).r, 0);
 
     ImageFileIter second(nullptr, nullptr);
     EXPECT_FALSE(second.Load(path.c_str(), 1, true, 1));
@@ -238,9 +238,9 @@ TEST_F(OtherSourcesTest, TextImagesKeepShortLinesAndStopAtAFormatChange) {
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->DimSize(1), 3);
-    EXPECT_EQ(Pixel(*image, 0, 2).r, 1);
-    EXPECT_EQ(Pixel(*image, 2, 1).r, 3) << "the short line keeps the value above";
-    EXPECT_EQ(Pixel(*image, 1, 0).r, 8);
+    EXPECT_EQ(PixelOtherSources(*image, 0, 2).r, 1);
+    EXPECT_EQ(PixelOtherSources(*image, 2, 1).r, 3) << "the short line keeps the value above";
+    EXPECT_EQ(PixelOtherSources(*image, 1, 0).r, 8);
 
     ImageFileIter second(nullptr, nullptr);
     EXPECT_FALSE(second.Load(path.c_str(), 1, true, 1));
@@ -335,14 +335,14 @@ TEST_F(OtherSourcesTest, KeptSamplesEqualThePixelArray) {
         EXPECT_EQ(samples.channels, pixels.channels);
         for (int32_t y = 0; y < 3; ++y)
             for (int32_t x = 0; x < 5; ++x) {
-                const dRGB16 px = Pixel(*image, x, y);
+                const dRGB16 px = PixelOtherSources(*image, x, y);
                 EXPECT_EQ(samples.SampleRow(y)[x], px.r) << path << ' ' << x << ',' << y;
                 EXPECT_EQ(px.r, px.b);
             }
         // Asked for pixels after all, the kept frame becomes the same array.
         const Arry* made = samples.GetArray();
         ASSERT_NE(made, nullptr);
-        EXPECT_EQ(Pixel(*made, 4, 2).g, Pixel(*image, 4, 2).g);
+        EXPECT_EQ(PixelOtherSources(*made, 4, 2).g, PixelOtherSources(*image, 4, 2).g);
         EXPECT_EQ(samples.Kind(), kSourceHeldArray);
     }
 }

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-dRGB16 Pixel(const Arry& a, int32_t x, int32_t y) {
+dRGB16 PixelRawFrame(const Arry& a, int32_t x, int32_t y) {
     dRGB16 px;
     std::memcpy(&px, a.Array2DElementPtr(x, y), sizeof px);
     return px;
@@ -76,8 +76,8 @@ TEST_F(RawFrameTest, WithoutAMatrixAGreyFrameIsCopiedAsItIs) {
     ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixel(*image, 0, 3).r, 1000);
-    EXPECT_EQ(Pixel(*image, 0, 3).tag, 0xBF8D);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 3).r, 1000);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 3).tag, 0xBF8D);
     EXPECT_EQ(reader.channels, 1);
 }
 
@@ -102,7 +102,7 @@ TEST_F(RawFrameTest, AGreyFrameStaysGreyUnlessTheMatrixIsForced) {
         EXPECT_EQ(reader.channels, c.channels);
         EXPECT_EQ(reader.bayerResult < 0, !c.forced);
         if (!c.forced) {
-            EXPECT_EQ(Pixel(*image, 0, 3).r, 1000);
+            EXPECT_EQ(PixelRawFrame(*image, 0, 3).r, 1000);
         }
         settings.procFlags |= kProcMaskGiven;
     }
@@ -119,10 +119,10 @@ TEST_F(RawFrameTest, SuperpixelsTakeEachColourAndTheMeanGreen) {
     ASSERT_EQ(image->DimSize(0), 2);
     ASSERT_EQ(image->DimSize(1), 2);
     // The top-left cell is the array's row 1.
-    EXPECT_EQ(Pixel(*image, 0, 1).r, 1000);
-    EXPECT_EQ(Pixel(*image, 0, 1).g, 2100);
-    EXPECT_EQ(Pixel(*image, 0, 1).b, 3000);
-    EXPECT_EQ(Pixel(*image, 1, 0).r, 1010) << "the bottom-right cell";
+    EXPECT_EQ(PixelRawFrame(*image, 0, 1).r, 1000);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 1).g, 2100);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 1).b, 3000);
+    EXPECT_EQ(PixelRawFrame(*image, 1, 0).r, 1010) << "the bottom-right cell";
     EXPECT_EQ(reader.channels, 3);
     EXPECT_EQ(reader.bayerResult, 2 | kBayerResultDecoded);
     EXPECT_NE(std::string(info.Text())
@@ -139,8 +139,8 @@ TEST_F(RawFrameTest, BlackLevelAndGainScaleTheMosaic) {
     ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1));
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixel(*image, 0, 3).r, (1000 - 100) * 2);
-    EXPECT_EQ(Pixel(*image, 1, 3).g, (2000 - 100) * 2);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 3).r, (1000 - 100) * 2);
+    EXPECT_EQ(PixelRawFrame(*image, 1, 3).g, (2000 - 100) * 2);
     // A white level of 0 leaves the gains at the settings' gain.
     EXPECT_EQ(reader.gains[0], 2.0f);
     EXPECT_EQ(reader.blackOffsets[2], 100.0f);
@@ -156,7 +156,7 @@ TEST_F(RawFrameTest, BlackLevelAndGainScaleTheMosaic) {
     ASSERT_TRUE(grey.Load(path.c_str(), 0, true, 1));
     const Arry* binned = grey.GetArray();
     ASSERT_NE(binned, nullptr);
-    EXPECT_EQ(Pixel(*binned, 0, 1).r, (1000 + 2000 + 2200 + 3000) / 4);
+    EXPECT_EQ(PixelRawFrame(*binned, 0, 1).r, (1000 + 2000 + 2200 + 3000) / 4);
     EXPECT_EQ(grey.channels, 1);
 }
 
@@ -176,8 +176,8 @@ TEST_F(RawFrameTest, AMatchingDarkIsSubtractedWithTheZeroOffset) {
     EXPECT_EQ(reader.blackOffsets[0], 0.0f) << "the dark took the black level with it";
     const Arry* image = reader.GetArray();
     ASSERT_NE(image, nullptr);
-    EXPECT_EQ(Pixel(*image, 3, 0).b, 3010 - 30 - 5);
-    EXPECT_EQ(Pixel(*image, 0, 3).r, 1000 - 3 - 5);
+    EXPECT_EQ(PixelRawFrame(*image, 3, 0).b, 3010 - 30 - 5);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 3).r, 1000 - 3 - 5);
 
     // A dark of another size is not used: the black level applies.
     DarkFrameSet small;
@@ -208,8 +208,8 @@ TEST_F(RawFrameTest, TheBadPixelCropCutsTheMosaicAndMovesItsMatrix) {
         ASSERT_NE(image, nullptr);
         ASSERT_EQ(image->DimSize(0), 3);
         ASSERT_EQ(image->DimSize(1), 3);
-        EXPECT_EQ(Pixel(*image, 0, 2).r, 3000) << "the blue of the second row and column";
-        EXPECT_EQ(Pixel(*image, 2, 0).r, 3010) << "the bottom-right blue";
+        EXPECT_EQ(PixelRawFrame(*image, 0, 2).r, 3000) << "the blue of the second row and column";
+        EXPECT_EQ(PixelRawFrame(*image, 2, 0).r, 3010) << "the bottom-right blue";
         EXPECT_EQ(reader.bayerResult, 1) << "BG/GR";
         EXPECT_EQ(reader.crop.left, 1);
         EXPECT_EQ(reader.crop.top, 1);
@@ -224,9 +224,9 @@ TEST_F(RawFrameTest, TheBadPixelCropCutsTheMosaicAndMovesItsMatrix) {
     ASSERT_NE(image, nullptr);
     ASSERT_EQ(image->DimSize(0), 1);
     ASSERT_EQ(image->DimSize(1), 1);
-    EXPECT_EQ(Pixel(*image, 0, 0).r, 1010);
-    EXPECT_EQ(Pixel(*image, 0, 0).g, 2105);
-    EXPECT_EQ(Pixel(*image, 0, 0).b, 3000);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 0).r, 1010);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 0).g, 2105);
+    EXPECT_EQ(PixelRawFrame(*image, 0, 0).b, 3000);
 }
 
 // A frame large enough to be split over several threads lands pixel for pixel
@@ -245,7 +245,7 @@ TEST(SamplesToPixelsTest, BandsOnSeveralThreadsGiveTheSamePixels) {
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
                 const uint16_t v = samples[size_t(topFirst ? h - 1 - y : y) * w + size_t(x)];
-                const dRGB16 px = Pixel(image, x, y);
+                const dRGB16 px = PixelRawFrame(image, x, y);
                 ASSERT_TRUE(px.r == v && px.g == v && px.b == v && px.tag == dRGB16::kTag)
                     << x << "," << y << " " << topFirst;
             }
@@ -282,7 +282,7 @@ TEST(SamplesToPixelsTest, BandOfALargerArrayGetsExactlyItsRows) {
             SamplesToPixels(band, samples.data(), c.w, c.bandRows, topFirst);
             for (int32_t y = 0; y < c.h; ++y)
                 for (int32_t x = 0; x < c.w; ++x) {
-                    const dRGB16 px = Pixel(image, x, y);
+                    const dRGB16 px = PixelRawFrame(image, x, y);
                     const int32_t row = y - c.bandStart;
                     if (row < 0 || row >= c.bandRows) {
                         ASSERT_TRUE(px.r == 1 && px.g == 2 && px.b == 3) << x << "," << y;

@@ -1,5 +1,6 @@
 // The measurement loader of the optics window tests.
 #include "fake_measurement_loader.h"
+#include "support/core/arry_store.h"
 
 #include "core/arrays/arry.h"
 #include "optics/dat_ldr.h"
@@ -7,16 +8,6 @@
 
 #include <cstring>
 #include <memory>
-
-namespace {
-
-void Store(Arry& a, const std::vector<double>& v) {
-    a.Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a.At1D<double>(int32_t(i)) = v[i];
-}
-
-} // namespace
 
 std::vector<std::string>& LoadedFiles() {
     static std::vector<std::string> files;

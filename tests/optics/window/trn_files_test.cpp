@@ -55,7 +55,7 @@ void PutText(Bytes& b, size_t offset, const std::string& text) {
 
 constexpr int32_t kPoints = 41;
 // The transmission of the fixtures over 400 .. 800 nm.
-double Transmission(int32_t i) {
+double TransmissionTrnFiles(int32_t i) {
     return 0.85 + 0.05 * std::sin(i * 0.4);
 }
 
@@ -70,7 +70,7 @@ Bytes CaryFile() {
     Put<int32_t>(b, 232, kPoints);
     for (int32_t i = 0; i < kPoints; ++i) {
         Put<uint8_t>(b, size_t(236 + 5 * i), 0x01);
-        Put<float>(b, size_t(237 + 5 * i), float(Transmission(i)));
+        Put<float>(b, size_t(237 + 5 * i), float(TransmissionTrnFiles(i)));
     }
     return b;
 }
@@ -86,7 +86,7 @@ Bytes OtherSpectrumFile() {
     PutText(b, 109, "01.02.03");
     Put<int16_t>(b, 118, kPoints);
     for (int32_t i = 0; i < kPoints; ++i)
-        Put<float>(b, size_t(120 + 4 * i), float(100 * Transmission(i)));
+        Put<float>(b, size_t(120 + 4 * i), float(100 * TransmissionTrnFiles(i)));
     return b;
 }
 
@@ -100,7 +100,7 @@ Bytes BrukerFile() {
     PutText(b, 129, "1.1.99");
     PutText(b, 151, "Glas");
     for (int32_t i = 0; i < kPoints; ++i)
-        Put<int16_t>(b, size_t(506 + 2 * i), int16_t(Transmission(i) * 0.005 / 2.5e-7));
+        Put<int16_t>(b, size_t(506 + 2 * i), int16_t(TransmissionTrnFiles(i) * 0.005 / 2.5e-7));
     return b;
 }
 
@@ -110,7 +110,8 @@ void WriteLambda9(const std::string& name, double scale, bool reflection) {
     std::vector<double> raster = {800, 400, scale, 0, 0, 0, 0, 0};
     std::vector<double> values;
     for (int32_t i = 0; i < kPoints; ++i)
-        values.push_back(scale * (reflection ? 0.1 + 0.02 * std::cos(i * 0.3) : Transmission(i)));
+        values.push_back(scale *
+                         (reflection ? 0.1 + 0.02 * std::cos(i * 0.3) : TransmissionTrnFiles(i)));
     Arry fields[3];
     Store(fields[0], raster);
     Store(fields[1], {0});
@@ -128,7 +129,7 @@ void WriteLambda9(const std::string& name, double scale, bool reflection) {
 void WriteTextSpectrum(const std::string& name) {
     std::ofstream out(name);
     for (int32_t i = 0; i < kPoints; ++i)
-        out << 400 + 10 * i << "\t" << Transmission(i) << "\n";
+        out << 400 + 10 * i << "\t" << TransmissionTrnFiles(i) << "\n";
 }
 
 class OpticsFilesTest : public OpticsWindowTest {
@@ -344,8 +345,8 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     std::vector<double> x, y1, y2;
     for (int32_t i = 0; i < kPoints; ++i) {
         x.push_back(400 + 10 * i);
-        y1.push_back(Transmission(i));
-        y2.push_back(0.5 * Transmission(i));
+        y1.push_back(TransmissionTrnFiles(i));
+        y2.push_back(0.5 * TransmissionTrnFiles(i));
     }
     {
         XtdDataFile file;

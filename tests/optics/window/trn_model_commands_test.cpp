@@ -375,3 +375,6 @@ TEST_F(OpticsAnalysesTest, SectionDialogByKeyTakesANewSection) {
 }
 
 } // namespace
+
+// A unity build reads the next source right after this one.
+#undef ASSERT_TRUE_OR_NULL

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "support/shell/shell_fixture.h"
+#include "support/core/arry_store.h"
 
 #include "core/arrays/arry.h"
 #include "shell/client/velquo_data.h"
@@ -51,12 +52,6 @@ protected:
 inline bool BoxSays(const win::TestDriver& driver, size_t index, const std::string& text) {
     return index < driver.Boxes().size() &&
            driver.Boxes()[index].text.find(text) != std::string::npos;
-}
-
-inline void Store(Arry& a, const std::vector<double>& v) {
-    a.Construct1D(kArryDouble, int32_t(v.size()));
-    for (size_t i = 0; i < v.size(); ++i)
-        a.At1D<double>(int32_t(i)) = v[i];
 }
 
 // A grid of rows × cols values, value(i, j) at index (i, j).

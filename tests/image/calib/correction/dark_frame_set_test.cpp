@@ -15,7 +15,7 @@
 namespace {
 
 // A 2 × 2 frame with R = G = B = the four values, x first.
-Arry Frame(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
+Arry FrameDarkFrameSet(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     Arry frame;
     DimSpec spec;
     spec.Set2(2, 2);
@@ -28,7 +28,7 @@ Arry Frame(uint16_t a, uint16_t b, uint16_t c, uint16_t d) {
     return frame;
 }
 
-uint16_t At(const Arry& frame, int i, int c = 0) {
+uint16_t AtDarkFrameSet(const Arry& frame, int i, int c = 0) {
     dRGB16 px;
     std::memcpy(&px, frame.Array2DElementPtr(i % 2, i / 2), sizeof px);
     return px.Word(c);
@@ -46,87 +46,87 @@ DarkFrameSet Set(const Arry& master, double darkTemp) {
 }
 
 TEST(DarkFrameSetTest, SameTemperatureAndNoWeightGiveTheMaster) {
-    DarkFrameSet set = Set(Frame(100, 40000, 0, 60000), 20.0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(100, 40000, 0, 60000), 20.0);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 20.0, nullptr));
     ASSERT_TRUE(set.derivedDark.SameShape(set.masterDark));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(At(set.derivedDark, i), At(set.masterDark, i)) << i;
+        EXPECT_EQ(AtDarkFrameSet(set.derivedDark, i), AtDarkFrameSet(set.masterDark, i)) << i;
     EXPECT_EQ(set.GetOffset(), 0);
     EXPECT_EQ(set.direction, 0);
 }
 
 TEST(DarkFrameSetTest, WarmerFrameDoublesTheDark) {
-    DarkFrameSet set = Set(Frame(100, 40000, 0, 30000), 20.0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(100, 40000, 0, 30000), 20.0);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 25.0, nullptr));
     EXPECT_EQ(set.direction, 1);
-    EXPECT_EQ(At(set.derivedDark, 0), 200);
-    EXPECT_EQ(At(set.derivedDark, 1), 65535); // clamped
-    EXPECT_EQ(At(set.derivedDark, 2), 0);
-    EXPECT_EQ(At(set.derivedDark, 3, 2), 60000);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 200);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 1), 65535); // clamped
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 2), 0);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 3, 2), 60000);
 }
 
 TEST(DarkFrameSetTest, ColderFrameHalvesAllButHotPixels) {
-    DarkFrameSet set = Set(Frame(100, 101, 50000, 49152), 20.0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(100, 101, 50000, 49152), 20.0);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 15.0, nullptr));
-    EXPECT_EQ(At(set.derivedDark, 0), 50);
-    EXPECT_EQ(At(set.derivedDark, 1), 50);
-    EXPECT_EQ(At(set.derivedDark, 2), 50000); // above the hot-pixel limit
-    EXPECT_EQ(At(set.derivedDark, 3), 24576);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 50);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 1), 50);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 2), 50000); // above the hot-pixel limit
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 3), 24576);
     EXPECT_EQ(set.GetOffset(), 0);
 
     // With a black offset the scaling keeps it: s × 0.5 + (1 − 0.5) × b.
     ASSERT_TRUE(set.ComputeScaledDark(false, 1000, 15.0, nullptr));
-    EXPECT_EQ(At(set.derivedDark, 0), 550);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 550);
     EXPECT_EQ(set.GetOffset(), 500);
 }
 
 TEST(DarkFrameSetTest, BiasAsSecondDarkInterpolates) {
     // Master at 20 °C, bias at 10 °C, frame at 15 °C: bias × 2/3 + master × 1/3.
-    DarkFrameSet set = Set(Frame(300, 0, 60000, 3000), 20.0);
-    set.bias.Copy(Frame(600, 900, 600, 0), 0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(300, 0, 60000, 3000), 20.0);
+    set.bias.Copy(FrameDarkFrameSet(600, 900, 600, 0), 0);
     set.biasTemp = 10.0;
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 15.0, nullptr));
     EXPECT_EQ(set.direction, -1);
-    EXPECT_NEAR(At(set.derivedDark, 0), 500, 1);
-    EXPECT_NEAR(At(set.derivedDark, 1), 600, 1);
-    EXPECT_EQ(At(set.derivedDark, 2), 60000); // a hot pixel of the master stays
-    EXPECT_NEAR(At(set.derivedDark, 3), 1000, 1);
+    EXPECT_NEAR(AtDarkFrameSet(set.derivedDark, 0), 500, 1);
+    EXPECT_NEAR(AtDarkFrameSet(set.derivedDark, 1), 600, 1);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 2), 60000); // a hot pixel of the master stays
+    EXPECT_NEAR(AtDarkFrameSet(set.derivedDark, 3), 1000, 1);
     EXPECT_NEAR(set.cachedC, 1.0 / 3.0, 1e-12);
     EXPECT_NEAR(set.cachedD, 2.0 / 3.0, 1e-12);
 
-    // At the bias temperature the bias alone is the dark.
+    // AtDarkFrameSet the bias temperature the bias alone is the dark.
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 10.0, nullptr));
-    EXPECT_EQ(At(set.derivedDark, 0), 600);
-    EXPECT_EQ(At(set.derivedDark, 1), 900);
-    EXPECT_EQ(At(set.derivedDark, 3), 0);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 600);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 1), 900);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 3), 0);
 
     // A bias without its temperature does not take part.
     set.biasTemp = -568.0;
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 25.0, nullptr));
-    EXPECT_EQ(At(set.derivedDark, 0), 600); // master 300 doubled
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 600); // master 300 doubled
 }
 
 TEST(DarkFrameSetTest, RepeatedCallUsesTheCache) {
-    DarkFrameSet set = Set(Frame(100, 200, 300, 400), 20.0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(100, 200, 300, 400), 20.0);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 25.0, nullptr));
     // Mark the result: an unchanged call leaves it alone.
     dRGB16 marked = MakeRGB16(7, 7, 7);
     std::memcpy(set.derivedDark.Array2DElementPtr(0, 0), &marked, sizeof marked);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 25.0, nullptr));
-    EXPECT_EQ(At(set.derivedDark, 0), 7);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 7);
     // Another temperature recomputes.
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 30.0, nullptr));
-    EXPECT_EQ(At(set.derivedDark, 0), 400);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 0), 400);
 
     // Without a derived dark and not dirty there is nothing to do.
-    DarkFrameSet idle = Set(Frame(1, 2, 3, 4), 20.0);
+    DarkFrameSet idle = Set(FrameDarkFrameSet(1, 2, 3, 4), 20.0);
     idle.dirty = false;
     EXPECT_FALSE(idle.ComputeScaledDark(false, 0, 25.0, nullptr));
     EXPECT_FALSE(idle.HasDerived());
 }
 
 TEST(DarkFrameSetTest, CompactModeWritesAPlane) {
-    DarkFrameSet set = Set(Frame(100, 200, 300, 400), 20.0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(100, 200, 300, 400), 20.0);
     ASSERT_TRUE(set.ComputeScaledDark(true, 0, 25.0, nullptr));
     EXPECT_EQ(set.derivedDark.NumDims(), 0);
     CompactPlaneHeader header{};
@@ -143,11 +143,11 @@ TEST(DarkFrameSetTest, CompactModeWritesAPlane) {
     // Back to pixels: the plane is freed.
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 25.0, nullptr));
     EXPECT_EQ(set.compactDerived.NumDims(), 0);
-    EXPECT_EQ(At(set.derivedDark, 3), 800);
+    EXPECT_EQ(AtDarkFrameSet(set.derivedDark, 3), 800);
 }
 
 TEST(DarkFrameSetTest, CopiesForLongJobs) {
-    DarkFrameSet set = Set(Frame(100, 200, 300, 400), 20.0);
+    DarkFrameSet set = Set(FrameDarkFrameSet(100, 200, 300, 400), 20.0);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, 25.0, nullptr));
     const ArrRect rect{1, 1, 1, 0, 2, 1};
     DarkFrameSet copy;
@@ -160,8 +160,8 @@ TEST(DarkFrameSetTest, CopiesForLongJobs) {
     EXPECT_EQ(copy.compactMaster.NumDims(), 0);
 
     // A dirty set hands over compact copies, from which the copy computes.
-    DarkFrameSet dirty = Set(Frame(100, 200, 300, 400), 20.0);
-    dirty.bias.Copy(Frame(5, 5, 5, 5), 0);
+    DarkFrameSet dirty = Set(FrameDarkFrameSet(100, 200, 300, 400), 20.0);
+    dirty.bias.Copy(FrameDarkFrameSet(5, 5, 5, 5), 0);
     DarkFrameSet second;
     second.CopyFrom(dirty, nullptr);
     EXPECT_TRUE(second.dirty);
@@ -190,7 +190,7 @@ TEST(DarkFrameSetTest, ParametersFromTheSettings) {
     EXPECT_EQ(set.darkTemp, -10.0);
     EXPECT_EQ(set.scale, 0.5);
 
-    set.masterDark.Copy(Frame(1, 2, 3, 4), 0);
+    set.masterDark.Copy(FrameDarkFrameSet(1, 2, 3, 4), 0);
     ASSERT_TRUE(set.ComputeScaledDark(false, 0, -10.0, nullptr));
     EXPECT_TRUE(set.HasDerived());
     set.FreeDerived();

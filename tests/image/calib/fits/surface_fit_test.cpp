@@ -44,11 +44,11 @@ void MakeSet(d2DSet& set, int32_t w, int32_t h, const Surface& s) {
     }
 }
 
-void Put(Arry& image, int32_t x, int32_t y, const dRGB16& px) {
+void PutSurfaceFit(Arry& image, int32_t x, int32_t y, const dRGB16& px) {
     std::memcpy(image.Array2DElementPtr(x, y), &px, sizeof px);
 }
 
-dRGB16 Get(const Arry& image, int32_t x, int32_t y) {
+dRGB16 GetSurfaceFit(const Arry& image, int32_t x, int32_t y) {
     dRGB16 px;
     std::memcpy(&px, image.Array2DElementPtr(x, y), sizeof px);
     return px;
@@ -116,14 +116,14 @@ TEST(SurfaceFitTest, PixelsAboveTheLimitBelowTheWeightOrOutsideRegionsStayOut) {
     MakeSet(set, 64, 48, kQuadratic);
     // Bright stars above the limit.
     for (int32_t i = 0; i < 40; ++i)
-        Put(set.Z, (i * 13) % 64, (i * 7) % 48, MakeRGB16(65535, 65535, 65535));
+        PutSurfaceFit(set.Z, (i * 13) % 64, (i * 7) % 48, MakeRGB16(65535, 65535, 65535));
     // A pixel with a low weight word holds garbage.
     dRGB16 light = MakeRGB16(100, 100, 100);
     light.tag = 10;
-    Put(set.Z, 5, 5, light);
+    PutSurfaceFit(set.Z, 5, 5, light);
     // Garbage outside the region x 0 … 49, y 0 … 39 (all of it below the limit).
     for (int32_t y = 40; y < 48; ++y)
-        Put(set.Z, 20, y, MakeRGB16(1, 2, 3));
+        PutSurfaceFit(set.Z, 20, y, MakeRGB16(1, 2, 3));
     RegionFilter regions;
     DimSpec spec;
     spec.Set2(4, 1);
@@ -182,7 +182,7 @@ TEST(SurfaceFitTest, PrepareFitValuesSlotsAndInvalidMarks) {
     // Untouched: still the pixel words.
     EXPECT_EQ(std::memcmp(values.Array2DElementPtr(2, 1), set.Z.Array2DElementPtr(2, 1), 8), 0);
     EXPECT_EQ(PrepareFitValues(values, 2, planes, 65535, 0, nullptr), 2);
-    EXPECT_EQ(values.Array2DElement(2, 1), Get(set.Z, 2, 1).b);
+    EXPECT_EQ(values.Array2DElement(2, 1), GetSurfaceFit(set.Z, 2, 1).b);
     // A limit below every value: all invalid, as the negative quiet NaN.
     values.Copy(set.Z, 0);
     planes.combine = 1;
@@ -306,7 +306,7 @@ TEST(SurfaceFitTest, TiledFitBlendsASmoothSurfaceBackEverywhere) {
     uint16_t hi = 0;
     for (int32_t y = 0; y < 97; ++y) {
         for (int32_t x = 0; x < 150; ++x) {
-            const dRGB16 px = Get(out, x, y);
+            const dRGB16 px = GetSurfaceFit(out, x, y);
             for (int32_t c = 0; c < 2; ++c) {
                 const double truth = kQuadratic(set.X.Value1D(x), set.Y.Value1D(y), c);
                 ASSERT_NEAR(px.Word(c), truth, 1.5) << x << "," << y << " c " << c;
@@ -332,11 +332,11 @@ TEST(SurfaceFitTest, TiledFitOneTileWideCombinedAndFailures) {
     spec.tileSize = 40; // wider than the image: one tile per row, margin 0
     Arry out;
     ASSERT_EQ(FitTiledPolynomials(set, spec, out, planes, 65535, 0, nullptr, nullptr), nullptr);
-    const dRGB16 px = Get(out, 0, 40);
+    const dRGB16 px = GetSurfaceFit(out, 0, 40);
     EXPECT_GT(px.r, 0);
     EXPECT_EQ(px.r, px.b);
     EXPECT_EQ(px.g, 0);
-    EXPECT_GT(Get(out, 29, 79).r, 0);
+    EXPECT_GT(GetSurfaceFit(out, 29, 79).r, 0);
 
     // Tiles smaller than the order are refused before any fit.
     spec.order = 9;
@@ -355,7 +355,7 @@ TEST(SurfaceFitTest, TiledFitOneTileWideCombinedAndFailures) {
     // Tiles without valid pixels contribute the neutral value.
     spec.neutral = 1.0;
     ASSERT_EQ(FitTiledPolynomials(set, spec, out, planes, 3, 0, nullptr, nullptr), nullptr);
-    EXPECT_EQ(Get(out, 10, 10).r, 1);
+    EXPECT_EQ(GetSurfaceFit(out, 10, 10).r, 1);
 }
 
 TEST(TileWalkerTest, PartitionFitKeepsTheOverlapAndCoversTheExtent) {

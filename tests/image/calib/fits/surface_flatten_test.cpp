@@ -19,9 +19,9 @@ namespace {
 
 constexpr int32_t kW = 40, kH = 31;
 
-using Surface = std::function<double(int32_t x, int32_t y)>;
+using SurfaceSurfaceFlatten = std::function<double(int32_t x, int32_t y)>;
 
-Arry GreyImage(const Surface& s) {
+Arry GreyImage(const SurfaceSurfaceFlatten& s) {
     Arry a;
     MakePixelArray(a, kW, kH);
     for (int32_t y = 0; y < kH; ++y)
@@ -52,21 +52,23 @@ Arry Flatten(const Arry& image, const FlattenValues& values, bool flat, FlattenF
 
 struct FlattenCase {
     const char* name;
-    Surface image;
+    SurfaceSurfaceFlatten image;
     // The surface the frame should follow (the image without its stars).
-    Surface surface;
+    SurfaceSurfaceFlatten surface;
     FlattenValues values;
     bool flat;
     int32_t area[4]; // 0 width: the whole image
     bool extend;
 };
 
-const Surface kPlane = [](int32_t, int32_t) { return 1000.0; };
-const Surface kTilted = [](int32_t x, int32_t y) { return 1000.0 + 20.0 * x + 10.0 * y; };
-const Surface kQuadratic = [](int32_t x, int32_t y) {
+const SurfaceSurfaceFlatten kPlane = [](int32_t, int32_t) { return 1000.0; };
+const SurfaceSurfaceFlatten kTilted = [](int32_t x, int32_t y) {
+    return 1000.0 + 20.0 * x + 10.0 * y;
+};
+const SurfaceSurfaceFlatten kQuadraticSurfaceFlatten = [](int32_t x, int32_t y) {
     return 2000.0 + 3.0 * (x - 20) * (x - 20) + 2.0 * (y - 15) * (y - 15) + 0.5 * x * y;
 };
-const Surface kTiltedWithStars = [](int32_t x, int32_t y) {
+const SurfaceSurfaceFlatten kTiltedWithStars = [](int32_t x, int32_t y) {
     if ((x == 10 && y == 10) || (x == 30 && y == 20)) return 60000.0;
     return kTilted(x, y);
 };
@@ -131,10 +133,20 @@ INSTANTIATE_TEST_SUITE_P(
         FlattenCase{"TiltedDark", kTilted, kTilted, {1, 0, 256, 0, kSeparate}, false, {}, false},
         FlattenCase{
             "TiltedDarkWhitePortion", kTilted, kTilted, {1, 0, 256, 0, kWhite}, false, {}, false},
-        FlattenCase{
-            "QuadraticFlat", kQuadratic, kQuadratic, {2, 0, 256, 0, kSeparate}, true, {}, false},
-        FlattenCase{
-            "QuadraticDark", kQuadratic, kQuadratic, {2, 0, 256, 0, kSeparate}, false, {}, false},
+        FlattenCase{"QuadraticFlat",
+                    kQuadraticSurfaceFlatten,
+                    kQuadraticSurfaceFlatten,
+                    {2, 0, 256, 0, kSeparate},
+                    true,
+                    {},
+                    false},
+        FlattenCase{"QuadraticDark",
+                    kQuadraticSurfaceFlatten,
+                    kQuadraticSurfaceFlatten,
+                    {2, 0, 256, 0, kSeparate},
+                    false,
+                    {},
+                    false},
         FlattenCase{"StarsAboveTheLimitLeftOut",
                     kTiltedWithStars,
                     kTilted,

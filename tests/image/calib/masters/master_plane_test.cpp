@@ -14,15 +14,15 @@
 
 namespace {
 
-constexpr int32_t kW = 13, kH = 7;
+constexpr int32_t kPlaneWidth = 13, kPlaneHeight = 7;
 
 // A grey frame whose samples vary over the frame; the tag word is kTag, one
 // fixed other value, or the sample (tagRule -1).
 Arry Grey(uint16_t base, int32_t spread, int32_t tagRule = dRGB16::kTag) {
     Arry a;
-    MakePixelArray(a, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(a, kPlaneWidth, kPlaneHeight);
+    for (int32_t y = 0; y < kPlaneHeight; ++y)
+        for (int32_t x = 0; x < kPlaneWidth; ++x) {
             const auto v = uint16_t(base + (x * 37 + y * 101) % spread);
             *PixelAt(a, x, y) = dRGB16{v, v, v, tagRule < 0 ? v : uint16_t(tagRule)};
         }
@@ -45,8 +45,8 @@ TEST(MasterPlaneTest, APlaneGivesBackTheRecordsItWasMadeFrom) {
         ASSERT_TRUE(GreyRecordsToPlane(records, plane));
         CompactPlaneHeader header;
         ASSERT_TRUE(IsCompactPlane(plane, &header));
-        EXPECT_EQ(header.width, kW);
-        EXPECT_EQ(header.height, kH);
+        EXPECT_EQ(header.width, kPlaneWidth);
+        EXPECT_EQ(header.height, kPlaneHeight);
         EXPECT_EQ(FramePixelAt(plane, 4, 5).r, PixelAt(records, 4, 5)->r);
         EXPECT_EQ(FramePixelAt(plane, 4, 5).tag, PixelAt(records, 4, 5)->tag);
         Arry back;
@@ -66,15 +66,17 @@ TEST(MasterPlaneTest, SamplesGiveThePlaneOfTheirRecords) {
             SCOPED_TRACE(std::to_string(spread) + (topFirst ? " top first" : " bottom first"));
             const Arry records = Grey(spread == 1 ? dRGB16::kTag : 300, spread);
             // The samples as a reader keeps them: rows of the file in its order.
-            std::vector<uint16_t> samples(size_t(kW) * kH);
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x)
-                    samples[size_t((topFirst ? kH - 1 - y : y) * kW + x)] =
+            std::vector<uint16_t> samples(size_t(kPlaneWidth) * kPlaneHeight);
+            for (int32_t y = 0; y < kPlaneHeight; ++y)
+                for (int32_t x = 0; x < kPlaneWidth; ++x)
+                    samples[size_t((topFirst ? kPlaneHeight - 1 - y : y) * kPlaneWidth + x)] =
                         PixelAt(records, x, y)->r;
-            const uint16_t* bottom = samples.data() + (topFirst ? (kH - 1) * kW : 0);
+            const uint16_t* bottom =
+                samples.data() + (topFirst ? (kPlaneHeight - 1) * kPlaneWidth : 0);
             Arry fromRecords, fromSamples;
             ASSERT_TRUE(GreyRecordsToPlane(records, fromRecords));
-            ASSERT_TRUE(GreySamplesToPlane(bottom, topFirst ? -kW : kW, kW, kH, fromSamples));
+            ASSERT_TRUE(GreySamplesToPlane(bottom, topFirst ? -kPlaneWidth : kPlaneWidth,
+                                           kPlaneWidth, kPlaneHeight, fromSamples));
             ASSERT_EQ(fromSamples.DimSize(0), fromRecords.DimSize(0));
             EXPECT_EQ(std::memcmp(fromSamples.FirstPtr(), fromRecords.FirstPtr(),
                                   size_t(fromRecords.DimSize(0)) * 8),
@@ -82,7 +84,7 @@ TEST(MasterPlaneTest, SamplesGiveThePlaneOfTheirRecords) {
         }
     }
     Arry untouched;
-    EXPECT_FALSE(GreySamplesToPlane(nullptr, 0, 0, kH, untouched));
+    EXPECT_FALSE(GreySamplesToPlane(nullptr, 0, 0, kPlaneHeight, untouched));
     EXPECT_EQ(untouched.NumDims(), 0);
 }
 
@@ -99,7 +101,7 @@ TEST(MasterPlaneTest, ArraysAPlaneCannotStandForStayRecords) {
     // A view on part of a block.
     Arry view;
     view.Copy(Grey(300, 4000), kArryShare);
-    view.SubRangeN(1, kW - 2, 1, 0);
+    view.SubRangeN(1, kPlaneWidth - 2, 1, 0);
     EXPECT_FALSE(GreyRecordsToPlane(view, plane));
     EXPECT_EQ(plane.NumDims(), 0);
 
@@ -122,8 +124,8 @@ TEST(MasterPlaneTest, TheMasterAnswersFromItsPlaneAndExpandsOnlyOnRequest) {
     ASSERT_TRUE(master.Compact());
     EXPECT_TRUE(IsCompactPlane(master.CorrectionForm()));
     EXPECT_EQ(master.NumDims(), 2);
-    EXPECT_EQ(master.DimSize(0), kW);
-    EXPECT_EQ(master.DimSize(1), kH);
+    EXPECT_EQ(master.DimSize(0), kPlaneWidth);
+    EXPECT_EQ(master.DimSize(1), kPlaneHeight);
     Arry temporary;
     EXPECT_TRUE(SameBytes(master.RecordsFor(temporary), original));
     EXPECT_TRUE(master.IsPlane());
@@ -143,14 +145,14 @@ TEST(MasterPlaneTest, TheMasterAnswersFromItsPlaneAndExpandsOnlyOnRequest) {
 // it back when a frame one row taller comes.
 TEST(MasterPlaneTest, AViewThatHidesARowKeepsTheRecordsExtent) {
     Arry records = Grey(20000, 9000);
-    records.SubRangeN(0, kH - 1, 1, 1);
+    records.SubRangeN(0, kPlaneHeight - 1, 1, 1);
     MasterImage master;
     master = std::move(records);
     EXPECT_FALSE(master.Compact());
-    EXPECT_EQ(master.DimSize(1), kH - 1);
-    EXPECT_EQ(master.Extent(1), kH);
+    EXPECT_EQ(master.DimSize(1), kPlaneHeight - 1);
+    EXPECT_EQ(master.Extent(1), kPlaneHeight);
     master.FullRange(1);
-    EXPECT_EQ(master.DimSize(1), kH);
+    EXPECT_EQ(master.DimSize(1), kPlaneHeight);
 }
 
 // Every road of the correction, from a dark and a flat held as records and as
@@ -191,7 +193,7 @@ TEST_P(MasterPlaneRoads, EveryCorrectionRoadReadsAPlaneAsItsRecords) {
             corr.offset[2] = 1;
             corr.meanOffset = 2;
         };
-        const int32_t w = c.withRect ? 8 : kW, h = c.withRect ? 5 : kH;
+        const int32_t w = c.withRect ? 8 : kPlaneWidth, h = c.withRect ? 5 : kPlaneHeight;
         Arry frame;
         frame.Copy(light, kArryShare);
         if (c.withRect) {

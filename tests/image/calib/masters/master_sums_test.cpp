@@ -14,7 +14,7 @@
 
 namespace {
 
-Arry Frame(int32_t w, int32_t h, uint16_t v, uint16_t step = 0) {
+Arry FrameMasterSums(int32_t w, int32_t h, uint16_t v, uint16_t step = 0) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -27,31 +27,31 @@ Arry Frame(int32_t w, int32_t h, uint16_t v, uint16_t step = 0) {
 
 TEST(MasterSumsTest, FramesAddUpAndAFrameOfAnotherSizeIsRefused) {
     SumImage acc;
-    EXPECT_EQ(acc.AddMasterFrame(Frame(4, 3, 100, 1)), nullptr);
+    EXPECT_EQ(acc.AddMasterFrame(FrameMasterSums(4, 3, 100, 1)), nullptr);
     EXPECT_EQ(acc.frames, 1u);
     EXPECT_EQ(acc.At(2, 1).r, 105u);
     EXPECT_EQ(acc.At(2, 1).count, 1u);
-    EXPECT_EQ(acc.AddMasterFrame(Frame(4, 3, 200, 1)), nullptr);
+    EXPECT_EQ(acc.AddMasterFrame(FrameMasterSums(4, 3, 200, 1)), nullptr);
     EXPECT_EQ(acc.At(2, 1).r, 105u + 205u);
     EXPECT_EQ(acc.At(2, 1).b, 107u + 207u);
     EXPECT_EQ(acc.At(2, 1).count, 2u);
-    EXPECT_EQ(std::string(acc.AddMasterFrame(Frame(3, 4, 1))), "Bildgröße passt nicht!");
+    EXPECT_EQ(std::string(acc.AddMasterFrame(FrameMasterSums(3, 4, 1))), "Bildgröße passt nicht!");
     EXPECT_EQ(acc.frames, 2u);
     EXPECT_EQ(acc.At(2, 1).r, 310u);
 }
 
 TEST(MasterSumsTest, DarkBrighterThanTheFlatZeroesThePixelAndItsCount) {
     SumImage acc;
-    acc.AddMasterFrame(Frame(3, 2, 1000));
-    acc.AddMasterFrame(Frame(3, 2, 1000));
-    Arry dark = Frame(3, 2, 300);
+    acc.AddMasterFrame(FrameMasterSums(3, 2, 1000));
+    acc.AddMasterFrame(FrameMasterSums(3, 2, 1000));
+    Arry dark = FrameMasterSums(3, 2, 300);
     *PixelAt(dark, 1, 1) = MakeRGB16(1500, 10, 10);
     EXPECT_EQ(acc.SubtractDark(dark, 2), nullptr);
     EXPECT_EQ(acc.At(0, 0).r, 2000u - 600u);
     EXPECT_EQ(acc.At(0, 0).count, 2u);
     EXPECT_EQ(acc.At(1, 1).r, 0u);
     EXPECT_EQ(acc.At(1, 1).count, 0u);
-    EXPECT_EQ(std::string(acc.SubtractDark(Frame(2, 2, 1), 1)),
+    EXPECT_EQ(std::string(acc.SubtractDark(FrameMasterSums(2, 2, 1), 1)),
               "Dunkelbildgröße oder Farbtiefe passt nicht!");
 }
 
@@ -73,10 +73,10 @@ TEST(MasterSumsTest, StoreMasterAloneAndWeighted) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SumImage acc;
-        acc.AddMasterFrame(Frame(3, 2, 90));
-        acc.AddMasterFrame(Frame(3, 2, 110));
+        acc.AddMasterFrame(FrameMasterSums(3, 2, 90));
+        acc.AddMasterFrame(FrameMasterSums(3, 2, 110));
         if (c.normalise) acc.DivideByCounts();
-        Arry master = Frame(3, 2, 400);
+        Arry master = FrameMasterSums(3, 2, 400);
         EXPECT_EQ(acc.StoreMaster(master, c.weight), c.total);
         EXPECT_EQ(PixelAt(master, 0, 0)->r, c.red);
     }
@@ -84,7 +84,7 @@ TEST(MasterSumsTest, StoreMasterAloneAndWeighted) {
 
 TEST(MasterSumsTest, HotPixelsStandAboveTheirNeighbourhood) {
     SumImage acc;
-    Arry frame = Frame(9, 7, 1000); // words 1000, 1001, 1002
+    Arry frame = FrameMasterSums(9, 7, 1000); // words 1000, 1001, 1002
     *PixelAt(frame, 4, 3) = MakeRGB16(4000, 1001, 1002);
     acc.AddMasterFrame(frame);
     Arry target;

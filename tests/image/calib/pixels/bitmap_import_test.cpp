@@ -241,7 +241,7 @@ TEST(BrightSumTest, DropsTheBrightestValues) {
     EXPECT_EQ(one.sum, 50);
 }
 
-Arry Ramp(int w, int h) {
+Arry RampBitmapImport(int w, int h) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int y = 0; y < h; ++y)
@@ -251,7 +251,7 @@ Arry Ramp(int w, int h) {
 }
 
 TEST(ScaleImageArrayTest, WholeReductionsAverageBlocks) {
-    Arry source = Ramp(5, 4);
+    Arry source = RampBitmapImport(5, 4);
     Arry target;
     ASSERT_EQ(ScaleImageArray(source, target, 0.5), nullptr);
     ASSERT_EQ(target.DimSize(0), 2);
@@ -280,7 +280,7 @@ TEST(ScaleImageArrayTest, WholeReductionsAverageBlocks) {
 }
 
 TEST(TransformImageArrayTest, MirrorsAndTurns) {
-    Arry a = Ramp(3, 2);
+    Arry a = RampBitmapImport(3, 2);
     MirrorImageArray(a, kMirrorRows);
     EXPECT_EQ(PixelAt(a, 0, 1)->r, 2);
     EXPECT_EQ(PixelAt(a, 2, 1)->r, 0);
@@ -296,7 +296,7 @@ TEST(TransformImageArrayTest, MirrorsAndTurns) {
     };
     for (const Case& c :
          {Case{1, 2, 3, 1, 2}, Case{3, 2, 3, 0, 0}, Case{2, 3, 2, 0, 1}, Case{0, 3, 2, 2, 0}}) {
-        Arry t = Ramp(3, 2);
+        Arry t = RampBitmapImport(3, 2);
         TransformImageArray(t, c.flags);
         ASSERT_EQ(t.DimSize(0), c.w) << c.flags;
         ASSERT_EQ(t.DimSize(1), c.h) << c.flags;
@@ -305,7 +305,7 @@ TEST(TransformImageArrayTest, MirrorsAndTurns) {
 }
 
 TEST(ImageArrayTest, ClearAndBlockSizeText) {
-    Arry a = Ramp(2, 2);
+    Arry a = RampBitmapImport(2, 2);
     ClearImagePixels(a);
     EXPECT_EQ(std::memcmp(PixelAt(a, 1, 1), "\0\0\0\0\0\0\x8D\xBF", 8), 0);
     NewStr text;

@@ -20,7 +20,7 @@ using Field = std::function<uint16_t(int32_t x, int32_t y, int32_t c)>;
 
 // A mosaic of the field's values: each pixel holds the value of its own colour;
 // the two other words hold a value that must be overwritten.
-Arry Mosaic(int32_t w, int32_t h, BayerPhase phase, const Field& field) {
+Arry MosaicDemosaic(int32_t w, int32_t h, BayerPhase phase, const Field& field) {
     Arry a;
     DimSpec spec;
     spec.Set2(w, h);
@@ -63,7 +63,7 @@ TEST(DemosaicTest, FlatColourFieldsComeBackExactForEveryMethodPhaseAndSize) {
         for (int32_t code = 0; code < 4; ++code) {
             for (const Size& s : sizes) {
                 const BayerPhase phase = BayerPhase::FromCode(code);
-                Arry a = Mosaic(s.w, s.h, phase, flat);
+                Arry a = MosaicDemosaic(s.w, s.h, phase, flat);
                 m.run(phase, a);
                 int32_t wrong = 0;
                 for (int32_t y = 0; y < s.h; ++y) {
@@ -92,7 +92,7 @@ TEST(DemosaicTest, ASharpEdgeStaysWithinTheInputRangeAndFarPixelsStayExact) {
     const Field field = [&](int32_t x, int32_t, int32_t) { return uint16_t(x < edge ? lo : hi); };
     for (const Method& m : kMethods) {
         const BayerPhase phase = BayerPhase::FromCode(2);
-        Arry a = Mosaic(w, h, phase, field);
+        Arry a = MosaicDemosaic(w, h, phase, field);
         m.run(phase, a);
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {
@@ -122,7 +122,7 @@ TEST(DemosaicTest, SmoothColourRampsComeBackInsideTheBorders) {
     for (const Method& m : kMethods) {
         for (int32_t code = 0; code < 4; ++code) {
             const BayerPhase phase = BayerPhase::FromCode(code);
-            Arry a = Mosaic(48, 40, phase, ramp);
+            Arry a = MosaicDemosaic(48, 40, phase, ramp);
             m.run(phase, a);
             for (int32_t y = 6; y < 34; ++y) {
                 for (int32_t x = 6; x < 42; ++x) {
@@ -143,7 +143,7 @@ TEST(DemosaicTest, BilinearFillsATinyImageFromBorderAndNeighbours) {
     const Field field = [](int32_t x, int32_t y, int32_t) {
         return uint16_t(1000 * (1 + x + 3 * y));
     };
-    Arry a = Mosaic(3, 3, phase, field);
+    Arry a = MosaicDemosaic(3, 3, phase, field);
     DemosaicBilinear(phase, a);
     // Centre: red from the four diagonals, green from the four direct neighbours.
     const dRGB16 c = Get(a, 1, 1);
@@ -161,7 +161,7 @@ TEST(DemosaicTest, AhdOnASmallImageChangesOnlyWhatTheBorderFills) {
     std::mt19937 random(5);
     const Field noise = [&](int32_t, int32_t, int32_t) { return uint16_t(random() & 0xFFFF); };
     const BayerPhase phase = BayerPhase::FromCode(1);
-    Arry a = Mosaic(7, 7, phase, noise);
+    Arry a = MosaicDemosaic(7, 7, phase, noise);
     Arry b;
     b.Copy(a, 0);
     DemosaicAHD(phase, a);
@@ -183,7 +183,7 @@ TEST(DemosaicTest, NoisyMosaicsKeepTheirSamplesAndTags) {
     for (const Method& m : kMethods) {
         const BayerPhase phase = BayerPhase::FromCode(3);
         const Field noise = [&](int32_t, int32_t, int32_t) { return uint16_t(random() & 0xFFFF); };
-        Arry a = Mosaic(w, h, phase, noise);
+        Arry a = MosaicDemosaic(w, h, phase, noise);
         Arry before;
         before.Copy(a, 0);
         m.run(phase, a);
@@ -205,7 +205,7 @@ TEST(DemosaicTest, BayerSamplesToGreyKeepsTheOwnSampleAndAdjustsTheCode) {
     const Field field = [](int32_t x, int32_t y, int32_t c) {
         return uint16_t(100 * c + 10 * x + y + 1);
     };
-    Arry a = Mosaic(5, 4, phase, field);
+    Arry a = MosaicDemosaic(5, 4, phase, field);
     EXPECT_EQ(BayerSamplesToGrey(a, 0), 2);
     for (int32_t y = 0; y < 4; ++y) {
         for (int32_t x = 0; x < 5; ++x) {
@@ -218,9 +218,9 @@ TEST(DemosaicTest, BayerSamplesToGreyKeepsTheOwnSampleAndAdjustsTheCode) {
         }
     }
     // An odd number of rows keeps the code; no mosaic takes the green word.
-    Arry odd = Mosaic(2, 3, phase, field);
+    Arry odd = MosaicDemosaic(2, 3, phase, field);
     EXPECT_EQ(BayerSamplesToGrey(odd, 1), 1);
-    Arry none = Mosaic(2, 2, phase, field);
+    Arry none = MosaicDemosaic(2, 2, phase, field);
     const uint16_t green = Get(none, 1, 0).g;
     EXPECT_EQ(BayerSamplesToGrey(none, -1), -1);
     EXPECT_EQ(Get(none, 1, 0).r, green);
@@ -320,7 +320,7 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
                 const Field noise = [&](int32_t, int32_t, int32_t) {
                     return uint16_t(random() & 0xFFFF);
                 };
-                Arry a = Mosaic(s.w, s.h, phase, noise);
+                Arry a = MosaicDemosaic(s.w, s.h, phase, noise);
                 for (int32_t y = 0; y < s.h; ++y)
                     for (int32_t x = 0; x < s.w; ++x)
                         static_cast<uint16_t*>(a.Array2DElementPtr(x, y))[3] =
@@ -341,7 +341,7 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
                 const Arry expectedFromRows = BilinearByHand(grey, phase);
                 DemosaicBilinear(phase, a);
                 // Written over pixels of another frame.
-                Arry fromRows = Mosaic(s.w, s.h, phase, noise);
+                Arry fromRows = MosaicDemosaic(s.w, s.h, phase, noise);
                 ASSERT_TRUE(DemosaicBilinearSamples(rows.data() + size_t(s.h - 1) * size_t(s.w),
                                                     -int64_t{s.w}, phase, fromRows));
                 int32_t wrong = 0, wrongFromRows = 0;

@@ -36,7 +36,7 @@ struct Fixture {
     ImageRenderJob job;
 };
 
-std::vector<int> Rgb(const Arry& a, int x, int y) {
+std::vector<int> RgbImageRender(const Arry& a, int x, int y) {
     const dRGB16 p = *PixelAt(a, x, y);
     return {p.r, p.g, p.b};
 }
@@ -54,7 +54,7 @@ TEST(ImageRenderTest, NeutralSettingsPassPixelsThrough) {
     Fixture f;
     const Arry source = Pixels(3, 2, 10000, 20000, 30000);
     const Arry out = f.Render(source);
-    EXPECT_EQ(Rgb(out, 2, 1), (std::vector<int>{10002, 20000, 30001}));
+    EXPECT_EQ(RgbImageRender(out, 2, 1), (std::vector<int>{10002, 20000, 30001}));
     EXPECT_EQ(PixelAt(out, 2, 1)->tag, dRGB16::kTag);
 }
 
@@ -62,10 +62,10 @@ TEST(ImageRenderTest, WithoutChannelsTheImageIsBlack) {
     Fixture f;
     f.settings.procFlags &= uint16_t(~kProcBackgroundAll);
     const Arry out = f.Render(Pixels(2, 2, 10000, 20000, 30000));
-    EXPECT_EQ(Rgb(out, 1, 1), (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(RgbImageRender(out, 1, 1), (std::vector<int>{0, 0, 0}));
     f.job.flags = kRenderAllChannels;
     const Arry all = f.Render(Pixels(2, 2, 10000, 20000, 30000));
-    EXPECT_EQ(Rgb(all, 0, 0), (std::vector<int>{10000, 20000, 30000}));
+    EXPECT_EQ(RgbImageRender(all, 0, 0), (std::vector<int>{10000, 20000, 30000}));
 }
 
 TEST(ImageRenderTest, SaturationMinus99GivesGreyByTheWeights) {
@@ -73,7 +73,7 @@ TEST(ImageRenderTest, SaturationMinus99GivesGreyByTheWeights) {
     f.settings.saturation = -99;
     const Arry out = f.Render(Pixels(1, 1, 10000, 20000, 30000));
     // (30000 × 0.0004453125 + 20000 × 0.002292879… + 10000 × 0.00116796875) × 256
-    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{18149, 18149, 18149}));
+    EXPECT_EQ(RgbImageRender(out, 0, 0), (std::vector<int>{18149, 18149, 18149}));
 }
 
 TEST(ImageRenderTest, GainAndOffsetTables) {
@@ -81,10 +81,10 @@ TEST(ImageRenderTest, GainAndOffsetTables) {
     f.settings.level = 2.0;
     f.settings.offset = -1000;
     const Arry out = f.Render(Pixels(1, 1, 10000, 40000, 900));
-    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{18000, 65535, 0}));
+    EXPECT_EQ(RgbImageRender(out, 0, 0), (std::vector<int>{18000, 65535, 0}));
 }
 
-Arry Mosaic() {
+Arry MosaicImageRender() {
     const int rows[4][4] = {
         {12, 20, 31, 40},
         {52, 66, 70, 80},
@@ -108,11 +108,11 @@ TEST(ImageRenderTest, DecodedMosaicAndTheDarkOnce) {
     f.job.mosaic = true;
     f.job.phase = BayerPhase::FromCode(2);
     f.job.decoder = &decoder;
-    const Arry mosaic = Mosaic();
+    const Arry mosaic = MosaicImageRender();
     Arry out = f.Render(mosaic);
     // Blue of the red site: (6600 + 8000 + 14000 + 16100) >> 2.
-    EXPECT_EQ(Rgb(out, 2, 2), (std::vector<int>{11700, 11000, 11175}));
-    EXPECT_EQ(Rgb(out, 1, 1), (std::vector<int>{6325, 6050, 6600}));
+    EXPECT_EQ(RgbImageRender(out, 2, 2), (std::vector<int>{11700, 11000, 11175}));
+    EXPECT_EQ(RgbImageRender(out, 1, 1), (std::vector<int>{6325, 6050, 6600}));
 
     // A dark of 200 everywhere: every sample loses 200 once.
     Arry dark = Pixels(4, 4, 200, 200, 200);
@@ -128,7 +128,7 @@ TEST(ImageRenderTest, DecodedMosaicAndTheDarkOnce) {
     decoder.SetPhase(BayerPhase::FromCode(2));
     decoder.SetSourceKind(kDecodeSourceWord);
     out = f.Render(mosaic);
-    EXPECT_EQ(Rgb(out, 2, 2), (std::vector<int>{11500, 10800, 10975}));
+    EXPECT_EQ(RgbImageRender(out, 2, 2), (std::vector<int>{11500, 10800, 10975}));
 }
 
 TEST(ImageRenderTest, UndecodedNarrowMosaicShowsOneChannelPerPixel) {
@@ -155,8 +155,8 @@ TEST(ImageRenderTest, UndecodedNarrowMosaicShowsOneChannelPerPixel) {
     // Shown as colours: only the pixel's own channel.
     f.job.flags = 0;
     const Arry colours = f.Render(source);
-    EXPECT_EQ(Rgb(colours, 0, 0), (std::vector<int>{0x1000, 0, 0}));
-    EXPECT_EQ(Rgb(colours, 0, 1), (std::vector<int>{0, 0x2000, 0}));
+    EXPECT_EQ(RgbImageRender(colours, 0, 0), (std::vector<int>{0x1000, 0, 0}));
+    EXPECT_EQ(RgbImageRender(colours, 0, 1), (std::vector<int>{0, 0x2000, 0}));
 }
 
 TEST(ImageRenderTest, NonLinearSaturation) {
@@ -168,10 +168,10 @@ TEST(ImageRenderTest, NonLinearSaturation) {
     *PixelAt(source, 1, 0) = MakeRGB16(20000, 10000, 10000);
     *PixelAt(source, 2, 0) = MakeRGB16(7000, 7000, 7000);
     const Arry out = f.Render(source);
-    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{0, 0, 0})); // a zero channel: black
+    EXPECT_EQ(RgbImageRender(out, 0, 0), (std::vector<int>{0, 0, 0})); // a zero channel: black
     // k = 63 × (63 + 10000 × 128 / 20000) = 8001; R = 10000 + (10000 × 8001 >> 15).
-    EXPECT_EQ(Rgb(out, 1, 0), (std::vector<int>{12441, 10000, 10000}));
-    EXPECT_EQ(Rgb(out, 2, 0), (std::vector<int>{7000, 7000, 7000}));
+    EXPECT_EQ(RgbImageRender(out, 1, 0), (std::vector<int>{12441, 10000, 10000}));
+    EXPECT_EQ(RgbImageRender(out, 2, 0), (std::vector<int>{7000, 7000, 7000}));
 }
 
 TEST(ImageRenderTest, GradationPerChannelAndJoint) {
@@ -182,12 +182,12 @@ TEST(ImageRenderTest, GradationPerChannelAndJoint) {
     f.job.gradation = inverted.data();
     const Arry source = Pixels(1, 1, 10000, 20000, 30000);
     Arry out = f.Render(source);
-    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{55535, 45535, 35535}));
+    EXPECT_EQ(RgbImageRender(out, 0, 0), (std::vector<int>{55535, 45535, 35535}));
 
     // Joint: one factor J = G[20000] / 20000 for all channels.
     f.settings.histFlags |= kHistChannelsTogether;
     out = f.Render(source);
-    EXPECT_EQ(Rgb(out, 0, 0), (std::vector<int>{22767, 45535, 65535}));
+    EXPECT_EQ(RgbImageRender(out, 0, 0), (std::vector<int>{22767, 45535, 65535}));
 
     // Keeping the hue: J is lowered so that the largest channel just fits.
     f.settings.histFlags |= kHistKeepHue;

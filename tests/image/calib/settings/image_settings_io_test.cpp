@@ -14,17 +14,17 @@
 
 namespace {
 
-template <class T> T At(const char* bytes, size_t at) {
+template <class T> T AtImageSettingsIo(const char* bytes, size_t at) {
     T v{};
     std::memcpy(&v, bytes + at, sizeof v);
     return v;
 }
 
 uint16_t EntryType(const XtdMemFile& mem, int index) {
-    return At<uint16_t>(mem.Bytes(), 120 + 8 * index);
+    return AtImageSettingsIo<uint16_t>(mem.Bytes(), 120 + 8 * index);
 }
 uint32_t EntryOffset(const XtdMemFile& mem, int index) {
-    return At<uint32_t>(mem.Bytes(), 124 + 8 * index);
+    return AtImageSettingsIo<uint32_t>(mem.Bytes(), 124 + 8 * index);
 }
 
 void FillRamp(Arry& a, int n, double first, double last) {
@@ -42,9 +42,9 @@ void SetCurve(ImageSettings& s, int n) {
 }
 
 // A container holding the given records (raw type-39 blobs), reopened for reading.
-class Container {
+class ContainerImageSettingsIo {
 public:
-    Container() { out.CreateInMemory(0, ""); }
+    ContainerImageSettingsIo() { out.CreateInMemory(0, ""); }
     xdfile& Out() { return out; }
     xdfile& Reopen() {
         EXPECT_EQ(out.Close(true), nullptr);
@@ -63,7 +63,7 @@ TEST(ImageSettingsRecordTest, FreshRecordIsStoredAsItsBytesAndReadBackUnchanged)
     InitImageSettings(s);
     s.reserved88 = 0x1234; // kept and stored
     s.rawFlags |= 0x0003;
-    Container c;
+    ContainerImageSettingsIo c;
     ASSERT_EQ(WriteImageSettings(s, c.Out()), nullptr);
     xdfile& in = c.Reopen();
 
@@ -71,15 +71,15 @@ TEST(ImageSettingsRecordTest, FreshRecordIsStoredAsItsBytesAndReadBackUnchanged)
     EXPECT_EQ(EntryType(mem, 0), kXdfColorSettings);
     EXPECT_EQ(EntryType(mem, 1), kXdfEmpty); // no curve
     const uint32_t at = EntryOffset(mem, 0);
-    EXPECT_EQ(At<uint32_t>(mem.Bytes(), at), 252u);
+    EXPECT_EQ(AtImageSettingsIo<uint32_t>(mem.Bytes(), at), 252u);
     EXPECT_EQ(std::memcmp(mem.Bytes() + at + 4, &s.Record(), 252), 0);
     // A few fields at their fixed places.
-    EXPECT_EQ(At<double>(mem.Bytes(), at + 4 + 48), 0.8);
-    EXPECT_EQ(At<uint32_t>(mem.Bytes(), at + 4 + 68), 65535u);
-    EXPECT_EQ(At<uint16_t>(mem.Bytes(), at + 4 + 82), 0x083C);
-    EXPECT_EQ(At<uint16_t>(mem.Bytes(), at + 4 + 90), 6);
-    EXPECT_EQ(At<int16_t>(mem.Bytes(), at + 4 + 124), -18816);
-    EXPECT_EQ(At<uint16_t>(mem.Bytes(), at + 4 + 130), 49152);
+    EXPECT_EQ(AtImageSettingsIo<double>(mem.Bytes(), at + 4 + 48), 0.8);
+    EXPECT_EQ(AtImageSettingsIo<uint32_t>(mem.Bytes(), at + 4 + 68), 65535u);
+    EXPECT_EQ(AtImageSettingsIo<uint16_t>(mem.Bytes(), at + 4 + 82), 0x083C);
+    EXPECT_EQ(AtImageSettingsIo<uint16_t>(mem.Bytes(), at + 4 + 90), 6);
+    EXPECT_EQ(AtImageSettingsIo<int16_t>(mem.Bytes(), at + 4 + 124), -18816);
+    EXPECT_EQ(AtImageSettingsIo<uint16_t>(mem.Bytes(), at + 4 + 130), 49152);
 
     ImageSettings back;
     ASSERT_EQ(ReadImageSettings(back, in, 0), nullptr);
@@ -93,7 +93,7 @@ TEST(ImageSettingsRecordTest, CurveFollowsAsDataSetAndIsReadBack) {
     SetCurve(s, 5);
     ImageSettings plain;
     InitImageSettings(plain);
-    Container c;
+    ContainerImageSettingsIo c;
     ASSERT_EQ(WriteImageSettings(s, c.Out()), nullptr);
     ASSERT_EQ(WriteImageSettings(plain, c.Out()), nullptr);
     EXPECT_EQ(s.subRecords, 1);
@@ -121,7 +121,7 @@ TEST(ImageSettingsRecordTest, RecordsOfOtherSizesAreRefusedAndChangeNothing) {
     for (uint32_t size : {250u, 260u}) {
         SCOPED_TRACE(size);
         std::vector<char> bytes(size, 0);
-        Container c;
+        ContainerImageSettingsIo c;
         ASSERT_EQ(c.Out().WriteBlob(kXdfColorSettings, bytes.data(), size, 0), nullptr);
         xdfile& in = c.Reopen();
         ImageSettings s;
@@ -136,7 +136,7 @@ TEST(ImageSettingsRecordTest, RecordsOfOtherSizesAreRefusedAndChangeNothing) {
 }
 
 TEST(ImageSettingsRecordTest, MissingRecordIsAnError) {
-    Container c;
+    ContainerImageSettingsIo c;
     ImageSettings s;
     InitImageSettings(s);
     ASSERT_EQ(WriteImageSettings(s, c.Out()), nullptr);
@@ -196,7 +196,7 @@ TEST(ImageSettingsRecordTest, OlderVersionsAreBroughtUpToVersion6) {
     for (const UpgradeCase& t : cases) {
         SCOPED_TRACE(t.version);
         const ImageSettingsRecord stored = OldRecord(t.version);
-        Container c;
+        ContainerImageSettingsIo c;
         ASSERT_EQ(c.Out().WriteBlob(kXdfColorSettings, &stored, sizeof stored, 0), nullptr);
         xdfile& in = c.Reopen();
         ImageSettings s;
@@ -250,7 +250,7 @@ TEST(ImageSettingsRecordTest, SubRecordsOfANewerProgramAreSkipped) {
     ImageSettings s;
     InitImageSettings(s);
     SetCurve(s, 3);
-    Container c;
+    ContainerImageSettingsIo c;
     xdfile& out = c.Out();
     // The record claims a curve and one further sub-record: a text.
     ImageSettingsRecord r = s.Record();
@@ -269,7 +269,7 @@ TEST(ImageSettingsRecordTest, SubRecordsOfANewerProgramAreSkipped) {
 TEST(ImageSettingsRecordTest, DamagedCurveLeavesSettingsUnchanged) {
     ImageSettings s;
     InitImageSettings(s);
-    Container c;
+    ContainerImageSettingsIo c;
     ImageSettingsRecord r = s.Record();
     r.subRecords = 1; // but no data set follows
     r.level = 9.0;
@@ -286,7 +286,7 @@ TEST(ImageSettingsRecordTest, DamagedCurveLeavesSettingsUnchanged) {
 TEST(ImageSettingsRecordTest, ASubRecordWithTheSmallestCountEndsTheObject) {
     ImageSettings s;
     InitImageSettings(s);
-    Container c;
+    ContainerImageSettingsIo c;
     xdfile& out = c.Out();
     ImageSettingsRecord r = s.Record();
     r.subRecords = 0x0006; // two sub-records of a newer program, no curve

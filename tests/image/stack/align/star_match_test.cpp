@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,8 +16,6 @@
 #include "support/image/stack/star_field.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 struct Point {
     double x, y, amp;
@@ -82,7 +81,8 @@ TEST(StarMatch, FindsShiftRotationWithMissingAndExtraStars) {
         uint16_t mode;
     };
     for (const Case c :
-         {Case{0.5236, 37.5, -12.25, kScaleIsotropic}, Case{kPi / 2, 100.0, 100.0, kScaleSnap},
+         {Case{0.5236, 37.5, -12.25, kScaleIsotropic},
+          Case{std::numbers::pi / 2, 100.0, 100.0, kScaleSnap},
           Case{-0.1, -3.0, 8.0, kScaleAnisotropic}, Case{0.02, 5.0, 2.0, kScaleExact}}) {
         const std::vector<Point> master = RandomPoints(80, 3, 1000, 800);
         StarList a = ListOf(master, 1000, 800);
@@ -104,7 +104,7 @@ TEST(StarMatch, FindsShiftRotationWithMissingAndExtraStars) {
 TEST(StarMatch, DetectedFieldMatchesItsShiftedRotatedScaledCopy) {
     // Two synthetic frames: the second turned by 3 degrees, scaled by 1.02 and
     // shifted; both with noise of their own.
-    const double angle = 3.0 * kPi / 180, scale = 1.02, dx = 14.3, dy = -9.6;
+    const double angle = 3.0 * std::numbers::pi / 180, scale = 1.02, dx = 14.3, dy = -9.6;
     StarField master(600, 500), image(600, 500);
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> ux(40, 560), uy(40, 460), ua(8000, 30000);

@@ -3,14 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "image/stack/frames/channel_view.h"
 #include "image/stack/align/star_list.h"
 #include "support/image/stack/star_field.h"
 
 namespace {
-
-constexpr double kPi = 3.14159265358979323846;
 
 TEST(StarProfileFit, RecoversCentreWidthAndAmplitude) {
     struct Case {
@@ -64,8 +63,8 @@ TEST(StarProfileFit, ElongatedStarGivesEccentricityAndDirection) {
         double wx, wy, direction; // direction of the long axis modulo pi
     };
     // Along x, along y, and along the diagonals (the cross term of either sign).
-    for (const Case c : {Case{3.0, 2.0, 0.0}, Case{2.0, 3.0, kPi / 2}, Case{0, 0, kPi / 4},
-                         Case{0, 0, 3 * kPi / 4}}) {
+    for (const Case c : {Case{3.0, 2.0, 0.0}, Case{2.0, 3.0, std::numbers::pi / 2},
+                         Case{0, 0, std::numbers::pi / 4}, Case{0, 0, 3 * std::numbers::pi / 4}}) {
         StarField field(60, 60, 500.0);
         if (c.wx > 0) {
             field.Add({30.0, 30.0, 30000.0, c.wx, c.wy});
@@ -87,9 +86,10 @@ TEST(StarProfileFit, ElongatedStarGivesEccentricityAndDirection) {
         // The quadratic top of a Gaussian is rounder than its ellipse.
         EXPECT_GT(star.eccentricity, 0.4);
         EXPECT_GE(star.direction, 0.0);
-        EXPECT_LE(star.direction, kPi);
-        const double d = std::fmod(star.direction - c.direction + 4 * kPi, kPi);
-        EXPECT_LT(std::min(d, kPi - d), 0.1) << star.direction;
+        EXPECT_LE(star.direction, std::numbers::pi);
+        const double d =
+            std::fmod(star.direction - c.direction + 4 * std::numbers::pi, std::numbers::pi);
+        EXPECT_LT(std::min(d, std::numbers::pi - d), 0.1) << star.direction;
     }
 }
 

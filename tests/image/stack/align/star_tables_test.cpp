@@ -49,7 +49,7 @@ Arry TableOf(const std::vector<std::pair<double, double>>& points) {
     return table;
 }
 
-std::vector<std::pair<double, double>> RandomPoints(int32_t n, uint32_t seed) {
+std::vector<std::pair<double, double>> RandomPointsStarTables(int32_t n, uint32_t seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> u(-400.0, 400.0);
     std::vector<std::pair<double, double>> points;
@@ -129,7 +129,7 @@ TEST(StarTables, EmptyFieldsAndOtherShapesGiveNothing) {
 }
 
 TEST(StarTables, IdenticalTablesMatchByTheIdentity) {
-    const Arry table = TableOf(RandomPoints(30, 3));
+    const Arry table = TableOf(RandomPointsStarTables(30, 3));
     Arry result;
     ASSERT_EQ(MatchStarTables(result, table, table, 0, 1, 5), 0);
     ASSERT_EQ(result.NumDims(), 1);
@@ -147,7 +147,7 @@ TEST(StarTables, IdenticalTablesMatchByTheIdentity) {
 // The pairs of a table moved by a known similarity: the transformation found
 // maps the master's positions onto the image's.
 TEST(StarTables, ShiftedAndTurnedTablesGiveTheirTransformation) {
-    const auto points = RandomPoints(40, 11);
+    const auto points = RandomPointsStarTables(40, 11);
     const double u = 3.0 * M_PI / 180.0, s = 1.01;
     TRANS truth;
     truth.order = 1;

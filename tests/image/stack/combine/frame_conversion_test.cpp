@@ -31,10 +31,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 37;
+constexpr int32_t kWFrameConversion = 37;
 constexpr int32_t kH = 23;
 
-Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = kW, int32_t h = kH) {
+Arry Frame(uint32_t seed, int32_t base, int32_t spread, bool grey, int32_t w = kWFrameConversion,
+           int32_t h = kH) {
     Arry a;
     MakePixelArray(a, w, h);
     std::mt19937 rng(seed);
@@ -109,8 +110,8 @@ protected:
     fs::path folder;
     std::vector<StackFrame> frames;
     Arry dark, flat, bad;
-    Arry bigDark = Frame(5, 300, 400, false, kW + 4, kH + 3);
-    Arry bigFlat = Frame(6, 20000, 9000, false, kW + 4, kH + 3);
+    Arry bigDark = Frame(5, 300, 400, false, kWFrameConversion + 4, kH + 3);
+    Arry bigFlat = Frame(6, 20000, 9000, false, kWFrameConversion + 4, kH + 3);
 };
 
 TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
@@ -148,10 +149,10 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
             }
             ++compared;
             ASSERT_TRUE(ex.empty() && ey.empty());
-            ASSERT_EQ(x.DimSize(0), kW);
+            ASSERT_EQ(x.DimSize(0), kWFrameConversion);
             ASSERT_EQ(y.DimSize(1), kH);
             for (int32_t yy = 0; yy < kH; ++yy)
-                for (int32_t xx = 0; xx < kW; ++xx) {
+                for (int32_t xx = 0; xx < kWFrameConversion; ++xx) {
                     const dRGB16 p = *PixelAt(x, xx, yy), q = *PixelAt(y, xx, yy);
                     ASSERT_EQ(p.r, q.r) << xx << ", " << yy;
                     ASSERT_EQ(p.g, q.g) << xx << ", " << yy;
@@ -162,11 +163,11 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
             ImageFileIter raw(nullptr, nullptr);
             ASSERT_TRUE(raw.Load(f.path.c_str(), 0, true, 1));
             for (int32_t yy = 0; yy < kH; ++yy)
-                for (int32_t xx = 0; xx < kW; ++xx)
+                for (int32_t xx = 0; xx < kWFrameConversion; ++xx)
                     differing += PixelAt(x, xx, yy)->r != PixelAt(*raw.GetArray(), xx, yy)->r;
         }
         if (c.mode != 0 && !c.skipCorrection && compared > 0) {
-            EXPECT_GT(differing, kW * kH);
+            EXPECT_GT(differing, kWFrameConversion * kH);
         }
         if (!c.larger) {
             EXPECT_EQ(compared, int32_t(frames.size()));

@@ -25,8 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 41;
-constexpr int32_t kH = 26;
+constexpr int32_t kWStackListSource = 41;
+constexpr int32_t kHStackListSource = 26;
 
 class StackListSourceTest : public ::testing::Test {
 protected:
@@ -41,10 +41,10 @@ protected:
     void WriteFrames(uint16_t colourWord) {
         for (uint32_t k = 0; k < 3; ++k) {
             Arry a;
-            MakePixelArray(a, kW, kH);
+            MakePixelArray(a, kWStackListSource, kHStackListSource);
             std::mt19937 rng(k + 1);
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
+            for (int32_t y = 0; y < kHStackListSource; ++y)
+                for (int32_t x = 0; x < kWStackListSource; ++x) {
                     const auto v = [&] { return uint16_t(1000 + rng() % 40000); };
                     const uint16_t r = v(), g = v(), b = v();
                     *PixelAt(a, x, y) = colourWord == 0 ? MakeRGB16(r, g, b) : MakeRGB16(r, r, r);
@@ -84,22 +84,23 @@ TEST_F(StackListSourceTest, GreyIsDecidedAsTheReaderGivesTheFramesAndRowsAreItsP
         SCOPED_TRACE(c.name);
         settings.decoding = c.decoding;
         WriteFrames(c.colourWord);
-        ImageListFrameSource source(list, &settings, kW, kH, false);
+        ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource, false);
         ASSERT_EQ(source.Frames(), 3);
         EXPECT_EQ(source.Channels(), c.channels);
-        std::vector<float> rows(size_t(kW) * kH * size_t(source.Channels()));
+        std::vector<float> rows(size_t(kWStackListSource) * kHStackListSource *
+                                size_t(source.Channels()));
         for (int32_t k = 0; k < 3; ++k) {
-            ASSERT_TRUE(source.ReadRows(k, 0, kH, rows.data()));
+            ASSERT_TRUE(source.ReadRows(k, 0, kHStackListSource, rows.data()));
             ImageFileIter reader(&settings, nullptr);
             ASSERT_TRUE(reader.Load(list.Name(uint32_t(k)), 0, true, 1));
             const Arry* image = reader.GetArray();
             ASSERT_NE(image, nullptr);
             int32_t wrong = 0;
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
+            for (int32_t y = 0; y < kHStackListSource; ++y)
+                for (int32_t x = 0; x < kWStackListSource; ++x) {
                     const dRGB16* p = PixelAt(*image, x, y);
-                    const float* v =
-                        rows.data() + (size_t(y) * kW + size_t(x)) * size_t(c.channels);
+                    const float* v = rows.data() + (size_t(y) * kWStackListSource + size_t(x)) *
+                                                       size_t(c.channels);
                     const bool same = c.channels == 1
                                           ? v[0] == p->r && p->g == p->r && p->b == p->r
                                           : v[0] == p->r && v[1] == p->g && v[2] == p->b;

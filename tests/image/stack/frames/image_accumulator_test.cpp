@@ -184,7 +184,7 @@ void ExpectQuarterTurn(const ImageAccumulator& acc, int32_t w) {
         }
 }
 
-Arry Ramp(int32_t w) {
+Arry RampImageAccumulator(int32_t w) {
     return MakeFrame(w, w, [](int32_t x, int32_t y) {
         return MakeRGB16(uint16_t(100 * x), uint16_t(100 * y), 3);
     });
@@ -194,7 +194,7 @@ TEST(ImageAccumulator, QuarterTurnByAngle) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSizeUnscaled(6, 6));
     acc.anyCoverage = true;
-    Arry frame = Ramp(6);
+    Arry frame = RampImageAccumulator(6);
     ImageListEntry entry = GetNeutralImageListEntry();
     entry.angle = float(std::numbers::pi / 2);
     ASSERT_TRUE(Add(acc, frame, entry));
@@ -205,7 +205,7 @@ TEST(ImageAccumulator, QuarterTurnByTransformationRecord) {
     ImageAccumulator acc;
     ASSERT_TRUE(acc.SetSizeUnscaled(6, 6));
     acc.anyCoverage = true;
-    Arry frame = Ramp(6);
+    Arry frame = RampImageAccumulator(6);
     ImageListEntry entry = GetNeutralImageListEntry();
     entry.trans.order = 2; // a polynomial whose higher terms are 0
     entry.trans.cx[2] = -1.0;

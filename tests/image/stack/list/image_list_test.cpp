@@ -26,7 +26,7 @@ std::string Texts(const std::vector<std::string>& names) {
     return s + '\0';
 }
 
-std::vector<std::string> Names(const ImageList& list) {
+std::vector<std::string> NamesImageList(const ImageList& list) {
     std::vector<std::string> out;
     for (uint32_t s = 0; s < list.Count(); ++s)
         out.push_back(list.Name(s));
@@ -194,7 +194,8 @@ TEST_F(ImageListTest, AddedFilesGetNeutralEntriesWithTheirSlotAsPosition) {
     ImageList list;
     Add(list, {"/d/a.png", "/d/b.png", "/d/c.fits"});
     ASSERT_EQ(list.Count(), 3u);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"/d/a.png", "/d/b.png", "/d/c.fits"}));
+    EXPECT_EQ(NamesImageList(list),
+              (std::vector<std::string>{"/d/a.png", "/d/b.png", "/d/c.fits"}));
     EXPECT_EQ(Positions(list), (std::vector<int32_t>{0, 1, 2}));
     EXPECT_TRUE(list.Entry(1)->IsUntransformed());
     EXPECT_EQ(list.Entry(1)->scaling, 1.0f);
@@ -373,7 +374,7 @@ TEST_F(ImageListTest, RemovingSlotsKeepsPositionsAndMaster) {
     list.RemoveSlot(2); // the enabled master stays
     EXPECT_EQ(list.Count(), 4u);
     list.RemoveSlot(1); // position 1 goes
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"a.png", "c.png", "d.png"}));
+    EXPECT_EQ(NamesImageList(list), (std::vector<std::string>{"a.png", "c.png", "d.png"}));
     EXPECT_EQ(Positions(list), (std::vector<int32_t>{2, 1, 0}));
     EXPECT_EQ(list.master, 1);
     EXPECT_STREQ(list.MasterFileName(), "c.png");
@@ -391,7 +392,7 @@ TEST_F(ImageListTest, RemovingSlotsKeepsPositionsAndMaster) {
     EXPECT_EQ(Positions(list), (std::vector<int32_t>{1, 0}));
     list.RemoveSlot(0);
     EXPECT_EQ(list.master, -1);
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"d.png"}));
+    EXPECT_EQ(NamesImageList(list), (std::vector<std::string>{"d.png"}));
 }
 
 TEST_F(ImageListTest, RecordRoundTripAndHeaderBytes) {
@@ -420,7 +421,7 @@ TEST_F(ImageListTest, RecordRoundTripAndHeaderBytes) {
     ASSERT_EQ(reader.OpenImage(mem.Bytes(), mem.Size()), nullptr);
     ImageList back;
     ASSERT_EQ(back.ReadRecord(reader, 0), nullptr);
-    EXPECT_EQ(Names(back), Names(list));
+    EXPECT_EQ(NamesImageList(back), NamesImageList(list));
     EXPECT_EQ(std::memcmp(back.Entry(1), list.Entry(1), kImageListEntrySize), 0);
     EXPECT_TRUE(back.active);
     EXPECT_EQ(back.master, 0);
@@ -484,7 +485,7 @@ TEST_F(ImageListTest, AppendedRecordWhosePositionOverflowsIsRefusedWhole) {
     ImageList target;
     Add(target, {"x.png", "y.png"});
     EXPECT_STREQ(target.AppendRecord(reader, 0), FileErrorText(kFileBadObjectSize));
-    EXPECT_EQ(Names(target), (std::vector<std::string>{"x.png", "y.png"}));
+    EXPECT_EQ(NamesImageList(target), (std::vector<std::string>{"x.png", "y.png"}));
     EXPECT_EQ(Positions(target), (std::vector<int32_t>{0, 1}));
 }
 

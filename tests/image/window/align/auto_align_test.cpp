@@ -59,9 +59,9 @@
 
 namespace {
 
-constexpr int32_t kW = 320;
-constexpr int32_t kH = 240;
-constexpr int32_t kFrames = 20;
+constexpr int32_t kWAutoAlign = 320;
+constexpr int32_t kHAutoAlign = 240;
+constexpr int32_t kFramesAutoAlign = 20;
 
 // The frame's geometry: a master pixel (x, y) shows up at frame pixel map(x, y).
 struct Truth {
@@ -69,7 +69,7 @@ struct Truth {
     double scale = 1.0;
     double dx = 0.0, dy = 0.0;
     void Map(double& x, double& y) const {
-        const double cx = kW / 2.0, cy = kH / 2.0, px = x - cx, py = y - cy;
+        const double cx = kWAutoAlign / 2.0, cy = kHAutoAlign / 2.0, px = x - cx, py = y - cy;
         x = cx + dx + (std::cos(angle) * px - std::sin(angle) * py) / scale;
         y = cy + dy + (std::sin(angle) * px + std::cos(angle) * py) / scale;
     }
@@ -81,14 +81,14 @@ protected:
         RegisterUikitResources();
         ShellTest::SetUp();
         RegisterImageWindows();
-        StarField master(kW, kH);
+        StarField master(kWAutoAlign, kHAutoAlign);
         master.AddRandom(45, 2026, 4000.0, 30000.0, 18.0, 40);
         ASSERT_EQ(master.stars.size(), 45u);
         paths.push_back(Write("master.fits", GreyStarFrame(master, 6.0, 99)));
         truths.push_back(Truth{});
         std::mt19937 random(51);
         std::uniform_real_distribution<double> angle(-5.0, 5.0), shift(-6.0, 6.0);
-        for (int32_t k = 0; k < kFrames; ++k) {
+        for (int32_t k = 0; k < kFramesAutoAlign; ++k) {
             Truth t;
             t.angle = angle(random) * M_PI / 180.0;
             t.scale = 1.01;
@@ -105,9 +105,9 @@ protected:
         ASSERT_NE(a, nullptr);
         const std::vector<uint16_t> written = master.Pixels(6.0, 99);
         int32_t same = 0;
-        for (int32_t x = 0; x < kW; ++x)
+        for (int32_t x = 0; x < kWAutoAlign; ++x)
             same += PixelAt(*a, x, 0)->g == written[size_t(x)];
-        flipped = same < kW / 2;
+        flipped = same < kWAutoAlign / 2;
     }
     void TearDown() override {
         win::SetFileDialogHook({});
@@ -135,7 +135,7 @@ protected:
             QApplication::processEvents();
     }
     // A window showing the master with the master and the frames in its list.
-    ImageWindow* OpenWindow(int32_t frames = kFrames) {
+    ImageWindow* OpenWindow(int32_t frames = kFramesAutoAlign) {
         BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
         Settle();
         if (!f || !f->View()) return nullptr;
@@ -193,16 +193,18 @@ protected:
     // transformation and the truth, in pixels.
     double CornerError(const ImageListEntry& e, const Truth& truth) const {
         const TRANS t = e.trans;
-        const double corners[4][2] = {{0, 0}, {kW - 1, 0}, {0, kH - 1}, {kW - 1, kH - 1}};
+        const double corners[4][2] = {
+            {0, 0}, {kWAutoAlign - 1, 0}, {0, kHAutoAlign - 1}, {kWAutoAlign - 1, kHAutoAlign - 1}};
         double worst = 0.0;
         for (const auto& c : corners) {
             // The star lists count from the image centre in the reader's rows.
-            double x = c[0] - kW / 2, y = c[1] - kH / 2;
+            double x = c[0] - kWAutoAlign / 2, y = c[1] - kHAutoAlign / 2;
             t.Apply(x, y, t.order);
-            double tx = c[0], ty = flipped ? kH - 1 - c[1] : c[1];
+            double tx = c[0], ty = flipped ? kHAutoAlign - 1 - c[1] : c[1];
             truth.Map(tx, ty);
-            if (flipped) ty = kH - 1 - ty;
-            worst = std::max(worst, std::hypot(x - (tx - kW / 2), y - (ty - kH / 2)));
+            if (flipped) ty = kHAutoAlign - 1 - ty;
+            worst =
+                std::max(worst, std::hypot(x - (tx - kWAutoAlign / 2), y - (ty - kHAutoAlign / 2)));
         }
         return worst;
     }
@@ -224,16 +226,16 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
     EXPECT_NE(resultText.find("< MASTER ("), std::string::npos) << resultText;
     EXPECT_NE(resultText.find("21: light19.fits: "), std::string::npos) << resultText;
     const ImageList& list = view->List();
-    ASSERT_EQ(list.Count(), uint32_t(kFrames + 1));
+    ASSERT_EQ(list.Count(), uint32_t(kFramesAutoAlign + 1));
     double worst = 0.0;
-    for (int32_t k = 1; k <= kFrames; ++k) {
+    for (int32_t k = 1; k <= kFramesAutoAlign; ++k) {
         SCOPED_TRACE(k);
         const ImageListEntry& e = *list.Entry(uint32_t(k));
         ASSERT_GE(e.trans.order, 1) << resultText;
         EXPECT_TRUE(e.flags & kEntryMatchStored);
         EXPECT_TRUE(e.IsMarked());
         EXPECT_GE(e.stars, 12);
-        EXPECT_EQ(e.width, kW);
+        EXPECT_EQ(e.width, kWAutoAlign);
         worst = std::max(worst, CornerError(e, truths[size_t(k)]));
     }
     EXPECT_LT(worst, 0.05) << resultText;
@@ -281,7 +283,8 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
         EXPECT_EQ(b.stars, a.stars);
         EXPECT_LT(CornerError(b, truths[s]), 0.05);
         // The text keeps six digits: the corners move by far less than 1/100 px.
-        for (const auto& c : {std::pair{0.0, 0.0}, std::pair{double(kW), double(kH)}}) {
+        for (const auto& c :
+             {std::pair{0.0, 0.0}, std::pair{double(kWAutoAlign), double(kHAutoAlign)}}) {
             double ax = c.first, ay = c.second, bx = c.first, by = c.second;
             const TRANS ta = a.trans, tb = b.trans;
             ta.Apply(ax, ay, ta.order);
@@ -336,8 +339,8 @@ TEST_F(AutoAlignTest, GreyFramesAlignFromTheirSamples) {
         const ImageListEntry& e = *view->List().Entry(uint32_t(k));
         ASSERT_GE(e.trans.order, 1) << resultText;
         EXPECT_TRUE(e.IsMarked());
-        EXPECT_EQ(e.width, kW);
-        EXPECT_EQ(e.height, kH);
+        EXPECT_EQ(e.width, kWAutoAlign);
+        EXPECT_EQ(e.height, kHAutoAlign);
         worst = std::max(worst, CornerError(e, truths[size_t(k)]));
     }
     EXPECT_LT(worst, 0.05) << resultText;
@@ -400,7 +403,7 @@ TEST_F(AutoAlignTest, SettingsDialogRefusesAStarlessMasterAndARunPausesAndCancel
         after += view->List().Entry(s)->trans.order > 0;
     EXPECT_EQ(after, aligned);
     EXPECT_GE(aligned, 1);
-    EXPECT_LT(aligned, kFrames);
+    EXPECT_LT(aligned, kFramesAutoAlign);
     EXPECT_NE(resultText.find("2: light0.fits: "), std::string::npos) << resultText;
 }
 
@@ -485,7 +488,7 @@ TEST_F(AutoAlignTest,
     constexpr int32_t kUsed = 5;
     ASSERT_NO_FATAL_FAILURE(RewriteGrey());
     Arry dark, flat;
-    MakeGreyMasters(dark, flat, kW, kH, 30, 20);
+    MakeGreyMasters(dark, flat, kWAutoAlign, kHAutoAlign, 30, 20);
     const std::string darkPath = Write("dark.fits", dark), flatPath = Write("flat.fits", flat);
     const CropMargins first{12, 8, 10, 6};
     struct Change {
@@ -508,7 +511,8 @@ TEST_F(AutoAlignTest,
                 ImageSettings& settings = view->Settings();
                 settings.rawFlags = uint16_t(darkIsRaw ? settings.rawFlags | kRawDarkIsRaw
                                                        : settings.rawFlags & ~kRawDarkIsRaw);
-                ASSERT_EQ(SetCropByDialog(driver, *view, first, kW, kH), kCropQuestion);
+                ASSERT_EQ(SetCropByDialog(driver, *view, first, kWAutoAlign, kHAutoAlign),
+                          kCropQuestion);
                 if (masters) {
                     for (const auto& [id, path] : {std::pair{CM_BV_LOADDARK, darkPath},
                                                    std::pair{CM_BV_LOADFLAT, flatPath}}) {
@@ -518,17 +522,18 @@ TEST_F(AutoAlignTest,
                     }
                     for (const int32_t kind : {kMasterDark, kMasterFlat})
                         ASSERT_EQ(view->Master(kind)->image.DimSize(0),
-                                  uint32_t(kW - first.left - first.right))
+                                  uint32_t(kWAutoAlign - first.left - first.right))
                             << kind;
                     ASSERT_NE(settings.procFlags & kProcDarkSubtraction, 0u);
                     ASSERT_NE(settings.procFlags & kProcFlatField, 0u);
                 }
-                ASSERT_EQ(SetCropByDialog(driver, *view, change.crop, kW, kH),
+                ASSERT_EQ(SetCropByDialog(driver, *view, change.crop, kWAutoAlign, kHAutoAlign),
                           change.asked ? kCropQuestion : "");
                 // The change gave the masters their whole frames back.
                 if (masters) {
                     for (const int32_t kind : {kMasterDark, kMasterFlat})
-                        ASSERT_EQ(view->Master(kind)->image.DimSize(0), uint32_t(kW)) << kind;
+                        ASSERT_EQ(view->Master(kind)->image.DimSize(0), uint32_t(kWAutoAlign))
+                            << kind;
                 }
                 // "Bilder manuell ausrichten": the first frame as the dialog shows
                 // and searches it, then closed.
@@ -616,12 +621,12 @@ TEST_F(AutoAlignTest, AStackAlignsItsUnalignedFramesOnTheFly) {
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View() != view) result = f->View();
         ASSERT_NE(result, nullptr);
         const int32_t factor = scaling == 0 ? 1 : 2;
-        ASSERT_EQ(result->LocalImage().DimSize(0), kW * factor);
+        ASSERT_EQ(result->LocalImage().DimSize(0), kWAutoAlign * factor);
         // The master's brightest pixel, and the stack there.
         const Arry& master = view->LocalImage();
         int32_t bx = 0, by = 0;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x)
+        for (int32_t y = 0; y < kHAutoAlign; ++y)
+            for (int32_t x = 0; x < kWAutoAlign; ++x)
                 if (PixelAt(master, x, y)->g > PixelAt(master, bx, by)->g) {
                     bx = x;
                     by = y;

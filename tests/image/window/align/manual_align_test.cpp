@@ -49,8 +49,8 @@
 
 namespace {
 
-constexpr int32_t kW = 200;
-constexpr int32_t kH = 160;
+constexpr int32_t kWManualAlign = 200;
+constexpr int32_t kHManualAlign = 160;
 
 struct Shift {
     double dx, dy;
@@ -66,7 +66,7 @@ protected:
         master_.AddRandom(40, 4711, 8000.0, 40000.0, 14.0, 12);
         for (TrueStar& s : master_.stars)
             s.width = 2.5;
-        StarField rebuilt(kW, kH);
+        StarField rebuilt(kWManualAlign, kHManualAlign);
         for (const TrueStar& s : master_.stars)
             rebuilt.Add(s);
         master_ = rebuilt;
@@ -83,8 +83,8 @@ protected:
     }
     // A frame whose master pixel (x, y) lies at (x + dx, y + dy), turned first.
     void AddFrame(const Shift& s) {
-        StarField image(kW, kH);
-        const double cx = kW / 2.0, cy = kH / 2.0;
+        StarField image(kWManualAlign, kHManualAlign);
+        const double cx = kWManualAlign / 2.0, cy = kHManualAlign / 2.0;
         for (TrueStar star : master_.stars) {
             const double px = star.x - cx, py = star.y - cy;
             star.x = cx + s.dx + std::cos(s.angle) * px - std::sin(s.angle) * py;
@@ -111,9 +111,9 @@ protected:
         // Whether the reader gives the rows in the written order.
         const std::vector<uint16_t> written = master_.Pixels(20.0, 1);
         int32_t same = 0;
-        for (int32_t x = 0; x < kW; ++x)
+        for (int32_t x = 0; x < kWManualAlign; ++x)
             same += PixelAt(first, x, 0)->g == written[size_t(x)];
-        flipped_ = same < kW / 2;
+        flipped_ = same < kWManualAlign / 2;
         view->SetLocalImage(first);
         std::string names;
         for (const std::string& p : paths_)
@@ -138,9 +138,9 @@ protected:
     // Master and frames become one grey level everywhere.
     void WriteUniformGrey() {
         Arry grey;
-        MakePixelArray(grey, kW, kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x)
+        MakePixelArray(grey, kWManualAlign, kHManualAlign);
+        for (int32_t y = 0; y < kHManualAlign; ++y)
+            for (int32_t x = 0; x < kWManualAlign; ++x)
                 *PixelAt(grey, x, y) = MakeRGB16(20000, 20000, 20000);
         for (const std::string& path : paths_)
             ASSERT_EQ(WriteFitsImage(path, grey, false, 0, nullptr, FitsWriteOptions{}), nullptr);
@@ -150,7 +150,7 @@ protected:
     double TrueY(size_t k) const { return (flipped_ ? -shifts_[k].dy : shifts_[k].dy) * 256.0; }
 
     QTemporaryDir dir_;
-    StarField master_{kW, kH};
+    StarField master_{kWManualAlign, kHManualAlign};
     std::vector<std::string> paths_;
     std::vector<Shift> shifts_;
     bool flipped_ = false;
@@ -289,7 +289,7 @@ TEST_F(ManualAlignTest, RunToTheLimitStopsAtAFrameThatDoesNotMatch) {
     AddFrame({1.5, 0.5});
     AddFrame({-1.0, 2.0});
     // A frame without the master's stars.
-    StarField other(kW, kH);
+    StarField other(kWManualAlign, kHManualAlign);
     other.AddRandom(40, 99, 8000.0, 40000.0, 14.0, 12);
     paths_.push_back(Write("other.fits", GreyStarFrame(other, 20.0, 5)));
     AddFrame({0.5, 0.5});
@@ -718,11 +718,12 @@ TEST_F(ManualAlignTest, SectionsOutsideTheMasterAreReported) {
         uint32_t type;
     };
     const Case cases[] = {
-        {10, 50, kH - 20, 40, "Achtung: Ausschnitt 1 liegt teilweise außerhalb des Masters!",
+        {10, 50, kHManualAlign - 20, 40,
+         "Achtung: Ausschnitt 1 liegt teilweise außerhalb des Masters!", win::MB_OKCANCEL},
+        {10, 50, kHManualAlign, 40, "Achtung: Ausschnitt 1 liegt teilweise außerhalb des Masters!",
          win::MB_OKCANCEL},
-        {10, 50, kH, 40, "Achtung: Ausschnitt 1 liegt teilweise außerhalb des Masters!",
-         win::MB_OKCANCEL},
-        {kW, 50, 10, 40, "Achtung: Ausschnitt 1 liegt außerhalb des Masters!", win::MB_OK},
+        {kWManualAlign, 50, 10, 40, "Achtung: Ausschnitt 1 liegt außerhalb des Masters!",
+         win::MB_OK},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -872,9 +873,9 @@ TEST_F(ManualAlignTest, DecodedBayerFramesShowTheDemosaicedColours) {
     const BayerPhase phase = BayerPhase::FromCode(matrix);
     const uint16_t level[3] = {24000, 12000, 6000}; // red, green, blue sites
     Arry mosaic;
-    MakePixelArray(mosaic, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(mosaic, kWManualAlign, kHManualAlign);
+    for (int32_t y = 0; y < kHManualAlign; ++y)
+        for (int32_t x = 0; x < kWManualAlign; ++x) {
             const uint16_t v = level[phase.ColourAt(x, y)];
             *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
         }

@@ -29,7 +29,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 7, kH = 5; // an odd width: padded rows, half a byte of 4 bits
+constexpr int32_t kBitmapWidth = 7,
+                  kBitmapHeight = 5; // an odd width: padded rows, half a byte of 4 bits
 
 // The colour (R, G, B bytes) of pixel (x, y), y counted from the picture's top,
 // as each kind of test file holds it.
@@ -90,8 +91,8 @@ im.save(path, 'BMP')
 // A 4-bit bitmap with the 40-byte header and a table of 16 colours, bottom row
 // first.
 void WriteFourBitBitmap(const std::string& path) {
-    const int32_t stride = ((kW * 4 + 31) / 32) * 4;
-    std::vector<uint8_t> f(14 + 40 + 64 + size_t(stride) * kH, 0);
+    const int32_t stride = ((kBitmapWidth * 4 + 31) / 32) * 4;
+    std::vector<uint8_t> f(14 + 40 + 64 + size_t(stride) * kBitmapHeight, 0);
     auto put32 = [&](size_t at, uint32_t v) {
         for (int i = 0; i < 4; ++i)
             f[at + size_t(i)] = uint8_t(v >> (8 * i));
@@ -101,8 +102,8 @@ void WriteFourBitBitmap(const std::string& path) {
     put32(2, uint32_t(f.size()));
     put32(10, 14 + 40 + 64);
     put32(14, 40);
-    put32(18, kW);
-    put32(22, kH);
+    put32(18, kBitmapWidth);
+    put32(22, kBitmapHeight);
     f[26] = 1;
     f[28] = 4;
     for (int32_t i = 0; i < 16; ++i) {
@@ -111,9 +112,9 @@ void WriteFourBitBitmap(const std::string& path) {
         f[55 + size_t(4 * i)] = uint8_t(c >> 8);
         f[56 + size_t(4 * i)] = uint8_t(c);
     }
-    for (int32_t row = 0; row < kH; ++row) {
-        const int32_t y = kH - 1 - row;
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t row = 0; row < kBitmapHeight; ++row) {
+        const int32_t y = kBitmapHeight - 1 - row;
+        for (int32_t x = 0; x < kBitmapWidth; ++x) {
             const uint8_t i = uint8_t((x + 2 * y) % 16);
             f[118 + size_t(row * stride + x / 2)] |= x % 2 ? i : uint8_t(i << 4);
         }
@@ -126,11 +127,11 @@ void WriteFourBitBitmap(const std::string& path) {
 // bitmap can hold).
 Arry Picture(const ColourOf& colour) {
     Arry a;
-    MakePixelArray(a, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(a, kBitmapWidth, kBitmapHeight);
+    for (int32_t y = 0; y < kBitmapHeight; ++y)
+        for (int32_t x = 0; x < kBitmapWidth; ++x) {
             const uint32_t c = colour(x, y);
-            *PixelAt(a, x, kH - 1 - y) =
+            *PixelAt(a, x, kBitmapHeight - 1 - y) =
                 MakeRGB16(uint16_t((c & 0xFF) << 8), uint16_t(((c >> 8) & 0xFF) << 8),
                           uint16_t(((c >> 16) & 0xFF) << 8));
         }
@@ -223,17 +224,17 @@ TEST_F(BitmapXdfOpenTest, BitmapsOfEveryDepthOpenWithTheirPixels) {
 // bytes) and as an XDF array (the whole words and the fourth word with the weights) opens equal.
 TEST_F(BitmapXdfOpenTest, TheProgramsOwnBitmapsAndArraysOpenEqual) {
     Arry picture;
-    MakePixelArray(picture, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    MakePixelArray(picture, kBitmapWidth, kBitmapHeight);
+    for (int32_t y = 0; y < kBitmapHeight; ++y)
+        for (int32_t x = 0; x < kBitmapWidth; ++x)
             *PixelAt(picture, x, y) = MakeRGB16(uint16_t(x * 9000 + y * 7 + 1),
                                                 uint16_t(y * 12000 + x), uint16_t(x * y * 1111));
     const std::string bmp = (folder / "bild.bmp").string();
     ASSERT_EQ(WriteBmpImage(bmp, picture), nullptr);
     Arry high;
     high.Copy(picture, 0);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kBitmapHeight; ++y)
+        for (int32_t x = 0; x < kBitmapWidth; ++x) {
             dRGB16& p = *PixelAt(high, x, y);
             p = MakeRGB16(uint16_t(p.r & 0xFF00), uint16_t(p.g & 0xFF00), uint16_t(p.b & 0xFF00));
         }
@@ -251,9 +252,9 @@ TEST_F(BitmapXdfOpenTest, MastersSavedAsBitmapOrArrayLoadBack) {
     view->SetLocalImage(Picture(Colour));
     Settle();
     Arry dark;
-    MakePixelArray(dark, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(dark, kBitmapWidth, kBitmapHeight);
+    for (int32_t y = 0; y < kBitmapHeight; ++y)
+        for (int32_t x = 0; x < kBitmapWidth; ++x) {
             // A colour dark: a grey one would be asked about as a RAW frame.
             const uint16_t v = uint16_t(0x0100 * (1 + x + y));
             *PixelAt(dark, x, y) = MakeRGB16(v, uint16_t(v + 0x0200), uint16_t(v + 0x0500));

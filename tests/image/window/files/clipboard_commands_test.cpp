@@ -37,7 +37,7 @@
 
 namespace {
 
-Arry Picture(int32_t w, int32_t h, uint16_t base = 0) {
+Arry PictureClipboardCommands(int32_t w, int32_t h, uint16_t base = 0) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -90,7 +90,7 @@ protected:
 // The raw image as array and as bitmap, the rendered image through the display's
 // gradation, titled with the description.
 TEST_F(ClipboardCommandsTest, TheImageIsCopiedAsItIsAndAsRendered) {
-    const Arry picture = Picture(40, 30);
+    const Arry picture = PictureClipboardCommands(40, 30);
     view->SetLocalImage(picture);
     view->Description().Assign("Testbild");
     view->Settings().gradType = kGradGamma;
@@ -134,7 +134,7 @@ TEST_F(ClipboardCommandsTest, TheImageIsCopiedAsItIsAndAsRendered) {
 // The settings go to the clipboard and come back with Ctrl+Shift+V; without
 // settings on the clipboard the paste says so.
 TEST_F(ClipboardCommandsTest, TheSettingsAreCopiedAndPastedByKey) {
-    view->SetLocalImage(Picture(20, 10));
+    view->SetLocalImage(PictureClipboardCommands(20, 10));
     view->Settings().gradType = kGradGamma;
     view->Settings().gradParam = 2.5;
     view->Settings().blackPoint = 1000;
@@ -160,7 +160,7 @@ TEST_F(ClipboardCommandsTest, TheSettingsAreCopiedAndPastedByKey) {
 
 // The free gradation curve from the menu and back.
 TEST_F(ClipboardCommandsTest, TheGradationCurveIsCopiedAndPasted) {
-    view->SetLocalImage(Picture(20, 10));
+    view->SetLocalImage(PictureClipboardCommands(20, 10));
     Arry x, y;
     x.Construct1D(kArryDouble, 3);
     y.Construct1D(kArryDouble, 3);
@@ -285,7 +285,7 @@ TEST_F(ClipboardCommandsTest, CtrlVTakesAnEdgeDistanceTableAsRegions) {
 // Ctrl+V with format and preview settings on the clipboard takes them (the
 // image stays); an array copied with its title names the pasted image.
 TEST_F(ClipboardCommandsTest, CtrlVTakesSettingsAndNamesAnImageByItsTitle) {
-    view->SetLocalImage(Picture(20, 10));
+    view->SetLocalImage(PictureClipboardCommands(20, 10));
     view->Description().Assign("Testbild");
     view->Settings().gradType = kGradGamma;
     view->Settings().gradParam = 2.5;
@@ -325,7 +325,7 @@ TEST_F(ClipboardCommandsTest, CtrlVTakesSettingsAndNamesAnImageByItsTitle) {
 // clipboard: its image with its description, the window's description behind
 // it, the window's settings kept.
 TEST_F(ClipboardCommandsTest, TheImageOfAWholeRecordKeepsBothDescriptions) {
-    const Arry picture = Picture(12, 8, 300);
+    const Arry picture = PictureClipboardCommands(12, 8, 300);
     view->SetLocalImage(picture);
     view->Description().Assign("Quelle A");
     Settle();
@@ -398,7 +398,7 @@ TEST_F(ClipboardCommandsTest, TheImageOfALinkedWindowsRecordIsPastedAsItWasShown
 // Data sets on the clipboard: the first picture among them, in their order,
 // named by its data set; a set of curves alone gives none.
 TEST_F(ClipboardCommandsTest, CtrlVTakesTheFirstPictureAmongTheDataSets) {
-    view->SetLocalImage(Picture(6, 4));
+    view->SetLocalImage(PictureClipboardCommands(6, 4));
     Settle();
     Arry x, y;
     x.Construct1D(kArryDouble, 5);

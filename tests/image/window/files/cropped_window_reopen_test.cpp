@@ -45,7 +45,7 @@
 
 namespace {
 
-constexpr int32_t kW = 64, kH = 48;
+constexpr int32_t kSavedWidth = 64, kSavedHeight = 48;
 
 // The shape and the bytes of an array, its view taken as a whole block.
 std::string Contents(const Arry& a) {
@@ -202,9 +202,9 @@ protected:
     }
     std::string WriteGrey(const std::string& name, int32_t seed, int32_t level) {
         Arry picture;
-        MakePixelArray(picture, kW, kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        MakePixelArray(picture, kSavedWidth, kSavedHeight);
+        for (int32_t y = 0; y < kSavedHeight; ++y)
+            for (int32_t x = 0; x < kSavedWidth; ++x) {
                 const auto v = uint16_t(level + ((x * 37 + y * 11 + seed * 101) % 997));
                 *PixelAt(picture, x, y) = MakeRGB16(v, v, v);
             }
@@ -221,7 +221,7 @@ protected:
                                                  WriteGrey("l02.fits", 2, 3100),
                                                  WriteGrey("l03.fits", 3, 3200)};
         Arry dark, flat;
-        MakeGreyMasters(dark, flat, kW, kH, 30, 20);
+        MakeGreyMasters(dark, flat, kSavedWidth, kSavedHeight, 30, 20);
         const std::string darkPath = Path("dark.fits"), flatPath = Path("flat.fits");
         const std::string biasPath = WriteGrey("bias.fits", 4, 100);
         EXPECT_EQ(WriteFitsImage(darkPath, dark, false, 1, nullptr, FitsWriteOptions{}), nullptr);
@@ -233,7 +233,7 @@ protected:
         view->Send(win::WM_COMMAND, CM_BV_OPENIMAGE, 0);
         Settle();
         if (view->List().Count() != 3) return nullptr;
-        SetCropByDialog(driver, *view, CropMargins{10, 15, 6, 9}, kW, kH);
+        SetCropByDialog(driver, *view, CropMargins{10, 15, 6, 9}, kSavedWidth, kSavedHeight);
         for (const auto& [id, path] :
              {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath},
               std::pair{CM_BV_LOADBIAS, biasPath}}) {
@@ -282,10 +282,10 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject
     BadPixelCrop crop{};
     ASSERT_TRUE(BadPixelData::GetCrop(view->Master(kMasterBadPixel)->image, crop));
     ASSERT_EQ(crop.left, 10);
-    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW - 25);
-    ASSERT_EQ(view->Master(kMasterDark)->image.DimSize(0), kW - 25);
-    ASSERT_EQ(view->Master(kMasterFlat)->image.DimSize(1), kH - 15);
-    ASSERT_EQ(view->Master(kMasterBias)->image.DimSize(0), kW - 25);
+    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kSavedWidth - 25);
+    ASSERT_EQ(view->Master(kMasterDark)->image.DimSize(0), kSavedWidth - 25);
+    ASSERT_EQ(view->Master(kMasterFlat)->image.DimSize(1), kSavedHeight - 15);
+    ASSERT_EQ(view->Master(kMasterBias)->image.DimSize(0), kSavedWidth - 25);
     ASSERT_EQ(view->SectionOps().ActiveSectionIndex(), 2);
     const Snapshot before = Snapshot::Of(*view);
     driver.ClearBoxes();

@@ -34,7 +34,7 @@ std::string Damaged(const char* name) {
 }
 
 // A small picture whose pixels tell where they are.
-Arry Picture() {
+Arry PictureDamagedFilesWindow() {
     Arry a;
     MakePixelArray(a, 9, 6);
     for (int32_t y = 0; y < 6; ++y)
@@ -112,7 +112,7 @@ protected:
     }
     // The window shows the picture under the description "Vorher"; its title.
     std::string ShowPicture() {
-        view->SetLocalImage(Picture());
+        view->SetLocalImage(PictureDamagedFilesWindow());
         view->Description().Assign("Vorher");
         view->UpdateTitle();
         Settle();

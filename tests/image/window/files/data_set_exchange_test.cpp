@@ -34,7 +34,7 @@ namespace {
 
 // A picture whose every pixel differs: red and green from the position, blue
 // constant.
-Arry Picture(int32_t w, int32_t h, uint16_t seed) {
+Arry PictureDataSetExchange(int32_t w, int32_t h, uint16_t seed) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -84,7 +84,7 @@ const MasterCase kMasters[] = {
 TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
     for (const MasterCase& c : kMasters) {
         SCOPED_TRACE(c.kindName);
-        const Arry picture = Picture(8, 6, 1000);
+        const Arry picture = PictureDataSetExchange(8, 6, 1000);
         view->SetLocalImage(picture);
         view->SectionOps().SetActive(nullptr);
         Settle();
@@ -92,7 +92,7 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
         EXPECT_FALSE(Choose(*view, c.toSet16)) << "greyed without the master";
         EXPECT_FALSE(Choose(*view, c.toSet8));
 
-        client->At(1)->Z = Picture(8, 6, 20000);
+        client->At(1)->Z = PictureDataSetExchange(8, 6, 20000);
         std::string caption;
         PickSet(driver, 1, &caption);
         ASSERT_TRUE(Choose(*view, c.fromSet));
@@ -137,7 +137,7 @@ TEST_F(DataSetExchangeTest, MastersComeFromADataSetAndGoIntoOthers) {
 // A set without an image is refused with the master's name in the message, and
 // the master stays as it was.
 TEST_F(DataSetExchangeTest, ASetWithoutImageIsRefusedAsMaster) {
-    view->SetLocalImage(Picture(8, 6, 1000));
+    view->SetLocalImage(PictureDataSetExchange(8, 6, 1000));
     Settle();
     ASSERT_TRUE(client->EnsureDataSet(1));
     std::string caption;
@@ -196,7 +196,7 @@ TEST_F(DataSetExchangeTest, TheBayerExportKeepsTheMosaic) {
 // master's and, with the option box kept checked, scales the sections; Cancel
 // changes nothing.
 TEST_F(DataSetExchangeTest, AlignmentFollowsASizeChange) {
-    view->SetLocalImage(Picture(40, 30, 1000));
+    view->SetLocalImage(PictureDataSetExchange(40, 30, 1000));
     Settle();
     EXPECT_FALSE(Choose(*view, CM_BV_ADJUSTALIGNTOSIZE));
 

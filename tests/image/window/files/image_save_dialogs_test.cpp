@@ -49,9 +49,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kBoxPicture = 18973; // "Grafik" of the save dialog
+constexpr int kBoxPictureImageSaveDialogs = 18973; // "Grafik" of the save dialog
 
-Arry Picture() {
+Arry PictureImageSaveDialogs() {
     Arry a;
     DimSpec spec;
     spec.Set2(4, 3);
@@ -76,7 +76,7 @@ protected:
     void SetUp() override {
         ImageWindowTest::SetUp();
         MakeFolder("imgsave");
-        picture = Picture();
+        picture = PictureImageSaveDialogs();
         view->SetLocalImage(picture);
         QApplication::processEvents();
         data.SetName((folder / "start").string().c_str(), 0);
@@ -236,7 +236,7 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     const auto save = [&](const char* name, int filter) {
         RememberedSaveChoice() = SaveChoice{};
         driver.OnNextModal([&](win::Window& dialog) {
-            win::TestDriver::Click(dialog, kBoxPicture);
+            win::TestDriver::Click(dialog, kBoxPictureImageSaveDialogs);
             AnswerFileDialog(Path(name), filter);
             win::TestDriver::PressKey(dialog, Qt::Key_Return);
         });
@@ -297,7 +297,7 @@ TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {
 // as three; both read back equal.
 TEST_F(ImageSaveDialogsTest, AGreyPictureIsOneFitsPlane) {
     ImageWindow& view = *image->View();
-    Arry grey = Picture();
+    Arry grey = PictureImageSaveDialogs();
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) {
             const uint16_t v = Pixel(picture, x, y).r;
@@ -397,7 +397,7 @@ TEST_F(ImageSaveDialogsTest, AFileThatMayNotBeReplacedIsKept) {
 
 TEST_F(ImageSaveDialogsTest, TheWeightsExportWritesTheFourthWordsAsAlpha) {
     ImageWindow& view = *image->View();
-    Arry weighted = Picture();
+    Arry weighted = PictureImageSaveDialogs();
     for (int32_t y = 0; y < 3; ++y)
         for (int32_t x = 0; x < 4; ++x) {
             auto* px = reinterpret_cast<dRGB16*>(weighted.Array2DElementPtr(x, y));

@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int kBoxPicture = 18973;
+constexpr int kBoxPictureSwapOutSave = 18973;
 constexpr int kBoxSwapOut = 18980;
 constexpr const char* kSwapText = "\r\n\r\n - ausgelagert aus:\r\n\r\n";
 
@@ -71,7 +71,7 @@ protected:
     bool SaveAsPicture(const std::string& path, bool swapOut) {
         ChooseFile(path);
         driver.OnNextModal([swapOut](win::Window& dialog) {
-            win::TestDriver::Click(dialog, kBoxPicture);
+            win::TestDriver::Click(dialog, kBoxPictureSwapOutSave);
             if (swapOut) win::TestDriver::Click(dialog, kBoxSwapOut);
             win::TestDriver::PressKey(dialog, Qt::Key_Return);
         });

@@ -44,7 +44,7 @@
 
 namespace {
 
-Arry Picture(int32_t w, int32_t h) {
+Arry PictureHistoDialog(int32_t w, int32_t h) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -80,7 +80,7 @@ protected:
         auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
         ASSERT_NE(frame, nullptr);
         view = frame->View();
-        picture = Picture(80, 60);
+        picture = PictureHistoDialog(80, 60);
         view->SetLocalImage(picture);
         view->Settings().gradType = kGradLinear;
         view->Settings().gradParam = 1.0;

@@ -23,6 +23,7 @@
 
 #include <QListWidget>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -89,7 +90,11 @@ protected:
         QListWidget* w = box->List();
         const QPoint at = w->visualItemRect(w->item(line)).center();
         QTest::mouseClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTest::mouseDClick(w->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QPointer<QWidget> viewport = w->viewport();
+        QTest::mouseDClick(viewport, Qt::LeftButton, Qt::NoModifier, at);
+        // The second release of a real double click: without it QTest keeps the button
+        // held for every later test's mouse events.
+        if (viewport) QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, at);
     }
     // Strg+L; the line is double-clicked and the dialog left with OK.
     void ChooseInListDialog(int line) {

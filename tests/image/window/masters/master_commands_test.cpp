@@ -50,28 +50,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 96;
-constexpr int32_t kH = 64;
+constexpr int32_t kFrameWidth = 96;
+constexpr int32_t kFrameHeight = 64;
 constexpr int32_t kFrames = 10;
 // Hot pixels planted in every dark frame.
 const int32_t kHot[][2] = {{10, 10}, {50, 20}, {80, 40}, {33, 55}, {70, 5}};
 
 double Vignetting(int32_t x, int32_t y) {
-    const double dx = x - kW / 2.0, dy = y - kH / 2.0;
-    return 1.0 - 0.35 * (dx * dx + dy * dy) / (kW * kW / 4.0 + kH * kH / 4.0);
+    const double dx = x - kFrameWidth / 2.0, dy = y - kFrameHeight / 2.0;
+    return 1.0 - 0.35 * (dx * dx + dy * dy) /
+                     (kFrameWidth * kFrameWidth / 4.0 + kFrameHeight * kFrameHeight / 4.0);
 }
 
 // The dark level of a pixel: bias 300 and a dark current rising across the frame.
 double DarkLevel(int32_t x, int32_t) {
-    return 300.0 + 40.0 * (1.0 + double(x) / kW);
+    return 300.0 + 40.0 * (1.0 + double(x) / kFrameWidth);
 }
 
 Arry Grey(const std::vector<uint16_t>& v) {
     Arry a;
-    MakePixelArray(a, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            const uint16_t g = v[size_t(y) * kW + x];
+    MakePixelArray(a, kFrameWidth, kFrameHeight);
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            const uint16_t g = v[size_t(y) * kFrameWidth + x];
             *PixelAt(a, x, y) = MakeRGB16(g, g, g);
         }
     return a;
@@ -98,23 +99,24 @@ protected:
         std::mt19937 rng(2024);
         std::uniform_int_distribution<int32_t> darkNoise(0, 30), flatNoise(0, 200);
         for (int32_t k = 0; k < kFrames; ++k) {
-            std::vector<uint16_t> dark(size_t(kW) * kH), flat(size_t(kW) * kH);
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
-                    dark[size_t(y) * kW + x] = uint16_t(DarkLevel(x, y) + darkNoise(rng));
-                    flat[size_t(y) * kW + x] =
+            std::vector<uint16_t> dark(size_t(kFrameWidth) * kFrameHeight),
+                flat(size_t(kFrameWidth) * kFrameHeight);
+            for (int32_t y = 0; y < kFrameHeight; ++y)
+                for (int32_t x = 0; x < kFrameWidth; ++x) {
+                    dark[size_t(y) * kFrameWidth + x] = uint16_t(DarkLevel(x, y) + darkNoise(rng));
+                    flat[size_t(y) * kFrameWidth + x] =
                         uint16_t(DarkLevel(x, y) + 20000.0 * Vignetting(x, y) + flatNoise(rng));
                 }
             for (const auto& h : kHot)
-                dark[size_t(h[1]) * kW + h[0]] += 3000;
+                dark[size_t(h[1]) * kFrameWidth + h[0]] += 3000;
             darks.push_back(Write("dark" + std::to_string(k) + ".fits", dark));
             flats.push_back(Write("flat" + std::to_string(k) + ".fits", flat));
         }
-        std::vector<uint16_t> light(size_t(kW) * kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        std::vector<uint16_t> light(size_t(kFrameWidth) * kFrameHeight);
+        for (int32_t y = 0; y < kFrameHeight; ++y)
+            for (int32_t x = 0; x < kFrameWidth; ++x) {
                 const double dx = x - 40.0, dy = y - 30.0;
-                light[size_t(y) * kW + x] = uint16_t(
+                light[size_t(y) * kFrameWidth + x] = uint16_t(
                     DarkLevel(x, y) + darkNoise(rng) +
                     (3000.0 + 20000.0 * std::exp(-(dx * dx + dy * dy) / 4.0)) * Vignetting(x, y));
             }
@@ -217,8 +219,8 @@ np.asarray(cor.data, dtype=np.float64).tofile(d + '/ccdproc_light.raw')
 // Differences of the red words of two pixel arrays of the frame's size.
 int32_t DifferingPixels(const Arry& a, const Arry& b) {
     int32_t n = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
             if (PixelAt(a, x, y)->r != PixelAt(b, x, y)->r) ++n;
     return n;
 }
@@ -259,23 +261,23 @@ TEST_F(MasterCommandsTest, DarkAndFlatFromTenFramesCorrectTheLightLikeNumpyAndCc
 
     // ccdproc in double precision: our 16-bit result is its truncation, apart
     // from values within float rounding of a whole number.
-    std::vector<double> ccd(size_t(kW) * kH);
+    std::vector<double> ccd(size_t(kFrameWidth) * kFrameHeight);
     std::ifstream((folder / "ccdproc_light.raw").string(), std::ios::binary)
         .read(reinterpret_cast<char*>(ccd.data()), std::streamsize(ccd.size() * sizeof(double)));
     // The reader's row order: the numpy result as read against its raw rows.
-    std::vector<uint16_t> raw(size_t(kW) * kH);
+    std::vector<uint16_t> raw(size_t(kFrameWidth) * kFrameHeight);
     std::ifstream((folder / "numpy_light.raw").string(), std::ios::binary)
         .read(reinterpret_cast<char*>(raw.data()), std::streamsize(raw.size() * 2));
     bool flipped = false;
-    for (int32_t y = 0; y < kH && !flipped; ++y)
-        for (int32_t x = 0; x < kW; ++x)
-            if (PixelAt(expected, x, y)->r != raw[size_t(y) * kW + x]) flipped = true;
+    for (int32_t y = 0; y < kFrameHeight && !flipped; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
+            if (PixelAt(expected, x, y)->r != raw[size_t(y) * kFrameWidth + x]) flipped = true;
     double worst = 0.0;
     int32_t atBoundary = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
             const uint16_t ours = PixelAt(result, x, y)->r;
-            const double v = ccd[size_t(flipped ? kH - 1 - y : y) * kW + x];
+            const double v = ccd[size_t(flipped ? kFrameHeight - 1 - y : y) * kFrameWidth + x];
             if (v <= 0) continue;
             const double diff = std::abs(double(ours) - std::trunc(v));
             if (diff != 0) {
@@ -303,8 +305,8 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
         << dark.name.Text();
     // Exactly the planted pixels, found in the reader's row order (either way up).
     std::vector<std::pair<int32_t, int32_t>> found;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
             if (PixelAt(dark.image, x, y)->r != 0) {
                 found.emplace_back(x, y);
                 EXPECT_GT(PixelAt(dark.image, x, y)->r, 2500) << x << ", " << y;
@@ -313,7 +315,8 @@ TEST_F(MasterCommandsTest, HotPixelsPlantedInTheDarksAreFound) {
     for (const auto& h : kHot) {
         const bool there =
             std::find(found.begin(), found.end(), std::pair{h[0], h[1]}) != found.end() ||
-            std::find(found.begin(), found.end(), std::pair{h[0], kH - 1 - h[1]}) != found.end();
+            std::find(found.begin(), found.end(), std::pair{h[0], kFrameHeight - 1 - h[1]}) !=
+                found.end();
         EXPECT_TRUE(there) << h[0] << ", " << h[1];
     }
 }
@@ -387,7 +390,7 @@ TEST_F(MasterCommandsTest, TheHotPixelDialogRefusesADarkOfAnotherSize) {
     ASSERT_NE(view, nullptr);
     bool open = false;
     MasterFrame& dark = *view->Master(kMasterDark);
-    MakePixelArray(dark.image, kW / 2, kH);
+    MakePixelArray(dark.image, kFrameWidth / 2, kFrameHeight);
     view->EnableMaster(kMasterDark, true);
     ChooseFiles(darks);
     driver.OnNextModal([&](win::Window& w) {
@@ -403,7 +406,7 @@ TEST_F(MasterCommandsTest, TheHotPixelDialogRefusesADarkOfAnotherSize) {
     EXPECT_EQ(driver.Boxes()[0].text,
               "Das zu berechnende Dark hat nicht die gleiche Größe wie das vorhandene.\nEs kann "
               "deshalb nicht auf dieses bezogen bzw. in dieses eingerechnet werden!");
-    EXPECT_EQ(dark.image.DimSize(0), kW / 2);
+    EXPECT_EQ(dark.image.DimSize(0), kFrameWidth / 2);
 }
 
 TEST_F(MasterCommandsTest, AWeightAboveTheCountScalesTheFrameCount) {
@@ -440,8 +443,8 @@ TEST_F(MasterCommandsTest, FramesAddedToTheMasterDarkWeighAgainstItsCount) {
     for (size_t k = 0; k < 5; ++k)
         ASSERT_TRUE(ReadFrame(five[k], frames[k]));
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
             double sum = 10.0 * PixelAt(old, x, y)->r;
             for (const Arry& f : frames)
                 sum += PixelAt(f, x, y)->r;
@@ -513,8 +516,8 @@ TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEntere
         std::string(dark.name.Text()).rfind("HotPixel: Schwelle=10, Mean, R=2, dark0.fits", 0), 0u)
         << dark.name.Text();
     int32_t hot = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
             if (PixelAt(dark.image, x, y)->r != 0) ++hot;
     EXPECT_EQ(hot, int32_t(std::size(kHot)));
     EXPECT_EQ(MasterOptions().hotThreshold, 10.0);
@@ -531,8 +534,8 @@ TEST_F(MasterCommandsTest, HotPixelThresholdOutOfRangeKeepsTheDialogAndTheEntere
     });
     view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
     hot = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
             if (PixelAt(dark.image, x, y)->r != 0) ++hot;
     EXPECT_EQ(hot, 0);
 }
@@ -594,8 +597,8 @@ TEST_F(MasterCommandsTest, FlatDialogLeavesTheDarkInWhenItsBoxIsCleared) {
     for (size_t k = 0; k < flats.size(); ++k)
         ASSERT_TRUE(ReadFrame(flats[k], frames[k]));
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
             int64_t sum = 0;
             for (const Arry& f : frames)
                 sum += PixelAt(f, x, y)->r;
@@ -631,8 +634,8 @@ TEST_F(MasterCommandsTest, AFlatTakesOffTheDarkAsTheSettingsScaleIt) {
     EXPECT_TRUE(driver.Boxes().empty());
     const MasterFrame& flat = *view->Master(kMasterFlat);
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
             const double expected = PixelAt(whole, x, y)->r + PixelAt(dark.image, x, y)->r * 0.5;
             if (std::abs(PixelAt(flat.image, x, y)->r - expected) > 1.0) ++wrong;
         }
@@ -734,16 +737,16 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
     // The planted pixels as the master holds them (rows of the array from the
     // bottom), and the file's rows counted from the top.
     std::vector<std::pair<int32_t, int32_t>> hot;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
             if (PixelAt(dark.image, x, y)->r > 2000) hot.emplace_back(x, y);
     ASSERT_EQ(hot.size(), std::size(kHot));
     const std::string listPath = (folder / "bad.txt").string();
     {
         std::ofstream list(listPath);
-        list << "# planted hot pixels\nheight " << kH << "\n";
+        list << "# planted hot pixels\nheight " << kFrameHeight << "\n";
         for (const auto& [x, y] : hot)
-            list << x << ", " << (kH - 1 - y) << "\n";
+            list << x << ", " << (kFrameHeight - 1 - y) << "\n";
     }
     Arry before;
     before.Copy(dark.image, 0);
@@ -777,8 +780,8 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
     }
     // Every other pixel is kept.
     int32_t changed = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x)
             if (PixelAt(dark.image, x, y)->r != PixelAt(before, x, y)->r) ++changed;
     EXPECT_EQ(changed, int32_t(hot.size()));
 }

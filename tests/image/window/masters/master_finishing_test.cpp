@@ -56,11 +56,11 @@ namespace {
 namespace fs = std::filesystem;
 using win::TestDriver;
 
-constexpr int32_t kW = 40;
-constexpr int32_t kH = 31; // odd: the Bayer phase is the same either way up
-constexpr int32_t kFrames = 10;
+constexpr int32_t kWMasterFinishing = 40;
+constexpr int32_t kHMasterFinishing = 31; // odd: the Bayer phase is the same either way up
+constexpr int32_t kFramesMasterFinishing = 10;
 
-bool ReadFrame(const std::string& path, Arry& out) {
+bool ReadFrameMasterFinishing(const std::string& path, Arry& out) {
     ImageFileIter reader(nullptr, nullptr);
     if (!reader.Load(path.c_str(), 0, true, 1)) return false;
     const Arry* a = reader.GetArray();
@@ -92,11 +92,11 @@ protected:
     // Writes grey frames value(k, x, y) and returns their paths.
     template <typename F> std::vector<std::string> WriteFrames(const std::string& stem, F value) {
         std::vector<std::string> paths;
-        for (int32_t k = 0; k < kFrames; ++k) {
+        for (int32_t k = 0; k < kFramesMasterFinishing; ++k) {
             Arry a;
-            MakePixelArray(a, kW, kH);
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
+            MakePixelArray(a, kWMasterFinishing, kHMasterFinishing);
+            for (int32_t y = 0; y < kHMasterFinishing; ++y)
+                for (int32_t x = 0; x < kWMasterFinishing; ++x) {
                     const auto v = uint16_t(value(k, x, y));
                     *PixelAt(a, x, y) = MakeRGB16(v, v, v);
                 }
@@ -123,7 +123,7 @@ protected:
     }
     ImageWindow* OpenGreyWindow() {
         Arry a;
-        MakePixelArray(a, kW, kH);
+        MakePixelArray(a, kWMasterFinishing, kHMasterFinishing);
         return OpenWindow(a);
     }
     // A grey window whose settings take its images as undecoded mosaics of
@@ -140,7 +140,7 @@ protected:
     std::vector<Arry> ReadAll(const std::vector<std::string>& paths) {
         std::vector<Arry> frames(paths.size());
         for (size_t k = 0; k < paths.size(); ++k)
-            EXPECT_TRUE(ReadFrame(paths[k], frames[k]));
+            EXPECT_TRUE(ReadFrameMasterFinishing(paths[k], frames[k]));
         return frames;
     }
 
@@ -159,15 +159,16 @@ protected:
 TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int32_t> noise(0, 40);
-    std::vector<int32_t> table(size_t(kFrames) * kW * kH);
+    std::vector<int32_t> table(size_t(kFramesMasterFinishing) * kWMasterFinishing *
+                               kHMasterFinishing);
     for (int32_t& v : table)
         v = 500 + noise(rng);
     // A star in frame 3 and a pixel saturated in every frame.
-    table[(size_t(3) * kH + 10) * kW + 12] = 20000;
-    for (int32_t k = 0; k < kFrames; ++k)
-        table[(size_t(k) * kH + 20) * kW + 25] = 30000;
+    table[(size_t(3) * kHMasterFinishing + 10) * kWMasterFinishing + 12] = 20000;
+    for (int32_t k = 0; k < kFramesMasterFinishing; ++k)
+        table[(size_t(k) * kHMasterFinishing + 20) * kWMasterFinishing + 25] = 30000;
     const auto darks = WriteFrames("dark", [&](int32_t k, int32_t x, int32_t y) {
-        return table[(size_t(k) * kH + y) * kW + x];
+        return table[(size_t(k) * kHMasterFinishing + y) * kWMasterFinishing + x];
     });
     ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
@@ -189,8 +190,8 @@ TEST_F(MasterFinishingTest, DarkCutRemovesBrightPixelsAndClosesTheGapsItLeaves) 
     // the pixel no frame kept lies among its neighbours.
     const std::vector<Arry> frames = ReadAll(darks);
     int32_t wrong = 0, gaps = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             int64_t sum = 0, n = 0;
             for (const Arry& f : frames)
                 if (Red(f, x, y) <= 5120) {
@@ -237,10 +238,10 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
               "flat0.fits, Stack(10), Low-Cut 10: 1 Median r=1Poly(2)");
     // The smooth surface, without the dead pixel and within the noise's mean.
     double worst = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
-            const double s = std::max(surface(x, y), surface(x, kH - 1 - y));
-            const double t = std::min(surface(x, y), surface(x, kH - 1 - y));
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
+            const double s = std::max(surface(x, y), surface(x, kHMasterFinishing - 1 - y));
+            const double t = std::min(surface(x, y), surface(x, kHMasterFinishing - 1 - y));
             const double v = Red(flat.image, x, y);
             worst = std::max(worst, std::max(v - s, t - v));
             EXPECT_EQ(PixelAt(flat.image.Records(), x, y)->g, v);
@@ -250,9 +251,9 @@ TEST_F(MasterFinishingTest, FlatFiltersAndPolynomialSmoothingReachTheMaster) {
 
 TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChannels) {
     Arry image;
-    MakePixelArray(image, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(image, kWMasterFinishing, kHMasterFinishing);
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             const auto g = uint16_t(10000 + 50 * x + 30 * y);
             *PixelAt(image, x, y) = MakeRGB16(uint16_t(2 * g), g, 999);
         }
@@ -270,8 +271,8 @@ TEST_F(MasterFinishingTest, MonochromeFlatOfTheImageOnDisplayMergesTheChosenChan
     const std::string name = flat.name.Text();
     EXPECT_NE(name.find(", G * 2 Monochrom(RG)"), std::string::npos) << name;
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             const dRGB16 p = *PixelAt(flat.image.Records(), x, y);
             const uint16_t g = PixelAt(image, x, y)->g;
             if (p.r != 2 * g || p.g != p.r || p.b != p.r) ++wrong;
@@ -304,8 +305,8 @@ TEST_F(MasterFinishingTest, BayerFlatKeptAsMosaicIsEqualisedPerColour) {
         kBayerMatrixNames[view->DisplayOps().BayerMatrixIndex(settings.format)];
     EXPECT_EQ(std::string(flat.name.Text()), "bayer0.fits, Stack(10) " + matrix + ", G * 2, B * 4");
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x)
             if (Red(flat.image, x, y) != 8000) ++wrong;
     EXPECT_EQ(wrong, 0);
 }
@@ -348,8 +349,8 @@ TEST_F(MasterFinishingTest, DeadPixelsOfEveryPlaneOfABayerFlatAreFilled) {
     const std::string name = flat.name.Text();
     EXPECT_NE(name.find(", Low-Cut 10: 4"), std::string::npos) << name;
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x + 2 < kW; ++x)
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x + 2 < kWMasterFinishing; ++x)
             if (Red(flat.image, x, y) != Red(flat.image, x + 2, y)) ++wrong;
     EXPECT_EQ(wrong, 0);
     EXPECT_GT(Red(flat.image, 0, 0), 0);
@@ -368,8 +369,8 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
     const BayerPhase phase = BayerPhase::FromCode(code);
     // Red sites of the mosaic are those with both coordinates of the phase's red.
     std::vector<std::pair<int32_t, int32_t>> dead;
-    for (int32_t y = 2; y + 2 < kH && dead.size() < 12; y += 5)
-        for (int32_t x = 2; x + 2 < kW && dead.size() < 12; x += 7) {
+    for (int32_t y = 2; y + 2 < kHMasterFinishing && dead.size() < 12; y += 5)
+        for (int32_t x = 2; x + 2 < kWMasterFinishing && dead.size() < 12; x += 7) {
             int32_t sx = x, sy = y;
             if (phase.ColourAt(sx, sy) != kBayerRed) sx ^= 1;
             if (phase.ColourAt(sx, sy) != kBayerRed) sy ^= 1;
@@ -393,9 +394,9 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
         } else {
             // The image on display; a dead pixel loses all channels, or red only.
             Arry image;
-            MakePixelArray(image, kW, kH);
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x)
+            MakePixelArray(image, kWMasterFinishing, kHMasterFinishing);
+            for (int32_t y = 0; y < kHMasterFinishing; ++y)
+                for (int32_t x = 0; x < kWMasterFinishing; ++x)
                     *PixelAt(image, x, y) = MakeRGB16(16000, 8000, 4000);
             for (size_t k = 0; k < dead.size(); ++k)
                 *PixelAt(image, dead[k].first, dead[k].second) =
@@ -420,8 +421,8 @@ TEST_F(MasterFinishingTest, DeadPixelsDoNotSkewTheColourFactorsOfAFlat) {
         EXPECT_EQ(name.substr(name.size() - std::strlen(c.factors)), c.factors) << name;
         // Filled and equalised: every value of the master is the red level.
         int32_t wrong = 0;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        for (int32_t y = 0; y < kHMasterFinishing; ++y)
+            for (int32_t x = 0; x < kWMasterFinishing; ++x) {
                 const dRGB16 v = *PixelAt(flat.image.Records(), x, y);
                 if (v.r != 16000 || (!c.mosaic && (v.g != 16000 || v.b != 16000))) ++wrong;
             }
@@ -435,9 +436,9 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
     const int32_t code = 1;
     const BayerPhase phase = BayerPhase::FromCode(code);
     Arry mosaic;
-    MakePixelArray(mosaic, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(mosaic, kWMasterFinishing, kHMasterFinishing);
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             const auto v = uint16_t(400 + 150 * phase.ColourAt(x, y) + ((x * 37 + y * 91) % 53));
             *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
         }
@@ -463,8 +464,8 @@ TEST_F(MasterFinishingTest, EachDecodingEntryDecodesTheDarkByItsMethod) {
         ASSERT_TRUE(Choose(c.id)) << c.id;
         EXPECT_NE(std::string(dark.name.Text()), name) << c.id;
         int32_t wrong = 0;
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        for (int32_t y = 0; y < kHMasterFinishing; ++y)
+            for (int32_t x = 0; x < kWMasterFinishing; ++x) {
                 const dRGB16 a = *PixelAt(dark.image.Records(), x, y);
                 const dRGB16 e = *PixelAt(expected, x, y);
                 if (a.r != e.r || a.g != e.g || a.b != e.b) ++wrong;
@@ -477,9 +478,9 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     const int32_t code = 2;
     const BayerPhase phase = BayerPhase::FromCode(code);
     Arry mosaic;
-    MakePixelArray(mosaic, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(mosaic, kWMasterFinishing, kHMasterFinishing);
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             const int32_t c = phase.ColourAt(x, y);
             const auto v = uint16_t(300 + 100 * c + 7 * x + 3 * y + (x == 4 && y == 3 ? 5000 : 0));
             *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
@@ -507,8 +508,8 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     ASSERT_TRUE(Choose(CM_BV_DECODEDARK_BILINEAR));
     EXPECT_EQ(std::string(dark.name.Text()), name + ", Debayer, Matrix " + matrix);
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             const dRGB16 a = *PixelAt(dark.image.Records(), x, y);
             const dRGB16 e = *PixelAt(expected, x, y);
             if (a.r != e.r || a.g != e.g || a.b != e.b) ++wrong;
@@ -530,8 +531,8 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
     ASSERT_TRUE(Choose(CM_BV_DECODEDARK_REDUCED));
     EXPECT_EQ(std::string(dark.name.Text()),
               name + ", [3x3]-Debayer, Max-Filter 1, Matrix " + matrix);
-    ASSERT_EQ(dark.image.DimSize(0), kW / 3);
-    ASSERT_EQ(dark.image.DimSize(1), kH / 3);
+    ASSERT_EQ(dark.image.DimSize(0), kWMasterFinishing / 3);
+    ASSERT_EQ(dark.image.DimSize(1), kHMasterFinishing / 3);
     // Block (1, 1) holds the planted 5000 at (4, 3): without it its colour's
     // mean is that of the others.
     for (int32_t c = 0; c < 3; ++c) {
@@ -555,7 +556,7 @@ TEST_F(MasterFinishingTest, TheMasterDarkIsDecodedFromItsMenu) {
 // how sections follow, and odd changes flip the Bayer phase bits.
 TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
     Arry a;
-    MakePixelArray(a, kW, kH);
+    MakePixelArray(a, kWMasterFinishing, kHMasterFinishing);
     ImageWindow* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     const uint16_t format = view->Settings().format;
@@ -603,7 +604,7 @@ TEST_F(MasterFinishingTest, TheCropDialogSetsTheCropAndTheBayerPhaseBits) {
 
 TEST_F(MasterFinishingTest, TheActiveSectionBecomesTheCrop) {
     Arry a;
-    MakePixelArray(a, kW, kH);
+    MakePixelArray(a, kWMasterFinishing, kHMasterFinishing);
     ImageWindow* view = OpenWindow(a);
     ASSERT_NE(view, nullptr);
     ImageRect* section = view->SectionOps().GetSection(0);
@@ -655,7 +656,7 @@ void AddTemperature(const std::string& path, double celsius) {
 
 TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
     const auto darks = WriteFrames("warm", [](int32_t, int32_t, int32_t) { return 600; });
-    for (int32_t k = 0; k < kFrames; ++k)
+    for (int32_t k = 0; k < kFramesMasterFinishing; ++k)
         AddTemperature(darks[size_t(k)], 10.0 + k);
     ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
@@ -668,9 +669,9 @@ TEST_F(MasterFinishingTest, TheDarkNamesTheEffectiveTemperatureOfItsFrames) {
     const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     double S = 0;
-    for (int32_t k = 0; k < kFrames; ++k)
+    for (int32_t k = 0; k < kFramesMasterFinishing; ++k)
         S += std::exp2(k / 5.0);
-    const double teff = 5.0 * std::log2(S / kFrames) + 10.0;
+    const double teff = 5.0 * std::log2(S / kFramesMasterFinishing) + 10.0;
     char expected[80];
     std::snprintf(expected, sizeof expected, "warm0.fits, Stack(10) Teff=%.1f°C", teff);
     EXPECT_EQ(std::string(dark.name.Text()), expected);
@@ -684,14 +685,15 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
     ImageWindow* view = OpenGreyWindow();
     ASSERT_NE(view, nullptr);
     Arry frame;
-    ASSERT_TRUE(ReadFrame(darks[0], frame));
+    ASSERT_TRUE(ReadFrameMasterFinishing(darks[0], frame));
     int32_t hx = -1, hy = -1;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x)
             if (Red(frame, x, y) == 9000) hx = x, hy = y;
     ASSERT_GE(hx, 0);
     const std::string listPath = (folder / "bad.txt").string();
-    std::ofstream(listPath) << "height " << kH << "\n" << hx << ", " << (kH - 1 - hy) << "\n";
+    std::ofstream(listPath) << "height " << kHMasterFinishing << "\n"
+                            << hx << ", " << (kHMasterFinishing - 1 - hy) << "\n";
     ChooseFiles({listPath});
     view->Send(win::WM_COMMAND, CM_BV_LOADBADPIXELS, 0);
     ASSERT_FALSE(view->Master(kMasterBadPixel)->IsEmpty());
@@ -714,9 +716,9 @@ TEST_F(MasterFinishingTest, TheBadPixelBoxFillsTheListedPixelsOfTheNewDark) {
 TEST_F(MasterFinishingTest, TheBayerArtefactFilterEvensOutTheCellPattern) {
     const double level[4] = {1.0, 0.9, 1.1, 1.0}; // by position (y & 1) × 2 + (x & 1)
     Arry a;
-    MakePixelArray(a, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(a, kWMasterFinishing, kHMasterFinishing);
+    for (int32_t y = 0; y < kHMasterFinishing; ++y)
+        for (int32_t x = 0; x < kWMasterFinishing; ++x) {
             const auto v = uint16_t(50000 * level[(y & 1) * 2 + (x & 1)]);
             *PixelAt(a, x, y) = MakeRGB16(v, v, v);
         }

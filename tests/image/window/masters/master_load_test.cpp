@@ -38,13 +38,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 8, kH = 6;
+constexpr int32_t kMasterWidth = 8, kMasterHeight = 6;
 
 Arry Picture(uint16_t base, int32_t dx, int32_t dy) {
     Arry a;
-    MakePixelArray(a, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(a, kMasterWidth, kMasterHeight);
+    for (int32_t y = 0; y < kMasterHeight; ++y)
+        for (int32_t x = 0; x < kMasterWidth; ++x) {
             const auto v = uint16_t(base + dx * x + dy * y);
             *PixelAt(a, x, y) = MakeRGB16(v, v, v);
         }
@@ -194,7 +194,7 @@ TEST_F(MasterLoadTest, ABiasIsLoadedWithItsTemperatureAndRemoved) {
 TEST_F(MasterLoadTest, ALoadedDarkIsFilledAtTheBadPixelsAndTheDataRemoved) {
     const std::string list = folder.string() + "/bad.txt";
     // Pixel (3, 2) of the image, rows counted from the top in the file.
-    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    std::ofstream(list) << "height " << kMasterHeight << "\n3, " << (kMasterHeight - 1 - 2) << "\n";
     ASSERT_TRUE(ReadBadPixelFile(*view, list));
     ASSERT_EQ(BadPixelCount(*view), 1);
     Arry dark = Picture(100, 0, 0);
@@ -220,7 +220,7 @@ TEST_F(MasterLoadTest, NewBadPixelDataOfferTheFillToTheDark) {
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     ASSERT_EQ(PixelAt(view->Master(kMasterDark)->image, 3, 2)->r, 9000);
     const std::string list = folder.string() + "/bad.txt";
-    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    std::ofstream(list) << "height " << kMasterHeight << "\n3, " << (kMasterHeight - 1 - 2) << "\n";
     ChooseInFileDialogs(list);
     driver.AnswerNextBox(win::IDYES); // go on although the image is not from a file
     driver.AnswerNextBox(win::IDYES);
@@ -278,7 +278,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     const std::string light = WriteFrame("light.fits", Picture(5000, 10, 1));
     ASSERT_TRUE(OpenImageFileIntoView(*view, light.c_str()));
     Settle();
-    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kW);
+    ASSERT_EQ(view->GetSourceArray()->DimSize(0), kMasterWidth);
     ImageRect* section = view->SectionOps().GetSection(0);
     ASSERT_NE(section, nullptr);
     section->x = AxisRange{3, 4, 1};
@@ -291,8 +291,8 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
     const Arry* shown = view->GetSourceArray();
     ASSERT_NE(shown, nullptr);
-    EXPECT_EQ(shown->DimSize(0), kW - 3);
-    EXPECT_EQ(shown->DimSize(1), kH - 1);
+    EXPECT_EQ(shown->DimSize(0), kMasterWidth - 3);
+    EXPECT_EQ(shown->DimSize(1), kMasterHeight - 1);
     // Column 2, row 1 of the file is the corner now: 5000 + 10·2 + 1.
     EXPECT_EQ(PixelAt(*const_cast<Arry*>(shown), 0, 0)->r, 5021);
     EXPECT_EQ(section->x.start, 1u);
@@ -305,8 +305,8 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
     driver.OnNextModal([](win::Window& w) { TestDriver::PressKey(w, Qt::Key_Return); });
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
     EXPECT_TRUE(view->Master(kMasterBadPixel)->IsEmpty());
-    EXPECT_EQ(view->GetSourceArray()->DimSize(0), kW);
-    EXPECT_EQ(view->GetSourceArray()->DimSize(1), kH);
+    EXPECT_EQ(view->GetSourceArray()->DimSize(0), kMasterWidth);
+    EXPECT_EQ(view->GetSourceArray()->DimSize(1), kMasterHeight);
 }
 
 // "Badpixel- und Crop-Daten aus Datei laden..." on an image that is not from a
@@ -314,7 +314,7 @@ TEST_F(MasterLoadTest, ABadPixelFileWithACropReadsTheImageAgainCut) {
 // title and types, and the folder dialog shared with the darks keeps its own types.
 TEST_F(MasterLoadTest, TheBadPixelFileIsChosenAfterTheQuestionUnderItsOwnTitle) {
     const std::string list = folder.string() + "/bad.txt";
-    std::ofstream(list) << "height " << kH << "\n3, 1\n";
+    std::ofstream(list) << "height " << kMasterHeight << "\n3, 1\n";
     ChooseInFileDialogs(list);
     driver.AnswerNextBox(win::IDNO);
     ASSERT_TRUE(Choose(CM_BV_LOADBADPIXELS));
@@ -344,9 +344,9 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     // A colour picture on display: the grey dark stays RAW when its question
     // ("als RAW-Bild eingestuft") is ignored.
     Arry light;
-    MakePixelArray(light, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    MakePixelArray(light, kMasterWidth, kMasterHeight);
+    for (int32_t y = 0; y < kMasterHeight; ++y)
+        for (int32_t x = 0; x < kMasterWidth; ++x)
             *PixelAt(light, x, y) = MakeRGB16(5000, 6000, uint16_t(7000 + x));
     view->SetLocalImage(light);
     Settle();
@@ -360,7 +360,7 @@ TEST_F(MasterLoadTest, FillingARawDarkOrBiasAsksFirst) {
     ASSERT_TRUE(view->Master(kMasterDark)->flags & kMasterRaw);
     ASSERT_TRUE(view->Settings().rawFlags & kRawDarkIsRaw);
     const std::string list = folder.string() + "/bad.txt";
-    std::ofstream(list) << "height " << kH << "\n3, " << (kH - 1 - 2) << "\n";
+    std::ofstream(list) << "height " << kMasterHeight << "\n3, " << (kMasterHeight - 1 - 2) << "\n";
     ASSERT_TRUE(ReadBadPixelFile(*view, list));
     const char* question = "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil der "
                            "Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt wird!\n\n"
@@ -399,7 +399,7 @@ TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
     ChooseInFileDialogs(WriteFrame("dark.fits", Picture(100, 0, 0)));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));
     Arry small;
-    MakePixelArray(small, kW - 2, kH);
+    MakePixelArray(small, kMasterWidth - 2, kMasterHeight);
     ChooseInFileDialogs(WriteFrame("bias.fits", small));
     driver.ClearBoxes();
     ASSERT_TRUE(Choose(CM_BV_LOADBIAS));
@@ -415,9 +415,9 @@ TEST_F(MasterLoadTest, ABiasOfAnotherSizeThanTheDarkIsDropped) {
 // either way, so a second load of the same question's answer is not asked again.
 TEST_F(MasterLoadTest, AGreyBiasBesideAColourDarkIsAskedAbout) {
     Arry colour;
-    MakePixelArray(colour, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    MakePixelArray(colour, kMasterWidth, kMasterHeight);
+    for (int32_t y = 0; y < kMasterHeight; ++y)
+        for (int32_t x = 0; x < kMasterWidth; ++x)
             *PixelAt(colour, x, y) = MakeRGB16(100, 200, 300);
     ChooseInFileDialogs(WriteFrame("dark.fits", colour, 0));
     ASSERT_TRUE(Choose(CM_BV_LOADDARK));

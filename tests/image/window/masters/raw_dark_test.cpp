@@ -23,6 +23,7 @@
 #include "image/io/png_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_options.h"
+#include "image/window/window_settings.h"
 #include "image/window/align/auto_align.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/align/manual_align.h"
@@ -63,7 +64,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 64, kH = 48;
+constexpr int32_t kRawWidth = 64, kRawHeight = 48;
 
 // Check boxes of "Master-Dark erzeugen".
 constexpr int kWhiteBalanceBox = 18937, kAutoBlackBox = 18938, kRawDarkBox = 18939,
@@ -82,6 +83,8 @@ protected:
         win::SetFileDialogHook({});
         ResetMasterOptions();
         ResetRawSizeCompatibility();
+        // The menu command saved its mode: later windows read the default again.
+        if (view) SaveImageWindowSettings(*view, kSaveRawCompatibility);
         ResetStackMemory();
         ImageWindowTest::TearDown();
         fs::remove_all(folder);
@@ -283,7 +286,7 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
         Open(window, Path("light0.dng"));
         ASSERT_TRUE(window.HasLoadedImage())
             << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
-        ASSERT_EQ(window.LoadedImage().DimSize(0), decoding ? kW / 2 : kW);
+        ASSERT_EQ(window.LoadedImage().DimSize(0), decoding ? kRawWidth / 2 : kRawWidth);
         EXPECT_FALSE(window.IsRawMarked());
 
         MakeMasterDark(window, [](win::Window& w) {
@@ -297,15 +300,15 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
         });
         const MasterFrame& dark = *window.Master(kMasterDark);
         ASSERT_FALSE(dark.IsEmpty()) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
-        EXPECT_EQ(dark.image.DimSize(0), kW);
-        EXPECT_EQ(dark.image.DimSize(1), kH);
+        EXPECT_EQ(dark.image.DimSize(0), kRawWidth);
+        EXPECT_EQ(dark.image.DimSize(1), kRawHeight);
         EXPECT_NE(dark.flags & kMasterRaw, 0u);
         EXPECT_NE(std::string(dark.name.Text()).find(" RAW"), std::string::npos)
             << dark.name.Text();
         EXPECT_NE(window.Settings().rawFlags & kRawDarkIsRaw, 0);
         EXPECT_NE(window.Settings().procFlags & kProcDarkSubtraction, 0);
         // The mosaic of the darks' mean at the hot pixel (row 10 from the top).
-        EXPECT_EQ(PixelAt(dark.image, 20, kH - 1 - 10)->r, 9000);
+        EXPECT_EQ(PixelAt(dark.image, 20, kRawHeight - 1 - 10)->r, 9000);
         EXPECT_TRUE(window.IsRawMarked()) << "read again with the RAW dark";
 
         ImageWindow& reference = NewWindow();
@@ -451,17 +454,17 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
         s.decoding = 0;
         if (!rawDark) s.rawFlags &= uint16_t(~kRawDarkIsRaw);
         Open(window, Path("dark0.dng"));
-        ASSERT_EQ(window.LoadedImage().DimSize(0), kW);
+        ASSERT_EQ(window.LoadedImage().DimSize(0), kRawWidth);
         // "Master-Dark aus aktuellen Bildern": the image itself.
         driver.AnswerNextBox(win::IDYES);
         window.Send(win::WM_COMMAND, CM_BV_DARKFROMLIST, 0);
         Settle();
         const MasterFrame& dark = *window.Master(kMasterDark);
-        ASSERT_EQ(dark.image.DimSize(0), kW);
+        ASSERT_EQ(dark.image.DimSize(0), kRawWidth);
         EXPECT_EQ(dark.flags & kMasterRaw, 0u);
         s.decoding = 1;
         Open(window, Path("light0.dng"));
-        ASSERT_EQ(window.LoadedImage().DimSize(0), kW / 2);
+        ASSERT_EQ(window.LoadedImage().DimSize(0), kRawWidth / 2);
         const size_t boxes = driver.Boxes().size();
         if (!rawDark) {
             driver.AnswerNextBox(win::IDYES); // decode now
@@ -475,7 +478,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
         if (rawDark) {
             ASSERT_EQ(driver.Boxes().size(), boxes + 1);
             EXPECT_EQ(driver.Boxes().back().text, "Ergebnis in einem neuen Fenster anzeigen?");
-            EXPECT_EQ(dark.image.DimSize(0), kW);
+            EXPECT_EQ(dark.image.DimSize(0), kRawWidth);
             EXPECT_NE(dark.flags & kMasterRaw, 0u);
             continue;
         }
@@ -489,8 +492,8 @@ TEST_F(RawDarkTest, ASensorSizedDarkIsKeptRawOrDecodedBySuperpixels) {
         EXPECT_EQ(driver.Boxes()[boxes + 1].caption, "2x2 Superpixel Dekodierung des Master-Dark");
         EXPECT_EQ(driver.Boxes()[boxes + 1].text,
                   "Soll das Master-Dark vor der Konvertierung noch gesichert werden?");
-        EXPECT_EQ(dark.image.DimSize(0), kW / 2);
-        EXPECT_EQ(dark.image.DimSize(1), kH / 2);
+        EXPECT_EQ(dark.image.DimSize(0), kRawWidth / 2);
+        EXPECT_EQ(dark.image.DimSize(1), kRawHeight / 2);
         EXPECT_EQ(dark.flags & kMasterRaw, 0u);
         EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
     }
@@ -509,7 +512,7 @@ TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
         s.decoding = 0;
         s.rawFlags &= uint16_t(~kRawDarkIsRaw);
         Open(window, Path("dark0.dng"));
-        ASSERT_EQ(window.LoadedImage().DimSize(0), kW);
+        ASSERT_EQ(window.LoadedImage().DimSize(0), kRawWidth);
         s.decoding = 1; // superpixels from now on
         const size_t boxes = driver.Boxes().size();
         driver.AnswerNextBox(win::IDNO); // computed, not taken as it is
@@ -532,11 +535,11 @@ TEST_F(RawDarkTest, ASensorSizedDarkUnderSuperpixelsIsDecodedAfterTheQuestion) {
         EXPECT_EQ(question.caption, "2x2 Superpixel Dekodierung des Master-Dark:");
         const MasterFrame& dark = *window.Master(kMasterDark);
         if (answer == win::IDNO) {
-            EXPECT_EQ(dark.image.DimSize(0), kW / 2);
-            EXPECT_EQ(dark.image.DimSize(1), kH / 2);
+            EXPECT_EQ(dark.image.DimSize(0), kRawWidth / 2);
+            EXPECT_EQ(dark.image.DimSize(1), kRawHeight / 2);
             EXPECT_NE(s.procFlags & kProcDarkSubtraction, 0);
         } else {
-            EXPECT_EQ(dark.image.DimSize(0), kW);
+            EXPECT_EQ(dark.image.DimSize(0), kRawWidth);
             EXPECT_EQ(s.procFlags & kProcDarkSubtraction, 0);
             EXPECT_EQ(s.rawFlags & kRawDarkIsRaw, 0);
         }
@@ -695,7 +698,7 @@ TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (-/Raw) nicht zusammenzupassen!"),
               std::string::npos);
     const MasterFrame& dark = *view->Master(kMasterDark);
-    EXPECT_EQ(dark.image.DimSize(0), kW / 2) << "the decoded darks";
+    EXPECT_EQ(dark.image.DimSize(0), kRawWidth / 2) << "the decoded darks";
     EXPECT_EQ(dark.flags & kMasterRaw, 0u);
     EXPECT_EQ(dark.weight, 2);
     EXPECT_EQ(view->Settings().rawFlags & kRawDarkIsRaw, 0);
@@ -1083,7 +1086,7 @@ TEST_F(RawDarkTest, CroppingAFrameReadWithTheRawDarkTakesTheDarkOnce) {
     const Arry cut = Computed(*view);
     ASSERT_EQ(cut.DimSize(0), 20);
     ASSERT_EQ(cut.DimSize(1), 12);
-    EXPECT_EQ(view->Master(kMasterDark)->image.DimSize(0), kW);
+    EXPECT_EQ(view->Master(kMasterDark)->image.DimSize(0), kRawWidth);
     EXPECT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
 
     ImageWindow& reference = NewWindow();
@@ -1123,17 +1126,17 @@ TEST_F(RawDarkTest, ARawDarkMadeAfterTheCropStaysWholeForTheReader) {
     ImageWindow& window = NewWindow();
     cropped(window, "light0.dng");
     ASSERT_TRUE(window.HasLoadedImage()) << AllBoxTexts(driver);
-    ASSERT_EQ(window.LoadedImage().DimSize(0), kW - 6);
-    ASSERT_EQ(window.LoadedImage().DimSize(1), kH - 10);
+    ASSERT_EQ(window.LoadedImage().DimSize(0), kRawWidth - 6);
+    ASSERT_EQ(window.LoadedImage().DimSize(1), kRawHeight - 10);
     MakeMasterDark(window,
                    [](win::Window& dialog) { win::TestDriver::PressKey(dialog, Qt::Key_Return); });
     const MasterFrame& dark = *window.Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty()) << AllBoxTexts(driver);
     EXPECT_NE(window.Settings().rawFlags & kRawDarkIsRaw, 0);
     // "Ergebnisbild erzeugen" fits the masters to the image first.
-    EXPECT_EQ(Computed(window).DimSize(0), kW - 6);
-    EXPECT_EQ(dark.image.DimSize(0), kW);
-    EXPECT_EQ(dark.image.DimSize(1), kH);
+    EXPECT_EQ(Computed(window).DimSize(0), kRawWidth - 6);
+    EXPECT_EQ(dark.image.DimSize(0), kRawWidth);
+    EXPECT_EQ(dark.image.DimSize(1), kRawHeight);
     EXPECT_TRUE(window.IsRawMarked());
     ListFrames(window, "light", *this);
     const std::vector<Arry> converted = Convert(window, "converted");
@@ -1145,7 +1148,7 @@ TEST_F(RawDarkTest, ARawDarkMadeAfterTheCropStaysWholeForTheReader) {
     ASSERT_EQ(converted.size(), 3u) << AllBoxTexts(driver);
     ASSERT_EQ(plain.size(), 3u);
     for (size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(converted[k].DimSize(0), kW - 6);
+        EXPECT_EQ(converted[k].DimSize(0), kRawWidth - 6);
         EXPECT_EQ(Differing(converted[k], plain[k]), 0) << k;
     }
 }

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int32_t kW = 64, kH = 48;
 
-Arry Grey(uint16_t base) {
+Arry GreySectionEdges(uint16_t base) {
     Arry a;
     MakePixelArray(a, kW, kH);
     for (int32_t y = 0; y < kH; ++y)
@@ -50,7 +50,7 @@ class SectionEdgesTest : public ImageWindowTest {
 protected:
     void SetUp() override {
         ImageWindowTest::SetUp();
-        view->SetLocalImage(Grey(1000));
+        view->SetLocalImage(GreySectionEdges(1000));
         view->AsWindow().Widget()->grab();
         Settle();
     }
@@ -131,7 +131,8 @@ TEST_F(SectionEdgesTest, CtrlClickOnAnEdgeRemovesTheSectionOrRegion) {
 // section is cleared instead; Cancel changes nothing.
 TEST_F(SectionEdgesTest, WithTheListOnTheDialogChoosesTheSection) {
     const std::string path = MakeFolder("section_choice").string() + "/a.fits";
-    ASSERT_EQ(WriteFitsImage(path, Grey(1000), false, 0, nullptr, FitsWriteOptions{}), nullptr);
+    ASSERT_EQ(WriteFitsImage(path, GreySectionEdges(1000), false, 0, nullptr, FitsWriteOptions{}),
+              nullptr);
     view->List().AddFromBuffer(path.c_str(), 1);
     view->List().active = true;
     *view->SectionOps().GetSection(0) = Rect(2, 4, 2, 4);
@@ -165,7 +166,7 @@ TEST_F(SectionEdgesTest, WithTheListOnTheDialogChoosesTheSection) {
 // The pixel information of an image with a dark and a flat in use: the flat's
 // factor, the dark's value and the calibrated value at the pixel.
 TEST_F(SectionEdgesTest, ThePixelInformationNamesTheMastersValues) {
-    Arry dark = Grey(0);
+    Arry dark = GreySectionEdges(0);
     for (int32_t y = 0; y < kH; ++y)
         for (int32_t x = 0; x < kW; ++x)
             *PixelAt(dark, x, y) = MakeRGB16(0x100, 0x100, 0x100);

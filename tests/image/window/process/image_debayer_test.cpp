@@ -161,7 +161,7 @@ TEST_F(ImageDebayerTest, ASingleRowIsRefused) {
 }
 
 constexpr int kFirstMatrix = 18632;
-constexpr int kNewWindowBox = 18640;
+constexpr int kDebayerNewWindowBox = 18640;
 constexpr int kPreviewBox = 18641;
 constexpr int kOddNotice = 18642;
 constexpr uint16_t kRed = 50000, kGreen = 25000, kBlue = 6000;
@@ -219,10 +219,10 @@ TEST_F(BayerEncodeTest, EachMatrixGivesItsMosaicInANewWindow) {
                 caption = dialog.GetWindowText();
                 auto& d = static_cast<win::Dialog&>(dialog);
                 noticeEnabled = d.GetDlgItem(kOddNotice)->IsWindowEnabled();
-                optionsEnabled = d.GetDlgItem(kNewWindowBox)->IsWindowEnabled() &&
+                optionsEnabled = d.GetDlgItem(kDebayerNewWindowBox)->IsWindowEnabled() &&
                                  d.GetDlgItem(kPreviewBox)->IsWindowEnabled();
                 win::TestDriver::Click(dialog, kFirstMatrix + matrix);
-                SetBox(dialog, kNewWindowBox, true);
+                SetBox(dialog, kDebayerNewWindowBox, true);
                 SetBox(dialog, kPreviewBox, false);
                 win::TestDriver::PressKey(dialog, Qt::Key_Return);
             });
@@ -276,7 +276,7 @@ TEST_F(BayerEncodeTest, RenderedPictureReplacesTheImageInThisWindow) {
     ShowColours(8, 6);
     driver.OnNextModal([&](win::Window& dialog) {
         win::TestDriver::Click(dialog, kFirstMatrix + 2); // RG/GB
-        SetBox(dialog, kNewWindowBox, false);
+        SetBox(dialog, kDebayerNewWindowBox, false);
         SetBox(dialog, kPreviewBox, true);
         win::TestDriver::PressKey(dialog, Qt::Key_Return);
     });

@@ -47,7 +47,7 @@ Arry Numbered(int32_t w, int32_t h) {
     return a;
 }
 
-struct Values {
+struct ValuesImageTransform {
     const char* scale = "1";
     const char* angle = "0";
     const char* median = "0";
@@ -59,7 +59,7 @@ struct Values {
 
 class ImageTransformTest : public ImageWindowTest {
 protected:
-    static void Fill(win::Window& w, const Values& v) {
+    static void Fill(win::Window& w, const ValuesImageTransform& v) {
         auto& d = dynamic_cast<win::Dialog&>(w);
         win::TestDriver::TypeText(w, 19001, v.scale);
         win::TestDriver::TypeText(w, 19002, v.angle);
@@ -77,7 +77,7 @@ protected:
         }
     }
     // The dialog filled and confirmed with Enter, from the menu entry.
-    void Transform(const Values& v) {
+    void Transform(const ValuesImageTransform& v) {
         driver.OnNextModal([v](win::Window& w) {
             EXPECT_EQ(w.GetWindowText(), "Bildtransformationen");
             Fill(w, v);
@@ -98,7 +98,7 @@ TEST_F(ImageTransformTest, HalfScaleSumsOrAveragesBlocks) {
     view->SetLocalImage(Numbered(6, 4));
     view->Description().Assign("Bild");
     Settle();
-    Values v;
+    ValuesImageTransform v;
     v.scale = "0.5";
     v.options = kTransformSum;
     Transform(v);
@@ -121,7 +121,7 @@ TEST_F(ImageTransformTest, HalfScaleSumsOrAveragesBlocks) {
 TEST_F(ImageTransformTest, QuarterTurnsMoveThePixels) {
     view->SetLocalImage(Numbered(5, 3));
     Settle();
-    Values v;
+    ValuesImageTransform v;
     v.angle = "180";
     Transform(v);
     ASSERT_EQ(Out().DimSize(0), 5);
@@ -154,7 +154,7 @@ TEST_F(ImageTransformTest, QuarterTurnsMoveThePixels) {
 TEST_F(ImageTransformTest, FortyFiveDegreesEnlargeTheCanvas) {
     view->SetLocalImage(Numbered(10, 10));
     Settle();
-    Values v;
+    ValuesImageTransform v;
     v.angle = "45";
     Transform(v);
     EXPECT_EQ(Out().DimSize(0), 15);
@@ -168,7 +168,7 @@ TEST_F(ImageTransformTest, FortyFiveDegreesEnlargeTheCanvas) {
 TEST_F(ImageTransformTest, RedPlaneShiftMovesOnlyRed) {
     view->SetLocalImage(Numbered(6, 8));
     Settle();
-    Values v;
+    ValuesImageTransform v;
     v.red = "2";
     v.direction = "90";
     Transform(v);
@@ -190,7 +190,7 @@ TEST_F(ImageTransformTest, MirrorAndMedian) {
     *PixelAt(a, 3, 3) = MakeRGB16(60000, 60000, 60000);
     view->SetLocalImage(a);
     Settle();
-    Values v;
+    ValuesImageTransform v;
     v.median = "1";
     v.options = kTransformMirrorH;
     Transform(v);
@@ -207,7 +207,7 @@ TEST_F(ImageTransformTest, BayerWarningReturnsToTheDialog) {
     view->Settings().format |= kFormatBayer;
     Settle();
     driver.OnNextModal([](win::Window& w) {
-        Values v;
+        ValuesImageTransform v;
         v.scale = "0.5";
         Fill(w, v);
         win::TestDriver::Click(w, 19021); // "Keine"
@@ -259,7 +259,7 @@ TEST_F(ImageTransformTest, KeptMosaicPhaseFollowsTurnsAndMirrors) {
                 s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
                 Settle();
                 const BayerPhase source = BayerPhase::FromCode(code);
-                Values v;
+                ValuesImageTransform v;
                 v.angle = c.angle;
                 v.options = c.mirror;
                 Transform(v);
@@ -294,7 +294,7 @@ TEST_F(ImageTransformTest, DisplaySettingsAppliedAfterTheTransformation) {
     ASSERT_TRUE(ComputeImage(*view, &rendered, kCiWholeImage | kCiNoCorrection, nullptr));
     // The settings change the pixels, so the comparison below means something.
     ASSERT_NE(PixelAt(rendered, 3, 2)->r, PixelAt(Numbered(6, 4), 3, 2)->r);
-    Values v;
+    ValuesImageTransform v;
     v.options = kTransformMirrorH | kTransformDisplaySettings; // 19016 cleared
     Transform(v);
     ASSERT_EQ(Out().DimSize(0), 6);
@@ -324,7 +324,7 @@ TEST_F(ImageTransformTest, TheSectionsFollowTheTransformedSection) {
         active->y = AxisRange{1, 4, 1};
         view->SectionOps().SetActive(active);
         Settle();
-        Values v;
+        ValuesImageTransform v;
         v.angle = "180";
         v.options = newWindow ? uint32_t(kTransformNewWindow) : 0u;
         Transform(v);

@@ -30,7 +30,7 @@
 
 namespace {
 
-Arry Picture(int32_t w, int32_t h, uint16_t seed) {
+Arry PictureImageRequestsScript(int32_t w, int32_t h, uint16_t seed) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -115,8 +115,10 @@ TEST_F(ImageScriptTest, ACommandFileSavesTheWorkAndOpensItAgain) {
 // second file is only added (the first stays on display); with mode 2 a single
 // image is kept as the window's own, the list switched off.
 TEST_F(ImageScriptTest, OpenImgFillsTheImageList) {
-    const std::string first = WriteFits(dir, "erstes.fits", Picture(20, 10, 100));
-    const std::string second = WriteFits(dir, "zweites.fits", Picture(20, 10, 9000));
+    const std::string first =
+        WriteFits(dir, "erstes.fits", PictureImageRequestsScript(20, 10, 100));
+    const std::string second =
+        WriteFits(dir, "zweites.fits", PictureImageRequestsScript(20, 10, 9000));
     const std::vector<std::string> printed = RunFile({
         "HANDLE img = IMAGE()",
         "?img.OPENIMG(\"" + first + "\")",
@@ -147,7 +149,7 @@ TEST_F(ImageScriptTest, OpenImgFillsTheImageList) {
 // unless bit 11 keeps it.
 TEST_F(ImageScriptTest, SetDataSetsAndRemovesTheMasters) {
     client->EnsureDataSet(2);
-    client->At(1)->Z = Picture(6, 4, 500);
+    client->At(1)->Z = PictureImageRequestsScript(6, 4, 500);
     const std::vector<std::string> printed = RunFile({
         "HANDLE img = IMAGE()",
         "img.DIM(6, 4, 0)",
@@ -290,7 +292,7 @@ TEST_F(ImageScriptTest, AddStarsAndSetRangeTakeNoNumbersBeyondThePicture) {
 // stays.
 TEST_F(ImageScriptTest, SetDataIntoTheActiveSection) {
     client->EnsureDataSet(2);
-    client->At(1)->Z = Picture(4, 4, 100);
+    client->At(1)->Z = PictureImageRequestsScript(4, 4, 100);
     const std::vector<std::string> printed = RunFile({
         "HANDLE img = IMAGE()",
         "img.DIM(8, 6, 0)",

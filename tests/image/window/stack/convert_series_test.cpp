@@ -67,16 +67,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t kW = 48;
-constexpr int32_t kH = 40;
-constexpr int32_t kFrames = 7;
+constexpr int32_t kSeriesWidth = 48;
+constexpr int32_t kSeriesHeight = 40;
+constexpr int32_t kSeriesFrames = 7;
 constexpr int32_t kHotX = 11, kHotY = 7;
 
 // Crop margins as "Eingangsbilder zuschneiden (Crop)" takes them.
 struct Crop {
     int32_t left, right, top, bottom;
-    int32_t Width() const { return kW - left - right; }
-    int32_t Height() const { return kH - top - bottom; }
+    int32_t Width() const { return kSeriesWidth - left - right; }
+    int32_t Height() const { return kSeriesHeight - top - bottom; }
 };
 
 // A change of the crop {3, 2, 4, 5} after the masters were cut to it: whether
@@ -98,11 +98,11 @@ protected:
         folder = fs::temp_directory_path() / ("velquo_cnvseries_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         std::mt19937 rng(50);
-        for (int32_t k = 0; k < kFrames; ++k) {
+        for (int32_t k = 0; k < kSeriesFrames; ++k) {
             Arry a;
-            MakePixelArray(a, kW, kH);
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
+            MakePixelArray(a, kSeriesWidth, kSeriesHeight);
+            for (int32_t y = 0; y < kSeriesHeight; ++y)
+                for (int32_t x = 0; x < kSeriesWidth; ++x) {
                     const auto v = uint16_t(1000 + 30 * x + 10 * y + int32_t(rng() % 500));
                     *PixelAt(a, x, y) = MakeRGB16(v, v, v);
                 }
@@ -111,7 +111,7 @@ protected:
             ASSERT_EQ(WriteFitsImage(path, a, false, 1, nullptr, FitsWriteOptions{}), nullptr);
             paths.push_back(path);
         }
-        MakeGreyMasters(dark, flat, kW, kH, 150, 40);
+        MakeGreyMasters(dark, flat, kSeriesWidth, kSeriesHeight, 150, 40);
     }
     void TearDown() override {
         SetMasterReading(MasterReading::kPlanesWhereExact);
@@ -153,16 +153,16 @@ protected:
         view->Settings().procFlags |= kProcDarkSubtraction | kProcFlatField;
         view->Settings().flatCutoff = 0;
         // Counted from the top edge; the array's first row is the bottom one.
-        BadPixelEntry hot{int16_t(kHotX), int16_t(kH - 1 - kHotY), kBadAllChannels, {}};
-        BadPixelData::Build(&hot, 1, nullptr, kH, view->Master(kMasterBadPixel)->image);
+        BadPixelEntry hot{int16_t(kHotX), int16_t(kSeriesHeight - 1 - kHotY), kBadAllChannels, {}};
+        BadPixelData::Build(&hot, 1, nullptr, kSeriesHeight, view->Master(kMasterBadPixel)->image);
         view->EnableMaster(kMasterBadPixel, true);
         return view;
     }
     // "Eingangsbilder zuschneiden (Crop)" set to the margins; the title of the
     // question that follows (confirmed) when the frames get smaller, else empty.
     std::string SetCrop(ImageWindow* view, const Crop& crop) {
-        return SetCropByDialog(driver, *view, {crop.left, crop.right, crop.top, crop.bottom}, kW,
-                               kH);
+        return SetCropByDialog(driver, *view, {crop.left, crop.right, crop.top, crop.bottom},
+                               kSeriesWidth, kSeriesHeight);
     }
     // The crop set, then the master dark and flat of the frames' whole size
     // loaded by their commands, with "Dark ist RAW" on or off: both are cut to
@@ -222,8 +222,8 @@ protected:
         ASSERT_EQ(image.DimSize(0), crop.Width());
         ASSERT_EQ(image.DimSize(1), crop.Height());
         double m = 65535;
-        for (int32_t y = crop.bottom; y < kH - crop.top; ++y)
-            for (int32_t x = crop.left; x < kW - crop.right; ++x)
+        for (int32_t y = crop.bottom; y < kSeriesHeight - crop.top; ++y)
+            for (int32_t x = crop.left; x < kSeriesWidth - crop.right; ++x)
                 m = std::min<double>(m, PixelAt(flat, x, y)->r);
         std::vector<std::unique_ptr<ImageFileIter>> lights;
         for (const int32_t k : frames) {
@@ -311,10 +311,10 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
         ADD_FAILURE() << box.caption << ": " << box.text;
     // The flat's table: its smallest value over each value.
     double m = 65535;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kSeriesHeight; ++y)
+        for (int32_t x = 0; x < kSeriesWidth; ++x)
             m = std::min<double>(m, PixelAt(flat, x, y)->r);
-    for (int32_t k = 0; k < kFrames; ++k) {
+    for (int32_t k = 0; k < kSeriesFrames; ++k) {
         const std::string name = "light" + std::to_string(k) + ".fits";
         const std::string bytes = ReadWholeFile<std::string>(one / name);
         ASSERT_FALSE(bytes.empty()) << name;
@@ -324,8 +324,8 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
         ASSERT_TRUE(in.Load(paths[size_t(k)].c_str(), 0, true, 1));
         // A monochrome window's frames are written as one grey plane.
         EXPECT_EQ(out.channels, 1);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        for (int32_t y = 0; y < kSeriesHeight; ++y)
+            for (int32_t x = 0; x < kSeriesWidth; ++x) {
                 const int32_t v = PixelAt(*out.GetArray(), x, y)->r;
                 if (x == kHotX && y == kHotY) {
                     EXPECT_LT(v, 10000); // interpolated, then corrected
@@ -400,7 +400,7 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
     EXPECT_EQ(JobWindow(), nullptr);
     EXPECT_TRUE(fs::exists(out / "light0.fits"));
     EXPECT_EQ(ReadWholeFile<std::string>(out / "light1.fits"), "kept");
-    for (int32_t k = 2; k < kFrames; ++k)
+    for (int32_t k = 2; k < kSeriesFrames; ++k)
         EXPECT_FALSE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
     EXPECT_EQ(Leftovers(out), 0);
 
@@ -436,7 +436,7 @@ TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
         Convert(view, out);
         for (const auto& box : driver.Boxes())
             ADD_FAILURE() << box.caption << ": " << box.text;
-        for (int32_t k = 0; k < kFrames; ++k) {
+        for (int32_t k = 0; k < kSeriesFrames; ++k) {
             const std::string name = "light" + std::to_string(k) + ".fits";
             ImageFileIter written(nullptr, nullptr);
             ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
@@ -446,8 +446,8 @@ TEST_F(ConvertSeriesTest, MastersLoadedAfterTheCropAreCutToItForTheSeries) {
         ASSERT_EQ(SetCrop(view, {1, 2, 4, 5}), "");
         ASSERT_EQ(view->GetSourceArray()->DimSize(0), crop.Width() + crop.left - 1);
         for (const int32_t kind : {kMasterDark, kMasterFlat}) {
-            EXPECT_EQ(view->Master(kind)->image.DimSize(0), kW) << kind;
-            EXPECT_EQ(view->Master(kind)->image.DimSize(1), kH) << kind;
+            EXPECT_EQ(view->Master(kind)->image.DimSize(0), kSeriesWidth) << kind;
+            EXPECT_EQ(view->Master(kind)->image.DimSize(1), kSeriesHeight) << kind;
         }
     }
 }
@@ -469,7 +469,7 @@ TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheSeries) {
             EXPECT_EQ(view->Master(kind)->image.DimSize(0), change.crop.Width()) << kind;
             EXPECT_EQ(view->Master(kind)->image.DimSize(1), change.crop.Height()) << kind;
         }
-        for (int32_t k = 0; k < kFrames; ++k) {
+        for (int32_t k = 0; k < kSeriesFrames; ++k) {
             const std::string name = "light" + std::to_string(k) + ".fits";
             ImageFileIter written(nullptr, nullptr);
             ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
@@ -490,10 +490,10 @@ TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) 
     constexpr double kScale = 0.6;
     const Crop crop{3, 2, 4, 5}, larger{1, 2, 4, 3};
     Arry bias, scaled;
-    MakePixelArray(bias, kW, kH);
-    MakePixelArray(scaled, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    MakePixelArray(bias, kSeriesWidth, kSeriesHeight);
+    MakePixelArray(scaled, kSeriesWidth, kSeriesHeight);
+    for (int32_t y = 0; y < kSeriesHeight; ++y)
+        for (int32_t x = 0; x < kSeriesWidth; ++x) {
             const auto b = uint16_t(100 + (x * 5 + y * 11) % 70);
             const auto d =
                 uint16_t(std::trunc(b * (1.0 - kScale) + PixelAt(dark, x, y)->r * kScale));
@@ -546,8 +546,8 @@ TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) 
                 SCOPED_TRACE(step);
                 if (std::string(step) == "larger") {
                     ASSERT_EQ(SetCrop(view, now), "");
-                    EXPECT_EQ(loaded.image.DimSize(0), kW);
-                    EXPECT_EQ(loaded.image.DimSize(1), kH);
+                    EXPECT_EQ(loaded.image.DimSize(0), kSeriesWidth);
+                    EXPECT_EQ(loaded.image.DimSize(1), kSeriesHeight);
                 }
                 const fs::path out = folder / (std::string(step) + (darkIsRaw ? "raw" : "") +
                                                (byDialog ? "dialog" : ""));
@@ -558,7 +558,7 @@ TEST_F(ConvertSeriesTest, ABiasLoadedAfterTheCropIsCutWithTheDarkForItsScaling) 
                 driver.ClearBoxes();
                 EXPECT_EQ(loaded.image.DimSize(0), now.Width());
                 EXPECT_EQ(loaded.image.DimSize(1), now.Height());
-                for (int32_t k = 0; k < kFrames; ++k) {
+                for (int32_t k = 0; k < kSeriesFrames; ++k) {
                     const std::string name = "light" + std::to_string(k) + ".fits";
                     ImageFileIter written(nullptr, nullptr);
                     ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
@@ -580,7 +580,7 @@ TEST_F(ConvertSeriesTest, AMasterThatCannotBeFittedIsOfferedToBeSwitchedOff) {
         ImageWindow* view = OpenWindow();
         ASSERT_NE(view, nullptr);
         Arry small;
-        MakePixelArray(small, kW / 2, kH / 2);
+        MakePixelArray(small, kSeriesWidth / 2, kSeriesHeight / 2);
         view->Master(kMasterDark)->image.Copy(small, 0);
         const fs::path out = folder / (answer == win::IDYES ? "off" : "kept");
         fs::create_directories(out);
@@ -596,7 +596,7 @@ TEST_F(ConvertSeriesTest, AMasterThatCannotBeFittedIsOfferedToBeSwitchedOff) {
         EXPECT_EQ((view->Settings().procFlags & kProcDarkSubtraction) == 0, off);
         if (off) {
             EXPECT_EQ(driver.Boxes().size(), 1u);
-            for (int32_t k = 0; k < kFrames; ++k)
+            for (int32_t k = 0; k < kSeriesFrames; ++k)
                 EXPECT_TRUE(fs::exists(out / ("light" + std::to_string(k) + ".fits"))) << k;
             continue;
         }
@@ -612,7 +612,7 @@ TEST_F(ConvertSeriesTest, AMasterThatCannotBeFittedIsOfferedToBeSwitchedOff) {
 // frames calibrated with them.
 TEST_F(ConvertSeriesTest, AChangedCropCutsTheLoadedMastersAnewForTheStack) {
     std::vector<int32_t> all;
-    for (int32_t k = 0; k < kFrames; ++k)
+    for (int32_t k = 0; k < kSeriesFrames; ++k)
         all.push_back(k);
     ForEachChangedCrop([this, &all](const ChangedCrop& change, bool, ImageWindow* view) {
         // The frames lie on each other: none is aligned while it is read.
@@ -719,13 +719,13 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
 
         for (MasterFrame* m : {&darkMaster, &flatMaster}) {
             Arry wide;
-            MakePixelArray(wide, kW + 1, kH);
+            MakePixelArray(wide, kSeriesWidth + 1, kSeriesHeight);
             Arry part;
             part.Copy(wide, kArryShare);
-            part.SubRangeN(0, kW, 1, 0);
+            part.SubRangeN(0, kSeriesWidth, 1, 0);
             const Arry& held = m->image.Records();
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x)
+            for (int32_t y = 0; y < kSeriesHeight; ++y)
+                for (int32_t x = 0; x < kSeriesWidth; ++x)
                     *PixelAt(part, x, y) = *PixelAt(held, x, y);
             m->image = std::move(part);
         }
@@ -734,7 +734,7 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
         EXPECT_FALSE(flatMaster.image.IsPlane());
         for (const auto& box : driver.Boxes())
             ADD_FAILURE() << box.caption << ": " << box.text;
-        for (int32_t k = 0; k < kFrames; ++k) {
+        for (int32_t k = 0; k < kSeriesFrames; ++k) {
             const std::string name = "light" + std::to_string(k) + ".fits";
             const std::string bytes = ReadWholeFile<std::string>(planes / name);
             ASSERT_FALSE(bytes.empty()) << name;
@@ -766,9 +766,9 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
             fs::create_directories(files);
             const std::string darkPath = (files / "dark.fits").string();
             const std::string flatPath = (files / "flat.fits").string();
-            WriteFitsFixture(darkPath, fixture, kW, kH,
+            WriteFitsFixture(darkPath, fixture, kSeriesWidth, kSeriesHeight,
                              [this](int32_t x, int32_t y) { return PixelAt(dark, x, y)->r; });
-            WriteFitsFixture(flatPath, fixture, kW, kH,
+            WriteFitsFixture(flatPath, fixture, kSeriesWidth, kSeriesHeight,
                              [this](int32_t x, int32_t y) { return PixelAt(flat, x, y)->r; });
             std::vector<std::string> boxes[2];
             bool planes[2][2] = {};
@@ -831,7 +831,7 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
             }
             EXPECT_EQ(planes[0][0], planes[1][0]);
             EXPECT_EQ(planes[0][1], planes[1][1]);
-            for (int32_t k = 0; k < kFrames; ++k) {
+            for (int32_t k = 0; k < kSeriesFrames; ++k) {
                 const std::string name = "light" + std::to_string(k) + ".fits";
                 const std::string bytes = ReadWholeFile<std::string>(folder / "road0" / name);
                 ASSERT_FALSE(bytes.empty()) << name;

@@ -50,8 +50,8 @@
 
 namespace {
 
-constexpr int32_t kW = 280;
-constexpr int32_t kH = 200;
+constexpr int32_t kWCropStack = 280;
+constexpr int32_t kHCropStack = 200;
 constexpr double kNoise = 6.0;
 // Rows and columns along the stack's edges where turned frames of the whole
 // series still reach beyond the crop: there the two stacks differ by design.
@@ -59,18 +59,18 @@ constexpr int32_t kEdge = 14;
 
 // Where a master pixel lies in a frame: turned about the frame's centre, then
 // shifted.
-struct Truth {
+struct FrameMotion {
     double angle = 0.0; // degrees
     double dx = 0.0, dy = 0.0;
     void Map(double& x, double& y) const {
-        const double a = angle * M_PI / 180.0, cx = kW / 2.0, cy = kH / 2.0;
+        const double a = angle * M_PI / 180.0, cx = kWCropStack / 2.0, cy = kHCropStack / 2.0;
         const double px = x - cx, py = y - cy;
         x = cx + dx + std::cos(a) * px - std::sin(a) * py;
         y = cy + dy + std::sin(a) * px + std::cos(a) * py;
     }
 };
 
-const Truth kTruths[] = {
+const FrameMotion kFrameMotions[] = {
     {0.0, 0.0, 0.0}, {0.0, 3.3, -2.6}, {2.5, -4.1, 1.7}, {-1.8, 2.35, 4.4}, {0.0, -1.5, -3.2}};
 
 // The crop of the task and one set before it that a change replaces.
@@ -106,20 +106,20 @@ protected:
         RegisterImageWindows();
         // Stars only where every crop keeps them in every frame, so that the
         // cropped and the whole frames are aligned on the same stars.
-        StarField master(kW, kH);
+        StarField master(kWCropStack, kHCropStack);
         master.AddRandom(30, 92, 3000.0, 20000.0, 16.0, 64);
         ASSERT_GE(master.stars.size(), 25u);
-        for (size_t k = 0; k < std::size(kTruths); ++k)
-            paths.push_back(
-                Write("light" + std::to_string(k) + ".fits",
-                      GreyStarFrame(MovedStars(master, kTruths[k]), kNoise, 300 + uint32_t(k))));
+        for (size_t k = 0; k < std::size(kFrameMotions); ++k)
+            paths.push_back(Write(
+                "light" + std::to_string(k) + ".fits",
+                GreyStarFrame(MovedStars(master, kFrameMotions[k]), kNoise, 300 + uint32_t(k))));
         // A dark with a pattern, and a flat whose smallest value lies inside
         // every crop, so that its normalisation is the same for all stacks.
         Arry dark, flat;
-        MakePixelArray(dark, kW, kH);
-        MakePixelArray(flat, kW, kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        MakePixelArray(dark, kWCropStack, kHCropStack);
+        MakePixelArray(flat, kWCropStack, kHCropStack);
+        for (int32_t y = 0; y < kHCropStack; ++y)
+            for (int32_t x = 0; x < kWCropStack; ++x) {
                 const auto d = uint16_t(200 + (x * 7 + y * 3) % 90);
                 const auto f =
                     uint16_t(20000 + 0.3 * ((x - 150) * (x - 150) + (y - 95) * (y - 95)));
@@ -195,7 +195,7 @@ protected:
     // The crop dialog confirmed with the margins, and the question that follows
     // (the frames get smaller) confirmed as it stands.
     void SetCrop(ImageWindow& view, const CropMargins& crop) {
-        SetCropByDialog(driver, view, crop, kW, kH, CropQuestion::kExpected);
+        SetCropByDialog(driver, view, crop, kWCropStack, kHCropStack, CropQuestion::kExpected);
     }
     // Strg+A with its settings confirmed; the result dialog closed.
     void Align(ImageWindow& view) {
@@ -256,13 +256,14 @@ protected:
     // The root mean square of the cropped stack less the whole one cut by kCrop,
     // away from the edges; both must have their sizes.
     static double Residual(const Arry& cropped, const Arry& whole, int32_t edge) {
-        EXPECT_EQ(whole.DimSize(0), kW);
-        EXPECT_EQ(whole.DimSize(1), kH);
-        const int32_t w = kW - kCrop.left - kCrop.right, h = kH - kCrop.top - kCrop.bottom;
+        EXPECT_EQ(whole.DimSize(0), kWCropStack);
+        EXPECT_EQ(whole.DimSize(1), kHCropStack);
+        const int32_t w = kWCropStack - kCrop.left - kCrop.right,
+                      h = kHCropStack - kCrop.top - kCrop.bottom;
         EXPECT_EQ(cropped.DimSize(0), w);
         EXPECT_EQ(cropped.DimSize(1), h);
-        if (cropped.DimSize(0) != w || cropped.DimSize(1) != h || whole.DimSize(0) != kW ||
-            whole.DimSize(1) != kH)
+        if (cropped.DimSize(0) != w || cropped.DimSize(1) != h || whole.DimSize(0) != kWCropStack ||
+            whole.DimSize(1) != kHCropStack)
             return 1e9;
         double sum = 0;
         int64_t n = 0;

@@ -129,7 +129,7 @@ protected:
 };
 
 // A 16-bit colour picture whose words differ at every pixel.
-Arry Picture(int32_t w, int32_t h) {
+Arry PictureImageDisplay(int32_t w, int32_t h) {
     Arry a;
     MakePixelArray(a, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -164,7 +164,7 @@ void ExpectShows(const QImage& grab, const Arry& picture, const uint16_t* table)
 }
 
 TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
-    const Arry picture = Picture(120, 90);
+    const Arry picture = PictureImageDisplay(120, 90);
     const std::string path = (folder / "bild.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     ImageWindow& view = NewWindow();
@@ -213,7 +213,7 @@ TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
 }
 
 TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
-    const Arry picture = Picture(200, 100);
+    const Arry picture = PictureImageDisplay(200, 100);
     const std::string path = (folder / "zoom.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     ImageWindow& view = NewWindow();
@@ -357,7 +357,7 @@ TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
 // The right button opens the image's context menu; the keys it names are the
 // window's own, so Ctrl+O there selects images instead of the main window's open.
 TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
-    const Arry picture = Picture(60, 40);
+    const Arry picture = PictureImageDisplay(60, 40);
     const std::string path = (folder / "kontext.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     ImageWindow& view = NewWindow();
@@ -405,7 +405,7 @@ TEST(ImageZoomTest, StepsAndLimits) {
 }
 
 TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
-    const Arry picture = Picture(120, 90);
+    const Arry picture = PictureImageDisplay(120, 90);
     const std::string path = (folder / "maus.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     ImageWindow& view = NewWindow();
@@ -429,7 +429,7 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     EXPECT_NE(view.Mouse().PixelInfoText().find("Pixel 31, 21:"), std::string::npos)
         << view.Mouse().PixelInfoText();
     // At 200 % and scrolled, the point maps back to the image position.
-    const Arry large = Picture(600, 400);
+    const Arry large = PictureImageDisplay(600, 400);
     const std::string bigPath = (folder / "gross.fits").string();
     ASSERT_EQ(WriteFitsImage(bigPath, large, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     OpenThroughKey(view, bigPath);
@@ -483,7 +483,7 @@ TEST_F(ImageDisplayTest, AFaintFrameShowsLinearUntilAGradationLiftsItAndThenName
 }
 
 TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
-    const Arry picture = Picture(120, 90);
+    const Arry picture = PictureImageDisplay(120, 90);
     const std::string path = (folder / "teil.fits").string();
     ASSERT_EQ(WriteFitsImage(path, picture, false, 0, nullptr, FitsWriteOptions{}), nullptr);
     ImageWindow& view = NewWindow();
@@ -537,7 +537,7 @@ TEST_F(ImageDisplayTest, AShiftDragDefinesSection3WhichTheCopiesAreCutTo) {
 }
 
 TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
-    const Arry picture = Picture(900, 700);
+    const Arry picture = PictureImageDisplay(900, 700);
     int32_t cw = 0, ch = 0;
     ImageWindow& view = ShowThroughKey(picture, "gross.fits", cw, ch);
     // The frame may not fit the picture: scroll bars then take over.
@@ -558,7 +558,7 @@ TEST_F(ImageDisplayTest, ArrowKeysScrollAndCtrlEndGoesToTheEnd) {
 // ten times as far with Shift.
 TEST_F(ImageDisplayTest, TheWheelWithAltOrTiltedScrollsSideways) {
     int32_t cw = 0, ch = 0;
-    ImageWindow& view = ShowThroughKey(Picture(900, 700), "breit.fits", cw, ch);
+    ImageWindow& view = ShowThroughKey(PictureImageDisplay(900, 700), "breit.fits", cw, ch);
     if (cw >= 900 || ch >= 700) GTEST_SKIP() << "the window shows the whole picture";
     QWidget* w = view.AsWindow().Widget();
     const auto wheel = [&](QPoint angle, Qt::KeyboardModifiers keys) {

@@ -23,7 +23,7 @@
 namespace {
 
 // A picture of `height` rows, four columns.
-Arry Picture(int32_t height) {
+Arry PictureImageToolBar(int32_t height) {
     Arry a;
     const int32_t sizes[2] = {4, height};
     a.ConstructN(kArryDouble, 2, sizes);
@@ -70,7 +70,7 @@ protected:
 };
 
 TEST_F(ImageToolBarTest, FormatButtonsSetTheFormatCodeAndShowIt) {
-    view->SetLocalImage(Picture(3));
+    view->SetLocalImage(PictureImageToolBar(3));
     Settle();
     struct Case {
         int command;
@@ -95,7 +95,7 @@ TEST_F(ImageToolBarTest, FormatButtonsSetTheFormatCodeAndShowIt) {
 TEST_F(ImageToolBarTest, MatrixButtonsSwitchBayerDecoding) {
     for (const int32_t height : {3, 4}) {
         SCOPED_TRACE(height);
-        view->SetLocalImage(Picture(height));
+        view->SetLocalImage(PictureImageToolBar(height));
         Settle();
         ASSERT_TRUE(Click(CM_BV_FORMAT_RGB8));
         ASSERT_TRUE(Click(CM_BV_MATRIX_0 + 1));
