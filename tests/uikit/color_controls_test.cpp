@@ -105,8 +105,8 @@ protected:
 
 TEST_F(ColorTest, PackedColoursAreReadFromTheNumberedValues) {
     ProfileKey key(kProfileRoot, "ColorTest", true);
-    key.SetValue("RGB4", "1971210");
-    key.SetValue("RGB16", "255");
+    key.WriteIntF("RGB%d", 4, 0x1E140A);
+    key.WriteIntF("RGB%d", 16, 0xFF);
     ColorTable read;
     read.InitDefault();
     const ColorTable before = read;
