@@ -281,9 +281,12 @@ def _split(text):
 def library_objects(edges, library):
     """The object files of a static library target's archive (paths relative to the
     build folder), from its ninja edge."""
+    # The rule's name ends in the build type; a longer library name that begins with
+    # this one (velquo_server_storage for velquo_server) is another library.
+    rule_name = re.compile(r"CXX_STATIC_LIBRARY_LINKER__" + re.escape(library) +
+                           r"(_(RelWithDebInfo|Debug|Release|MinSizeRel))?")
     for output, (rule, explicit, _) in edges.items():
-        if rule.startswith("CXX_STATIC_LIBRARY_LINKER__" + library + "_") or \
-                rule == "CXX_STATIC_LIBRARY_LINKER__" + library:
+        if rule_name.fullmatch(rule):
             return [p for p in explicit if p.endswith(".o")]
     return None
 
