@@ -162,7 +162,12 @@ class ElfObject:
                     where = starts.get(entry[1], {})
                     node = where.get(addend, where.get(addend + 4))
                     if node is None:
-                        continue  # inside a function: a jump table or a constant
+                        # Inside a data symbol: a local class's vtable is referred to at
+                        # its address point, past the offset and type fields.
+                        inside = _holder(*spans.get(entry[1], ([], [], [])), addend)
+                        if inside is None or self.node_kind[inside] != STT_OBJECT:
+                            continue  # inside a function: a jump table or a constant
+                        node = inside
                     ref = ("local", node) if self.node_local[node] else ("name", self.node_names[node][0])
                 elif entry.local:
                     ref = ("local", entry.node)
