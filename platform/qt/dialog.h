@@ -45,7 +45,6 @@ public:
     void SetDlgItemText(int id, std::string_view text);
     std::string GetDlgItemText(int id) const;
     void SetDlgItemInt(int id, int32_t value);
-    int32_t GetDlgItemInt(int id, bool* ok = nullptr) const;
     void CheckDlgButton(int id, uint32_t state);
     uint32_t IsDlgButtonChecked(int id) const;
 
