@@ -230,11 +230,6 @@ void Dialog::SetupWindow() {
         }
 }
 
-HWND Dialog::GetDlgItemHandle(int id) const {
-    Window* w = GetDlgItem(id);
-    return w ? w->GetHandle() : HWND::Null;
-}
-
 void Dialog::SetDlgItemText(int id, std::string_view text) {
     if (Window* w = GetDlgItem(id)) w->SetWindowText(text);
 }

@@ -38,7 +38,6 @@ public:
     // The control of an id: the program's own control object when one was made
     // for the id, else the one the template made. Null when there is none.
     Window* GetDlgItem(int id) const { return ChildWithId(id); }
-    HWND GetDlgItemHandle(int id) const;
     template <class T> T* DlgItem(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
 
     // Item helpers.
