@@ -1043,10 +1043,6 @@ bool DsetFiles::CommitGridEdits(const std::vector<int32_t>& list) {
     return true;
 }
 
-void DsetFiles::AddRecentDataFile(const char* name) {
-    client_.Files().AddRecentFile(name);
-}
-
 void DsetFiles::AddRecentProject(const std::string& name) {
     if (name.empty()) return;
     std::string full;
