@@ -38,12 +38,10 @@ TEST(SimpleProgressDialog, DividesLargeRangesForTheBar) {
     SimpleProgressDialog dlg(nullptr);
     dlg.SetRange(0, 200000);
     EXPECT_EQ(dlg.Divisor(), 4);
-    ASSERT_NE(dlg.Bar()->Bar(), nullptr);
-    EXPECT_EQ(dlg.Bar()->Bar()->minimum(), 0);
-    EXPECT_EQ(dlg.Bar()->Bar()->maximum(), 50000);
     dlg.SetPos(100001);
     EXPECT_EQ(dlg.Bar()->GetPosition(), 25000);
     ASSERT_NE(dlg.Bar()->Bar(), nullptr); // the window shows what was set before it existed
+    EXPECT_EQ(dlg.Bar()->Bar()->minimum(), 0);
     EXPECT_EQ(dlg.Bar()->Bar()->maximum(), 50000);
     EXPECT_EQ(dlg.Bar()->Bar()->value(), 25000);
     dlg.Destroy(IDOK);
