@@ -902,7 +902,7 @@ void CmdFrame::HandleRequest(CmdRequest& request) {
 
 CmdFrame* FindCommandWindow(Velquo* client) {
     if (!client) return nullptr;
-    return dynamic_cast<CmdFrame*>(client->Windows().FindChildById(CmdFrame::kWindowId));
+    return dynamic_cast<CmdFrame*>(client->Windows().FindCommandWindow());
 }
 
 void CmdFrame::SetToolBarId(int32_t id) {

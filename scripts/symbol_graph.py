@@ -162,7 +162,12 @@ class ElfObject:
                     where = starts.get(entry[1], {})
                     node = where.get(addend, where.get(addend + 4))
                     if node is None:
-                        continue  # inside a function: a jump table or a constant
+                        # Inside a data symbol: a local class's vtable is referred to at
+                        # its address point, past the offset and type fields.
+                        inside = _holder(*spans.get(entry[1], ([], [], [])), addend)
+                        if inside is None or self.node_kind[inside] != STT_OBJECT:
+                            continue  # inside a function: a jump table or a constant
+                        node = inside
                     ref = ("local", node) if self.node_local[node] else ("name", self.node_names[node][0])
                 elif entry.local:
                     ref = ("local", entry.node)
@@ -281,9 +286,12 @@ def _split(text):
 def library_objects(edges, library):
     """The object files of a static library target's archive (paths relative to the
     build folder), from its ninja edge."""
+    # The rule's name ends in the build type; a longer library name that begins with
+    # this one (velquo_server_storage for velquo_server) is another library.
+    rule_name = re.compile(r"CXX_STATIC_LIBRARY_LINKER__" + re.escape(library) +
+                           r"(_(RelWithDebInfo|Debug|Release|MinSizeRel))?")
     for output, (rule, explicit, _) in edges.items():
-        if rule.startswith("CXX_STATIC_LIBRARY_LINKER__" + library + "_") or \
-                rule == "CXX_STATIC_LIBRARY_LINKER__" + library:
+        if rule_name.fullmatch(rule):
             return [p for p in explicit if p.endswith(".o")]
     return None
 

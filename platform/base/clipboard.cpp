@@ -1,4 +1,4 @@
-// The clipboard's bookkeeping (open state, owner, private format names) and the
+// The clipboard's bookkeeping (open state, private format names) and the
 // clipboard private to the process that serves until the system's is installed.
 #include "platform/base/clipboard.h"
 
@@ -51,9 +51,6 @@ struct ClipboardState {
     std::map<UINT, std::string> names;
     std::map<std::string, UINT> numbers;
     bool open = false;
-    bool changed = false;
-    HWND openedBy = HWND::Null;
-    HWND owner = HWND::Null;
     ProcessClipboard process;
     ClipboardBackend* backend = &process;
 };
@@ -94,12 +91,10 @@ std::string Clipboard::FormatName(UINT format) {
     return it == State().names.end() ? std::string() : it->second;
 }
 
-bool Clipboard::Open(HWND owner) {
+bool Clipboard::Open(HWND) {
     ClipboardState& s = State();
     if (s.open) return false;
     s.open = true;
-    s.changed = false;
-    s.openedBy = owner;
     s.backend->Begin();
     return true;
 }
@@ -108,7 +103,6 @@ bool Clipboard::Close() {
     ClipboardState& s = State();
     if (!s.open) return false;
     s.open = false;
-    if (s.changed) s.owner = s.openedBy;
     s.backend->Commit();
     return true;
 }
@@ -117,14 +111,9 @@ bool Clipboard::IsOpen() {
     return State().open;
 }
 
-HWND Clipboard::Owner() {
-    return State().owner;
-}
-
 bool Clipboard::Empty() {
     ClipboardState& s = State();
     if (!s.open) return false;
-    s.changed = true;
     s.backend->Empty();
     return true;
 }
@@ -135,7 +124,6 @@ bool Clipboard::SetData(UINT format, const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     if (format == CF_TEXT) size = bytes ? strnlen(bytes, size) : 0;
     if (!s.backend->SetData(format, bytes ? bytes : "", size)) return false;
-    s.changed = true;
     return true;
 }
 

@@ -21,7 +21,7 @@ inline constexpr UINT CF_DIB = 8;
 inline constexpr UINT CF_ENHMETAFILE = 14; // the bytes of an Enhanced Metafile
 
 // Where the formats of one Close go and where GetData reads from. Open/Close
-// bookkeeping, owners and format names are kept by Clipboard itself.
+// bookkeeping and format names are kept by Clipboard itself.
 class ClipboardBackend {
 public:
     virtual ~ClipboardBackend() = default;
@@ -53,7 +53,7 @@ public:
     static std::string FormatName(UINT format);
 
     // Opening is exclusive within the process: false while it is open already.
-    // `owner` is remembered as the clipboard's owner for the next change.
+    // `owner` is the window that opens it.
     static bool Open(HWND owner);
     // Hands what was set since the clipboard was opened to the system, all formats
     // together; false when it was not open.
@@ -72,8 +72,6 @@ public:
     // The first of the formats that is available; 0 when the clipboard is empty,
     // -1 when none of them is there.
     static int64_t GetPriorityFormat(const UINT* formats, int32_t count);
-    // The window that last changed the clipboard through this class.
-    static HWND Owner();
 
     // Installs the backend (not owned; it must outlive its use); null goes back to
     // the clipboard private to the process. Only while the clipboard is closed.

@@ -273,11 +273,6 @@ void App::EndModal(Window& dialog, int result) {
         }
 }
 
-bool App::IsInModalLoop(const Window& dialog) const {
-    return std::any_of(loops_.begin(), loops_.end(),
-                       [&](const Loop* l) { return l->dialog == &dialog && !l->ended; });
-}
-
 void App::ScheduleModalHook(Window& dialog) {
     if (!modalHook_) return;
     const HWND handle = dialog.GetHandle();

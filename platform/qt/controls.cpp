@@ -346,13 +346,6 @@ void Static::UpdateMnemonic() {
     l->setText(DisplayedText(Attr().text, buddy != nullptr));
 }
 
-void Static::SetBuddy(Window* buddy) {
-    if (auto* l = qobject_cast<QLabel*>(Widget())) {
-        l->setBuddy(buddy ? buddy->Widget() : nullptr);
-        l->setText(DisplayedText(Attr().text, buddy && buddy->Widget()));
-    }
-}
-
 GroupBox::GroupBox(Window* parent, int id) : Control(parent, id, ControlKind::GroupBox) {}
 
 QWidget* GroupBox::MakeWidget(QWidget* parentWidget) {
@@ -1303,11 +1296,6 @@ void ScrollBar::SetRange(int min, int max) {
         b->setRange(min_, max_);
         --quiet_;
     }
-}
-
-void ScrollBar::GetRange(int& min, int& max) const {
-    min = min_;
-    max = max_;
 }
 
 int ScrollBar::SetPosition(int pos) {

@@ -46,7 +46,6 @@ public:
     std::string GetText() const { return GetWindowText(); }
     void SetWindowText(std::string_view text) override;
     std::string GetWindowText() const override;
-    void SetBuddy(Window* buddy);
     // Gives a text with a mnemonic ("&x", unless SS_NOPREFIX) the next control in
     // creation order that is neither a text nor a group frame as its buddy, as
     // the dialog manager does; the text is shown
@@ -221,7 +220,6 @@ public:
     ScrollBar(Window* parent, int id);
     bool IsVertical() const { return (GetStyle() & SBS_VERT) != 0; }
     void SetRange(int min, int max);
-    void GetRange(int& min, int& max) const;
     int SetPosition(int pos); // returns the previous position
     int GetPosition() const;
     void SetPageSize(int page);

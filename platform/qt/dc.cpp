@@ -310,10 +310,6 @@ std::vector<int32_t> DC::Advances(const QString& text, const int32_t* dx) const 
     return out;
 }
 
-bool DC::TextOut(int32_t x, int32_t y, std::string_view text) {
-    return ExtTextOut(x, y, text, nullptr);
-}
-
 bool DC::ExtTextOut(int32_t x, int32_t y, std::string_view text, const int32_t* dx) {
     const QString u = TextForCharset(text, FontObject().font.lfCharSet);
     const std::vector<int32_t> advances = Advances(u, dx);

@@ -91,7 +91,6 @@ public:
     // Text in program text (Windows-1252; the font's character set decides the
     // letters). With TA_UPDATECP the current position is the start and moves to
     // the end. `dx`, when given, holds the advance of every character.
-    bool TextOut(int32_t x, int32_t y, std::string_view text);
     bool ExtTextOut(int32_t x, int32_t y, std::string_view text, const int32_t* dx);
     bool GetTextExtentPoint32(std::string_view text, SIZE& size) const;
     bool GetTextMetrics(TEXTMETRIC& tm) const;

@@ -18,7 +18,6 @@
 #include <QShowEvent>
 
 #include <algorithm>
-#include <cstdlib>
 
 namespace win {
 namespace {
@@ -231,11 +230,6 @@ void Dialog::SetupWindow() {
         }
 }
 
-HWND Dialog::GetDlgItemHandle(int id) const {
-    Window* w = GetDlgItem(id);
-    return w ? w->GetHandle() : HWND::Null;
-}
-
 void Dialog::SetDlgItemText(int id, std::string_view text) {
     if (Window* w = GetDlgItem(id)) w->SetWindowText(text);
 }
@@ -247,15 +241,6 @@ std::string Dialog::GetDlgItemText(int id) const {
 
 void Dialog::SetDlgItemInt(int id, int32_t value) {
     SetDlgItemText(id, std::to_string(value));
-}
-
-int32_t Dialog::GetDlgItemInt(int id, bool* ok) const {
-    const std::string t = GetDlgItemText(id);
-    char* end = nullptr;
-    const long long v = std::strtoll(t.c_str(), &end, 10);
-    const bool good = !t.empty() && end && *end == '\0' && v >= INT32_MIN && v <= INT32_MAX;
-    if (ok) *ok = good;
-    return good ? static_cast<int32_t>(v) : 0;
 }
 
 void Dialog::CheckDlgButton(int id, uint32_t state) {

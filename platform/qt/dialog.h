@@ -38,14 +38,12 @@ public:
     // The control of an id: the program's own control object when one was made
     // for the id, else the one the template made. Null when there is none.
     Window* GetDlgItem(int id) const { return ChildWithId(id); }
-    HWND GetDlgItemHandle(int id) const;
     template <class T> T* DlgItem(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
 
     // Item helpers.
     void SetDlgItemText(int id, std::string_view text);
     std::string GetDlgItemText(int id) const;
     void SetDlgItemInt(int id, int32_t value);
-    int32_t GetDlgItemInt(int id, bool* ok = nullptr) const;
     void CheckDlgButton(int id, uint32_t state);
     uint32_t IsDlgButtonChecked(int id) const;
 

@@ -71,18 +71,6 @@ uint32_t VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers) {
     return 0;
 }
 
-int QtKeyFromVirtualKey(uint32_t vk) {
-    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return static_cast<int>(vk);
-    if (vk >= VK_F1 && vk <= VK_F24) return Qt::Key_F1 + static_cast<int>(vk - VK_F1);
-    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9)
-        return Qt::Key_0 + static_cast<int>(vk - VK_NUMPAD0);
-    for (const KeyPair& k : kKeypadTable)
-        if (k.vk == vk) return k.qt;
-    for (const KeyPair& k : kKeyTable)
-        if (k.vk == vk) return k.qt;
-    return 0;
-}
-
 intptr_t KeyMessageLParam(bool altDown, bool released, bool autoRepeat) {
     uint32_t bits = 1;
     if (altDown) bits |= 1u << 29;

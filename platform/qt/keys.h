@@ -14,8 +14,6 @@ namespace win {
 // The virtual-key code of a Qt key (0 when the key has none). Keypad keys map to
 // their VK_NUMPAD and operator codes when the keypad modifier is set.
 uint32_t VirtualKeyFromQtKey(int qtKey, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-// The Qt key of a virtual-key code (0 when there is none).
-int QtKeyFromVirtualKey(uint32_t virtualKey);
 
 // The lParam of a key message: repeat count 1, bit 29 with Alt, bit 31 on release.
 intptr_t KeyMessageLParam(bool altDown, bool released, bool autoRepeat);

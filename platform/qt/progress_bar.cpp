@@ -36,11 +36,6 @@ void ProgressBar::SetRange(int32_t min, int32_t max) {
     Apply();
 }
 
-void ProgressBar::GetRange(int32_t& min, int32_t& max) const {
-    min = min_;
-    max = max_;
-}
-
 int32_t ProgressBar::SetPosition(int32_t pos) {
     const int32_t previous = pos_;
     pos_ = std::clamp(pos, min_, max_);

@@ -25,7 +25,6 @@ public:
 
     // The position is kept inside the range (as the native control does).
     void SetRange(int32_t min, int32_t max);
-    void GetRange(int32_t& min, int32_t& max) const;
     int32_t SetPosition(int32_t pos); // returns the previous position
     int32_t GetPosition() const { return pos_; }
     QProgressBar* Bar() const;

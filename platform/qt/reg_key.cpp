@@ -98,12 +98,6 @@ std::string RegKey::FileName() const {
     return settings_ ? FromQString(settings_->fileName()) : std::string();
 }
 
-bool RegKey::Flush() {
-    if (!settings_ || readOnly_) return false;
-    settings_->sync();
-    return Written(*settings_);
-}
-
 int32_t RegKey::SetValue(std::string_view name, uint32_t type, const void* data, uint32_t size) {
     if (!settings_) return ERROR_INVALID_HANDLE;
     if (readOnly_) return ERROR_ACCESS_DENIED;

@@ -51,9 +51,6 @@ public:
     bool QueryDword(std::string_view name, uint32_t& value) const;
     std::vector<std::string> ValueNames() const;
 
-    // Writes pending changes to the file now (done after every change as well).
-    bool Flush();
-
 private:
     struct Stored {
         uint32_t type = REG_NONE;

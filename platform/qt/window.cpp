@@ -362,10 +362,6 @@ const Response* Window::FindResponse(UINT msg, WPARAM wParam, LPARAM lParam) con
     return nullptr;
 }
 
-bool Window::HasResponse(UINT msg) const {
-    return FindResponse(msg, 0, 0) != nullptr;
-}
-
 bool Window::HandlesCommand(UINT id) const {
     return FindResponse(WM_COMMAND, id, 0) != nullptr;
 }

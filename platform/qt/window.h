@@ -91,8 +91,6 @@ public:
     // Inside a handler: the class library's default processing of the message
     // being handled (for native input: Qt's own handling after the handler).
     LRESULT DefaultProcessing();
-    // Whether the class's table has an entry for a message.
-    bool HasResponse(UINT msg) const;
     // Whether the window's own response table answers the command id.
     bool HandlesCommand(UINT id) const;
 

@@ -279,11 +279,6 @@ int32_t ObjectStorage::StreamCount() const {
                                  [](const Node& n) { return !n.storage; }));
 }
 
-void ObjectStorage::Clear() {
-    root_ = std::make_unique<Node>();
-    root_->storage = true;
-}
-
 const uint8_t* ObjectStorage::ClassId() const {
     return root_->classId.data();
 }

@@ -74,7 +74,6 @@ public:
     StorageStream* OpenStream(const char* name, bool create);
     // The streams at the top of the storage.
     int32_t StreamCount() const;
-    void Clear();
 
     // The class id of the storage's root: 16 bytes, all zero when none is set.
     const uint8_t* ClassId() const;

@@ -44,9 +44,6 @@ const char* AppFrameName() {
 const char* AppVersionText() {
     return "Version 0.9.7 (64-Bit)";
 }
-const char* HelpBaseName() {
-    return "velquo";
-}
 const char* OldIniName() {
     return "velquo.ini";
 }

@@ -26,7 +26,6 @@ const char* SettingsRoot();
 const char* AppName();        // "Velquo"
 const char* AppFrameName();   // "VelquoApp"
 const char* AppVersionText(); // "Version 0.9.7 (64-Bit)"
-const char* HelpBaseName();   // "velquo"
 const char* OldIniName();     // "velquo.ini"
 
 // Data set 0 (a drawn word) and 1 (five points of sin x); set 0 becomes active.

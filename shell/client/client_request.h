@@ -9,7 +9,6 @@
 
 #include <cstdint>
 
-struct CmdRequest;
 class IndexList;
 class Velquo;
 
@@ -74,12 +73,3 @@ PlotWindow* RequestNewPlot(Velquo* client, Diagram* diagram, const char* title, 
 
 // The most data sets the chain may hold.
 inline constexpr int64_t kMaxDataSets = 1000000;
-
-// Answers an interpreter host request that belongs to the client (data sets,
-// data-set objects and the object handles of windows, user tools, clipboard) by
-// sending it as a client request of kind 13; the request takes the answer's
-// slots and Value. A refused request is answered as one the host does not serve
-// (type and result -1), so the interpreter reports "Dieser Befehl ist im
-// aktuellen Kontext nicht verfügbar!". False for a type that is not the client's
-// (the caller answers it then).
-bool ForwardToClient(Velquo* client, CmdRequest& request);

@@ -756,18 +756,6 @@ ClientForward ForwardRequestToClient(Velquo* client, CmdRequest& request, Client
     return ClientForward::Done;
 }
 
-bool ForwardToClient(Velquo* client, CmdRequest& request) {
-    const ClientForward forwarded = ForwardRequestToClient(client, request);
-    if (forwarded == ClientForward::NotClients) return false;
-    if (forwarded == ClientForward::Refused) {
-        // Reported by the interpreter as a command not available here, in the
-        // window that runs the script.
-        request.type = -1;
-        request.result = -1;
-    }
-    return true;
-}
-
 PlotWindow* RequestNewPlot(Velquo* client, Diagram* diagram, const char* title, int32_t* windowId) {
     ClientRequest r;
     r.ArgA = reinterpret_cast<intptr_t>(diagram);

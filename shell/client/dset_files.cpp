@@ -170,7 +170,7 @@ bool DsetFiles::EnsureDataSet(int32_t index) {
     return client_.EnsureDataSet(index);
 }
 bool DsetFiles::FreeDataSetAt(int32_t index) {
-    return client_.InsertDataSets(index, 1);
+    return client_.MakeEmptyDataSet(index);
 }
 int32_t DsetFiles::CurrentTarget() {
     return std::max(client_.ReadTarget(), 0);
@@ -721,10 +721,13 @@ bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
         data.ShowErrorCaption(error, "Fehler beim Schließen der Datei");
         return false;
     }
+    // The saved sets lose their change mark together: the windows are told once.
+    IndexList marks;
     for (int32_t n : saved) {
-        client_.MarkDataSet(n, false);
+        marks.Append(n);
         client_.Edits().SetDataSetSource(n, name.c_str());
     }
+    client_.MarkDataSets(marks, false);
     AddRecentFile(name.c_str());
     return true;
 }
@@ -1038,10 +1041,6 @@ bool DsetFiles::CommitGridEdits(const std::vector<int32_t>& list) {
         if (answer == shell::kRequestRefused) return false;
     }
     return true;
-}
-
-void DsetFiles::AddRecentDataFile(const char* name) {
-    client_.Files().AddRecentFile(name);
 }
 
 void DsetFiles::AddRecentProject(const std::string& name) {

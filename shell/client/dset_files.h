@@ -223,7 +223,6 @@ public:
     void CmExportBitmaps();
     void CmExportPlotObject();
     void CeExportDataSets(win::CommandEnabler& ce);
-    void AddRecentDataFile(const char* name);
     // The projects used last (command ids 15950 to 15962 and their clean-up).
     void AddRecentProject(const std::string& name);
     void OpenRecentProject(win::UINT id);

@@ -40,6 +40,19 @@ using namespace shell;
 namespace {
 Velquo* g_client = nullptr;
 constexpr UINT kAltTimer = 1;
+
+// The number set n has after a move told as SetsMoved tells it: a target below 0
+// inserts count sets at pos, a count of 0 exchanges pos and target, otherwise the
+// block from pos goes in front of the set that had the number target.
+int32_t NumberAfterMove(int32_t n, int32_t pos, int32_t target, int32_t count) {
+    if (target < 0) return n >= pos ? n + count : n;
+    if (count == 0) return n == pos ? target : n == target ? pos : n;
+    const int32_t end = pos + count;
+    if (n >= pos && n < end) return (target < pos ? target : target - count) + (n - pos);
+    if (target < pos && n >= target && n < pos) return n + count;
+    if (target > end && n >= end && n < target) return n - count;
+    return n;
+}
 } // namespace
 
 VQ_DEFINE_RESPONSE_TABLE(
@@ -333,15 +346,6 @@ int Velquo::MarkDataSets(const IndexList& sets, bool on) {
     return changed;
 }
 
-void Velquo::SetBusyCursor(int32_t kind) {
-    if (QWidget* w = Widget()) {
-        if (kind == 1)
-            w->setCursor(Qt::WaitCursor);
-        else
-            w->unsetCursor();
-    }
-}
-
 void Velquo::DataSetChanged(int32_t n, bool shared) {
     const int newlyMarked = MarkDataSetQuiet(n, true);
     DSetChain cursor = d_->chain_.Cursor();
@@ -424,6 +428,8 @@ void Velquo::SetsMoved(int32_t pos, int32_t target, int32_t count) {
     } else if (VelquoData* t = At(target)) {
         t->SetFlag(true, kSetModified);
     }
+    // Scripts that watch data sets keep watching the same sets.
+    Tools().RenumberSets([&](int32_t n) { return NumberAfterMove(n, pos, target, count); });
     d_->chain_.SetAllFlags(kSetModified | 16, false);
 }
 
@@ -641,9 +647,6 @@ const ColorTable& Velquo::Palette() const {
 
 int32_t Velquo::ToolbarShown() const {
     return d_->toolbar_;
-}
-int32_t Velquo::StatusbarShown() const {
-    return d_->statusbar_;
 }
 int32_t Velquo::PreviewLimit() const {
     return d_->previewLimit_;

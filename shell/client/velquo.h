@@ -99,14 +99,11 @@ public:
     void SetPalette(const ColorTable* colours);
     void ResetPalette();
 
-    // 0 the arrow, 1 the hourglass over the client.
-    void SetBusyCursor(int32_t kind);
     // The frame's caption names the project and the current layer.
     void UpdateCaption();
 
     // Settings.
     int32_t ToolbarShown() const;
-    int32_t StatusbarShown() const;
     int32_t PreviewLimit() const;
     bool CanClose() override;
     int32_t StartupStage() const;

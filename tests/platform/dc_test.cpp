@@ -68,7 +68,7 @@ void DrawScene(DC& dc) {
     dc.SetBkMode(TRANSPARENT);
     dc.SetTextAlign(TA_BASELINE);
     dc.SetTextColor(0);
-    dc.TextOut(200, 760, "Velquo");
+    dc.ExtTextOut(200, 760, "Velquo", nullptr);
     // A clipped fill: only its middle square survives.
     dc.SaveDC();
     dc.IntersectClipRect(600, 400, 700, 500);
@@ -208,7 +208,7 @@ TEST(DeviceContext, TextMovesTheCurrentPosition) {
     dc.MoveToEx(10, 50);
     SIZE size;
     ASSERT_TRUE(dc.GetTextExtentPoint32("Achse", size));
-    dc.TextOut(0, 0, "Achse");
+    dc.ExtTextOut(0, 0, "Achse", nullptr);
     POINT p;
     ASSERT_TRUE(dc.GetCurrentPositionEx(p));
     EXPECT_EQ(p.x, 10 + size.cx);

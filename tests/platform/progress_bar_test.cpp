@@ -31,14 +31,11 @@ TEST(ProgressBar, RangeAndPositionReachTheWidget) {
     EXPECT_EQ(bar->Send(PBM_DELTAPOS, 3), 15);
     EXPECT_EQ(bar->Send(PBM_GETPOS), 18);
     bar->Send(PBM_SETRANGE32, 0, 100000);
-    int32_t lo = -1, hi = -1;
-    bar->GetRange(lo, hi);
-    EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, 100000);
+    EXPECT_EQ(bar->Bar()->minimum(), 0);
+    EXPECT_EQ(bar->Bar()->maximum(), 100000);
     bar->Send(PBM_SETRANGE, 0, MAKELPARAM(5, 9));
-    bar->GetRange(lo, hi);
-    EXPECT_EQ(lo, 5);
-    EXPECT_EQ(hi, 9);
+    EXPECT_EQ(bar->Bar()->minimum(), 5);
+    EXPECT_EQ(bar->Bar()->maximum(), 9);
     EXPECT_EQ(bar->Bar()->value(), 9);
     parent.Destroy();
 }

@@ -18,6 +18,7 @@
 #include "uikit/controls/idx_sel.h"
 #include "platform/qt/controls.h"
 #include "platform/testing/test_driver.h"
+#include "shell/client/client_forward_request.h"
 #include "shell/client/client_request.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -45,7 +46,7 @@ struct ScriptHost {
             request.result = 1;
             return;
         }
-        if (ForwardToClient(host->client, request)) return;
+        if (ForwardRequestToClient(host->client, request) == ClientForward::Done) return;
         request.type = -1;
         request.result = -1;
     }

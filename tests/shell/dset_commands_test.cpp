@@ -6,6 +6,7 @@
 #include "core/datasets/dset_classify.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/dset_commands.h"
+#include "shell/client/user_tools.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <cstdint>
@@ -15,10 +16,30 @@ using namespace dsets;
 
 namespace {
 
-class DataSetCommandTest : public DataSetTest {};
+class DataSetCommandTest : public DataSetTest {
+protected:
+    // A script that watches every set; set n is named n + 1 by MakeSets.
+    void WatchEverySet() {
+        std::vector<int32_t> triggers;
+        for (int32_t n = 0; n < client->Count(); ++n)
+            triggers.push_back(kSetTrigger + n);
+        ASSERT_TRUE(client->Tools().Define(-1, nullptr, triggers, "x", 1));
+    }
+    // The script still watches the sets it watched, wherever they went.
+    void ExpectTheWatchedSetsFollowed() const {
+        const UserTool* tool = client->Tools().Find(kUserToolBase - 1);
+        ASSERT_NE(tool, nullptr);
+        for (size_t i = 0; i < tool->triggers.size(); ++i) {
+            const VelquoData* set = client->At(tool->triggers[i] - kSetTrigger);
+            ASSERT_NE(set, nullptr) << i;
+            EXPECT_EQ(std::string(set->Name()), std::to_string(i + 1)) << i;
+        }
+    }
+};
 
 TEST_F(DataSetCommandTest, NewSetsGoBeforeTheChosenSet) {
     MakeSets(2);
+    WatchEverySet();
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Neue Datensätze erzeugen:");
@@ -32,6 +53,7 @@ TEST_F(DataSetCommandTest, NewSetsGoBeforeTheChosenSet) {
     EXPECT_EQ(client->Edits().CmNewDataSets(client->Count(), 1), 2);
     EXPECT_EQ(Names(), "1   2");
     EXPECT_TRUE(driver.Boxes().empty());
+    ExpectTheWatchedSetsFollowed();
 }
 
 TEST_F(DataSetCommandTest, MoreThanTenThousandSetsAreAskedFor) {
@@ -83,6 +105,8 @@ TEST_F(DataSetCommandTest, MovingABlock) {
     };
     for (const Case& c : cases) {
         MakeSets(7);
+        client->Tools().Clear();
+        WatchEverySet();
         TestDriver driver;
         driver.OnNextModal([&](Window& w) {
             TestDriver::TypeText(w, kMoveFromEdit, c.from);
@@ -92,6 +116,7 @@ TEST_F(DataSetCommandTest, MovingABlock) {
         });
         EXPECT_EQ(client->Edits().CmMoveDataSets(0, 1), c.moved);
         EXPECT_EQ(Names(), c.names) << c.from << "-" << c.to << " before " << c.before;
+        ExpectTheWatchedSetsFollowed();
     }
 }
 
@@ -271,10 +296,12 @@ TEST_F(DataSetCommandTest, CopyingAllArraysTakesNameAndSource) {
 
 TEST_F(DataSetCommandTest, ExchangingAndEmptying) {
     MakeSets(5);
+    WatchEverySet();
     client->Edits().ExchangeDataSets(3, 1);
     EXPECT_EQ(Names(), "1 4 3 2 5");
     client->Edits().ExchangeDataSets(0, 4);
     EXPECT_EQ(Names(), "5 4 3 2 1");
+    ExpectTheWatchedSetsFollowed();
     EXPECT_TRUE(client->DataChanged());
     Store(client->At(2)->X, {1, 2});
     client->At(2)->SetFlag(true, 1);

@@ -1166,8 +1166,8 @@ TEST_F(RecentDataFilesTest, LoadedFilesAreListedFirstAndSurviveARestart) {
 TEST_F(RecentDataFilesTest, AMissingFileIsReportedAndRemovedWhenNotSearchedFor) {
     const std::string kept = folder.File("da.xdf"), gone = folder.File("weg.xdf");
     WriteXdf(kept, {{"da", {1}}});
-    client->Files().AddRecentDataFile(kept.c_str());
-    client->Files().AddRecentDataFile(gone.c_str());
+    client->Files().AddRecentFile(kept.c_str());
+    client->Files().AddRecentFile(gone.c_str());
     driver.AnswerNextBox(win::IDNO);
     client->Files().CmRecentDataFile(DsetFiles::kRecentFileBase); // slot 0: the vanished file
     ASSERT_EQ(driver.Boxes().size(), 1u);

@@ -11,6 +11,7 @@
 #include "datafiles/excelio/calc_app.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
+#include "shell/client/client_forward_request.h"
 #include "shell/client/client_request.h"
 #include "shell/client/dset_files.h"
 #include "uikit/dialogs/progress_dialog.h"
@@ -138,7 +139,9 @@ TEST_F(OfficeStartTest, AScriptsSheetImportShowsTheStartsProgress) {
     struct Host {
         Velquo* client;
         static void Callback(void* self, CmdRequest& request) {
-            if (ForwardToClient(static_cast<Host*>(self)->client, request)) return;
+            if (ForwardRequestToClient(static_cast<Host*>(self)->client, request) ==
+                ClientForward::Done)
+                return;
             request.type = -1;
             request.result = -1;
         }

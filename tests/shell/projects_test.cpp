@@ -245,7 +245,7 @@ TEST_F(ProjectTest, SavingAgainAfterReopeningGivesTheSameBytes) {
     client->Layers().SetLayerName(3, "Auswertung");
     client->Projects().ProjectDescription() = "Messreihe vom Dienstag";
     MakeTools();
-    client->Files().AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentFile("/messungen/a.xdf");
     RecentList("PlotWin", false)->AddEntry("/plots/b.dgm");
     const std::string first = Path("eins.dpr"), second = Path("zwei.dpr");
     ASSERT_TRUE(Save(first));
@@ -617,8 +617,8 @@ TEST_F(ProjectListsTest, TheRecentEntryOfAProjectSavedElsewhereOpensThatFile) {
 TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
     MakeSets();
     MakeTools();
-    client->Files().AddRecentDataFile("/messungen/a.xdf");
-    client->Files().AddRecentDataFile("/messungen/b.xdf");
+    client->Files().AddRecentFile("/messungen/a.xdf");
+    client->Files().AddRecentFile("/messungen/b.xdf");
     RecentList("Cmd", false)->AddEntry("/skripte/lauf.dcm");
     RecentList("Cmd", true)->AddEntry("/skripte");
     // Folders alone are not kept: the list of their files is empty.
@@ -639,7 +639,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 
     // Meanwhile the lists change and the tools go with a new project.
     ClearRecentLists();
-    client->Files().AddRecentDataFile("/anderswo/c.xdf");
+    client->Files().AddRecentFile("/anderswo/c.xdf");
     MenuCommand(shell::CM_NEWPROJECT, "");
     EXPECT_TRUE(client->Tools().Tools().empty());
     ASSERT_FALSE(Frame().buttons.empty());
@@ -674,7 +674,7 @@ TEST_F(ProjectListsTest, RecentListsAndUserToolsComeBackWithTheProject) {
 }
 
 TEST_F(ProjectListsTest, ATemplateLeavesTheListsOutWhenAskedTo) {
-    client->Files().AddRecentDataFile("/messungen/a.xdf");
+    client->Files().AddRecentFile("/messungen/a.xdf");
     MakeTools();
     struct Case {
         int answer;

@@ -478,7 +478,8 @@ TEST_F(HDialogTest, WmHelpAndContextMenuChooseTheirHelpTable) {
         HELPINFO info;
         info.iContextType = type;
         info.iCtrlId = ctrlId;
-        info.hItemHandle = dlg.GetDlgItemHandle(ctrlId);
+        Window* item = dlg.GetDlgItem(ctrlId); // a menu item has no control
+        info.hItemHandle = item ? item->GetHandle() : HWND::Null;
         info.dwContextId = context;
         help.calls.clear();
         dlg.Send(WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
@@ -507,19 +508,19 @@ TEST_F(HDialogTest, WmHelpAndContextMenuChooseTheirHelpTable) {
     EXPECT_EQ(help.calls[0].data, 1117u);
 
     help.calls.clear();
-    dlg.Send(WM_CONTEXTMENU, static_cast<WPARAM>(dlg.GetDlgItemHandle(kList)), 0);
+    dlg.Send(WM_CONTEXTMENU, static_cast<WPARAM>(dlg.GetDlgItem(kList)->GetHandle()), 0);
     ASSERT_EQ(help.calls.size(), 1u);
     EXPECT_EQ(help.calls[0].command, HELP_CONTEXTMENU);
     EXPECT_EQ(help.calls[0].window, dlg.GetDlgItem(kList));
     EXPECT_EQ(table(help.calls[0].data), kOwnHelpIds);
     help.calls.clear();
-    dlg.Send(WM_CONTEXTMENU, static_cast<WPARAM>(dlg.GetDlgItemHandle(IDCANCEL)), 0);
+    dlg.Send(WM_CONTEXTMENU, static_cast<WPARAM>(dlg.GetDlgItem(IDCANCEL)->GetHandle()), 0);
     ASSERT_EQ(help.calls.size(), 1u);
     EXPECT_EQ(table(help.calls[0].data), kOwnHelpIds); // not in the default table
     // A right click on a control reaches the dialog's handler through the control.
     help.calls.clear();
     dlg.GetDlgItem(CM_APPLY)->Send(WM_CONTEXTMENU,
-                                   static_cast<WPARAM>(dlg.GetDlgItemHandle(CM_APPLY)), 0);
+                                   static_cast<WPARAM>(dlg.GetDlgItem(CM_APPLY)->GetHandle()), 0);
     ASSERT_EQ(help.calls.size(), 1u);
     EXPECT_EQ(table(help.calls[0].data), kDefaultCtrlHelpIds);
 }
@@ -535,7 +536,7 @@ TEST_F(HDialogTest, FocusRequestFocusesAnItemOrAWindow) {
     auto focused = [&] { return dlg.Widget()->focusWidget(); };
     dlg.Send(WM_FOCUSREQUEST, kList, 0);
     EXPECT_EQ(focused(), dlg.GetDlgItem(kList)->Widget());
-    dlg.Send(WM_FOCUSREQUEST, 0, HandleToLParam(dlg.GetDlgItemHandle(kName)));
+    dlg.Send(WM_FOCUSREQUEST, 0, HandleToLParam(dlg.GetDlgItem(kName)->GetHandle()));
     EXPECT_EQ(focused(), dlg.GetDlgItem(kName)->Widget());
     dlg.Post(WM_FOCUSREQUEST, kCombo, 0); // derived dialogs post it to themselves
     App::Instance().PumpWaitingMessages();

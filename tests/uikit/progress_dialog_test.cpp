@@ -38,13 +38,10 @@ TEST(SimpleProgressDialog, DividesLargeRangesForTheBar) {
     SimpleProgressDialog dlg(nullptr);
     dlg.SetRange(0, 200000);
     EXPECT_EQ(dlg.Divisor(), 4);
-    int32_t lo = -1, hi = -1;
-    dlg.Bar()->GetRange(lo, hi);
-    EXPECT_EQ(lo, 0);
-    EXPECT_EQ(hi, 50000);
     dlg.SetPos(100001);
     EXPECT_EQ(dlg.Bar()->GetPosition(), 25000);
     ASSERT_NE(dlg.Bar()->Bar(), nullptr); // the window shows what was set before it existed
+    EXPECT_EQ(dlg.Bar()->Bar()->minimum(), 0);
     EXPECT_EQ(dlg.Bar()->Bar()->maximum(), 50000);
     EXPECT_EQ(dlg.Bar()->Bar()->value(), 25000);
     dlg.Destroy(IDOK);

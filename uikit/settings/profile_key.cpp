@@ -223,10 +223,6 @@ int32_t ProfileKey::ReadIntF(const char* format, int index, int32_t defaultValue
     const std::string n = NumberedName(format, index);
     return n.empty() ? defaultValue : ReadInt(n.c_str(), defaultValue);
 }
-int ProfileKey::ReadIntsF(const char* format, int index, int32_t* values, int count) const {
-    const std::string n = NumberedName(format, index);
-    return n.empty() ? 0 : ReadInts(n.c_str(), values, count);
-}
 int ProfileKey::ReadDoublesF(const char* format, int index, double* values, int count) const {
     const std::string n = NumberedName(format, index);
     return n.empty() ? 0 : ReadDoubles(n.c_str(), values, count);

@@ -64,7 +64,6 @@ public:
 
     // The same under a value name built from a printf format with one integer.
     int32_t ReadIntF(const char* format, int index, int32_t defaultValue) const;
-    int ReadIntsF(const char* format, int index, int32_t* values, int count) const;
     int ReadDoublesF(const char* format, int index, double* values, int count) const;
     bool ReadStringF(const char* format, int index, char* buffer, int bufferSize,
                      const char* defaultText) const;

@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <cmath>
@@ -288,9 +289,8 @@ TEST_F(FitRunTest, ASizedModelAsksItsSizeAndCancelKeepsTheOldModel) {
     auto* bar = dynamic_cast<win::ScrollBar*>(f->ParamDialog()->ChildWithId(IDC_FITDLG_ROWBAR));
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(bar->IsWindowVisible());
-    int lo = 0, hi = 0;
-    bar->GetRange(lo, hi);
-    EXPECT_EQ(hi, 2);
+    ASSERT_NE(bar->Bar(), nullptr);
+    EXPECT_EQ(bar->Bar()->maximum(), 2);
     EXPECT_TRUE(f->ParamDialog()->ChildWithId(IDC_FITDLG_VALUE + 6)->IsWindowEnabled());
     f->ParamDialog()->Send(win::WM_VSCROLL, win::SB_LINEDOWN, 0);
     EXPECT_EQ(f->ParamDialog()->FirstRow(), 1);
