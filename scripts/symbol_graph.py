@@ -5,7 +5,8 @@ to, read from the ELF files of a build folder, for the checks that work on symbo
 An object's references are its relocations. A relocation is charged to the symbol whose
 bytes hold it (a function's code, a vtable, a table of function pointers); a relocation
 against a section (the assembler's form for a local target) is resolved to the symbol
-that starts at its target. Calls between local functions of one section carry no
+that starts at its target, or in data to the symbol that holds it (a local vtable is
+referred to at its address point, past its start). Calls between local functions of one section carry no
 relocation, so a local function counts as reached with any function of its section, and
 references from bytes no symbol covers are charged to the object as a whole. Both err on
 the side of "used". Symbols at one address (a constructor's complete and base variants)
@@ -19,7 +20,7 @@ import struct
 import subprocess
 
 SHT_SYMTAB, SHT_RELA, SHT_SYMTAB_SHNDX = 2, 4, 18
-SHF_ALLOC = 2
+SHF_ALLOC, SHF_EXECINSTR = 2, 4
 STT_OBJECT, STT_FUNC, STT_SECTION = 1, 2, 3
 STB_LOCAL, STB_WEAK, STB_GNU_UNIQUE = 0, 2, 10
 SHN_UNDEF, SHN_LORESERVE, SHN_XINDEX = 0, 0xFF00, 0xFFFF
@@ -161,6 +162,10 @@ class ElfObject:
                 elif isinstance(entry, tuple):
                     where = starts.get(entry[1], {})
                     node = where.get(addend, where.get(addend + 4))
+                    if node is None and not sections[entry[1]][2] & SHF_EXECINSTR:
+                        # Inside a data symbol: a local vtable's address point lies past
+                        # its start, and whoever refers to it reaches its functions.
+                        node = _holder(*spans.get(entry[1], ([], [], [])), addend + 4)
                     if node is None:
                         continue  # inside a function: a jump table or a constant
                     ref = ("local", node) if self.node_local[node] else ("name", self.node_names[node][0])
