@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -59,7 +60,7 @@ void BayerRowDecodeBilinear(benchmark::State& state) {
             out.Init(&output);
             decoder.Begin(src, nullptr);
             do {
-                decoder.DecodeRow16(out);
+                decoder.DecodeRow16Signed(out);
             } while (decoder.NextRow(src, nullptr));
             benchmark::DoNotOptimize(output.FirstPtr());
         },
@@ -97,13 +98,13 @@ void ReaderWholeBitmap(benchmark::State& state) {
         state, kPixels,
         [&] {
             ImageFileIter reader(nullptr, nullptr);
-            reader.HoldDib(Dib::FromPacked(bitmap->Packed().data(), bitmap->Packed().size()));
+            reader.HoldDib(std::make_unique<Dib>(*bitmap));
             reader.ReadArray(result);
             benchmark::DoNotOptimize(result.FirstPtr());
         },
         [&] {
             // The reader takes a bitmap of its own each time: the copy is in both.
-            auto copy = Dib::FromPacked(bitmap->Packed().data(), bitmap->Packed().size());
+            auto copy = std::make_unique<Dib>(*bitmap);
             WidenBitmap(*copy, reference);
         });
 }

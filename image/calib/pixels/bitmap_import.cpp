@@ -115,7 +115,3 @@ bool DibFromRgb16(std::unique_ptr<Dib>& slot, const Arry& pixels) {
     slot = std::move(dib);
     return true;
 }
-
-void AppendBlockSize(NewStr& text, int32_t n) {
-    text.AppendFmtV(24, "%dx%d", n, n);
-}

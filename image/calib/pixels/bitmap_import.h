@@ -8,7 +8,6 @@
 #include <memory>
 
 class Arry;
-class NewStr;
 
 // Import flags.
 enum : int32_t {
@@ -47,6 +46,3 @@ std::unique_ptr<Dib> CreateDib24(int32_t width, int32_t height);
 // channel (c + 127) >> 8, 255 from 65409 up), rows in the array's order. False,
 // the slot unchanged, for an empty array.
 bool DibFromRgb16(std::unique_ptr<Dib>& slot, const Arry& pixels);
-
-// Appends a block size such as "2x2".
-void AppendBlockSize(NewStr& text, int32_t n);

@@ -36,35 +36,6 @@ std::unique_ptr<Dib> Dib::Create(int32_t width, int32_t height, int32_t bitCount
     return dib;
 }
 
-std::unique_ptr<Dib> Dib::FromPacked(const void* bytes, size_t n) {
-    BitmapInfoHeader header;
-    if (!bytes || n < sizeof header) return nullptr;
-    std::memcpy(&header, bytes, sizeof header);
-    if (header.size < sizeof header || header.size > n) return nullptr;
-    if (header.compression != kBitmapUncompressed || !KnownDepth(header.bitCount)) return nullptr;
-    if (header.width <= 0 || header.height <= 0) return nullptr;
-    if (int64_t{header.width} * header.height > kMaxDibPixels) return nullptr;
-    int64_t palette = 0;
-    if (header.bitCount <= 8) {
-        palette = header.clrUsed ? header.clrUsed : 1u << header.bitCount;
-        if (palette > (1 << header.bitCount)) return nullptr;
-    }
-    const int64_t imageBytes = StrideOf(header.width, header.bitCount) * header.height;
-    const int64_t needed = int64_t{header.size} + 4 * palette + imageBytes;
-    if (needed > static_cast<int64_t>(n)) return nullptr;
-    std::unique_ptr<Dib> dib = Create(header.width, header.height, header.bitCount);
-    if (!dib) return nullptr;
-    // The table and rows move up behind a header of the standard 40 bytes; a
-    // shorter stored table leaves the rest of ours black.
-    const auto* src = static_cast<const char*>(bytes);
-    std::memcpy(dib->Palette(), src + header.size, static_cast<size_t>(4 * palette));
-    std::memcpy(dib->Bits(), src + header.size + 4 * palette, static_cast<size_t>(imageBytes));
-    auto* stored = reinterpret_cast<BitmapInfoHeader*>(dib->block.data());
-    stored->xPelsPerMeter = header.xPelsPerMeter;
-    stored->yPelsPerMeter = header.yPelsPerMeter;
-    return dib;
-}
-
 uint32_t Dib::PixelColor(const char* row, int32_t x) const {
     const auto* p = reinterpret_cast<const uint8_t*>(row);
     int32_t index;

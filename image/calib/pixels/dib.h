@@ -52,10 +52,6 @@ public:
     // positive, a pixel count above kMaxDibPixels or another depth; the
     // allocation's std::bad_alloc reaches the caller.
     static std::unique_ptr<Dib> Create(int32_t width, int32_t height, int32_t bitCount);
-    // A copy of a packed bitmap (header, colour table, rows). Null for a block too
-    // short for what its header announces, a compressed or top-down bitmap, or an
-    // unknown depth.
-    static std::unique_ptr<Dib> FromPacked(const void* bytes, size_t n);
 
     const BitmapInfoHeader& Header() const {
         return *reinterpret_cast<const BitmapInfoHeader*>(block.data());

@@ -23,7 +23,6 @@ void ShiftedDibCursor::Attach(const uint8_t* pixels, int32_t width, int32_t heig
         step[a] = 1;
         end[a] = size[a];
     }
-    axisFlags = 0;
     validity = 0x80;
     const uint8_t fx = xFraction, fy = yFraction, flags = shiftFlags;
     shiftFlags = 0;
@@ -39,45 +38,6 @@ void ShiftedDibCursor::SetShift(uint8_t x, uint8_t y) {
     shiftFlags = uint8_t((x ? 1 : 0) | (y ? 2 : 0));
 }
 
-Dib24 ShiftedDibCursor::SetRange(const ArryRange& x, const ArryRange& y) {
-    const ArryRange ranges[2] = {x, y};
-    bool inside[2];
-    int32_t counts[2];
-    validity = 0x80;
-    for (int32_t a = 0; a < 2; ++a) {
-        int64_t s = static_cast<int32_t>(ranges[a].start);
-        const int64_t st = std::max<uint32_t>(ranges[a].step, 1);
-        int64_t c = ranges[a].count;
-        const int64_t last = s + (c - 1) * st;
-        if (c <= 0 || last < 0 || s >= size[a]) {
-            validity = 0;
-            inside[a] = false;
-            counts[a] = 0;
-            continue;
-        }
-        inside[a] = s >= 0 && last < size[a];
-        if (s < 0) {
-            const int64_t k = (-s + st - 1) / st;
-            s += k * st;
-            c -= k;
-        }
-        c = std::min(c, (size[a] - 1 - s) / st + 1);
-        start[a] = static_cast<int32_t>(s);
-        step[a] = static_cast<int32_t>(st);
-        counts[a] = static_cast<int32_t>(c);
-        end[a] = static_cast<int32_t>(s + (c - 1) * st + 1);
-    }
-    if (!validity) {
-        result = Dib24{};
-        return result;
-    }
-    axisFlags = inside[0] && inside[1] ? 255 : uint8_t((inside[0] ? 1 : 0) | (inside[1] ? 2 : 0));
-    const char* first = bits + int64_t{start[1]} * stride + int64_t{start[0]} * bytes;
-    cursor.InitRaw(const_cast<char*>(first), counts[0], counts[1], int64_t{step[0]} * bytes,
-                   step[1] * stride);
-    return Value();
-}
-
 Dib24 ShiftedDibCursor::Value() {
     if (!(validity & 0x80) || cursor.end || !cursor.ptr) {
         result = Dib24{};
@@ -85,9 +45,8 @@ Dib24 ShiftedDibCursor::Value() {
     }
     const int32_t x = Position(0);
     const int32_t y = Position(1);
-    const bool wholeRange = axisFlags == 255;
-    const bool mixX = (shiftFlags & 1) && x + 1 < size[0] && (wholeRange || x + 1 < end[0]);
-    const bool mixY = (shiftFlags & 2) && y + 1 < size[1] && (wholeRange || y + 1 < end[1]);
+    const bool mixX = (shiftFlags & 1) && x + 1 < size[0] && x + 1 < end[0];
+    const bool mixY = (shiftFlags & 2) && y + 1 < size[1] && y + 1 < end[1];
     result = Mix(reinterpret_cast<const uint8_t*>(cursor.ptr), mixX, mixY);
     return result;
 }

@@ -12,7 +12,6 @@
 struct ShiftedDibCursor {
     Arr2DIter cursor;
     Dib24 result{};
-    uint8_t axisFlags = 0; // bit 0 x inside, bit 1 y inside; 255 the whole range inside
     uint8_t validity = 0;  // bit 7: there is a pixel
     uint8_t xFraction = 0; // 1/256 pixel
     uint8_t yFraction = 0;
@@ -25,11 +24,6 @@ struct ShiftedDibCursor {
     void Attach(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
                 int64_t stride);
     void SetShift(uint8_t x, uint8_t y);
-    // Restricts each axis to a range (a start below 0 read as a signed value). A
-    // range partly outside moves to its first inside index and ends at the
-    // bitmap's edge; a range wholly outside leaves no pixel (black). Returns the
-    // value of the first pixel.
-    Dib24 SetRange(const ArryRange& x, const ArryRange& y);
     // The mixed value of the current pixel; black without a pixel.
     Dib24 Value();
     // The next pixel of the range; false at its end.

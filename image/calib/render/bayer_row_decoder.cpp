@@ -329,32 +329,15 @@ template <int32_t kForm> void BayerRowDecoder::DecodeRow16Form(Arr2DIter& out) {
     for (; column < endColumn && !out.end; ++column) {
         DecodePixel();
         ClampToLevel();
-        dRGB16 px;
-        if (kForm == kRow16Clamped) {
-            px = MakeRGB16(uint16_t(std::max(red, 0)), uint16_t(std::max(green, 0)),
-                           uint16_t(std::max(blue, 0)));
-        } else {
-            px = MakeRGB16(uint16_t(red), uint16_t(green), uint16_t(blue));
-            if (kForm == kRow16Signed) {
-                if (red < 0) px.tag |= dRGB16::kNegativeRed;
-                if (green < 0) px.tag |= dRGB16::kNegativeGreen;
-                if (blue < 0) px.tag |= dRGB16::kNegativeBlue;
-            }
+        dRGB16 px = MakeRGB16(uint16_t(red), uint16_t(green), uint16_t(blue));
+        if (kForm == kRow16Signed) {
+            if (red < 0) px.tag |= dRGB16::kNegativeRed;
+            if (green < 0) px.tag |= dRGB16::kNegativeGreen;
+            if (blue < 0) px.tag |= dRGB16::kNegativeBlue;
         }
         std::memcpy(out.ptr, &px, sizeof px);
         out.Next();
     }
-}
-
-void BayerRowDecoder::DecodeRow16(Arr2DIter& out) {
-    DecodeRow16Form<kRow16Plain>(out);
-}
-
-void BayerRowDecoder::DecodeRow16Clamped(Arr2DIter& out) {
-    if (signedRow)
-        DecodeRow16Form<kRow16Clamped>(out);
-    else
-        DecodeRow16Form<kRow16Plain>(out);
 }
 
 void BayerRowDecoder::DecodeRow16Signed(Arr2DIter& out) {

@@ -82,10 +82,8 @@ public:
     // With a level above 1, values above 65535 become 65535.
     void ClampToLevel();
     // From the current column to the end column into a row of dRGB16 pixels,
-    // advancing column and cursor: the low 16 bits; negatives as 0; negatives
-    // with their sign bits in the tag.
-    void DecodeRow16(Arr2DIter& out);
-    void DecodeRow16Clamped(Arr2DIter& out);
+    // advancing column and cursor: the low 16 bits, negatives with their sign
+    // bits in the tag.
     void DecodeRow16Signed(Arr2DIter& out);
 
     // The current row's sample at column x (after the level and the correction).
@@ -135,7 +133,7 @@ private:
     bool IsGreenColumn(uint32_t x) const { return ((px + x) & 1) == rowParity; }
     void ResetStatistics();
     // The row into dRGB16 pixels: low 16 bits, negatives as 0, or with sign bits.
-    enum : int32_t { kRow16Plain, kRow16Clamped, kRow16Signed };
+    enum : int32_t { kRow16Plain, kRow16Signed };
     template <int32_t kForm> void DecodeRow16Form(Arr2DIter& out);
 
     std::unique_ptr<int32_t[]> block;

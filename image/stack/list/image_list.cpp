@@ -462,13 +462,6 @@ int32_t ImageList::CountMarked(bool inBlock) const {
     return n;
 }
 
-int32_t ImageList::CountAligned() const {
-    int32_t n = 0;
-    for (uint32_t s = 0; s < Count(); ++s)
-        if (int32_t(s) != master && Entry(s)->IsAligned()) ++n;
-    return n;
-}
-
 int32_t ImageList::CountUnaligned() const {
     int32_t n = 0;
     for (uint32_t s = 0; s < Count(); ++s)

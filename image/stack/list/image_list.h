@@ -181,7 +181,6 @@ public:
     int32_t FindByNumber(int32_t position) const;
     int32_t FindByNameAndFrame(const char* path, int32_t frame, int32_t from) const;
     int32_t CountMarked(bool inBlock) const;
-    int32_t CountAligned() const;
     int32_t CountUnaligned() const;
     int32_t CountFrames() const { return int32_t(Count()) - (HasMaster() ? 1 : 0); }
     bool BlockRange(int32_t& first0, int32_t& last) const;

@@ -373,10 +373,6 @@ bool ImageDocument::ImageSize(int32_t& width, int32_t& height) const {
     return false;
 }
 
-bool ImageDocument::IsEmpty() const {
-    return d_->list_.Count() == 0 && d_->formatOverride_ == 0 && !GetSourceArray();
-}
-
 MasterFrame* ImageDocument::Master(int32_t kind) {
     switch (kind) {
     case kMasterDark:

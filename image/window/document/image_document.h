@@ -105,7 +105,6 @@ public:
     bool ImageSize(int32_t& width, int32_t& height) const;
     bool IsImageListActive() const;
     bool HasListEntries() const;
-    bool IsEmpty() const;
     // The pixel image of a data set (two dimensions of 8-byte real elements): Z,
     // then Y, then X; nullptr when none of them is one.
     static const Arry* FindImageArray(const VelquoData* set);

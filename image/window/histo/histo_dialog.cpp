@@ -628,11 +628,7 @@ private:
             return;
         }
         // The midtone point and the other parameters are converted into each other.
-        if (type == kGradMidtone)
-            work_.gradParam = std::clamp(std::log10(work_.gradParam) / 2 + 0.5, 1e-6, 0.99999);
-        else if (work_.gradType == kGradMidtone)
-            work_.gradParam = std::pow(10.0, (work_.gradParam - 0.5) * 2);
-        work_.gradType = type;
+        SetGradationType(work_, type);
         Fill();
         Preview();
     }

@@ -1,6 +1,7 @@
 // The format and colour controls of the format and preview settings dialog.
 #include "image/window/histo/histo_format.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/pixel_formats.h"
 
 #include "image/calib/settings/image_settings.h"
 #include "image/window/image_window.h"
@@ -146,8 +147,6 @@ int32_t DataFormatMask(ImageWindow& view, const ImageSettings& s) {
 // The data format group: the entries' names, which of them may be chosen and
 // the one in effect.
 void ShowDataFormat(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
-    static constexpr const char* kNames[5] = {"RGB, 8 Bit", "RGB, 16 Bit", "Graustufen, 8.8 Bit",
-                                              "Bayer-Pattern, 8 Bit", "Bayer-Pattern, 16 Bit"};
     const bool fixed = FormatFixed(view);
     const bool mono = MonochromeRaw(view, s);
     const int32_t mask = DataFormatMask(view, s);
@@ -155,7 +154,8 @@ void ShowDataFormat(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
     // channels: its entry says that it is monochrome.
     const bool grey = mono || (view.IsMonochrome() && !(ShownFormat(view) & kFormatBayer));
     for (int i = 0; i < 5; ++i) {
-        const char* name = kNames[i];
+        // The entries stand in the order of the data formats.
+        const char* name = DataFormatName(ImageDataFormat(i));
         if (fixed && i == 1) name = grey ? "RGB (monochrom)" : "RGB";
         if (fixed && i == 4) name = "Bayer-Pattern";
         if (win::Window* w = d.GetDlgItem(kDataFormatFirst + i)) {

@@ -430,7 +430,6 @@ TEST_F(ImageDocTest, NewDocumentDefaults) {
     EXPECT_EQ(view.ManualAlignSettings()[1], 0xFFFF);
     EXPECT_EQ(view.ManualAlignSettings()[11], 0x817C);
     EXPECT_EQ(view.StarListState(), 1);
-    EXPECT_TRUE(view.IsEmpty());
     EXPECT_EQ(view.DimFiles().DefaultExtension(), "dim");
     EXPECT_EQ(view.ImageFiles().DefaultExtension(), "png");
     EXPECT_EQ(view.Settings().version, kImageSettingsVersion);

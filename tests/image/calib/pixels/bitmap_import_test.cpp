@@ -4,7 +4,6 @@
 #include "image/calib/pixels/bitmap_import.h"
 
 #include "core/arrays/arry.h"
-#include "core/strings/new_str.h"
 #include "image/calib/pixels/image_array_ops.h"
 
 #include <gtest/gtest.h>
@@ -162,40 +161,6 @@ TEST(ImportBitmapTest, ColorToValueOfGreyIsExactlyTheComponent) {
     EXPECT_EQ(ColorToValue(Number(1, 2, 3), false), 1 + 512 + 3 * 65536);
 }
 
-TEST(ImportBitmapTest, DamagedPackedBitmapsAreRefused) {
-    auto good = FourColourDib(8);
-    const std::vector<char>& bytes = good->Packed();
-    auto parsed = Dib::FromPacked(bytes.data(), bytes.size());
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed->PixelColor(1, 1), Number(255, 0, 1));
-
-    // Short by one byte of pixel data.
-    EXPECT_FALSE(Dib::FromPacked(bytes.data(), bytes.size() - 1));
-    EXPECT_FALSE(Dib::FromPacked(bytes.data(), 20));
-    auto patched = [&](size_t offset, int32_t value) {
-        std::vector<char> copy = bytes;
-        std::memcpy(copy.data() + offset, &value, sizeof value);
-        return Dib::FromPacked(copy.data(), copy.size());
-    };
-    EXPECT_FALSE(patched(offsetof(BitmapInfoHeader, width), 0));
-    EXPECT_FALSE(patched(offsetof(BitmapInfoHeader, height), -2)); // top-down
-    EXPECT_FALSE(patched(offsetof(BitmapInfoHeader, width), 0x7FFFFFFF));
-    EXPECT_FALSE(patched(offsetof(BitmapInfoHeader, compression), 1));
-    EXPECT_FALSE(patched(offsetof(BitmapInfoHeader, clrUsed), 257));
-    // A stored table of two entries: an index past it reads as black.
-    std::vector<char> small(sizeof(BitmapInfoHeader) + 8 + 8, 0);
-    BitmapInfoHeader header = good->Header();
-    header.clrUsed = 2;
-    std::memcpy(small.data(), &header, sizeof header);
-    small[sizeof header + 4 + 2] = char(200); // entry 1: red 200
-    small[sizeof header + 8 + 1] = 1;         // pixel (1, 0): entry 1
-    small[sizeof header + 8 + 4] = 3;         // pixel (0, 1): entry 3
-    auto shortTable = Dib::FromPacked(small.data(), small.size());
-    ASSERT_TRUE(shortTable);
-    EXPECT_EQ(shortTable->PixelColor(1, 0), Number(200, 0, 0));
-    EXPECT_EQ(shortTable->PixelColor(0, 1), 0u);
-}
-
 TEST(DibFromRgb16Test, RoundsToBytesAndSaturates) {
     Arry pixels;
     MakePixelArray(pixels, 3, 2);
@@ -304,14 +269,10 @@ TEST(TransformImageArrayTest, MirrorsAndTurns) {
     }
 }
 
-TEST(ImageArrayTest, ClearAndBlockSizeText) {
+TEST(ImageArrayTest, Clear) {
     Arry a = RampBitmapImport(2, 2);
     ClearImagePixels(a);
     EXPECT_EQ(std::memcmp(PixelAt(a, 1, 1), "\0\0\0\0\0\0\x8D\xBF", 8), 0);
-    NewStr text;
-    text.Assign("Binning ");
-    AppendBlockSize(text, 3);
-    EXPECT_STREQ(text.Text(), "Binning 3x3");
 }
 
 } // namespace

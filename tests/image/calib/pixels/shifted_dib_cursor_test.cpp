@@ -41,32 +41,6 @@ TEST(ShiftedDibCursorTest, MixesWithRightAndUpperNeighbours) {
     EXPECT_EQ(c.Value().b, (128 * 120 + 128 * 20) >> 8);
 }
 
-TEST(ShiftedDibCursorTest, RangesInsidePartlyAndWhollyOutside) {
-    auto dib = Bitmap();
-    ShiftedDibCursor c;
-    c.Attach(*dib);
-    c.SetShift(128, 0);
-    // Columns 1 … 1, both rows: inside; the neighbour beyond the range still mixes.
-    Dib24 v = c.SetRange({1, 1, 1}, {0, 2, 1});
-    EXPECT_EQ(c.axisFlags, 255);
-    EXPECT_EQ(v.b, (128 * 20 + 128 * 10) >> 8);
-
-    // Starting at column -1: moves to column 0, which is also the range's last
-    // column; partly outside, so the neighbour beyond the range is not mixed.
-    v = c.SetRange({uint32_t(-1), 2, 1}, {0, 1, 1});
-    EXPECT_EQ(c.axisFlags, 2);
-    EXPECT_EQ(v.b, 0);
-    ASSERT_FALSE(c.Next()); // one column inside, one row
-    c.SetRange({uint32_t(-1), 3, 1}, {0, 1, 1});
-    ASSERT_TRUE(c.Next());
-    EXPECT_EQ(c.Value().b, 10); // column 1 is the range's end: unmixed
-
-    v = c.SetRange({5, 2, 1}, {0, 1, 1});
-    EXPECT_EQ(v.b, 0);
-    EXPECT_EQ(v.g, 0);
-    EXPECT_FALSE(c.Next());
-}
-
 // The window walk of the alignment: positions outside the bitmap are walked as
 // invalid black samples, so sample k of the window is always position k; inside,
 // a pixel mixes with every neighbour the bitmap has, also beyond the window.

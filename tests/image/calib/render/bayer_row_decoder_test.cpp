@@ -56,7 +56,7 @@ Arry DecodeAll(BayerRowDecoder& d, const Arry& source, CorrIter* corr = nullptr)
     d.Begin(src, corr);
     int rows = 0;
     do {
-        d.DecodeRow16(dst);
+        d.DecodeRow16Signed(dst);
         ++rows;
     } while (d.NextRow(src, corr));
     EXPECT_EQ(rows, source.DimSize(1));
@@ -235,13 +235,6 @@ TEST(BayerRowDecoderTest, SignedRowsCarryTheSignInTheTag) {
     EXPECT_EQ(PixelAt(out, 0, 0)->r, uint16_t(-1000));
     EXPECT_EQ(PixelAt(out, 0, 0)->tag, dRGB16::kTag | dRGB16::kNegativeRed);
     EXPECT_EQ(PixelAt(out, 1, 0)->g, 1000);
-    d.NextRow(src, &f.corr);
-    d.column = 0;
-    dst.Seek(0, 0);
-    d.row = 0;
-    d.rowParity = d.py & 1;
-    d.DecodeRow16Clamped(dst);
-    EXPECT_EQ(PixelAt(out, 0, 0)->r, 1000); // row 1's sample at column 0 is green
 }
 
 TEST(BayerRowDecoderTest, PhaseFactorsAndEvenness) {

@@ -356,7 +356,6 @@ TEST_F(ImageListTest, MasterChangeChecks) {
     list.Entry(2)->shiftX = 10.0f;
     EXPECT_EQ(list.CheckMasterChange(1), 0);
     EXPECT_EQ(list.CheckMasterChange(2), -1);
-    EXPECT_EQ(list.CountAligned(), 1);
     EXPECT_EQ(list.CountUnaligned(), 1);
     EXPECT_EQ(list.CountFrames(), 2);
     EXPECT_FALSE(list.SetMaster(3));

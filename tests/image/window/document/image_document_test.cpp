@@ -18,7 +18,6 @@ void PixelWords(const Arry& image, int32_t i, uint16_t words[4]) {
 
 TEST(ImageDocumentTest, GreyValuesOfALocalImageAreCopiedAsSixteenBitPixels) {
     ImageDocument doc;
-    EXPECT_TRUE(doc.IsEmpty());
     Arry grey;
     const int32_t sizes[2] = {3, 1};
     grey.ConstructN(kArryDouble, 2, sizes);
@@ -26,7 +25,6 @@ TEST(ImageDocumentTest, GreyValuesOfALocalImageAreCopiedAsSixteenBitPixels) {
     std::memcpy(grey.Data(), values, sizeof values);
 
     doc.TakeLocalImage(grey);
-    ASSERT_FALSE(doc.IsEmpty());
     EXPECT_EQ(doc.GetSourceArray(), &doc.LoadedImage());
     int32_t w = 0, h = 0;
     ASSERT_TRUE(doc.ImageSize(w, h));

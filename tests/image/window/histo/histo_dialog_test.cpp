@@ -30,6 +30,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/master_commands.h"
 
+#include <cmath>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QImage>
@@ -230,6 +231,30 @@ TEST_F(HistoDialogTest, OkKeepsTheSettingsAndADoubleClickResetsTheRange) {
     EXPECT_EQ(&view->Settings(), &view->OwnSettings());
     EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
     EXPECT_EQ(WrongForSettings(), 0);
+}
+
+// Into Midtone the parameter becomes the midtone point (log10(p) / 2 + 0.5), out
+// of it back; between the other types it stays.
+TEST_F(HistoDialogTest, MidtoneConvertsTheParameterBothWays) {
+    driver.OnNextModal([&](win::Window& dialog) {
+        ChooseGamma(dialog, "2");
+        win::TestDriver::Focus(dialog, 18542);
+        QWidget* combo = dialog.ChildWithId(18542)->Widget();
+        QTest::keyClick(combo, Qt::Key_Down); // asinh()
+        Settle();
+        EXPECT_EQ(view->Settings().gradType, kGradAsinh);
+        EXPECT_DOUBLE_EQ(view->Settings().gradParam, 2.0);
+        QTest::keyClick(combo, Qt::Key_Down); // Midtone
+        Settle();
+        EXPECT_EQ(view->Settings().gradType, kGradMidtone);
+        EXPECT_NEAR(view->Settings().gradParam, std::log10(2.0) / 2 + 0.5, 1e-12);
+        QTest::keyClick(combo, Qt::Key_Up); // asinh()
+        Settle();
+        EXPECT_EQ(view->Settings().gradType, kGradAsinh);
+        EXPECT_NEAR(view->Settings().gradParam, 2.0, 1e-12);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
 }
 
 // The gradation parameter's slider moves the parameter and its field, previewed

@@ -204,8 +204,10 @@ TEST_F(HistoFormatTest, AnImageOfTheWindowsOwnOffersEveryFormat) {
     view->SetLocalImage(picture);
     Settle();
     driver.OnNextModal([&](win::Window& dialog) {
-        EXPECT_EQ(Entry(dialog, 1), "RGB, 16 Bit");
-        EXPECT_EQ(Entry(dialog, 4), "Bayer-Pattern, 16 Bit");
+        const char* names[5] = {"RGB, 8 Bit", "RGB, 16 Bit", "Graustufen, 8.8 Bit",
+                                "Bayer-Pattern, 8 Bit", "Bayer-Pattern, 16 Bit"};
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(Entry(dialog, i), names[i]);
         EXPECT_EQ(Enabled(dialog), 0x1F);
         EXPECT_FALSE(Visible(dialog, 18576));
         win::TestDriver::PressKey(dialog, Qt::Key_Escape);
