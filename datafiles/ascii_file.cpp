@@ -130,13 +130,6 @@ int32_t ArryGrowTo(Arry& array, int32_t capacity) {
     return ArryGrowKeep(array, capacity, array.Data() ? array.BufferCount() : 0);
 }
 
-int32_t ArryGrowBy(Arry& array, int32_t n) {
-    const int64_t add = std::min<int64_t>(std::max(n, 0), kMaxTextValues);
-    const int64_t current = array.Data() ? array.BufferCount() : 0;
-    return ArryGrowTo(
-        array, static_cast<int32_t>(std::min<int64_t>(current + add, kMaxTextValues + int64_t{1})));
-}
-
 void ArryResizeDim(Arry& array, int32_t dim, int32_t size) {
     const int32_t n = array.CheckDims();
     if (dim < 0 || dim >= n) throw ArryError(ArryError::kBadDimension, &array, dim);
@@ -371,17 +364,6 @@ const char* AsciiFile::ReadLine(NewStr& line) {
         }
     }
     if (n) line.AppendN(chunk, n);
-    return ErrorText();
-}
-
-const char* AsciiFile::ReadLineFixed(char* out, int32_t n) {
-    int32_t length = 0;
-    for (;;) {
-        const int32_t c = NextChar();
-        if (c == 0 || c == '\n') break;
-        if (length < n - 1) out[length++] = static_cast<char>(c);
-    }
-    if (n > 0) out[length] = 0;
     return ErrorText();
 }
 
@@ -710,19 +692,6 @@ const char* AsciiFile::WriteFormatted(const char* text) {
     return WriteRaw(text, length);
 }
 
-const char* AsciiFile::WriteInts(const int32_t* values, int32_t n) {
-    char text[48];
-    for (int32_t i = 0; i < n; ++i) {
-        if (valueWritten) {
-            if (const char* error = WriteFormatted(separator)) return error;
-        }
-        std::snprintf(text, sizeof(text), "%d", values[i]);
-        if (const char* error = WriteFormatted(text)) return error;
-        valueWritten = 1;
-    }
-    return nullptr;
-}
-
 const char* AsciiFile::WriteDoubles(const double* values, int32_t n) {
     char text[64];
     for (int32_t i = 0; i < n; ++i) {
@@ -738,11 +707,6 @@ const char* AsciiFile::WriteDoubles(const double* values, int32_t n) {
         valueWritten = 1;
     }
     return nullptr;
-}
-
-const char* AsciiFile::WriteSeparator() {
-    valueWritten = 0;
-    return WriteFormatted(separator);
 }
 
 const char* AsciiFile::EndLine() {

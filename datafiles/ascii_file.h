@@ -81,7 +81,6 @@ public:
     // the end of the data), 0 when there was none on this line or a read failed.
     int32_t NextToken();
     const char* ReadLine(NewStr& line);
-    const char* ReadLineFixed(char* buffer, int32_t n);
     bool SkipLines(int32_t n);
     // Passes over the rest of the current line, its end included.
     void SkipRestOfLine();
@@ -108,9 +107,7 @@ public:
     const char* ReadAllValues(Arry& array, int32_t& lineCounter);
 
     // --- Writing (each returns null or the error text of the write).
-    const char* WriteInts(const int32_t* values, int32_t n);
     const char* WriteDoubles(const double* values, int32_t n);
-    const char* WriteSeparator();
     const char* EndLine();
     const char* WriteText(const char* text);
     // Raises ArryError 7 for an array of more than one dimension.
@@ -173,12 +170,10 @@ public:
 
     bool ReadLine();
     void Rewind();
-    bool FirstDataLine();
     bool NextDataLine();
     int32_t SkipBlanks();
     int32_t SkipSeparators();
     int32_t NextChar();
-    void BackChar();
     int32_t TrimSeparators(int32_t character);
     int32_t MatchKeyword(const KeywordEntry* table);
     int32_t FindKeyword(const KeywordEntry* table) const;
@@ -220,7 +215,6 @@ bool IsSpreadsheetFileName(const char* name);
 // holds the cut capacity and more was asked for.
 int32_t ArryGrowTo(Arry& array, int32_t capacity);
 int32_t ArryGrowKeep(Arry& array, int32_t capacity, int32_t keep);
-int32_t ArryGrowBy(Arry& array, int32_t n);
 // New array of doubles of the same shape except dimension `dim` (of `size`), the
 // old content in its leading part of that dimension.
 void ArryResizeDim(Arry& array, int32_t dim, int32_t size);

@@ -29,30 +29,6 @@ constexpr const char* kPluralNames[kClipFormatCount] = {
     "Bitmapansichten",
 };
 
-constexpr int32_t kMainRecordTypes[kClipFormatCount] = {
-    kXdfAxis,
-    kXdfCurve,
-    kXdfDiagram,
-    kXdfPlot,
-    kXdfStringList,
-    kXdfStringList,
-    kXdfStringList,
-    kXdfStringList,
-    kXdfStringList,
-    0,
-    0,
-    kXdfDataSet,
-    kXdfDataSetObject,
-    kXdfArray,
-    kXdfCurveFit,
-    kXdfOptics,
-    0,
-    kXdfFileNameList,
-    kXdfImageFileList,
-    kXdfColorSettings,
-    kXdfImageProcessing,
-};
-
 uint32_t formatIds[kClipFormatCount] = {};
 
 bool ValidIndex(int32_t index) {
@@ -94,10 +70,6 @@ bool IsTextClipFormat(int32_t index) {
 
 const char* ClipFormatPluralName(int32_t index) {
     return ValidIndex(index) ? kPluralNames[index] : "???";
-}
-
-int32_t ClipFormatRecordType(int32_t index) {
-    return ValidIndex(index) ? kMainRecordTypes[index] : 0;
 }
 
 int32_t RecordTypeClipFormat(int32_t type) {

@@ -49,8 +49,6 @@ bool ClipFormatProvides(int32_t index, int32_t k);
 bool IsTextClipFormat(int32_t index);
 // "Achsen", ...; "???" for an index outside the table.
 const char* ClipFormatPluralName(int32_t index);
-// The main record type of a format, 0 when it has none or for a bad index.
-int32_t ClipFormatRecordType(int32_t index);
 // The format of a record type; -2 for the text types (copied as plain text), -1
 // for a type that cannot be copied.
 int32_t RecordTypeClipFormat(int32_t type);

@@ -61,18 +61,6 @@ public:
     // The finish step when open and written, then the descriptor is forgotten, not
     // closed: closing it stays with whoever attached it.
     const char* Detach();
-    // Closes the target's file (finished when written) and gives it this object's
-    // descriptor and written flag; this object is without a file afterwards.
-    void HandOver(DataFile& target);
-
-    // Read n 16-bit or 32-bit little-endian values at the current position; the
-    // error text, null on success.
-    const char* ReadInt16Array(int16_t* values, int32_t n);
-    const char* ReadInt32Array(int32_t* values, int32_t n);
-    // Seeks to `position` (unless negative), reads `length` bytes and compares them
-    // with `bytes`; the read's error text goes to `error` (null when it read).
-    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position,
-                      const char** error = nullptr);
 
     // From here until the file is closed, reads go through a read-ahead buffer
     // and the position is kept here, not in the descriptor: a reader of many small

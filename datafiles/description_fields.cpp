@@ -25,11 +25,3 @@ void CopyWithDots(char* buffer, const char* text, int32_t size) {
     std::memcpy(buffer, text, static_cast<size_t>(size) - 2);
     std::memcpy(buffer + size - 2, "..", 3);
 }
-
-uint32_t GetUIntOfWidth(const uint8_t* bytes, int32_t width) {
-    if (!bytes || width < 1 || width > 4) return 0;
-    uint32_t value = 0;
-    for (int32_t i = width - 1; i >= 0; --i)
-        value = (value << 8) | bytes[i];
-    return value;
-}

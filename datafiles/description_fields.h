@@ -12,5 +12,3 @@ void CopyDescription(char* field, const char* text);
 // Copies the text when it has at most `size` characters; otherwise its first
 // size - 2 characters and "..". The buffer holds size + 1 bytes.
 void CopyWithDots(char* buffer, const char* text, int32_t size);
-// The unsigned little-endian value of 1 to 4 bytes; 0 for any other width.
-uint32_t GetUIntOfWidth(const uint8_t* bytes, int32_t width);

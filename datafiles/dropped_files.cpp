@@ -187,47 +187,9 @@ uint32_t DroppedFiles::AddFromBuffer(const char* texts, uint32_t n) {
     return added;
 }
 
-void DroppedFiles::SetFromBuffer(const char* texts, uint32_t n) {
-    Clear();
-    AddFromBuffer(texts, n);
-}
-
-void DroppedFiles::SetFromTexts(const char* texts) {
-    Clear();
-    if (!texts) return;
-    uint32_t n = 0;
-    for (const char* p = texts; *p; p += std::strlen(p) + 1)
-        ++n;
-    AddFromBuffer(texts, n);
-}
-
-uint32_t DroppedFiles::AddMultiString(const char* buffer, uint32_t position) {
-    if (!buffer || position == 0) return 0;
-    // The directory is the text before its terminator at position - 1.
-    std::string directory(buffer,
-                          std::strlen(buffer) < position - 1 ? std::strlen(buffer) : position - 1);
-    if (EndsWithSeparator(directory)) directory.pop_back();
-    uint32_t added = 0;
-    for (const char* name = buffer + position; *name; name += std::strlen(name) + 1) {
-        SetEntry(Count(), JoinPath(directory, name).c_str());
-        ++added;
-    }
-    return added;
-}
-
-void DroppedFiles::SetFromMultiString(const char* buffer, uint32_t position) {
-    Clear();
-    AddMultiString(buffer, position);
-}
-
 void DroppedFiles::SetFromDrop(const DropHandle& handle, int32_t depth) {
     Clear();
     AddFromScan(DropScan(handle, depth, nullptr));
-}
-
-void DroppedFiles::SetFromScan(const DropScan& scan) {
-    Clear();
-    AddFromScan(scan);
 }
 
 uint32_t DroppedFiles::AddFromScan(const DropScan& scan) {

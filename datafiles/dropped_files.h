@@ -92,16 +92,7 @@ public:
     // n zero-terminated texts one after the other; the extra entries that follow
     // each entry are skipped. Returns the number of entries added.
     uint32_t AddFromBuffer(const char* texts, uint32_t n);
-    void SetFromBuffer(const char* texts, uint32_t n);
-    // Texts one after the other, ended by an empty text.
-    void SetFromTexts(const char* texts);
-    // The open-file dialog's multiple selection: the directory in the first
-    // `position` characters (its terminator at position - 1), then the names,
-    // ended by an empty text. One entry "directory\name" per name.
-    uint32_t AddMultiString(const char* buffer, uint32_t position);
-    void SetFromMultiString(const char* buffer, uint32_t position);
     void SetFromDrop(const DropHandle& handle, int32_t depth);
-    void SetFromScan(const DropScan& scan);
     // Adds the files of the scan; returns the number added.
     uint32_t AddFromScan(const DropScan& scan);
     // Adds the file or the files of the folder at path from entry `index` on;

@@ -50,9 +50,6 @@ int32_t ElementTypeSize(int32_t index) {
 bool IsSignedElementType(int32_t index) {
     return ValidType(index) && (index < 3 || index > 5);
 }
-double ElementToDouble(int32_t index, const void* bytes) {
-    return ValidType(index) ? kConverters[index](bytes) : 0.0;
-}
 
 const char* RandomImport::ReadArray(Arry& array, const BinImportFormat& format) {
     if (Seek(format.offset) < 0) return FileErrorText(kFileUnexpectedEnd);
@@ -107,8 +104,4 @@ const char* RandomImport::ReadValues(Arry& array, int32_t type, int32_t count, i
         done += take;
     }
     return nullptr;
-}
-
-bool RandomImport::MatchBytesAt(const void* bytes, int32_t length, int64_t position) {
-    return DataFile::MatchBytesAt(bytes, length, position, &matchError);
 }

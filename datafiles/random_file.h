@@ -28,8 +28,6 @@ const char* ElementTypeName(int32_t index);
 // 1, 2, 4, 1, 2, 4, 4, 8, 8; 0 outside the table.
 int32_t ElementTypeSize(int32_t index);
 bool IsSignedElementType(int32_t index);
-// The value of one little-endian element of the type.
-double ElementToDouble(int32_t index, const void* bytes);
 
 class RandomFile : public DataFile {};
 
@@ -43,9 +41,4 @@ public:
     // unless it already is an unshared double array with room for them. Values read
     // before a failure stay.
     const char* ReadValues(Arry& array, int32_t type, int32_t count, int32_t gap);
-    bool MatchBytesAt(const void* bytes, int32_t length, int64_t position);
-    const char* MatchError() const { return matchError; }
-
-private:
-    const char* matchError = nullptr;
 };

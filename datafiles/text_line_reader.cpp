@@ -85,11 +85,6 @@ void TextLineReader::Rewind() {
     line.Assign("");
 }
 
-bool TextLineReader::FirstDataLine() {
-    Rewind();
-    return NextDataLine();
-}
-
 bool TextLineReader::NextDataLine() {
     while (ReadLine()) {
         if (SkipBlanks() != 0) return true;
@@ -116,10 +111,6 @@ int32_t TextLineReader::NextChar() {
     const int32_t c = At(line.Text(), position);
     if (c != 0) ++position;
     return c;
-}
-
-void TextLineReader::BackChar() {
-    if (position > 0) --position;
 }
 
 int32_t TextLineReader::TrimSeparators(int32_t character) {

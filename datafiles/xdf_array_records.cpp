@@ -376,14 +376,6 @@ const char* xdfile::ReadArray(int32_t n, Arry** out, int32_t allowNoData, int32_
     return nullptr;
 }
 
-const char* xdfile::ReadArrayInto(int32_t n, Arry& array, int32_t allowNoData) {
-    Arry* read = nullptr;
-    if (const char* error = ReadArray(n, &read, allowNoData, array.Type())) return error;
-    array.Swap(*read);
-    delete read;
-    return nullptr;
-}
-
 const char* xdfile::ReadArrayShape(int32_t n, ArryShape& shape, int32_t* type) {
     if (const char* error = SeekEntry(n, kXdfArray)) return error;
     XdfArrayHeader h{};

@@ -70,29 +70,6 @@ const char* xdfile::WriteBlob(uint16_t type, const void* data, uint64_t length, 
     return FileErrorText(code);
 }
 
-const char* xdfile::WriteBlobChain(uint16_t type, const BlockChain& chain, uint16_t id) {
-    const uint64_t total = chain.TotalSize();
-    if (total > 0xFFFFFFFFull) return FileErrorText(kFileBadObjectSize);
-    const auto count = static_cast<uint32_t>(total);
-    uint32_t entry = 0;
-    if (const char* error = NewEntry(&entry, id)) return error;
-    WriteUnchecked(&count, sizeof count);
-    int32_t code = WriteChecked(nullptr, 0);
-    for (const BlockChain* node = &chain; node && code == 0; node = node->Next()) {
-        if (node->Bytes() && node->Size() > 0)
-            code = WriteChecked(node->Bytes(), static_cast<uint32_t>(node->Size()));
-    }
-    if (code != 0) {
-        AbortWrite();
-        return FileErrorText(code);
-    }
-    if (const char* error = CompleteEntry(entry, type, uint64_t{4} + count)) {
-        AbortWrite();
-        return error;
-    }
-    return nullptr;
-}
-
 const char* xdfile::ReadBlob(int32_t n, uint16_t type, BlockChain& chain, uint16_t* id) {
     chain.Free();
     if (const char* error = SeekEntry(n, type)) return error;
@@ -110,31 +87,6 @@ const char* xdfile::ReadBlob(int32_t n, uint16_t type, BlockChain& chain, uint16
         chain.Free();
         return FileErrorText(code);
     }
-    return nullptr;
-}
-
-const char* xdfile::ReadBlobString(int32_t n, uint16_t type, NewStr& text, uint16_t* id) {
-    auto fail = [&text](int32_t code) {
-        text.Assign("");
-        return FileErrorText(code);
-    };
-    if (const char* error = SeekEntry(n, type)) {
-        text.Assign("");
-        return error;
-    }
-    if (id) *id = GetCurrentId();
-    uint32_t length = 0;
-    if (const int32_t code = ReadLengthWord(4, &length)) return fail(code);
-    if (length > INT32_MAX - 1) return fail(kFileStringTooLong);
-    std::vector<char> buffer;
-    try {
-        buffer.assign(size_t{length} + 1, '\0');
-    } catch (const std::bad_alloc&) {
-        return fail(kFileArrayTooLarge);
-    }
-    if (const int32_t code = ReadRawCode(buffer.data(), length)) return fail(code);
-    text.AssignN(buffer.data(), static_cast<int32_t>(length));
-    if (!text.Data()) text.Assign("");
     return nullptr;
 }
 

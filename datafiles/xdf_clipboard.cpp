@@ -228,19 +228,6 @@ const char* ReadClipboardArrays(win::HWND window, Arry* arrays[3], int32_t wante
     return result;
 }
 
-const char* ReadClipboardPtrSet(win::HWND window, d3DPtrSet& set, char* name) {
-    set.Clear();
-    Arry* arrays[3] = {};
-    const char* result = ReadClipboardArrays(window, arrays, kArryDouble, name);
-    set.X = arrays[0];
-    set.Y = arrays[1];
-    set.Z = arrays[2];
-    for (int32_t i = 0; i < 3; ++i)
-        set.SetOwned(i, arrays[i] != nullptr);
-    set.noZ = arrays[2] ? 0 : 1;
-    return result;
-}
-
 // --- Single records of a file -------------------------------------------------------
 
 namespace {

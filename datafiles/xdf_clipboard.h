@@ -85,8 +85,6 @@ const char* ReadClipboardBlock(win::HWND window, void* buffer, uint32_t size, Ne
 // clipboard; arrays[0..2] receive new arrays owned by the caller or null.
 // `name` (80 characters, may be null) receives the data set's name.
 const char* ReadClipboardArrays(win::HWND window, Arry* arrays[3], int32_t wantedType, char* name);
-// Empties the set and pastes the arrays as double; the set owns what it got.
-const char* ReadClipboardPtrSet(win::HWND window, d3DPtrSet& set, char* name);
 // Null when `opened` is true, else the "blockiert" text.
 const char* ClipboardOpenError(bool opened);
 // Copies record `entryIndex` (a directory index) of an XDF file to the clipboard:

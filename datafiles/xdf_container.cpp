@@ -479,16 +479,3 @@ const char* xdfile::ReadBlobLength(int32_t n, uint16_t type, uint32_t* length) {
     if (const char* error = SeekEntry(n, type)) return error;
     return ReadRaw(length, sizeof(uint32_t));
 }
-
-const char* xdfile::ReadUInt(uint32_t* value, uint32_t width) {
-    *value = 0;
-    if (width == 0) return nullptr;
-    if (width > 4) {
-        if (SeekRel(width - 4) < 0) return FileErrorText(kFileUnexpectedEnd);
-        width = 4;
-    }
-    uint8_t bytes[4] = {};
-    if (const char* error = ReadRaw(bytes, width)) return error;
-    *value = GetUIntOfWidth(bytes, static_cast<int32_t>(width));
-    return nullptr;
-}

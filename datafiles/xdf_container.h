@@ -121,9 +121,6 @@ public:
     const char* SkipObject(int32_t n, uint16_t type, bool stopAtEnd);
     // Positions at the record and reads its leading uint32 length.
     const char* ReadBlobLength(int32_t n, uint16_t type, uint32_t* length);
-    // Reads an unsigned little-endian value of 0 to 4 bytes (3: top byte 0); a
-    // wider value skips all but its last four bytes.
-    const char* ReadUInt(uint32_t* value, uint32_t width);
 
     // Text records (type 1 with a uint16 length, other types with a uint32 length;
     // the data padded to an even length). The writer closes the container at once
@@ -155,13 +152,9 @@ public:
 
     // Blocks: a uint32 length, the bytes, no padding.
     const char* WriteBlob(uint16_t type, const void* data, uint64_t length, uint16_t id);
-    // One block record of the total length of all blocks of the chain.
-    const char* WriteBlobChain(uint16_t type, const BlockChain& chain, uint16_t id);
     // Block record n into `chain`, which is emptied and receives one block of the
     // record's length; the entry id into *id when asked.
     const char* ReadBlob(int32_t n, uint16_t type, BlockChain& chain, uint16_t* id);
-    // Block record n as a terminated text.
-    const char* ReadBlobString(int32_t n, uint16_t type, NewStr& text, uint16_t* id);
     // Block record n into a fixed structure of `size` bytes; a stored length other
     // than size gives 17237 and leaves the structure unchanged.
     const char* ReadFixedBlob(int32_t n, uint16_t type, void* buffer, uint32_t size, uint16_t* id);
@@ -182,9 +175,6 @@ public:
     // (the array gets its shape and no block). wantedType -1 keeps the stored type
     // (float is read as double), otherwise the data are converted to it.
     const char* ReadArray(int32_t n, Arry** array, int32_t allowNoData, int32_t wantedType);
-    // Record n converted to the target's element type and swapped into it; the
-    // target is unchanged on an error.
-    const char* ReadArrayInto(int32_t n, Arry& array, int32_t allowNoData);
     // Only the dimension list: the sizes (compact) or extents (full form), and the
     // stored element type with float reported as double.
     const char* ReadArrayShape(int32_t n, ArryShape& shape, int32_t* type);

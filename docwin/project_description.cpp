@@ -157,10 +157,7 @@ void RegisterProjectDescription() {
     SetProjectWindowMaker(kDescriptionProjectKind, &DescriptionFromProject);
     ProjectDescriptionHooks hooks;
     hooks.store = [](Velquo& client) { SaveProjectDescription(&client); };
-    hooks.modified = [](Velquo& client) {
-        PDocFrame* frame = FindProjectDescription(&client);
-        return frame && frame->Edit() && frame->Edit()->IsModified();
-    };
+    hooks.modified = [](Velquo& client) { return ProjectDescriptionModified(&client); };
     hooks.retitle = [](Velquo& client) { ProjectDescriptionTitle(&client); };
     SetProjectDescriptionHooks(hooks);
 }

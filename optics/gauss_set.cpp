@@ -97,16 +97,6 @@ bool GaussSet::IsActive(int32_t i) const {
     return i >= 0 && i < count && peaks[i].kind != 0;
 }
 
-void GaussSet::SortByPosition() {
-    // NaN positions compare as greater than every number, so the order is strict
-    // and weak whatever the data hold.
-    std::stable_sort(peaks.get(), peaks.get() + count, [](const GaussPeak& a, const GaussPeak& b) {
-        if (std::isnan(a.position)) return false;
-        if (std::isnan(b.position)) return true;
-        return a.position < b.position;
-    });
-}
-
 void GaussSet::Sort(bool byAmplitude, int32_t direction) {
     const bool descending = direction < 0;
     auto key = [byAmplitude](const GaussPeak& peak) {
@@ -137,18 +127,6 @@ void GaussSet::Append(int32_t n, const GaussPeak* src) {
     }
     peaks = std::move(fresh);
     count = static_cast<uint16_t>(total);
-}
-
-double GaussSet::Amplitude(int32_t i) const {
-    return i >= 0 && i < count ? peaks[i].amplitude : 0.0;
-}
-
-double GaussSet::Position(int32_t i) const {
-    return i >= 0 && i < count ? peaks[i].position : 0.0;
-}
-
-double GaussSet::Width(int32_t i) const {
-    return i >= 0 && i < count ? peaks[i].width : 0.0;
 }
 
 bool GaussSet::Equals(const GaussPeak& a, const GaussPeak& b) {

@@ -46,9 +46,6 @@ public:
     bool SetKind(int32_t i, int16_t kind);
     // Peak i exists and its kind is not 0 (inactive).
     bool IsActive(int32_t i) const;
-    // Sorts ascending by position; peaks with a NaN position go last, in their
-    // previous order.
-    void SortByPosition();
     // Sorts by amplitude (byAmplitude) or position, descending for a negative
     // direction, else ascending; peaks with a NaN key go last in either direction,
     // and peaks of equal keys keep their order.
@@ -57,10 +54,6 @@ public:
     // for n <= 0; AnyError as Create when the set would pass 65535 peaks or the
     // memory cannot be had, the set unchanged.
     void Append(int32_t n, const GaussPeak* src);
-    // The field of peak i; 0 for an index out of range.
-    double Amplitude(int32_t i) const;
-    double Position(int32_t i) const;
-    double Width(int32_t i) const;
     // The 34 stored bytes are equal.
     static bool Equals(const GaussPeak& a, const GaussPeak& b);
 

@@ -2,7 +2,6 @@
 // operations that menus, the command language and the owning windows call.
 #include "plotwin/diag_prn_win.h"
 
-#include "plot/draw/label_format.h"
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
 #include "plotwin/plot_window.h"
@@ -120,123 +119,6 @@ int32_t DiagPrnWin::ToggleLogAxis(int32_t kind) {
 int32_t DiagPrnWin::AxisKind(int32_t kind, int32_t group) const {
     const Axis* axis = FindFitAxis(kind, group);
     return axis ? axis->ScaleTypeIndex() : -2;
-}
-
-int32_t DiagPrnWin::SetAxisParams(int32_t axisId, const char* text) {
-    Axis* axis = Dgm().AxisById(axisId);
-    if (!axis) return 0;
-    axis->SetTitle(text);
-    OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
-    return 1;
-}
-
-int32_t DiagPrnWin::AxisCodeCommand(Axis* axis, int32_t code, bool& changed) {
-    const int32_t id = axis->axisId;
-    switch (code) {
-    case -9:
-        if (axis->link == 0) return 0;
-        axis->link = 0;
-        changed = true;
-        return 1;
-    case -5:
-        flags_ &= ~kPrnAxesFixed;
-        changed = true;
-        return 1;
-    case -4:
-        flags_ |= kPrnAxesFixed;
-        changed = true;
-        return 1;
-    case -3:
-        Dgm().DeleteAxisKeepLinks(id);
-        changed = true;
-        return 1;
-    case -8:
-    case -7:
-    case -6:
-        return 0;
-    default:
-        break;
-    }
-    const int32_t target = -code - 10;
-    if (!Dgm().AxisById(target)) return 0;
-    if (axis->link == target + 1) return 1;
-    Dgm().SetAxisLink(id, target);
-    changed = true;
-    return 1;
-}
-
-int32_t DiagPrnWin::AxisCommand(const AxisCommandRecord& r, AxisCommandValues& v) {
-    if (r.axisId < 0) {
-        // A mask of axis groups, bit i for group i.
-        const uint32_t mask = uint32_t(-int64_t(r.axisId));
-        int32_t result = 1;
-        for (int32_t g = 0; g < 31; ++g)
-            if ((mask >> g) & 1)
-                if (Dgm().AutoScaleGroup(g, true)) result = 0;
-        OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
-        return result;
-    }
-    Axis* axis = Dgm().AxisById(r.axisId);
-    const bool withCode = (r.given & kAxisGivenCode) != 0;
-    bool changed = false;
-    if (withCode && r.code < -2) {
-        if (!axis) return 0;
-        const int32_t result = AxisCodeCommand(axis, r.code, changed);
-        if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
-        return result;
-    }
-    const int32_t kind = r.axisId % 3, group = r.axisId / 3;
-    if (!axis) {
-        axis = AddDefaultAxis(Dgm(), kind, group);
-        if (!axis) return 0;
-        changed = true;
-    }
-    if ((r.given & (kAxisGivenCode | kAxisGivenLow | kAxisGivenHigh | kAxisGivenStep)) &&
-        axis->link != 0) {
-        axis->link = 0;
-        changed = true;
-    }
-    if (withCode) {
-        if (!FitAxis(kind, group, r.code)) {
-            if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
-            return 0;
-        }
-        changed = true;
-    }
-    const bool low = r.given & kAxisGivenLow, high = r.given & kAxisGivenHigh;
-    const bool step = (r.given & kAxisGivenStep) && v.step != 0;
-    if (low && high && v.low == v.high) {
-        Dgm().AutoScaleAxis(r.axisId, v.low >= 0, true);
-        if (step)
-            axis->SetRange(0, 0, int32_t(std::fabs((axis->rangeMax - axis->rangeMin) / v.step)));
-        flags_ |= kPrnAxesFixed;
-        changed = true;
-    } else if (low || high || (r.given & kAxisGivenStep)) {
-        if (!low) v.low = axis->rangeMin;
-        if (!high) v.high = axis->rangeMax;
-        const int32_t intervals = step ? int32_t(std::fabs((v.high - v.low) / v.step)) : 0;
-        if (axis->SetRange(v.low, v.high, intervals) < 0) axis->reversed = 1;
-        flags_ |= kPrnAxesFixed;
-        changed = true;
-    }
-    int32_t result = 1;
-    if (r.given & kAxisGivenFormat) {
-        if (!v.format || !*v.format) {
-            axis->SetLabelFormat(nullptr);
-            changed = true;
-        } else {
-            int32_t formatFlags = 0;
-            char message[128] = {};
-            if (ParseLabelFormat(&formatFlags, message, sizeof message, v.format, nullptr) >= 0) {
-                axis->SetLabelFormat(v.format);
-                changed = true;
-            } else {
-                result = 0;
-            }
-        }
-    }
-    if (changed) OnDiagramChanged(DiagramChangeRecord(kAxisChangeNotice));
-    return result;
 }
 
 Axis* AddDefaultAxis(Diagram& d, int32_t kind, int32_t group) {

@@ -44,30 +44,6 @@ inline const void* DiagramChangeRecord(int32_t code) {
 inline constexpr const char* kAxisFitErrorCaption =
     "Fehler bei der Achsenanpassung, Diagrammausgabe gestoppt!";
 
-// An axis command: which axis (a negative id is a mask of axis groups), which of
-// the values are given and the code.
-struct AxisCommandRecord {
-    void* window = nullptr;
-    int32_t axisId = 0;
-    uint32_t given = 0; // 1 code, 2 low, 4 high, 8 step, 0x10 format
-    int32_t code = 0;
-};
-
-struct AxisCommandValues {
-    double low = 0;
-    double high = 0;
-    double step = 0;
-    const char* format = nullptr;
-};
-
-enum : uint32_t {
-    kAxisGivenCode = 0x01,
-    kAxisGivenLow = 0x02,
-    kAxisGivenHigh = 0x04,
-    kAxisGivenStep = 0x08,
-    kAxisGivenFormat = 0x10,
-};
-
 // A packed window position: x << 16 | (y & 0xFFFF); this value means "closed".
 inline constexpr int32_t kClosedPosition = int32_t(0x80008000u);
 
@@ -199,8 +175,6 @@ public:
     int32_t ToggleLogAxis(int32_t kind);
     // The scale-type index of the axis (links followed), -2 when there is none.
     int32_t AxisKind(int32_t kind, int32_t group) const;
-    int32_t SetAxisParams(int32_t axisId, const char* title);
-    int32_t AxisCommand(const AxisCommandRecord& record, AxisCommandValues& values);
     void ResetDiagram(int32_t type);
 
     // Menu commands of the owning windows and their enablers.
@@ -227,9 +201,6 @@ private:
     Axis* FindFitAxis(int32_t kind, int32_t group) const;
     // Shows an axis-fitting error and stops drawing.
     void AxisFitFailed(const char* error);
-    // The part of AxisCommand for an existing axis and a code below -2: 1 done,
-    // 0 refused; `changed` tells whether anything changed.
-    int32_t AxisCodeCommand(Axis* axis, int32_t code, bool& changed);
 
     // The opener shared by the five dialogs.
     HDialog* OpenDialog(int32_t kind, bool show, int32_t element, int32_t extra);

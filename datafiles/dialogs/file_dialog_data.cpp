@@ -120,15 +120,6 @@ bool FileDialogData::SetName(const char* text, uint32_t flags) {
     return copied;
 }
 
-void FileDialogData::SetNameOrCurrent(const char* text, const char* fallback) {
-    if (text && *text) {
-        SetName(text, kSetNameFullPlain | kSetNameOverrideOnly | kSetNameAlsoOverride);
-        return;
-    }
-    const std::string value = fallback ? fallback : GetName();
-    SetName(value.c_str(), kSetNameFullPlain);
-}
-
 const char* FileDialogData::MakeFullPath(std::string& out, const char* text, uint32_t flag) const {
     const std::string base = text ? name_ : std::string(GetName());
     const std::string value = text ? text : base;
@@ -161,10 +152,6 @@ void FileDialogData::SetExtension(const char* ext) {
     ReplaceTail(dot == std::string::npos ? name_.size() : dot + 1, ext, '.');
 }
 
-void FileDialogData::SetFileNamePart(const char* text) {
-    ReplaceTail(NamePartOffset(name_), text, '/');
-}
-
 void FileDialogData::SetDirectory(const char* directory) {
     const std::string part = name_.substr(NamePartOffset(name_));
     std::string dir = directory ? directory : "";
@@ -191,15 +178,6 @@ bool FileDialogData::StripForeignExtension() {
 
 const char* FileDialogData::SaveNameEntry(xdfile& container, bool flag) const {
     return container.WriteFileName(GetName(), flag);
-}
-
-const char* FileDialogData::LoadNameEntry(int32_t index, xdfile& container, bool* flag) {
-    NewStr text;
-    bool isFlagged = false;
-    if (const char* error = container.ReadFileName(index, text, &isFlagged)) return error;
-    if (flag) *flag = isFlagged;
-    SetName(text.Data() ? text.Data() : "", kSetNameEmptyToo);
-    return nullptr;
 }
 
 void FileDialogData::ShowErrorCaption(const char* message, const char* caption) const {
@@ -495,12 +473,6 @@ bool FileDialogData::ReplaceDataFile(std::unique_ptr<DataFile>& file, uint32_t s
     return file != nullptr;
 }
 
-bool FileDialogData::RecreateDataFile(std::unique_ptr<DataFile>& file) {
-    file.reset();
-    file = MakeObject(selectFlags_, nullptr, nullptr, false);
-    return file != nullptr;
-}
-
 const char* FileDialogData::MakeNumberedName(uint32_t width) {
     const char* message = nullptr;
     if ((selectFlags_ & kSelectModeMask) == kSaveModeNumbered) {
@@ -600,12 +572,6 @@ const char* FileNumbering::Next() {
 
 // --- File times -----------------------------------------------------------
 
-double FileTimeToSeconds(uint64_t fileTime) {
-    const uint32_t high = static_cast<uint32_t>(fileTime >> 32);
-    const uint32_t low = static_cast<uint32_t>(fileTime);
-    return high * 429.4967296 + low / 1e7;
-}
-
 namespace {
 
 bool StatTime(const char* name, int which, uint64_t& fileTime) {
@@ -621,13 +587,6 @@ bool StatTime(const char* name, int which, uint64_t& fileTime) {
 }
 
 } // namespace
-
-bool GetFileTimeSeconds(const char* name, double& seconds, int which) {
-    uint64_t time = 0;
-    if (which < 0 || which > 2 || !StatTime(name, which, time)) return false;
-    seconds = FileTimeToSeconds(time);
-    return true;
-}
 
 bool ReadFileWriteTime(const char* name, uint64_t& fileTime) {
     return StatTime(name, 2, fileTime);

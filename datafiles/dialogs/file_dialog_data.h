@@ -97,13 +97,11 @@ public:
 
     // True when the text was copied into the name buffer.
     bool SetName(const char* text, uint32_t flags);
-    void SetNameOrCurrent(const char* text, const char* fallback);
     // The full path of the text (null: the selected name) into `out`; returns the
     // file-name part inside `out`.
     const char* MakeFullPath(std::string& out, const char* text, uint32_t flag) const;
     // Null removes the extension together with its dot.
     void SetExtension(const char* ext);
-    void SetFileNamePart(const char* text);
     void SetDirectory(const char* directory);
     void ReplaceTail(size_t position, const char* text, char separator);
     bool StripForeignExtension();
@@ -111,9 +109,6 @@ public:
     // Appends the selected name to the container as a file-name record (id 33056,
     // 33057 with the flag); the error text, null on success.
     const char* SaveNameEntry(xdfile& container, bool flag) const;
-    // Reads the index-th text record of the container, which must be a file-name
-    // record, and makes it the selected name; the error text, null on success.
-    const char* LoadNameEntry(int32_t index, xdfile& container, bool* flag);
 
     // The file error box with the selected name; nothing for an empty message.
     void ShowError(const char* message) const { ShowErrorCaption(message, nullptr); }
@@ -131,7 +126,6 @@ public:
                                              CmntDialog* comment);
     bool ReplaceDataFile(std::unique_ptr<DataFile>& file, uint32_t selectFlags, const char* title,
                          CmntDialog* comment);
-    bool RecreateDataFile(std::unique_ptr<DataFile>& file);
     // Null, or the overflow message.
     const char* MakeNumberedName(uint32_t width);
 
@@ -187,10 +181,6 @@ private:
 
 inline constexpr const char* kNumberingOverflow = "Überlauf bei der Nummerierung der Dateinamen!";
 
-// A file time (100 ns steps since 1 January 1601) as seconds.
-double FileTimeToSeconds(uint64_t fileTime);
-// which: 0 creation (here the status change), 1 last access, 2 last write.
-bool GetFileTimeSeconds(const char* name, double& seconds, int which);
 // The file time of a file's last write; false when it cannot be read.
 bool ReadFileWriteTime(const char* name, uint64_t& fileTime);
 

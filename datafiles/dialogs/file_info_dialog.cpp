@@ -101,10 +101,6 @@ FileInfoDialog::FileInfoDialog(Window* owner, const char* fileName, ProfileKey* 
 
 FileInfoDialog::~FileInfoDialog() = default;
 
-const std::string& FileInfoDialog::LastFile() {
-    return LastShown();
-}
-
 void FileInfoDialog::SetupWindow() {
     HDialog::SetupWindow();
     SetWindowText(InfoCaption("Datei-Info", Parent()));

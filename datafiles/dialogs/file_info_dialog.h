@@ -101,9 +101,6 @@ public:
     bool GraphShown() const { return graphShown_; }
     const BinImportFormat& Format() const { return format_; }
 
-    // The last file shown in any file-information dialog.
-    static const std::string& LastFile();
-
 protected:
     void SetupWindow() override;
     bool NativeEvent(QWidget* target, QEvent* event) override;

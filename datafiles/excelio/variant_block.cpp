@@ -2,49 +2,8 @@
 #include "datafiles/excelio/variant_block.h"
 
 #include "core/arrays/arry.h"
-#include "core/datasets/dset.h"
 
 #include <algorithm>
-
-namespace {
-
-int32_t Length1D(const Arry& a) {
-    return a.NumDims() == 1 ? a.DimSize(0) : 0;
-}
-
-} // namespace
-
-bool VariantBlock::FromDataSet(const d2DSet& set) {
-    const int32_t a = Length1D(set.X);
-    const int32_t b = Length1D(set.Y);
-    const bool hasZ = set.HasZ();
-    array.reset();
-    if (hasZ && set.Z.NumDims() == 2) {
-        const int32_t g = set.Z.DimSize(0);
-        const int32_t e = set.Z.DimSize(1);
-        auto block = CellArray::Make2D(std::max(b, e) + 1, std::max(a, g) + 1);
-        for (int32_t i = 0; i < a; ++i)
-            CellFromDouble(block->At(0, i + 1), set.X.Value1D(i), elementType);
-        for (int32_t j = 0; j < b; ++j)
-            CellFromDouble(block->At(j + 1, 0), set.Y.Value1D(j), elementType);
-        for (int32_t j = 0; j < e; ++j) {
-            for (int32_t i = 0; i < g; ++i) {
-                CellFromDouble(block->At(j + 1, i + 1), set.Z.Array2DElement(i, j), elementType);
-            }
-        }
-        array = block;
-        return true;
-    }
-    const int32_t c = hasZ ? Length1D(set.Z) : 0;
-    const bool threeColumns = hasZ && set.Z.NumDims() == 1;
-    const int32_t rows = std::max({a, b, c});
-    if (rows == 0) return false;
-    array = CellArray::Make2D(rows, threeColumns ? 3 : 2);
-    PutVector(set.X, a, 0, 0, 1);
-    PutVector(set.Y, b, 1, 0, 1);
-    if (threeColumns) PutVector(set.Z, c, 2, 0, 1);
-    return true;
-}
 
 bool VariantBlock::PutVector(const Arry& source, int32_t count, int32_t column, int32_t row,
                              int32_t direction) {

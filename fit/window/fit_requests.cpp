@@ -12,6 +12,7 @@
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_window.h"
+#include "shell/client/axis_request.h"
 #include "shell/client/client_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
@@ -455,6 +456,10 @@ struct FitRequests {
         f.RefreshData();
         r.Value = 1;
     }
+    // SETAXIS and SETAXISTEXT on the window's plot.
+    static void Axis(FitFrame& f, ClientRequest& r, int32_t code) {
+        r.Value = f.plotWindow ? AxisRequestOnWindow(*f.plotWindow, code, r) : 0;
+    }
 };
 
 namespace {
@@ -464,8 +469,7 @@ struct FitRequestRow {
     void (*handler)(FitFrame& frame, ClientRequest& r, int32_t code);
 };
 
-// Plots from the fit and axis requests are not served here: their codes have
-// no row and answer 0.
+// Plots from the fit are not served here: their code has no row and answers 0.
 constexpr FitRequestRow kFitRequestRows[] = {
     {kWinReqSetDirty, FitRequests::SetDirty},
     {kWinReqIsDirty, FitRequests::IsDirty},
@@ -508,6 +512,8 @@ constexpr FitRequestRow kFitRequestRows[] = {
     {kWinReqEquation, FitRequests::Equation},
     {kWinReqFitSection, FitRequests::FitSection},
     {kWinReqFitFullRange, FitRequests::FitFullRange},
+    {kWinReqAxis, FitRequests::Axis},
+    {kWinReqAxisTitle, FitRequests::Axis},
 };
 
 } // namespace

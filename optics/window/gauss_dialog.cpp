@@ -101,7 +101,7 @@ void GaussDialog::CmSort() {
         frame_->PeaksChanged(kPeaksSorted, layerIndex_, 0);
         return;
     }
-    peaks_.SortByPosition();
+    peaks_.Sort(false, 1);
     list_->Refill(list_->GetSelIndex());
     frame_->PeaksChanged(kPeaksSorted, layerIndex_, 1);
 }

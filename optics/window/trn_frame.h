@@ -260,9 +260,6 @@ public:
     // The command language's requests (code in Value, window id in ArgA, data
     // in ArgB, parameter in ArgC); the result goes to Value.
     void ExecuteRequest(ClientRequest& request);
-    // The axis requests of the command language (SETAXIS, SETAXISTEXT) on the
-    // window's plot; 1 when done.
-    int32_t AxisRequestOfPlot(int32_t code, const ClientRequest& request);
     // The display request {series mode, difference curves, dialog} (negative:
     // left as it is); 1 when the requested mode is in force and data are
     // shown, else 0. The model-parameter dialog's wish is not served here.

@@ -11,9 +11,6 @@
 #include "optics/optic_layer.h"
 #include "optics/optics_model.h"
 #include "optics/window/trn_window.h"
-#include "plot/model/axis.h"
-#include "plot/model/diagram_axes.h"
-#include "plot/model/diagram_edits.h"
 #include "shell/client/axis_request.h"
 #include "shell/client/velquo.h"
 #include "shell/client/client_windows.h"
@@ -80,27 +77,6 @@ int32_t TrnFrame::DisplayRequest(const int32_t* values) {
     return result;
 }
 
-int32_t TrnFrame::AxisRequestOfPlot(int32_t code, const ClientRequest& r) {
-    const auto* list = r.PtrB<const int32_t>();
-    if (!list || !plotWindow) return 0;
-    Diagram& diagram = plotWindow->Dgm();
-    int32_t answer = 0;
-    if (code == kWinReqAxis) {
-        if (!AxisRequest(diagram, list, r.PtrC<CmdAxisValues>(), answer)) return answer;
-        // Ranges set by a script hold when the model is recomputed, until the
-        // user fits the limits again.
-        if (list[1] >= 0) plotWindow->SetFlag(kPrnAxesFixed, true);
-    } else {
-        Axis* axis = AxesOf(diagram).AxisById(list[1]);
-        if (!axis) return 0;
-        axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
-        MarkLayoutDirty(diagram);
-        answer = 1;
-    }
-    plotWindow->Redraw(true);
-    return answer;
-}
-
 void TrnFrame::ExecuteRequest(ClientRequest& r) {
     const int32_t code = r.Value;
     r.Value = r.IntA();
@@ -130,7 +106,7 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
         return;
     case kWinReqAxis:
     case kWinReqAxisTitle:
-        r.Value = AxisRequestOfPlot(code, r);
+        r.Value = plotWindow ? AxisRequestOnWindow(*plotWindow, code, r) : 0;
         return;
     case kWinReqGetSim: {
         Arry* target = r.PtrB<Arry>();

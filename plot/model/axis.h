@@ -211,7 +211,6 @@ public:
     // Minimum and maximum, as data values on a log-mapped axis.
     void RangeValues(double out[2]) const;
     // In place over a double array (its block made unique first).
-    void ArrayFractionToValue(Arry& array) const;
     void ArrayValueToFraction(Arry& array) const;
     // The value becomes its distance along the axis line; false (the value left
     // as its fraction) when it lies outside the line on a side that drops ticks.
@@ -315,7 +314,6 @@ double Log10IfKind(double x, int32_t kind, uint32_t mask);
 // Element-wise log10 (-infinity for elements of 0 or less) when the bit is set.
 void ArrayLog10IfKind(Arry& array, int32_t kind, uint32_t mask);
 double Exp10IfKind(double x, int32_t kind, uint32_t mask);
-void ArrayExp10IfKind(Arry& array, int32_t kind, uint32_t mask);
 
 // Up to three axes X, Y, Z (owned) and the next group.
 struct AxisGroup {

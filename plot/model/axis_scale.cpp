@@ -373,12 +373,6 @@ void Axis::RangeValues(double out[2]) const {
     out[1] = Exp10IfLog(rangeMax);
 }
 
-void Axis::ArrayFractionToValue(Arry& array) const {
-    array.MakeUnique();
-    ScalarOp(array, kArryMul, Span());
-    ScalarOp(array, kArryAdd, reversed ? rangeMax : rangeMin);
-}
-
 void Axis::ArrayValueToFraction(Arry& array) const {
     array.MakeUnique();
     ScalarOp(array, kArrySub, reversed ? rangeMax : rangeMin);
@@ -471,11 +465,4 @@ void ArrayLog10IfKind(Arry& array, int32_t kind, uint32_t mask) {
 
 double Exp10IfKind(double x, int32_t kind, uint32_t mask) {
     return KindBit(kind, mask) ? Exp10(x) : x;
-}
-
-void ArrayExp10IfKind(Arry& array, int32_t kind, uint32_t mask) {
-    if (!KindBit(kind, mask)) return;
-    array.MakeUnique();
-    ScalarOp(array, kArryMul, kLn10);
-    ArryMathFunc(array, kMathExp);
 }

@@ -175,16 +175,6 @@ double DiagramScaling::FractionToValue(int32_t kind, const Curve* curve, double 
     return Exp10IfKind(v, kind, ResolveMask(mask, curve ? axis : nullptr, kind));
 }
 
-void DiagramScaling::ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array,
-                                          int32_t mask) const {
-    const Diagram& d = Self();
-    const Axis* axis = d.CurveAxis(kind, curve);
-    if (!axis) return;
-    axis->ArrayFractionToValue(array);
-    if (mask == 0) return;
-    ArrayExp10IfKind(array, kind, ResolveMask(mask, curve ? axis : nullptr, kind));
-}
-
 double DiagramScaling::ValueToFraction(int32_t kind, const Curve* curve, double x,
                                        int32_t mask) const {
     const Diagram& d = Self();

@@ -36,7 +36,6 @@ public:
     uint32_t LogMask(const Curve* curve) const;
     uint32_t LogBit(const Curve* curve, int32_t kind) const;
     double FractionToValue(int32_t kind, const Curve* curve, double x, int32_t mask) const;
-    void ArrayFractionToValue(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
     double ValueToFraction(int32_t kind, const Curve* curve, double x, int32_t mask) const;
     void ArrayValueToFraction(int32_t kind, const Curve* curve, Arry& array, int32_t mask) const;
     // ArrayValueToFraction with the axis's own log bit into a new compact double

@@ -21,6 +21,8 @@
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
+#include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_edits.h"
 #include "plot/model/plot_styles.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_clipboard.h"
@@ -574,6 +576,27 @@ bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, i
     }
     diagram.layoutDirty = 1;
     return true;
+}
+
+int32_t AxisRequestOnWindow(DiagPrnWin& window, int32_t code, const ClientRequest& r) {
+    const auto* list = r.PtrB<const int32_t>();
+    if (!list) return 0;
+    Diagram& diagram = window.Dgm();
+    int32_t answer = 0;
+    if (code == kWinReqAxis) {
+        if (!AxisRequest(diagram, list, r.PtrC<CmdAxisValues>(), answer)) return answer;
+        // Ranges set by a script hold when the window's content is recomputed,
+        // until the user fits the limits again.
+        if (list[1] >= 0) window.SetFlag(kPrnAxesFixed, true);
+    } else {
+        Axis* axis = AxesOf(diagram).AxisById(list[1]);
+        if (!axis) return 0;
+        axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
+        MarkLayoutDirty(diagram);
+        answer = 1;
+    }
+    window.Redraw(true);
+    return answer;
 }
 
 win::LRESULT VelquoPrivate::PlotRequest(ClientRequest& r) {

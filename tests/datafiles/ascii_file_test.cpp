@@ -81,14 +81,13 @@ TEST(AsciiFileLines, LineEndsFollowTheRunRules) {
         EXPECT_EQ(Lines(c.text), c.lines) << c.text;
 }
 
-TEST(AsciiFileLines, SkipLinesAndFixedLinesStopAtTheEnd) {
+TEST(AsciiFileLines, SkipLinesStopsAtTheEnd) {
     AsciiFile file;
     OpenOn(file, "eins\nzwei lang\ndrei\n");
     EXPECT_TRUE(file.SkipLines(1));
-    char buffer[5];
-    EXPECT_EQ(file.ReadLineFixed(buffer, sizeof(buffer)), nullptr);
-    EXPECT_STREQ(buffer, "zwei");
     NewStr line;
+    file.ReadLine(line);
+    EXPECT_STREQ(line.Text(), "zwei lang");
     file.ReadLine(line);
     EXPECT_STREQ(line.Text(), "drei");
     EXPECT_FALSE(file.SkipLines(1));
@@ -401,10 +400,8 @@ TEST(AsciiFileGrowth, CapacitiesAndTheLimit) {
     reinterpret_cast<double*>(array.Data())[999] = 42;
     EXPECT_EQ(ArryGrowTo(array, 2000), 2000);
     EXPECT_EQ(array.Value1D(999), 42);
-    EXPECT_EQ(ArryGrowBy(array, 5), 2005);
-    EXPECT_EQ(array.Value1D(999), 42);
     EXPECT_EQ(ArryGrowKeep(array, 1500, 0), 1500); // already large enough
-    EXPECT_EQ(array.BufferCount(), 2005);
+    EXPECT_EQ(array.BufferCount(), 2000);
 
     Arry ints;
     ints.Construct1D(kArryInt32, 2);
@@ -481,13 +478,11 @@ TEST_F(AsciiFileOnDisk, WritingWithSeparatorsAndDecimalComma) {
     file.SetSeparator(";");
     file.SetDecimalChar(',');
     const double doubles[3] = {1.5e-7, 2.25, -INFINITY};
-    const int32_t ints[2] = {-3, 40};
+    const double whole[2] = {-3, 40};
     EXPECT_EQ(file.WriteDoubles(doubles, 3), nullptr);
-    EXPECT_EQ(file.WriteInts(ints, 2), nullptr);
+    EXPECT_EQ(file.WriteDoubles(whole, 2), nullptr);
     EXPECT_EQ(file.EndLine(), nullptr);
-    EXPECT_EQ(file.WriteInts(ints, 1), nullptr);
-    EXPECT_EQ(file.WriteSeparator(), nullptr);
-    EXPECT_EQ(file.WriteInts(ints + 1, 1), nullptr);
+    EXPECT_EQ(file.WriteDoubles(whole, 2), nullptr);
     Arry array;
     array.Construct1D(kArryDouble, 2);
     array.Ramp(0.5, 1.5);

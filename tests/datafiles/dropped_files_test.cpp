@@ -102,14 +102,6 @@ TEST_F(DroppedFilesTest, ASymbolicLinkIsTheLinuxShortcutAndAddsItsTarget) {
     EXPECT_EQ(Names(list), std::vector<std::string>{target});
 }
 
-TEST(DroppedFilesEdit, AMultipleSelectionJoinsTheFolderWithEachName) {
-    const char buffer[] = "/daten/mess\0eins.dat\0zwei.dat\0drei.dat\0";
-    DroppedFiles list;
-    list.SetFromMultiString(buffer, sizeof "/daten/mess");
-    EXPECT_EQ(Names(list), (std::vector<std::string>{"/daten/mess/eins.dat", "/daten/mess/zwei.dat",
-                                                     "/daten/mess/drei.dat"}));
-}
-
 // A derived list in which each entry takes one following entry with it.
 class PairedList : public DroppedFiles {
 public:
@@ -119,7 +111,7 @@ public:
 
 TEST(DroppedFilesEdit, BuffersTextsAndExtraEntries) {
     DroppedFiles list(2);
-    list.SetFromTexts("x\0yy\0zzz\0");
+    EXPECT_EQ(list.AddFromBuffer("x\0yy\0zzz\0", 3), 3u);
     EXPECT_EQ(Names(list), (std::vector<std::string>{"x", "yy", "zzz"}));
     EXPECT_EQ(list.RemoveAt(1), 2u);
     EXPECT_EQ(list.RemoveAt(7), 2u);

@@ -113,14 +113,4 @@ TEST(DescriptionFields, CopyWithDots) {
     EXPECT_STREQ(buffer, text.c_str());
 }
 
-TEST(DescriptionFields, UnsignedValuesOfAWidth) {
-    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x84};
-    EXPECT_EQ(GetUIntOfWidth(bytes, 1), 0x01u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 2), 0x0201u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 3), 0x030201u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 4), 0x84030201u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 0), 0u);
-    EXPECT_EQ(GetUIntOfWidth(bytes, 5), 0u);
-}
-
 } // namespace

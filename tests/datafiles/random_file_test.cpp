@@ -66,20 +66,20 @@ TEST(BinaryElementTypes, TableOfNamesSizesAndSigns) {
     EXPECT_EQ(DefaultBinImportFormat.targetField, 1);
 }
 
-TEST(BinaryElementTypes, LittleEndianConversions) {
-    const uint8_t ff[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
+TEST_F(RandomFileTest, LittleEndianElementsOfEveryType) {
+    const Bytes ff = {0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
     const double expected[] = {-1, -1, -1, 255, 65535, 4294967295.0};
     for (int32_t i = 0; i < 6; ++i)
-        EXPECT_EQ(ElementToDouble(i, ff), expected[i]) << i;
-    uint8_t f[4];
+        EXPECT_EQ(Read(ff, Format(i, 0, 0, 1)), (std::vector<double>{expected[i]})) << i;
+    Bytes f(4);
     const float quarter = 0.25f;
-    std::memcpy(f, &quarter, 4);
-    EXPECT_EQ(ElementToDouble(6, f), 0.25);
-    uint8_t d[8];
+    std::memcpy(f.data(), &quarter, 4);
+    EXPECT_EQ(Read(f, Format(6)), (std::vector<double>{0.25}));
+    Bytes d(8);
     const double x = -1e300;
-    std::memcpy(d, &x, 8);
-    EXPECT_EQ(ElementToDouble(7, d), x);
-    EXPECT_EQ(ElementToDouble(8, d), x);
+    std::memcpy(d.data(), &x, 8);
+    EXPECT_EQ(Read(d, Format(7)), (std::vector<double>{x}));
+    EXPECT_EQ(Read(d, Format(8)), (std::vector<double>{x}));
 }
 
 TEST_F(RandomFileTest, ShortsWithAGap) {
@@ -130,27 +130,4 @@ TEST_F(RandomFileTest, AnArrayWithRoomIsFilledInPlace) {
     EXPECT_EQ(array.Value1D(0), 7);
     EXPECT_EQ(array.Value1D(1), 8);
     EXPECT_EQ(array.Value1D(2), 0);
-}
-
-TEST_F(RandomFileTest, MatchBytesAtAndIntegerArrays) {
-    Bytes bytes = {'H', 'D', 'R', '1', 0x34, 0x12, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12};
-    const std::string text(20, 'x');
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    WriteWholeFile(name, bytes);
-    RandomImport file;
-    ASSERT_EQ(file.OpenRead(name.c_str(), false), nullptr);
-    EXPECT_TRUE(file.MatchBytesAt("HDR1", 4, 0));
-    int16_t shorts[2];
-    EXPECT_EQ(file.ReadInt16Array(shorts, 2), nullptr);
-    EXPECT_EQ(shorts[0], 0x1234);
-    EXPECT_EQ(shorts[1], -1);
-    int32_t word = 0;
-    EXPECT_EQ(file.ReadInt32Array(&word, 1), nullptr);
-    EXPECT_EQ(word, 0x12345678);
-    EXPECT_FALSE(file.MatchBytesAt("HDR2", 4, 0));
-    EXPECT_EQ(file.MatchError(), nullptr);
-    EXPECT_TRUE(file.MatchBytesAt(text.c_str(), 20, 12));
-    EXPECT_FALSE(file.MatchBytesAt(text.c_str(), 20, 13));
-    EXPECT_STREQ(file.MatchError(), "Unerwartet Dateiende erreicht");
-    EXPECT_STREQ(file.ReadInt32Array(&word, 1), "Unerwartet Dateiende erreicht");
 }

@@ -51,7 +51,8 @@ TEST(TextLineReader, FileLinesAndTheLastLine) {
     ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
     TextLineReader reader(&file);
     EXPECT_EQ(AllLines(reader), (std::vector<std::string>{"eins", "zwei", "", "drei"}));
-    EXPECT_TRUE(reader.FirstDataLine());
+    reader.Rewind();
+    EXPECT_TRUE(reader.NextDataLine());
     EXPECT_STREQ(reader.Line(), "eins");
     EXPECT_EQ(reader.LineNumber(), 0);
 }
@@ -68,13 +69,11 @@ TEST(TextLineReader, OverlongLinesAreCut) {
 
 TEST(TextLineReader, DataLinesPositionsAndTrimming) {
     TextLineReader reader("   \n\t  \n  x, 1;;\n");
-    EXPECT_TRUE(reader.FirstDataLine());
+    EXPECT_TRUE(reader.NextDataLine());
     EXPECT_EQ(reader.LineNumber(), 2);
     EXPECT_EQ(reader.Position(), 2);
     EXPECT_EQ(reader.NextChar(), 'x');
     EXPECT_EQ(reader.SkipSeparators(), '1');
-    reader.BackChar();
-    EXPECT_EQ(reader.NextChar(), ' ');
     EXPECT_EQ(reader.TrimSeparators(0), ';');
     EXPECT_STREQ(reader.Line(), "  x, 1");
     EXPECT_EQ(reader.TrimSeparators('t'), 't');

@@ -302,11 +302,6 @@ TEST_F(XdfArrayRecordsTest, ComplexDataReadAsRealAreRefused) {
     EXPECT_STREQ(xdf.ReadArray(0, &back, 0, kArryDouble),
                  "Konvertierung komplex nach reell nicht möglich");
     EXPECT_EQ(back, nullptr);
-    Arry target(kArryInt32);
-    RampXdfArrayRecords(target, 3);
-    target.Copy(target, 0);
-    EXPECT_STREQ(xdf.ReadArrayInto(0, target, 0), "Konvertierung komplex nach reell nicht möglich");
-    EXPECT_EQ(target.Length(), 3);
 }
 
 TEST_F(XdfArrayRecordsTest, ShapeOnlyRecordsNeedPermission) {

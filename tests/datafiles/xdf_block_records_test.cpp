@@ -113,12 +113,9 @@ TEST_F(XdfBlockRecordsTest, FileNamesCarryTheirFlagInTheId) {
 
 TEST_F(XdfBlockRecordsTest, BlocksAreLengthAndBytesWithoutPadding) {
     const char data[] = {1, 2, 3};
-    BlockChain chain;
-    std::memcpy(chain.Append(2), "ab", 2);
-    std::memcpy(chain.Append(3), "cde", 3);
     Write([&](XtdDataFile& xdf) {
         ASSERT_EQ(xdf.WriteBlob(kXdfInt16Block, data, sizeof data, 9), nullptr);
-        ASSERT_EQ(xdf.WriteBlobChain(kXdfRtfDocument, chain, 4), nullptr);
+        ASSERT_EQ(xdf.WriteBlob(kXdfRtfDocument, "abcde", 5, 4), nullptr);
     });
     const std::vector<uint8_t> bytes = ReadWholeFile(name);
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 1024, bytes.end()),
@@ -132,9 +129,6 @@ TEST_F(XdfBlockRecordsTest, BlocksAreLengthAndBytesWithoutPadding) {
     EXPECT_EQ(id, 4);
     ASSERT_EQ(back.TotalSize(), 5u);
     EXPECT_EQ(std::memcmp(back.Bytes(), "abcde", 5), 0);
-    NewStr text;
-    ASSERT_EQ(xdf.ReadBlobString(0, kXdfRtfDocument, text, nullptr), nullptr);
-    EXPECT_STREQ(text.Text(), "abcde");
 }
 
 TEST_F(XdfBlockRecordsTest, AFixedBlockOfAnotherSizeIsRefusedAndTheStructureKept) {
@@ -199,8 +193,6 @@ TEST_F(XdfBlockRecordsTest, LengthsBeyondTheFileAreRefusedBeforeAnyAllocation) {
     NewStr text;
     EXPECT_STREQ(xdf.ReadBlob(0, kXdfRtfDocument, chain, nullptr), "Unerwartet Dateiende erreicht");
     EXPECT_EQ(chain.TotalSize(), 0u);
-    EXPECT_STREQ(xdf.ReadBlobString(0, kXdfRtfDocument, text, nullptr),
-                 "Unerwartet Dateiende erreicht");
     EXPECT_STREQ(xdf.ReadStringList(0, text), "Unerwartet Dateiende erreicht");
     EXPECT_STREQ(text.Text(), "");
 }

@@ -126,14 +126,6 @@ TEST_F(XdfClipboardTest, ADataSetTravelsInItsBlockWithTheText) {
     ASSERT_EQ(ReadClipboardArrays(kWindow, s.a, -1, name), nullptr);
     EXPECT_STREQ(name, "Messung");
     EXPECT_EQ(Values(s.a[1]), Values(&y));
-
-    d3DPtrSet set;
-    ASSERT_EQ(ReadClipboardPtrSet(kWindow, set, name), nullptr);
-    EXPECT_EQ(Values(set.Y), Values(&y));
-    EXPECT_TRUE(set.IsOwned(0));
-    EXPECT_TRUE(set.IsOwned(1));
-    EXPECT_EQ(set.Z, nullptr);
-    EXPECT_FALSE(set.HasZ());
 }
 
 TEST_F(XdfClipboardTest, WithoutTextOnlyThePrivateFormatIsPlaced) {
@@ -296,9 +288,6 @@ TEST(ClipFormatsTest, NamesTypesAndContents) {
     EXPECT_EQ(RecordTypeClipFormat(31), -2);
     EXPECT_EQ(RecordTypeClipFormat(14), kClipDataSet);
     EXPECT_EQ(RecordTypeClipFormat(40), kClipBitmapView);
-    EXPECT_EQ(ClipFormatRecordType(-1), 0);
-    EXPECT_EQ(ClipFormatRecordType(kClipColorRef), 0);
-    EXPECT_EQ(ClipFormatRecordType(kClipOptics), 19);
     // Every format provides itself; a plot provides formats 0 to 11 and arrays.
     for (int32_t i = 0; i < kClipFormatCount; ++i)
         EXPECT_TRUE(ClipFormatProvides(i, i)) << i;

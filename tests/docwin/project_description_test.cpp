@@ -87,7 +87,7 @@ TEST_F(DescriptionTest, ClosingKeepsTheTextAndTheProjectCarriesIt) {
     f->Destroy(0);
     win::App::Instance().DeleteCondemned();
     ASSERT_EQ(FindProjectDescription(client), nullptr);
-    EXPECT_TRUE(ProjectDescriptionModified(client));
+    EXPECT_TRUE(client->Projects().ProjectModified());
     EXPECT_FALSE(client->Projects().ProjectDescription().empty());
 
     const std::string project = Path("mai.dpr");

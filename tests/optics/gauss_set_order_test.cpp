@@ -28,7 +28,7 @@ GaussSet Set(const std::vector<GaussPeak>& peaks) {
 std::vector<double> Amplitudes(const GaussSet& set) {
     std::vector<double> v;
     for (int32_t i = 0; i < set.Count(); ++i)
-        v.push_back(set.Amplitude(i));
+        v.push_back(set.Peaks()[i].amplitude);
     return v;
 }
 
@@ -75,18 +75,6 @@ TEST(GaussSetOrder, AppendBeyondTheCountLimitLeavesTheSetAlone) {
     EXPECT_EQ(set.Count(), 65000);
     set.Append(535, nullptr);
     EXPECT_EQ(set.Count(), 65535);
-}
-
-TEST(GaussSetOrder, GettersGiveZeroOutOfRange) {
-    GaussSet set = Set({Peak(7, 1234)});
-    EXPECT_EQ(set.Amplitude(0), 7.0);
-    EXPECT_EQ(set.Position(0), 1234.0);
-    EXPECT_EQ(set.Width(0), 100.0);
-    for (int32_t i : {-1, 1, 1000}) {
-        EXPECT_EQ(set.Amplitude(i), 0.0);
-        EXPECT_EQ(set.Position(i), 0.0);
-        EXPECT_EQ(set.Width(i), 0.0);
-    }
 }
 
 } // namespace

@@ -70,7 +70,7 @@ TEST(GaussSet, SortPutsNaNPositionsLast) {
         set.Insert(-1, &peak);
     }
     set.Peaks()[1].kind = 2;
-    set.SortByPosition();
+    set.Sort(false, 1);
     EXPECT_EQ(set.Peaks()[0].position, 1000.0);
     EXPECT_EQ(set.Peaks()[1].position, 2000.0);
     EXPECT_EQ(set.Peaks()[2].position, 3000.0);

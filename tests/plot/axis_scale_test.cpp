@@ -347,11 +347,10 @@ TEST(AxisConversions, LogMappingAndArrays) {
     std::unique_ptr<Arry> x(Ramp(3)); // 0, 1, 2
     Arry shared;
     shared.AssignFrom(*x, kArryShare);
-    a.ArrayFractionToValue(*x); // x 2 + 1
-    EXPECT_EQ(x->At1D<double>(2), 5);
+    a.ArrayValueToFraction(*x); // (x - 1) / 2
+    EXPECT_EQ(x->At1D<double>(2), 0.5);
+    EXPECT_EQ(x->At1D<double>(0), -0.5);
     EXPECT_EQ(shared.At1D<double>(2), 2); // the other holder of the block is untouched
-    a.ArrayValueToFraction(*x);
-    EXPECT_EQ(x->At1D<double>(1), 1);
 }
 
 TEST(LogHelpers, KindsMasksAndNonPositiveValues) {
@@ -371,9 +370,6 @@ TEST(LogHelpers, KindsMasksAndNonPositiveValues) {
     EXPECT_EQ(a->At1D<double>(0), -std::numeric_limits<double>::infinity());
     EXPECT_EQ(a->At1D<double>(1), -std::numeric_limits<double>::infinity());
     EXPECT_NEAR(a->At1D<double>(2), 2, 1e-15);
-    ArrayExp10IfKind(*a, 0, 1);
-    EXPECT_EQ(a->At1D<double>(0), 0);
-    EXPECT_NEAR(a->At1D<double>(2), 100, 1e-12);
 }
 
 TEST(AxisScaleType, IndexRoundTrips) {

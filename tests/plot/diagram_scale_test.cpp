@@ -264,10 +264,9 @@ TEST(DiagramScale, ConversionsThroughTheCurveAxes) {
     EXPECT_EQ(ScalingOf(d).ScaleBySpan(0, c, 5), 0.5);
     EXPECT_EQ(ScalingOf(d).ScaleBySpan(2, c, 5), 0); // no Z in a flat diagram
 
-    std::unique_ptr<Arry> a(Values({0, 0.5, 1}));
-    ScalingOf(d).ArrayFractionToValue(1, c, *a, -1);
-    EXPECT_NEAR(a->At1D<double>(1), 100, 1e-9);
+    std::unique_ptr<Arry> a(Values({1, 100, 10000}));
     ScalingOf(d).ArrayValueToFraction(1, c, *a, -1);
+    EXPECT_NEAR(a->At1D<double>(1), 0.5, 1e-12);
     EXPECT_NEAR(a->At1D<double>(2), 1, 1e-12);
 
     EXPECT_EQ(ScalingOf(d).CurveAxisOrFail(1, c), y);

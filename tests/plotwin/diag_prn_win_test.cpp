@@ -1,6 +1,5 @@
-// The printable diagram window: flags, axis commands (links, ranges, automatic
-// scaling with and without rounding, group masks), the log toggle, the reset of
-// the diagram and its copy into a plot window with proportional fonts.
+// The printable diagram window: flags, the log toggle, axis-fitting errors, the
+// reset of the diagram and its copy into a plot window with proportional fonts.
 #include "plotwin/diag_prn_win.h"
 
 #include "notice_frame.h"
@@ -55,114 +54,6 @@ TEST(DiagPrnWin, ConstructionOwnsATwoDimensionalDiagram) {
     f.w->OnDiagramChanged(DiagramChangeRecord(0x209));
     EXPECT_TRUE(f.w->Flags() & kPrnAxesFixed);
     EXPECT_EQ(f.frame.notices, 2);
-}
-
-TEST(DiagPrnWin, AutoScalingWithAndWithoutRounding) {
-    struct Case {
-        double value;
-        double low, high;
-    };
-    // Low = high >= 0 rounds to ticks; a negative value keeps the data limits.
-    for (const Case& c : {Case{5, 0, 10}, Case{-1, 0.3, 9.7}}) {
-        Fixture f;
-        AxisCommandRecord r;
-        r.axisId = 0;
-        r.given = kAxisGivenLow | kAxisGivenHigh;
-        AxisCommandValues v;
-        v.low = v.high = c.value;
-        EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-        EXPECT_NEAR(f.AxisOf(0)->rangeMin, c.low, 1e-9) << c.value;
-        EXPECT_NEAR(f.AxisOf(0)->rangeMax, c.high, 1e-9) << c.value;
-        EXPECT_TRUE(f.w->Flags() & kPrnAxesFixed);
-        EXPECT_EQ(f.frame.notices, 1);
-    }
-}
-
-TEST(DiagPrnWin, RangeFromGivenLimitsAndStep) {
-    Fixture f;
-    AxisCommandRecord r;
-    r.axisId = 1;
-    r.given = kAxisGivenLow | kAxisGivenHigh | kAxisGivenStep;
-    AxisCommandValues v{8, 2, 1.5, nullptr};
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_EQ(f.AxisOf(1)->rangeMin, 2);
-    EXPECT_EQ(f.AxisOf(1)->rangeMax, 8);
-    EXPECT_EQ(f.AxisOf(1)->reversed, 1);
-    // Only the high limit: the low one comes from the axis and is written back.
-    r.given = kAxisGivenHigh;
-    v = AxisCommandValues{0, 20, 0, nullptr};
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_EQ(v.low, 2);
-    EXPECT_EQ(f.AxisOf(1)->rangeMax, 20);
-}
-
-TEST(DiagPrnWin, LinkCodesAndTheirRepetition) {
-    Fixture f(kDiagram3D);
-    AxisDescEx desc;
-    desc.Init(kAxisY, 1);
-    ASSERT_TRUE(AddAxisFromDescEx(f.w->Dgm(), desc));
-    ASSERT_TRUE(f.AxisOf(4));
-    f.AxisOf(4)->link = 0;
-    AxisCommandRecord r;
-    r.axisId = 4;
-    r.given = kAxisGivenCode;
-    r.code = -12;
-    AxisCommandValues v;
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_EQ(f.AxisOf(4)->link, 3);
-    EXPECT_EQ(f.frame.notices, 1);
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_EQ(f.frame.notices, 1); // already linked: no change, no notice
-    r.code = -9;                   // remove the link
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_EQ(f.AxisOf(4)->link, 0);
-    EXPECT_EQ(f.w->AxisCommand(r, v), 0); // nothing to remove
-    r.code = -40;                         // to axis 30, which does not exist
-    EXPECT_EQ(f.w->AxisCommand(r, v), 0);
-    r.code = -7;
-    EXPECT_EQ(f.w->AxisCommand(r, v), 0);
-    r.code = -4;
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_TRUE(f.w->Flags() & kPrnAxesFixed);
-    r.code = -5;
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_FALSE(f.w->Flags() & kPrnAxesFixed);
-    r.code = -3;
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_EQ(f.AxisOf(4), nullptr);
-    // Codes for an existing axis only.
-    EXPECT_EQ(f.w->AxisCommand(r, v), 0);
-}
-
-TEST(DiagPrnWin, GroupMaskScalesTheGroupsOfItsBits) {
-    Fixture f;
-    for (int32_t g : {1, 2}) {
-        AxisDesc desc;
-        desc.Init(kAxisY, g);
-        ASSERT_TRUE(AddAxisFromDesc(f.w->Dgm(), desc));
-        f.AxisOf(1 + 3 * g)->link = 0;
-        f.AxisOf(1 + 3 * g)->SetRange(100, 200, 0);
-    }
-    f.AxisOf(1)->SetRange(100, 200, 0);
-    AxisCommandRecord r;
-    r.axisId = -5; // groups 0 and 2
-    AxisCommandValues v;
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    EXPECT_LT(f.AxisOf(1)->rangeMax, 100);
-    EXPECT_EQ(f.AxisOf(4)->rangeMin, 100); // group 1 untouched
-    EXPECT_LT(f.AxisOf(7)->rangeMax, 100);
-}
-
-TEST(DiagPrnWin, MissingAxisIsCreatedAndFormatChecked) {
-    Fixture f;
-    AxisCommandRecord r;
-    r.axisId = 3; // X of group 1
-    r.given = kAxisGivenFormat;
-    AxisCommandValues v;
-    v.format = "%.2f";
-    EXPECT_EQ(f.w->AxisCommand(r, v), 1);
-    ASSERT_TRUE(f.AxisOf(3));
-    EXPECT_EQ(f.frame.notices, 1);
 }
 
 TEST(DiagPrnWin, LogToggleAndEnabler) {

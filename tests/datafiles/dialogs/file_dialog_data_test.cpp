@@ -147,10 +147,8 @@ TEST_F(FileDialogDataTest, NamePartsAreReplacedInTheBuffer) {
     EXPECT_EQ(data.NameBuffer(), "/a/b/messung");
     data.SetExtension("asc");
     EXPECT_EQ(data.NameBuffer(), "/a/b/messung.asc");
-    data.SetFileNamePart("neu.dat");
-    EXPECT_EQ(data.NameBuffer(), "/a/b/neu.dat");
     data.SetDirectory("/c");
-    EXPECT_EQ(data.NameBuffer(), "/c/neu.dat");
+    EXPECT_EQ(data.NameBuffer(), "/c/messung.asc");
     data.SetName("/c/", kSetNameEmptyToo);
     data.SetExtension("xdf"); // no file-name part: nothing happens
     EXPECT_EQ(data.NameBuffer(), "/c/");
@@ -224,16 +222,15 @@ TEST_F(FileDialogDataTest, NameEntriesRoundTripThroughAContainer) {
     }
     XtdDataFile container;
     ASSERT_EQ(container.OpenFile(file.c_str(), false), nullptr);
-    FileDialogData loaded;
+    NewStr name;
     bool flag = true;
-    ASSERT_EQ(loaded.LoadNameEntry(0, container, &flag), nullptr);
+    ASSERT_EQ(container.ReadFileName(0, name, &flag), nullptr);
     EXPECT_FALSE(flag);
-    EXPECT_EQ(loaded.NameBuffer(), "/m/erste.xdf");
-    ASSERT_EQ(loaded.LoadNameEntry(1, container, &flag), nullptr);
+    EXPECT_STREQ(name.Text(), "/m/erste.xdf");
+    ASSERT_EQ(container.ReadFileName(1, name, &flag), nullptr);
     EXPECT_TRUE(flag);
-    EXPECT_STREQ(loaded.GetName(), "/m/zweite.txt");
-    EXPECT_STREQ(loaded.LoadNameEntry(2, container, &flag), "Dateinamenseintrag nicht gefunden!");
-    EXPECT_EQ(loaded.NameBuffer(), "/m/zweite.txt");
+    EXPECT_STREQ(name.Text(), "/m/zweite.txt");
+    EXPECT_STREQ(container.ReadFileName(2, name, &flag), "Dateinamenseintrag nicht gefunden!");
 }
 
 // ---------------------------------------------------------------------------
@@ -722,7 +719,7 @@ TEST_F(FileDialogDataTest, AnUnansweredFileDialogFailsInsteadOfHanging) {
     EXPECT_EQ(driver.ModalRuns(), 0);
 }
 
-TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
+TEST_F(FileDialogDataTest, ReplaceTheDataFile) {
     ScriptedFileDialogs dialogs;
     FileDialogData data;
     data.SetFileType(kFileTypeText);
@@ -735,9 +732,6 @@ TEST_F(FileDialogDataTest, ReplaceAndRecreateTheDataFile) {
     EXPECT_EQ(data.GetOverrideName(), nullptr);
     file.reset();
     EXPECT_TRUE(Exists(name));
-    // The same name and flags again, without any dialog.
-    ASSERT_TRUE(data.RecreateDataFile(file));
-    EXPECT_TRUE(file->IsOpen());
     EXPECT_TRUE(dialogs.requests.empty());
     // A cancelled dialog leaves the pointer empty.
     dialogs.Cancel();
@@ -799,22 +793,6 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     EXPECT_EQ(project.WriteTime(), TimedFileData::kUnknownTime);
     ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
     EXPECT_TRUE(driver.Boxes().empty());
-}
-
-TEST_F(FileDialogDataTest, FileTimesInSecondsSince1601) {
-    EXPECT_DOUBLE_EQ(FileTimeToSeconds(0), 0.0);
-    EXPECT_DOUBLE_EQ(FileTimeToSeconds(10000000ull), 1.0);
-    EXPECT_NEAR(FileTimeToSeconds(116444736000000000ull), 11644473600.0, 1e-3);
-    const std::string name = temp.File("t.dat");
-    WriteWholeFile(name, Bytes("t"));
-    struct timespec times[2] = {{86400, 0}, {172800, 0}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, win::PathToNative(name).c_str(), times, 0), 0);
-    double seconds = 0;
-    ASSERT_TRUE(GetFileTimeSeconds(name.c_str(), seconds, 2));
-    EXPECT_NEAR(seconds, 11644473600.0 + 172800.0, 1e-3);
-    ASSERT_TRUE(GetFileTimeSeconds(name.c_str(), seconds, 1));
-    EXPECT_NEAR(seconds, 11644473600.0 + 86400.0, 1e-3);
-    EXPECT_FALSE(GetFileTimeSeconds(temp.File("fehlt").c_str(), seconds, 2));
 }
 
 } // namespace

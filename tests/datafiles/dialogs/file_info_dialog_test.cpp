@@ -223,7 +223,6 @@ TEST_F(FileInfoDialogTest, XdfTreeGraphAndLoadRequests) {
     });
     ShowFileInfoDialogFor(&owner, name.c_str(), nullptr, 1, loadable);
     EXPECT_EQ(driver.ModalRuns(), 1);
-    EXPECT_EQ(FileInfoDialog::LastFile(), name);
 }
 
 // A data set whose Z is a grid over X and Y is drawn as one curve per Y value.

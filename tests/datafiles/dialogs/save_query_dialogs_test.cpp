@@ -363,7 +363,9 @@ TEST_F(SaveQueryTest, CtrlPlusAndMinusScaleAllLines) {
     CmntDialog dlg(&frame, 4, lines, nullptr, nullptr);
     driver.OnNextModal([&](Window& w) {
         auto& d = dynamic_cast<CmntDialog&>(w);
-        auto size = [&](int i) { return d.LineEdit(i)->Widget()->font().pointSize(); };
+        auto size = [&](int i) {
+            return d.ChildWithId(IDC_COMMENT_LINE1 + i)->Widget()->font().pointSize();
+        };
         auto press = [&](int key, Qt::KeyboardModifiers mods) {
             SetSimulatedModifiers(mods);
             TestDriver::PressKey(w, key, mods);

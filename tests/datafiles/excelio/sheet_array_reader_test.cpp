@@ -123,64 +123,6 @@ Arry Vector(std::initializer_list<double> values) {
     return a;
 }
 
-TEST(VariantBlockTest, CurveWithShorterXLeavesCellsEmpty) {
-    d2DSet set;
-    set.X.Construct1D(kArryDouble, 10);
-    set.Y.Construct1D(kArryDouble, 12);
-    for (int i = 0; i < 12; ++i) {
-        if (i < 10) set.X.At1D<double>(i) = i;
-        set.Y.At1D<double>(i) = 2 * i;
-    }
-    set.Y.At1D<double>(3) = kNaN;
-    VariantBlock block;
-    ASSERT_TRUE(block.FromDataSet(set));
-    ASSERT_EQ(block.array->count[0], 12);
-    ASSERT_EQ(block.array->count[1], 2);
-    EXPECT_EQ(block.array->At(9, 0)->number, 9);
-    EXPECT_EQ(block.array->At(10, 0)->kind, CellKind::Empty);
-    EXPECT_EQ(block.array->At(11, 0)->kind, CellKind::Empty);
-    EXPECT_EQ(block.array->At(11, 1)->number, 22);
-    EXPECT_EQ(block.array->At(3, 1)->kind, CellKind::Null);
-}
-
-TEST(VariantBlockTest, GridHasXRowAndYColumn) {
-    d2DSet set;
-    set.X = Vector({1, 2, 3});
-    set.Y = Vector({10, 20});
-    const int32_t sizes[2] = {3, 2};
-    set.Z.ConstructN(kArryDouble, 2, sizes);
-    for (int j = 0; j < 2; ++j) {
-        for (int i = 0; i < 3; ++i)
-            *static_cast<double*>(set.Z.Array2DElementPtr(i, j)) = 100 * j + i;
-    }
-    VariantBlock block;
-    ASSERT_TRUE(block.FromDataSet(set));
-    ASSERT_EQ(block.array->count[0], 3);
-    ASSERT_EQ(block.array->count[1], 4);
-    EXPECT_EQ(block.array->At(0, 0)->kind, CellKind::Empty);
-    EXPECT_EQ(block.array->At(0, 3)->number, 3);
-    EXPECT_EQ(block.array->At(2, 0)->number, 20);
-    EXPECT_EQ(block.array->At(2, 3)->number, 102);
-    // With the no-Z flag the grid is left out.
-    set.noZ = 1;
-    ASSERT_TRUE(block.FromDataSet(set));
-    EXPECT_EQ(block.array->count[1], 2);
-}
-
-TEST(VariantBlockTest, PointListHasThreeColumns) {
-    d2DSet set;
-    set.X = Vector({1, 2});
-    set.Y = Vector({3, 4});
-    set.Z = Vector({5, 6, std::numeric_limits<double>::infinity()});
-    VariantBlock block;
-    ASSERT_TRUE(block.FromDataSet(set));
-    ASSERT_EQ(block.array->count[0], 3);
-    ASSERT_EQ(block.array->count[1], 3);
-    EXPECT_EQ(block.array->At(1, 2)->number, 6);
-    EXPECT_EQ(block.array->At(2, 2)->number, 1e308);
-    EXPECT_EQ(block.array->At(2, 0)->kind, CellKind::Empty);
-}
-
 TEST(VariantBlockTest, RowsFromArrays) {
     struct Case {
         const char* name;

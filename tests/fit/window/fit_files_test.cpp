@@ -18,6 +18,7 @@
 #include "datafiles/xdf_mem_file.h"
 #include "docwin/cmd_frame.h"
 #include "fit/files/fit_sequence.h"
+#include "plot/model/diagram.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
 #include "support/platform/qt/file_dialog_answer.h"
@@ -545,6 +546,32 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
         EXPECT_NEAR(p[i], f->Model()->Values()[i], 1e-5 * (1 + std::abs(p[i]))) << i;
     EXPECT_EQ(count, 3);
     EXPECT_EQ(key, kFitGauss);
+    ResetCommandVariables();
+}
+
+// SETAXIS and SETAXISTEXT of a command file reach the fit window's plot: the range
+// holds until the user fits the limits again; an axis that is not there answers 0.
+TEST_F(FitFilesTest, ACommandFileSetsTheRangeAndTitleOfThePlotsAxis) {
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string script = Path("achsen.dcm");
+    std::ofstream(script, std::ios::binary)
+        << "VAR OK1, OK2, OK3\r\nHANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\n"
+           "OK1 = F.SETAXIS(1, , 0.2, 1.8)\r\nOK2 = F.SETAXISTEXT(1, \"Signal\")\r\n"
+           "OK3 = F.SETAXISTEXT(7, \"keine\")\r\n"
+           "?FORMAT(\"A=%i\", OK1 + 10 * OK2 + 100 * OK3)\r\n";
+    ASSERT_TRUE(RunCommandFile(script));
+    const std::vector<FitFrame*> fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    FitFrame* f = fits[0];
+    EXPECT_NE(window->Text().find("A=11"), std::string::npos) << window->Text();
+    const Axis* y = f->Plot()->Dgm().AxisAt(kAxisY, 0);
+    ASSERT_NE(y, nullptr);
+    EXPECT_DOUBLE_EQ(y->rangeMin, 0.2);
+    EXPECT_DOUBLE_EQ(y->rangeMax, 1.8);
+    EXPECT_STREQ(y->title, "Signal");
+    EXPECT_TRUE(f->Plot()->Flags() & kPrnAxesFixed);
     ResetCommandVariables();
 }
 
