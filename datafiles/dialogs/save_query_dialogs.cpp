@@ -178,6 +178,10 @@ void CmntDialog::SetCommentCaption(const char* caption) {
     captionSet_ = 1;
 }
 
+Edit* CmntDialog::LineEdit(int i) const {
+    return i >= 0 && i < lineCount_ ? edits_[i] : nullptr;
+}
+
 bool CmntDialog::OwnTemplate() const {
     return TemplateId() == kCommentLinesTemplate || TemplateId() == kCommentTextTemplate ||
            TemplateId() == kCommentLongTextTemplate || TemplateId() == kCommentResultTemplate;

@@ -98,6 +98,8 @@ public:
 
     int32_t LineCount() const { return lineCount_; }
     int32_t LineWidth() const { return lineWidth_; }
+    // The edit of line i (0-based), null when there is none.
+    win::Edit* LineEdit(int i) const;
 
     bool PreProcessMsg(win::MSG& msg) override;
 
