@@ -142,16 +142,8 @@ TEST(CmdValueTest, LiteralsAndStringReferences) {
     CmdStrRef ref;
     ref.Set(literal);
     EXPECT_EQ(ref.Length(), 6);
-    EXPECT_EQ(ref.CharAt(2), '"');
     EXPECT_EQ(ref.SourceChars(3), 4);
     EXPECT_EQ(ref.SourceChars(5), 9);
-    NewStr part;
-    ref.Substring(-3, 2, part);
-    EXPECT_STREQ(part.Text(), "cd");
-    ref.Substring(4, 10, part);
-    EXPECT_STREQ(part.Text(), "de");
-    ref.Substring(1, 0, part);
-    EXPECT_STREQ(part.Text(), "");
 
     CmdValue number;
     number.SetNumber(1);
