@@ -189,8 +189,8 @@ void CalibrateSeries(benchmark::State& state) {
     SetParallelThreads(threads);
     const char* masters = std::getenv("VELQUO_CAL_MASTERS");
     const bool throughRecords = masters && std::string(masters) == "records";
-    SetMasterReading(throughRecords ? MasterReading::kThroughRecords
-                                    : MasterReading::kPlanesWhereExact);
+    SetMasterReadingForTesting(throughRecords ? MasterReading::kThroughRecords
+                                              : MasterReading::kPlanesWhereExact);
     std::vector<StackFrame> frames;
     for (const std::string& path : s.lights) {
         StackFrame f;
@@ -265,7 +265,7 @@ void CalibrateSeries(benchmark::State& state) {
     }
     fs::remove_all(out);
     SetParallelThreads(0);
-    SetMasterReading(MasterReading::kPlanesWhereExact);
+    SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
     state.counters["threads"] = threads;
     state.counters["masters_through_records"] = throughRecords ? 1 : 0;
     state.counters["frames"] = s.frames;

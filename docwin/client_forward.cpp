@@ -20,7 +20,7 @@ ClientNoticePoster gPoster = &PostMessage;
 
 } // namespace
 
-void SetClientRequestSender(ClientRequestSender sender) {
+void SetClientRequestSenderForTesting(ClientRequestSender sender) {
     gSender = sender ? sender : &SendMessage;
 }
 

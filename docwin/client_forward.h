@@ -53,7 +53,7 @@ using ClientRequestSender = int64_t (*)(win::Window* target, int32_t kind, Clien
 using ClientNoticePoster = void (*)(win::Window* target, int32_t kind, intptr_t value);
 
 // Null restores the default path.
-void SetClientRequestSender(ClientRequestSender sender);
+void SetClientRequestSenderForTesting(ClientRequestSender sender);
 
 // Sends a request and returns the client's answer (0 without a target).
 int64_t SendClientRequest(win::Window* target, int32_t kind, ClientRequest* record);

@@ -50,7 +50,7 @@ std::string CurveName(const VelquoData& set, int32_t n) {
 
 } // namespace
 
-void DataWindow::SetDrawHook(void (*hook)(DrawStatus&)) {
+void DataWindow::SetDrawHookForTesting(void (*hook)(DrawStatus&)) {
     g_drawHook = hook;
 }
 

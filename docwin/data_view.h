@@ -151,7 +151,7 @@ public:
 
     // Test seam: called with the draw status after every drawing of a view, so a
     // test can make the drawing fail.
-    static void SetDrawHook(void (*hook)(DrawStatus& status));
+    static void SetDrawHookForTesting(void (*hook)(DrawStatus& status));
 
 protected:
     QWidget* MakeWidget(QWidget* parentWidget) override;

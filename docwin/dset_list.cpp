@@ -114,11 +114,11 @@ DropRecord& TheDropRecord() {
     return record;
 }
 
-int32_t DragCursorShown() {
+int32_t DragCursorShownForTesting() {
     return g_cursor;
 }
 
-void SetDataSetListRefusal(int32_t n) {
+void SetDataSetListRefusalForTesting(int32_t n) {
     g_refuseAfter = n;
 }
 

@@ -26,11 +26,11 @@ using shell::WM_DROPDATASETS;
 DropRecord& TheDropRecord();
 
 // The cursor shown while dragging: 1 .. 6 for a target's answer, 0 for "no".
-int32_t DragCursorShown();
+int32_t DragCursorShownForTesting();
 
 // Test seam: the lists and combo boxes of data sets refuse every entry after the
 // next `n` (-1: refuse nothing), as a list does when memory runs out.
-void SetDataSetListRefusal(int32_t n);
+void SetDataSetListRefusalForTesting(int32_t n);
 
 class DListBox : public HListBox {
 public:

@@ -93,7 +93,7 @@ win::Printer* FindSharedPrinter(win::Window* window) {
     return g_printerLookup ? g_printerLookup(window) : nullptr;
 }
 
-void SetPrintDialogRunner(PrintDialogRunner runner) {
+void SetPrintDialogRunnerForTesting(PrintDialogRunner runner) {
     g_printDialogRunner = std::move(runner);
 }
 

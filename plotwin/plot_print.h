@@ -50,7 +50,7 @@ win::Printer* FindSharedPrinter(win::Window* window);
 
 // The print dialog as tests answer it: true for OK. An empty runner restores Qt's.
 using PrintDialogRunner = std::function<bool(QPrinter& printer, QWidget* parent)>;
-void SetPrintDialogRunner(PrintDialogRunner runner);
+void SetPrintDialogRunnerForTesting(PrintDialogRunner runner);
 
 // What a print job prints: the printer context and page size are set before the
 // job asks anything.

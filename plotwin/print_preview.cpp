@@ -322,14 +322,14 @@ void PreviewFrame::ShowPageNumbers() {
     if (pageLabel_) pageLabel_->setText(win::ToQString(pageText_));
 }
 
-std::vector<int32_t> PreviewFrame::ShownPages() const {
+std::vector<int32_t> PreviewFrame::ShownPagesForTesting() const {
     std::vector<int32_t> shown;
     for (const PreviewPage* p : pages_)
         shown.push_back(p->Page());
     return shown;
 }
 
-uint32_t PreviewFrame::PressedCountButton() const {
+uint32_t PreviewFrame::PressedCountButtonForTesting() const {
     for (const auto& [id, b] : buttons_)
         if (b->isCheckable() && b->isChecked()) return id;
     return 0;

@@ -67,12 +67,12 @@ public:
     int32_t PageCount() const { return int32_t(pages_.size()); }
     const PreviewPage* PageWindow(int32_t i) const { return pages_[size_t(i)]; }
     // The pages shown, 0 for an empty page window.
-    std::vector<int32_t> ShownPages() const;
+    std::vector<int32_t> ShownPagesForTesting() const;
     const std::string& PageText() const { return pageText_; }
     int32_t FromPage() const { return fromPage_; }
     int32_t ToPage() const { return toPage_; }
     // The page-count button shown pressed (15311, 15312 or 15314), 0 for none.
-    uint32_t PressedCountButton() const;
+    uint32_t PressedCountButtonForTesting() const;
     win::Window* ClientArea() const { return client_; }
 
     bool PreProcessMsg(win::MSG& msg) override;

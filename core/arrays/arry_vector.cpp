@@ -156,6 +156,6 @@ float ArryExtremeRowFloat(bool max, const float* x, int32_t n, float start) {
     return ExtremeFloatGeneric(max, x, n, start);
 }
 
-void ArrySetVectorKernels(bool enabled) {
+void ArrySetVectorKernelsForTesting(bool enabled) {
     gEnabled.store(enabled, std::memory_order_relaxed);
 }

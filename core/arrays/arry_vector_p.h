@@ -20,4 +20,4 @@ int64_t ArrySumLanesFloat(float* lanes, int64_t k, const char* p, int64_t step, 
 double ArryExtremeRowDouble(bool max, const double* x, int32_t n, double start);
 float ArryExtremeRowFloat(bool max, const float* x, int32_t n, float start);
 
-void ArrySetVectorKernels(bool enabled);
+void ArrySetVectorKernelsForTesting(bool enabled);

@@ -929,16 +929,16 @@ void AbandonCalcOfficeStart(bool windowed) {
     CalcOffice::Get(windowed).AbandonStart();
 }
 
-pid_t CalcOfficePid(bool windowed) {
+pid_t CalcOfficePidForTesting(bool windowed) {
     return CalcOffice::Get(windowed).Pid();
 }
 
-void SetCalcTimeouts(int32_t callMs, int32_t connectMs) {
+void SetCalcTimeoutsForTesting(int32_t callMs, int32_t connectMs) {
     g_callTimeoutMs = callMs;
     g_connectTimeoutMs = connectMs;
 }
 
-void SetCalcWindowsHeadless(bool headless) {
+void SetCalcWindowsHeadlessForTesting(bool headless) {
     g_windowsHeadless = headless;
 }
 

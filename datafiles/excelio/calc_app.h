@@ -78,12 +78,12 @@ bool CalcOfficeStarting(bool windowed = false);
 void AbandonCalcOfficeStart(bool windowed = false);
 // For tests without a display: the office for visible documents runs headless
 // too, its documents keeping their views (and so their selections).
-void SetCalcWindowsHeadless(bool headless);
+void SetCalcWindowsHeadlessForTesting(bool headless);
 // Marks a range (such as "A2:B5") of the active sheet in the visible document,
 // as a person does with the mouse; false when no such document is open.
 bool MarkRangeInShownDocument(const char* range);
 // The process id of the running office (headless, or the one with windows), or -1.
-pid_t CalcOfficePid(bool windowed = false);
+pid_t CalcOfficePidForTesting(bool windowed = false);
 // How long one call into the office may take before the office is taken as hung
 // and ended (milliseconds); also the limit for connecting to a newly started one.
-void SetCalcTimeouts(int32_t callMs, int32_t connectMs);
+void SetCalcTimeoutsForTesting(int32_t callMs, int32_t connectMs);

@@ -40,7 +40,7 @@ bool KeptSamplesToPlane(const ImageFileIter& reader, Arry& plane) {
 
 } // namespace
 
-void SetMasterReading(MasterReading reading) {
+void SetMasterReadingForTesting(MasterReading reading) {
     g_reading = reading;
 }
 

@@ -11,7 +11,7 @@ class MasterImage;
 // always through the pixel records (the two are compared by tests and measured
 // side by side).
 enum class MasterReading { kPlanesWhereExact, kThroughRecords };
-void SetMasterReading(MasterReading reading);
+void SetMasterReadingForTesting(MasterReading reading);
 
 // The first image of `path` through `reader` (set up by the caller: settings,
 // list options, bad-pixel data) into `master`. With `asPlane` (a dark or a flat)

@@ -144,7 +144,7 @@ inline constexpr const char* kTrnNoPlotWindow = "Kann Plotfenster nicht erzeugen
 // with the record's message set when it cannot. Without one the window reads
 // files through the loaders of their kinds.
 using MeasurementFileLoader = bool (*)(const char* fileName, int32_t mode, DatLdr& record);
-void SetMeasurementFileLoader(MeasurementFileLoader loader);
+void SetMeasurementFileLoaderForTesting(MeasurementFileLoader loader);
 MeasurementFileLoader InstalledMeasurementFileLoader();
 
 // The run states of the recomputation.

@@ -34,7 +34,7 @@ constexpr const char* kResampleTitle = "Umrechnung auf äquidistante Energiewert
 
 } // namespace
 
-void SetMeasurementFileLoader(MeasurementFileLoader loader) {
+void SetMeasurementFileLoaderForTesting(MeasurementFileLoader loader) {
     theLoader = loader;
 }
 

@@ -73,11 +73,11 @@ FileDialogStart FileDialogStartOf(const std::string& initialName) {
 
 } // namespace
 
-void SetFileDialogHook(FileDialogHook hook) {
+void SetFileDialogHookForTesting(FileDialogHook hook) {
     FileDialogHookSlot() = std::move(hook);
 }
 
-const FileDialogHook& GetFileDialogHook() {
+const FileDialogHook& GetFileDialogHookForTesting() {
     return FileDialogHookSlot();
 }
 

@@ -39,8 +39,8 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request);
 // Answers a request in place of the dialog; no answer lets the dialog show.
 using FileDialogHook = std::function<std::optional<FileDialogResult>(const FileDialogRequest&)>;
 // Installs (or with an empty function removes) the hook.
-void SetFileDialogHook(FileDialogHook hook);
-const FileDialogHook& GetFileDialogHook();
+void SetFileDialogHookForTesting(FileDialogHook hook);
+const FileDialogHook& GetFileDialogHookForTesting();
 
 // The parts of a "description|patterns|..." filter between the bars, in order.
 std::vector<std::string> SplitFilterParts(const std::string& filter);

@@ -98,7 +98,7 @@ EventModifierScope::~EventModifierScope() {
     Dispatching() = saved_;
 }
 
-void SetSimulatedModifiers(std::optional<Qt::KeyboardModifiers> modifiers) {
+void SetSimulatedModifiersForTesting(std::optional<Qt::KeyboardModifiers> modifiers) {
     Simulated() = modifiers;
 }
 

@@ -33,7 +33,7 @@ Qt::KeyboardModifiers CurrentModifiers();
 // The keyboard's live state (or the simulated one).
 Qt::KeyboardModifiers LiveModifiers();
 // Tests put a fixed state of the keyboard in place (null: the real one).
-void SetSimulatedModifiers(std::optional<Qt::KeyboardModifiers> modifiers);
+void SetSimulatedModifiersForTesting(std::optional<Qt::KeyboardModifiers> modifiers);
 
 // While it lives, CurrentModifiers answers the modifiers of the input event
 // being dispatched; scopes nest.

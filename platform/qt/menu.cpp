@@ -254,7 +254,7 @@ Menu MergeMenuDescr(const MenuDescr& frame, const MenuDescr& child) {
     return Menu(std::move(merged));
 }
 
-void SetPopupMenuHook(PopupMenuHook hook) {
+void SetPopupMenuHookForTesting(PopupMenuHook hook) {
     PopupMenuHookSlot() = std::move(hook);
 }
 

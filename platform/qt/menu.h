@@ -93,6 +93,6 @@ int TrackPopupMenu(const Menu& menu, uint32_t flags, int x, int y, Window* owner
 // With a hook installed the hook chooses instead of a user: it returns the command
 // id to choose, 0 to dismiss. A disabled or unknown id counts as dismissed.
 using PopupMenuHook = std::function<int(const PopupMenuRequest&)>;
-void SetPopupMenuHook(PopupMenuHook hook);
+void SetPopupMenuHookForTesting(PopupMenuHook hook);
 
 } // namespace win

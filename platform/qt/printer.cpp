@@ -20,7 +20,8 @@ Printer::~Printer() {
     if (!pending_.isEmpty()) QFile::remove(pending_);
 }
 
-void Printer::SetPdfOutput(const QString& fileName, double widthMm, double heightMm, int32_t dpi) {
+void Printer::SetPdfOutputForTesting(const QString& fileName, double widthMm, double heightMm,
+                                     int32_t dpi) {
     target_ = fileName;
     const QFileInfo info(fileName);
     pending_ = info.dir().filePath("." + info.fileName() + ".part");

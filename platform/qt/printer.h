@@ -26,7 +26,8 @@ public:
     // PDF output into a file: a page of widthMm x heightMm (landscape when wider
     // than high) without margins, at `dpi` device pixels per inch. The file is
     // written beside its final name and replaces it only when the document ends.
-    void SetPdfOutput(const QString& fileName, double widthMm, double heightMm, int32_t dpi);
+    void SetPdfOutputForTesting(const QString& fileName, double widthMm, double heightMm,
+                                int32_t dpi);
     QPrinter& Qt() { return *printer_; }
     // Where the document is written until it is complete ("" for a real printer).
     const QString& PendingFile() const { return pending_; }

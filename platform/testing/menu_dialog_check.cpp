@@ -328,9 +328,10 @@ private:
 // Answers the file dialogs with `file` while it lives, when one is given.
 class FileAnswer {
 public:
-    explicit FileAnswer(const std::string& file) : saved_(GetFileDialogHook()), on_(!file.empty()) {
+    explicit FileAnswer(const std::string& file)
+        : saved_(GetFileDialogHookForTesting()), on_(!file.empty()) {
         if (!on_) return;
-        SetFileDialogHook([file](const FileDialogRequest&) {
+        SetFileDialogHookForTesting([file](const FileDialogRequest&) {
             FileDialogResult result;
             result.accepted = true;
             result.names = {file};
@@ -338,7 +339,7 @@ public:
         });
     }
     ~FileAnswer() {
-        if (on_) SetFileDialogHook(std::move(saved_));
+        if (on_) SetFileDialogHookForTesting(std::move(saved_));
     }
     FileAnswer(const FileAnswer&) = delete;
     FileAnswer& operator=(const FileAnswer&) = delete;

@@ -116,13 +116,13 @@ TestDriver::TestDriver() {
     // A file dialog is a Qt dialog of its own that no modal action reaches: shown
     // in a test without a scripted answer it would wait for a user for ever.
     // A test that drives Qt's windows itself (OnQtModal) gets the real dialog.
-    SetFileDialogHook([](const FileDialogRequest& r) -> std::optional<FileDialogResult> {
+    SetFileDialogHookForTesting([](const FileDialogRequest& r) -> std::optional<FileDialogResult> {
         if (WaitingQtModalActions() > 0) return std::nullopt;
         ADD_FAILURE() << "a file dialog (\"" << r.title
                       << "\") was shown without a scripted answer";
         return FileDialogResult{};
     });
-    SetPopupMenuHook([this](const PopupMenuRequest& r) {
+    SetPopupMenuHookForTesting([this](const PopupMenuRequest& r) {
         menus_.push_back(RecordedMenu{r.owner, r.anchor, r.flags, r.items});
         if (menuChoices_.empty()) return 0;
         const int id = menuChoices_.front();
@@ -135,8 +135,8 @@ TestDriver::~TestDriver() {
     ReleaseModifiers();
     App::Instance().SetModalHook(nullptr);
     SetMessageBoxHook(nullptr);
-    SetFileDialogHook(nullptr);
-    SetPopupMenuHook(nullptr);
+    SetFileDialogHookForTesting(nullptr);
+    SetPopupMenuHookForTesting(nullptr);
     EXPECT_TRUE(modalActions_.empty()) << modalActions_.size() << " modal action(s) left unused";
     EXPECT_TRUE(answers_.empty()) << answers_.size() << " box answer(s) left unused";
     EXPECT_TRUE(menuChoices_.empty()) << menuChoices_.size() << " menu choice(s) left unused";
@@ -236,7 +236,7 @@ bool TestDriver::DropFiles(QWidget* target, const std::vector<std::string>& path
         urls.push_back(QUrl::fromLocalFile(ToQString(p)));
     mime.setUrls(urls);
     const QPoint at = target->rect().center();
-    SetSimulatedModifiers(keys);
+    SetSimulatedModifiersForTesting(keys);
     QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, keys);
     QApplication::sendEvent(target, &enter);
     bool taken = enter.isAccepted();
@@ -246,7 +246,7 @@ bool TestDriver::DropFiles(QWidget* target, const std::vector<std::string>& path
         taken = drop.isAccepted();
     }
     QApplication::processEvents();
-    SetSimulatedModifiers(std::nullopt);
+    SetSimulatedModifiersForTesting(std::nullopt);
     return taken;
 }
 

@@ -87,7 +87,7 @@ void OpenLinkOrExplain(Window* owner, const QString& target) {
     ShowMessageBox(owner, text, AppName(), MB_OK | MB_ICONINFORMATION);
 }
 
-void SetLinkOpener(std::function<bool(const QString&)> opener) {
+void SetLinkOpenerForTesting(std::function<bool(const QString&)> opener) {
     g_linkOpener = std::move(opener);
 }
 

@@ -29,7 +29,7 @@ std::string SupportMailTarget(); // "mailto:...?subject=Support V0.97 "
 // Opens a link target the desktop's way ("open": a mailto link starts the mail
 // program); tests put their own opener in place (null restores the desktop's).
 bool OpenLinkTarget(const QString& target);
-void SetLinkOpener(std::function<bool(const QString&)> opener);
+void SetLinkOpenerForTesting(std::function<bool(const QString&)> opener);
 // Opens a link target; when the desktop has no program for it (no mail program
 // is the common case) a message says so and names the address instead.
 void OpenLinkOrExplain(win::Window* owner, const QString& target);

@@ -196,7 +196,7 @@ bool VelquoApp::IsProjectArgument(int argc, const char* const* argv) {
     return argc > 1 && argv[1] && ExtensionOf(argv[1]) == "dpr";
 }
 
-bool VelquoApp::HelpMode() {
+bool VelquoApp::HelpModeForTesting() {
     return g_helpMode;
 }
 
@@ -333,7 +333,7 @@ namespace {
 QString g_helpFolder;
 } // namespace
 
-void SetHelpFolder(const QString& folder) {
+void SetHelpFolderForTesting(const QString& folder) {
     g_helpFolder = folder;
 }
 
@@ -345,7 +345,7 @@ QString HelpFolder() {
     return QStringLiteral(VELQUO_SOURCE_DIR "/resources/help");
 }
 
-void SetHelpOpener(std::function<bool(const QString&)> opener) {
+void SetHelpOpenerForTesting(std::function<bool(const QString&)> opener) {
     g_opener = std::move(opener);
 }
 

@@ -35,7 +35,7 @@ public:
     static bool Command(int id);
     // Whether Command answers the id.
     static bool HasCommand(int id);
-    static bool HelpMode();
+    static bool HelpModeForTesting();
     // The help keys over the whole program for this frame (null removes them).
     static void InstallHelpKeys(DecMDIFrame* frame);
     // Help mode on shows the help cursor; off restores the arrow.
@@ -59,7 +59,7 @@ bool ShowAppHelp(win::Window* window, uint32_t command, uintptr_t data);
 // The folder of the HTML help pages.
 QString HelpFolder();
 // Puts another folder in place of the program's (empty restores it).
-void SetHelpFolder(const QString& folder);
+void SetHelpFolderForTesting(const QString& folder);
 // Opens a page; tests put their own opener in place (null restores the desktop's).
 // A page the opener cannot open is shown in the program's own help viewer.
-void SetHelpOpener(std::function<bool(const QString& file)> opener);
+void SetHelpOpenerForTesting(std::function<bool(const QString& file)> opener);

@@ -613,7 +613,7 @@ DataSetEdits& Velquo::Edits() const {
 UserTools& Velquo::Tools() {
     return d_->userTools_;
 }
-ToolRequests& Velquo::ToolQueue() {
+ToolRequests& Velquo::ToolQueueForTesting() {
     return d_->toolRequests_;
 }
 
@@ -638,27 +638,27 @@ bool Velquo::DataChanged() const {
 void Velquo::SetDataChanged(bool on) {
     d_->dataChanged_ = on;
 }
-const std::string& Velquo::ActiveSetText() const {
+const std::string& Velquo::ActiveSetTextForTesting() const {
     return d_->activeSetText_;
 }
 const ColorTable& Velquo::Palette() const {
     return d_->palette_;
 }
 
-int32_t Velquo::ToolbarShown() const {
+int32_t Velquo::ToolbarShownForTesting() const {
     return d_->toolbar_;
 }
 int32_t Velquo::PreviewLimit() const {
     return d_->previewLimit_;
 }
-int32_t Velquo::StartupStage() const {
+int32_t Velquo::StartupStageForTesting() const {
     return d_->startupStage_;
 }
 void Velquo::SetStartupStage(int32_t stage) {
     d_->startupStage_ = stage;
 }
 
-void Velquo::SetManagerOpener(void (*open)(Velquo&)) {
+void Velquo::SetManagerOpenerForTesting(void (*open)(Velquo&)) {
     d_->openManager_ = open;
 }
 DataSetDialogs* Velquo::ManagerDialogs() const {

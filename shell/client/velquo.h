@@ -61,7 +61,7 @@ public:
     DsetFiles& Files();
     // The user buttons and scripts and the requests waiting for the scripts.
     UserTools& Tools();
-    ToolRequests& ToolQueue();
+    ToolRequests& ToolQueueForTesting();
 
     // Data sets. Numbers count from 0; dialogs and messages show them from 1.
     DataChain& Chain();
@@ -87,7 +87,7 @@ public:
     bool DataChanged() const;
     void SetDataChanged(bool on);
     // The text the active-set display shows ("%d. Datensatz").
-    const std::string& ActiveSetText() const;
+    const std::string& ActiveSetTextForTesting() const;
     // The change notification of the windows (flag word, then bit 2 cleared on
     // all sets with `clear`).
     virtual void NotifyWindows(uint32_t flagWord, bool clear);
@@ -103,10 +103,10 @@ public:
     void UpdateCaption();
 
     // Settings.
-    int32_t ToolbarShown() const;
+    int32_t ToolbarShownForTesting() const;
     int32_t PreviewLimit() const;
     bool CanClose() override;
-    int32_t StartupStage() const;
+    int32_t StartupStageForTesting() const;
     // The application object sets stage 8 when it shows no splash screen.
     void SetStartupStage(int32_t stage);
 
@@ -124,7 +124,7 @@ public:
     void LoadDefaultProject();
     // The data-set manager dialog that the start-up opens (installed by the
     // data-set management).
-    void SetManagerOpener(void (*open)(Velquo&));
+    void SetManagerOpenerForTesting(void (*open)(Velquo&));
     // The opener every client starts with, installed at start-up.
     static void SetDefaultManagerOpener(void (*open)(Velquo&));
     // The data-set manager the client keeps (null before it was first opened).

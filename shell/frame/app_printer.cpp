@@ -46,11 +46,11 @@ MarginRecord MarginsFromTopFirst(const MarginRecord& r) {
     return {r.top, r.left, r.bottom, r.right, r.units};
 }
 
-void AppPrinter::SetSetupRunner(DialogRunner runner) {
+void AppPrinter::SetSetupRunnerForTesting(DialogRunner runner) {
     g_setupRunner = std::move(runner);
 }
 
-void AppPrinter::SetPageSetupRunner(DialogRunner runner) {
+void AppPrinter::SetPageSetupRunnerForTesting(DialogRunner runner) {
     g_pageSetupRunner = std::move(runner);
 }
 

@@ -46,8 +46,8 @@ public:
     // The dialogs as tests answer them: set-up and page set-up run on the printer
     // and give true for OK. Empty functions restore Qt's dialogs.
     using DialogRunner = std::function<bool(QPrinter& printer, QWidget* parent)>;
-    static void SetSetupRunner(DialogRunner runner);
-    static void SetPageSetupRunner(DialogRunner runner);
+    static void SetSetupRunnerForTesting(DialogRunner runner);
+    static void SetPageSetupRunnerForTesting(DialogRunner runner);
 
 private:
     double shareX_ = 0;

@@ -644,11 +644,11 @@ LRESULT DecMDIFrame::EvStatusText(WPARAM kind, LPARAM textParam) {
     return 0;
 }
 
-std::string DecMDIFrame::StatusText() const {
+std::string DecMDIFrame::StatusTextForTesting() const {
     return MainWindow() ? FromQString(MainWindow()->statusBar()->currentMessage()) : std::string();
 }
 
-std::string DecMDIFrame::StatusField() const {
+std::string DecMDIFrame::StatusFieldForTesting() const {
     return statusField_ ? FromQString(statusField_->text()) : "";
 }
 

@@ -54,8 +54,8 @@ public:
     bool CommandAnswered(win::Window* start, int id);
     // The start-up show command the placement chose.
     int ShowCommand() const { return showCmd_; }
-    std::string StatusText() const;
-    std::string StatusField() const;
+    std::string StatusTextForTesting() const;
+    std::string StatusFieldForTesting() const;
 
     // The window list as the "Fenster" popup shows it, rebuilt from the client.
     struct ListEntry {

@@ -66,16 +66,16 @@ template <class T> bool SameBits(T a, T b) {
 
 class VectorKernels : public ::testing::Test {
 protected:
-    void TearDown() override { ArrySetVectorKernels(true); }
+    void TearDown() override { ArrySetVectorKernelsForTesting(true); }
 
     // Runs the reduction with the vector kernels on and off: both must agree bit
     // for bit.
     template <class T> T Both(const Arry& a, int32_t code, T start) {
-        ArrySetVectorKernels(true);
+        ArrySetVectorKernelsForTesting(true);
         const T fast = Reduce(a, code, start);
-        ArrySetVectorKernels(false);
+        ArrySetVectorKernelsForTesting(false);
         const T plain = Reduce(a, code, start);
-        ArrySetVectorKernels(true);
+        ArrySetVectorKernelsForTesting(true);
         EXPECT_TRUE(SameBits(fast, plain)) << "code " << code << ": " << fast << " vs " << plain;
         return fast;
     }

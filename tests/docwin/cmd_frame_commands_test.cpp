@@ -46,7 +46,7 @@ protected:
         window->RecentFolders().Clean([](const std::string&) { return true; });
     }
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         ClearRecentLists();
         for (const std::string& f : files)
             unlink(f.c_str());
@@ -55,7 +55,7 @@ protected:
     // Ctrl+A with the file dialog answering `script`; the dialog's title.
     std::string RunChosenWithCtrlA(const std::string& script) {
         std::string title;
-        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
             title = request.title;
             win::FileDialogResult result;
             result.accepted = true;
@@ -64,7 +64,7 @@ protected:
         });
         Key(Qt::Key_A, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         return title;
     }
     std::vector<std::string> files;
@@ -199,7 +199,7 @@ protected:
         return driver.Menus().empty() ? std::vector<win::MenuItem>{} : driver.Menus()[0].items;
     }
     void AnswerFileDialog(const std::string& name) {
-        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this, name](const win::FileDialogRequest& request) {
             dialogName = request.initialName;
             win::FileDialogResult result;
             result.accepted = !name.empty();
@@ -236,7 +236,7 @@ TEST_F(CmdRecentTest, FileRunFromTheDialogIsOfferedAgainAndRunsFromTheMenu) {
     EXPECT_TRUE(key.ReadString("MRU0Dir", stored, sizeof stored, ""));
     EXPECT_EQ(std::string(stored), FolderOf(script));
 
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     const std::vector<win::MenuItem> items = ContextMenuChoosing(shell::CM_WINRECENT_FIRST);
     // Behind the run command: a separator, the file, the cleaning item, then
     // the folders' pop-up.

@@ -40,7 +40,7 @@ protected:
             return win::IDOK;
         });
         // The client hands out its shared file selection and refuses the rest.
-        SetClientRequestSender([](win::Window*, int32_t, ClientRequest* record) {
+        SetClientRequestSenderForTesting([](win::Window*, int32_t, ClientRequest* record) {
             static FileDialogData shared;
             if (RequestSubKind(*record) != 2) return int64_t(1001);
             SetRequestParam(*record, 0, reinterpret_cast<intptr_t>(&shared));
@@ -49,7 +49,7 @@ protected:
     }
     void TearDown() override {
         win::SetMessageBoxHook(nullptr);
-        SetClientRequestSender(nullptr);
+        SetClientRequestSenderForTesting(nullptr);
         CmdFrameTest::TearDown();
     }
     // Types a script (lines split by "\n"), selects it and presses Enter; returns
@@ -367,7 +367,7 @@ TEST_F(CmdFilesTest, OpenDialogWithMultipleSelectionFillsTheSelectedFiles) {
     WriteWholeFile(a, "a");
     WriteWholeFile(b, "b");
     bool multi = false;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         multi = request.multiSelect;
         win::FileDialogResult result;
         result.accepted = true;
@@ -375,21 +375,21 @@ TEST_F(CmdFilesTest, OpenDialogWithMultipleSelectionFillsTheSelectedFiles) {
         return std::optional<win::FileDialogResult>(result);
     });
     const std::string text = Run("VAR S\n?S.OPENDLG(\"Wahl\", 4)\n?S\n?SELECTEDCOUNT()");
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_TRUE(multi);
     EXPECT_NE(text.find("\r\n1" + a + "2\r\n>"), std::string::npos) << text;
     EXPECT_EQ(window->SelectedFiles(), (std::vector<std::string>{a, b}));
 }
 
 TEST_F(CmdFilesTest, CancelledFileDialogStopsUnlessTheScriptHandlesIt) {
-    win::SetFileDialogHook([](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([](const win::FileDialogRequest&) {
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
     EXPECT_EQ(Run("VAR S\nS.OPENDLG(\"Wahl\", 0)\n?77").find("\r\n77\r\n"), std::string::npos)
         << Text();
     EXPECT_NE(Run("VAR S\nS.OPENDLG(\"Wahl\", 1)\n?77").find("\r\n77\r\n"), std::string::npos)
         << Text();
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
 }
 
 } // namespace

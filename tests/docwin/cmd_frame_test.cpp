@@ -368,10 +368,11 @@ TEST_F(CmdFrameTest, RefusedClientRequestIsNotAvailable) {
         boxes.push_back(box.text);
         return win::IDOK;
     });
-    SetClientRequestSender([](win::Window*, int32_t, ClientRequest*) { return int64_t(1001); });
+    SetClientRequestSenderForTesting(
+        [](win::Window*, int32_t, ClientRequest*) { return int64_t(1001); });
     Type("?GETEVENTINFO()");
     Key(Qt::Key_Return);
-    SetClientRequestSender(nullptr);
+    SetClientRequestSenderForTesting(nullptr);
     win::SetMessageBoxHook(nullptr);
     ASSERT_FALSE(boxes.empty());
     EXPECT_NE(boxes[0].find("Dieser Befehl ist im aktuellen Kontext nicht verfügbar!"),
@@ -392,7 +393,7 @@ TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
                           {14, 6, 7}, {15, 7, 7}, {16, 8, 7}, {19, 12, 7}, {33, 9, 7}, {34, 10, 7}};
     static ClientRequest seen;
     static int32_t seenKind;
-    SetClientRequestSender([](win::Window*, int32_t kind, ClientRequest* record) {
+    SetClientRequestSenderForTesting([](win::Window*, int32_t kind, ClientRequest* record) {
         seen = *record;
         seenKind = kind;
         RequestResult(*record) = 42;
@@ -424,7 +425,7 @@ TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
         // The paste's slots stay where the interpreter reads them.
         EXPECT_EQ(request.param2, paste ? 22 : 555);
     }
-    SetClientRequestSender(nullptr);
+    SetClientRequestSenderForTesting(nullptr);
 }
 
 // What COPY put on the clipboard comes back through PASTE typed in the command

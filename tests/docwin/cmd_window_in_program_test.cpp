@@ -43,7 +43,7 @@ protected:
         RegisterCommandWindow();
     }
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         SetProjectWindowMaker(kCmdProjectKind, nullptr);
         SetClientCommand(CM_CMD_RUNFILE, CM_CMD_RUNFILE, nullptr);
         SetClientCommand(CM_COMMANDLINE, CM_COMMANDLINE, nullptr);
@@ -92,7 +92,7 @@ protected:
     // dialog; the command window that ran it, or null. `asked` counts the
     // dialogs shown.
     CmdFrame* RunFromFileMenu(const std::string& script, int* asked = nullptr) {
-        win::SetFileDialogHook([=](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([=](const win::FileDialogRequest&) {
             if (asked) ++*asked;
             win::FileDialogResult result;
             result.accepted = true;
@@ -269,7 +269,7 @@ TEST_F(CmdWindowInProgramTest, AnotherWindowsCommandFileRunsInTheCommandWindow) 
     // Without a name the user chooses the file; the same window runs it.
     const std::string other = Write("zweit.dcm", "?5*9\r\n");
     int asked = 0;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         ++asked;
         win::FileDialogResult result;
         result.accepted = true;
@@ -293,7 +293,7 @@ TEST_F(CmdWindowInProgramTest, AUserButtonRunsItsStatementsOrItsFile) {
     // text.
     const std::string script = Write("knopf.dcm", "?5+5\r\n");
     ASSERT_TRUE(client->Tools().Define(1, "Datei", {}, "fehlt.dcm", 0));
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {script};
@@ -358,7 +358,7 @@ TEST_F(CmdWindowInProgramTest, AScriptRunsWhenItsWindowSendsAnEvent) {
     EXPECT_EQ(Count(window->Text(), "42"), 1u) << window->Text();
     // The window came up without taking over: minimized.
     EXPECT_TRUE(window->Widget()->isMinimized());
-    EXPECT_EQ(client->ToolQueue().Count(), 0u);
+    EXPECT_EQ(client->ToolQueueForTesting().Count(), 0u);
 }
 
 TEST_F(CmdWindowInProgramTest, TheWindowTextComesBackWithTheProject) {
@@ -504,7 +504,7 @@ TEST_F(CmdWindowLayersTest, OpenersFindTheWindowOnAnotherLayerAndAddItToTheCurre
     // A command file run from the "Datei" menu runs in the window found, which
     // is now on both layers.
     const std::string script = Write("ebene.dcm", "?6*7\r\n");
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {script};

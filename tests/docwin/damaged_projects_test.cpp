@@ -63,14 +63,14 @@ protected:
     }
     // "Projekt öffnen" from the menu, its file dialog answered with the name.
     void OpenFromMenu(const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([name](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {name};
             return std::optional<win::FileDialogResult>(result);
         });
         client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_OPENPROJECT), 0);
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         QApplication::processEvents();
     }
     win::TestDriver driver;

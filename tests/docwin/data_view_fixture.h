@@ -38,8 +38,8 @@ protected:
         RegisterDataViewWindows();
     }
     void TearDown() override {
-        DataWindow::SetDrawHook(nullptr);
-        SetDataSetListRefusal(-1);
+        DataWindow::SetDrawHookForTesting(nullptr);
+        SetDataSetListRefusalForTesting(-1);
         DataSetTest::TearDown();
         SetClientDropHandler(nullptr);
         SetDataViewRequestHandler(nullptr);

@@ -190,7 +190,7 @@ TEST_F(DataViewTest, SevereDrawingFailureStopsTheDisplay) {
     DataWindow* v = View({0});
     v->Widget()->resize(300, 200);
     win::TestDriver driver;
-    DataWindow::SetDrawHook([](DrawStatus& s) { s.Set(1, 3, "Zu viele Punkte", 0); });
+    DataWindow::SetDrawHookForTesting([](DrawStatus& s) { s.Set(1, 3, "Zu viele Punkte", 0); });
     Grab(v);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler: Datenanzeige gestoppt!");
@@ -202,7 +202,7 @@ TEST_F(DataViewTest, SevereDrawingFailureStopsTheDisplay) {
     for (int y = 0; y < blank.height(); y += 7)
         for (int x = 0; x < blank.width(); x += 7)
             ASSERT_EQ(blank.pixel(x, y), qRgb(255, 255, 255));
-    DataWindow::SetDrawHook(nullptr);
+    DataWindow::SetDrawHookForTesting(nullptr);
     v->Rebuild();
     EXPECT_FALSE(v->Stopped());
 }
@@ -212,7 +212,7 @@ TEST_F(DataViewTest, MildDrawingProblemWarnsAndGoesOn) {
     DataWindow* v = View({0});
     v->Widget()->resize(300, 200);
     win::TestDriver driver;
-    DataWindow::SetDrawHook([](DrawStatus& s) { s.Set(1, 2, "Punkte ausserhalb", 0); });
+    DataWindow::SetDrawHookForTesting([](DrawStatus& s) { s.Set(1, 2, "Punkte ausserhalb", 0); });
     Grab(v);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler bei der Datenanzeige:");

@@ -136,7 +136,7 @@ TEST_F(DsetDialogsTest, SavingFromTheMenuChoosesTheSetsInTheSetChooser) {
     QTemporaryDir dir;
     const std::string path = dir.filePath("gespeichert.xdf").toStdString();
     TestDriver driver;
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {path};

@@ -169,14 +169,14 @@ TEST_F(DsetListTest, LongNameEndsInDotsAtTheWidth) {
 TEST_F(DsetListTest, RefusedEntryStopsTheFillWithTheMessage) {
     MakeCurves(3);
     TestDriver driver;
-    SetDataSetListRefusal(1);
+    SetDataSetListRefusalForTesting(1);
     multi->Fill(1, 0, true, false, 90);
     EXPECT_EQ(multi->GetCount(), 1);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find(
                   "Wegen Speichermangel können nicht alle Datensätze aufgeführt werden!"),
               std::string::npos);
-    SetDataSetListRefusal(0);
+    SetDataSetListRefusalForTesting(0);
     combo->SelectSet(0);
     EXPECT_EQ(combo->GetCount(), 0);
     EXPECT_EQ(driver.Boxes().size(), 2u);
@@ -247,7 +247,7 @@ TEST_F(DsetListTest, SmallMovesStartNoDrag) {
     // Esc ends the drag; nothing is dropped.
     Key(single, Qt::Key_Escape);
     EXPECT_EQ(single->DragState(), 0);
-    EXPECT_EQ(DragCursorShown(), -1);
+    EXPECT_EQ(DragCursorShownForTesting(), -1);
     Mouse(Port(single), QEvent::MouseButtonRelease, p, Qt::NoButton);
     EXPECT_EQ(client->Windows().DocumentWindows().size(), 0u);
 }
@@ -293,7 +293,7 @@ TEST_F(DsetListTest, DraggedSetsAreAddedToTheDataViewUnderThePointer) {
     EXPECT_EQ(multi->DragState(), 0);
     EXPECT_EQ(Caption(v), "Datenansicht D1, D2, D4");
     EXPECT_EQ(CurvesOf(v->Diag()).curveCount, 3);
-    EXPECT_EQ(DragCursorShown(), -1);
+    EXPECT_EQ(DragCursorShownForTesting(), -1);
 }
 
 TEST_F(DsetListTest, DropOnARefusingWindowDropsNothingAndShowsTheNoCursor) {
@@ -310,7 +310,7 @@ TEST_F(DsetListTest, DropOnARefusingWindowDropsNothingAndShowsTheNoCursor) {
     Mouse(Port(single), QEvent::MouseMove, start + QPoint(0, 5), Qt::LeftButton);
     Mouse(Port(single), QEvent::MouseMove, Port(single)->mapFromGlobal(over), Qt::LeftButton);
     EXPECT_EQ(single->DragState(), 4);
-    EXPECT_EQ(DragCursorShown(), 0);
+    EXPECT_EQ(DragCursorShownForTesting(), 0);
     Mouse(Port(single), QEvent::MouseButtonRelease, Port(single)->mapFromGlobal(over),
           Qt::NoButton);
     EXPECT_EQ(client->Windows().DocumentWindows().size(), 0u);
@@ -353,7 +353,7 @@ TEST_F(DsetListTest, CtrlDropOnTheClientMakesAPlotOfTheSetsInTheirColours) {
     Mouse(Port(multi), QEvent::MouseMove, start + QPoint(5, 0), Qt::LeftButton);
     const QPoint to = Port(multi)->mapFromGlobal(target);
     Mouse(Port(multi), QEvent::MouseMove, to, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(DragCursorShown(), 4);
+    EXPECT_EQ(DragCursorShownForTesting(), 4);
     Mouse(Port(multi), QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
     EXPECT_EQ(multi->DragState(), 0);
 
@@ -393,7 +393,7 @@ TEST_F(DsetListTest, SetsDraggedOntoAPlotBecomeCurvesOfTheDiagramThere) {
     Mouse(Port(multi), QEvent::MouseMove, start + QPoint(5, 0), Qt::LeftButton);
     const QPoint to = Port(multi)->mapFromGlobal(target);
     Mouse(Port(multi), QEvent::MouseMove, to, Qt::LeftButton, Qt::ControlModifier);
-    EXPECT_EQ(DragCursorShown(), 3);
+    EXPECT_EQ(DragCursorShownForTesting(), 3);
     Mouse(Port(multi), QEvent::MouseButtonRelease, to, Qt::NoButton, Qt::ControlModifier);
     ASSERT_EQ(plot->page.Count(), 1);
     const Diagram* d = plot->Current();

@@ -123,7 +123,7 @@ protected:
 
 TEST_F(DataSetManagerTest, TheMenuCommandOpensAndASecondPressClosesIt) {
     // The fixture's client was made before the command was installed.
-    client->SetManagerOpener(&ToggleDataSetManager);
+    client->SetManagerOpenerForTesting(&ToggleDataSetManager);
     client->Send(win::WM_COMMAND, kSetManagerCommand, 0);
     Events();
     auto* manager = dynamic_cast<DataSetManager*>(client->ManagerDialogs());
@@ -667,7 +667,7 @@ TEST_F(DataSetManagerTest, AProjectRecordsTheOpenManagerAndOpensItAgain) {
     ASSERT_TRUE(dir.isValid());
     const std::string withManager = dir.path().toStdString() + "/mit.dpr";
     const std::string without = dir.path().toStdString() + "/ohne.dpr";
-    client->SetManagerOpener(&ToggleDataSetManager);
+    client->SetManagerOpenerForTesting(&ToggleDataSetManager);
     ASSERT_TRUE(client->Projects().SaveProject(without.c_str(), 0));
     ZuwsDialog& d = Open(kPageEdit, 2);
     d.Widget()->move(40, 30);
@@ -726,9 +726,9 @@ TEST_F(DataSetManagerTest, PlottingWithCtrlHeldMakesCurvesThatReferToTheSet) {
     const Case cases[] = {{std::nullopt, false}, {Qt::ControlModifier, true}};
     ZuwsDialog& d = Open(kPageLayout, 1);
     for (const Case& c : cases) {
-        win::SetSimulatedModifiers(c.keys);
+        win::SetSimulatedModifiersForTesting(c.keys);
         TestDriver::Click(d, 11538);
-        win::SetSimulatedModifiers(std::nullopt);
+        win::SetSimulatedModifiersForTesting(std::nullopt);
         Events();
         PlotFrame* newest = nullptr;
         for (DMDIChild* w : client->Windows().DocumentWindows())
@@ -898,7 +898,7 @@ namespace {
 
 // The manager as its menu command opens it, shown and active.
 ZuwsDialog* OpenByCommand(Velquo& client) {
-    client.SetManagerOpener(&ToggleDataSetManager);
+    client.SetManagerOpenerForTesting(&ToggleDataSetManager);
     client.Send(win::WM_COMMAND, kSetManagerCommand, 0);
     for (int i = 0; i < 3; ++i)
         QApplication::processEvents();

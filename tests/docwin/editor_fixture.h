@@ -44,7 +44,7 @@ struct DialogAnswers {
     std::vector<win::FileDialogRequest> requests;
     std::string answer;
     explicit DialogAnswers(std::string name) : answer(std::move(name)) {
-        win::SetFileDialogHook([this](const win::FileDialogRequest& r) {
+        win::SetFileDialogHookForTesting([this](const win::FileDialogRequest& r) {
             requests.push_back(r);
             win::FileDialogResult result;
             result.accepted = !answer.empty();
@@ -52,7 +52,7 @@ struct DialogAnswers {
             return std::optional<win::FileDialogResult>(result);
         });
     }
-    ~DialogAnswers() { win::SetFileDialogHook(nullptr); }
+    ~DialogAnswers() { win::SetFileDialogHookForTesting(nullptr); }
     DialogAnswers(const DialogAnswers&) = delete;
     DialogAnswers& operator=(const DialogAnswers&) = delete;
 };

@@ -264,13 +264,13 @@ TEST_F(EditorTest, AFailedAutomaticOpenKeepsTextAndMode) {
 TEST_F(EditorTest, CtrlPlusGrowsANinePixelFontByOne) {
     EditFrame* e = OpenEditor();
     ASSERT_NE(e, nullptr);
-    SetFontDialogHook([](QFont& font) {
+    SetFontDialogHookForTesting([](QFont& font) {
         font = QFont(QStringLiteral("Courier New"));
         font.setPixelSize(9);
         return true;
     });
     win::Window::RouteCommand(e, CM_EDIT_FONT);
-    SetFontDialogHook(nullptr);
+    SetFontDialogHookForTesting(nullptr);
     EXPECT_EQ(e->Edit()->font().pixelSize(), 9);
     EditorKey(e->Edit(), Qt::Key_Plus, Qt::ControlModifier, QStringLiteral("+"));
     EXPECT_EQ(e->Edit()->font().pixelSize(), 10);
@@ -291,7 +291,7 @@ TEST_F(EditorTest, PreviewRendersEveryPageOfALongText) {
     // The text fills more than one page: a second page window shows page 2.
     preview->SetPageCount(2);
     preview->LayoutPages();
-    EXPECT_EQ(preview->ShownPages(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(preview->ShownPagesForTesting(), (std::vector<int32_t>{1, 2}));
     const PreviewPage* page = preview->PageWindow(0);
     ASSERT_NE(page, nullptr);
     const QImage image = page->Widget()->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -412,14 +412,14 @@ TEST_F(EditorTest, PrintingWritesThePagesToThePrinter) {
     AppPrinter* printer = GetAppPrinter(e);
     ASSERT_NE(printer, nullptr);
     const QString pdf = dir.filePath(QStringLiteral("druck.pdf"));
-    printer->SetPdfOutput(pdf, 210, 297, 150);
+    printer->SetPdfOutputForTesting(pdf, 210, 297, 150);
     int dialogs = 0;
-    SetPrintDialogRunner([&](QPrinter&, QWidget*) {
+    SetPrintDialogRunnerForTesting([&](QPrinter&, QWidget*) {
         ++dialogs;
         return true;
     });
     EditorKey(e->Edit(), Qt::Key_P, Qt::ControlModifier);
-    SetPrintDialogRunner(nullptr);
+    SetPrintDialogRunnerForTesting(nullptr);
     EXPECT_EQ(dialogs, 1);
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_EQ(FileBytes(pdf.toStdString()).substr(0, 5), "%PDF-");
@@ -449,7 +449,7 @@ TEST_F(EditorTest, PageSetupKeepsTheChosenMarginsInTheWindow) {
     ASSERT_NE(e, nullptr);
     // The window's margins reach the dialog; the chosen ones come back.
     QMarginsF shown;
-    AppPrinter::SetPageSetupRunner([&](QPrinter& printer, QWidget*) {
+    AppPrinter::SetPageSetupRunnerForTesting([&](QPrinter& printer, QWidget*) {
         shown = printer.pageLayout().margins(QPageLayout::Millimeter);
         QPageLayout layout = printer.pageLayout();
         layout.setUnits(QPageLayout::Millimeter);
@@ -458,7 +458,7 @@ TEST_F(EditorTest, PageSetupKeepsTheChosenMarginsInTheWindow) {
         return true;
     });
     win::Window::RouteCommand(e, CM_EDIT_PAGESETUP);
-    AppPrinter::SetPageSetupRunner(nullptr);
+    AppPrinter::SetPageSetupRunnerForTesting(nullptr);
     EXPECT_NEAR(shown.left(), 25.0, 0.01);
     EXPECT_NEAR(shown.top(), 20.0, 0.01);
     const int32_t* page = e->Edit()->PageSetup();

@@ -38,7 +38,7 @@ protected:
     }
     void TearDown() override {
         SetInfoPictureReader(nullptr);
-        SetFileDialogHook(nullptr);
+        SetFileDialogHookForTesting(nullptr);
         DataViewProjectTest::TearDown();
     }
     // A diagram file: one 2-D diagram with the curve y = x² over 0 .. 9.
@@ -65,7 +65,7 @@ protected:
     }
     // The dialog of the main menu's "Datei-Info" on the file; `act` runs inside it.
     void RunInfo(const std::string& name, const std::function<void(Dialog&)>& act) {
-        SetFileDialogHook([name](const FileDialogRequest&) {
+        SetFileDialogHookForTesting([name](const FileDialogRequest&) {
             FileDialogResult result;
             result.accepted = true;
             result.names = {name};

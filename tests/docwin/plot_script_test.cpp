@@ -300,7 +300,7 @@ TEST_F(StyledPlotScriptTest, AddDiagWithAFileNameTakesATemplateDiagram) {
         ASSERT_EQ(file.Close(true), nullptr);
     }
     std::string asked;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         asked = request.title;
         win::FileDialogResult result;
         result.accepted = true;
@@ -311,7 +311,7 @@ TEST_F(StyledPlotScriptTest, AddDiagWithAFileNameTakesATemplateDiagram) {
     // Without a diagram number the file's last diagram is taken.
     EXPECT_EQ(Line("?P.ADDDIAG(\"" + dir.filePath("vorlage").toStdString() + "\")"), "1");
     EXPECT_EQ(Line("?P.ADDDIAG(\"" + dir.filePath("vorlage").toStdString() + "\", 1)"), "2");
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_EQ(asked, kTemplateCaption);
     PlotWindow* plot = FindPlotWindow(client, 1);
     ASSERT_NE(plot, nullptr);

@@ -279,7 +279,7 @@ TEST(DeviceContext, PdfShowsTheSceneAtTheSamePlaces) {
     const QString pdf = dir.filePath("scene.pdf");
     {
         Printer printer;
-        printer.SetPdfOutput(pdf, 297, 210, 100);
+        printer.SetPdfOutputForTesting(pdf, 297, 210, 100);
         {
             PrinterDC dc(printer);
             EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_RASPRINTER);

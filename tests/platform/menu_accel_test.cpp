@@ -171,10 +171,10 @@ TEST(AccelTable, LookupMatchesKeysModifiersAndCharacters) {
         {"a key-up", WM_KEYUP, 'A', Qt::AltModifier, 0},
     };
     for (const Case& c : cases) {
-        SetSimulatedModifiers(c.held);
+        SetSimulatedModifiersForTesting(c.held);
         EXPECT_EQ(table.Lookup(MSG{HWND::Null, c.message, c.key, 0}), c.cmd) << c.name;
     }
-    SetSimulatedModifiers(std::nullopt);
+    SetSimulatedModifiersForTesting(std::nullopt);
 }
 
 // A key or a routed command of an item its enabler greys runs nothing, as the
@@ -184,7 +184,7 @@ TEST_F(PopupMenuTest, AGreyedCommandRunsNeitherByKeyNorByRoute) {
     inner.Attr().style = WS_CHILD;
     ASSERT_TRUE(inner.Create());
     const AccelTable keys({{FVIRTKEY | FCONTROL, '1', 301}, {FVIRTKEY | FCONTROL, '2', 302}});
-    SetSimulatedModifiers(Qt::ControlModifier);
+    SetSimulatedModifiersForTesting(Qt::ControlModifier);
     struct Case {
         const char* name;
         WPARAM key;
@@ -201,7 +201,7 @@ TEST_F(PopupMenuTest, AGreyedCommandRunsNeitherByKeyNorByRoute) {
         EXPECT_EQ(Window::RouteCommand(&inner, UINT(id)), !c.run.empty()) << c.name;
         EXPECT_EQ(owner.commands, c.run) << c.name;
     }
-    SetSimulatedModifiers(std::nullopt);
+    SetSimulatedModifiersForTesting(std::nullopt);
     // A command without an enabler runs.
     owner.commands.clear();
     EXPECT_TRUE(Window::RouteCommand(&inner, 303));

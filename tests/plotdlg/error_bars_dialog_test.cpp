@@ -409,7 +409,7 @@ TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
     ClipboardClient clip;
     FillErrorBarsDialog(clip.x, {1, 2, 3, 4});
     FillErrorBarsDialog(clip.y, {0.5, 0.5, 0.5});
-    SetClientServices(&clip);
+    SetClientServicesForTesting(&clip);
     Open<ExtraDataDialog>(kExtraDataCommand, [&](ExtraDataDialog& dlg) {
         TestDriver::Click(dlg, 2576); // + Y
         EXPECT_EQ(dlg.FitMask(2), 2u);
@@ -419,7 +419,7 @@ TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
         EXPECT_EQ(Text(dlg, 2596), "1D Datenfeld [3]");
         TestDriver::Click(dlg, win::IDOK);
     });
-    SetClientServices(nullptr);
+    SetClientServicesForTesting(nullptr);
     const ExtraSlot& slot = CurvesOf(*d).CurveAt(0)->extras[3];
     ASSERT_NE(slot.array, nullptr);
     EXPECT_FALSE(slot.array->SameData(clip.y));

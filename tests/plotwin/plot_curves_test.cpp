@@ -1026,7 +1026,7 @@ TEST_F(PlotCurvesTest, FileCommandsAskForTheirFiles) {
     const std::string plot = PlotFileWith(1, true);
     std::vector<win::FileDialogRequest> asked;
     std::vector<std::string> answers = {data, plot};
-    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& r) {
         asked.push_back(r);
         win::FileDialogResult result;
         result.accepted = true;
@@ -1039,7 +1039,7 @@ TEST_F(PlotCurvesTest, FileCommandsAskForTheirFiles) {
     Run(CM_CURVE_FROMFILE);
     ChooseRows({}); // the template of the file
     Run(CM_TEMPLATE_LOAD);
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(asked[0].title, "Datensatz in eine Kurve laden");
     EXPECT_EQ(asked[0].defaultExt, "xdf");
@@ -1169,7 +1169,7 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
         std::string why;
         ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
     }
-    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& r) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {book};
@@ -1217,7 +1217,7 @@ TEST_F(PlotCurvesTest, CurveDataFromAWorkbookSplitIntoCurves) {
     CancelNextDialog();
     Run(CM_CURVE_FROMFILE);
     EXPECT_EQ(CurvesOf(*d).curveCount, 3);
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     std::filesystem::remove(book);
 }
 
@@ -1231,7 +1231,7 @@ TEST_F(PlotCurvesTest, CurveDataFromColumnsMarkedInTurn) {
         std::string why;
         ASSERT_TRUE(WriteMeasurementWorkbook(book, &why)) << why;
     }
-    win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& r) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {book};
@@ -1255,7 +1255,7 @@ TEST_F(PlotCurvesTest, CurveDataFromColumnsMarkedInTurn) {
         Run(CM_CURVE_FROMFILE);
     }
     EXPECT_EQ(Vals(CurvesOf(*d).CurveAt(1)->DataArray(1)), (std::vector<double>{100, 200, 300}));
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     std::filesystem::remove(book);
 }
 

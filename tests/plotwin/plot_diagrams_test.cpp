@@ -143,7 +143,7 @@ void Mouse(QWidget* vp, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
 // Answers the next file dialogs with the name.
 struct FileAnswer {
     explicit FileAnswer(std::string name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest& r) {
+        win::SetFileDialogHookForTesting([name](const win::FileDialogRequest& r) {
             EXPECT_TRUE(r.save);
             EXPECT_EQ(r.title, "Diagramm speichern (*.dgm)");
             win::FileDialogResult out;
@@ -152,7 +152,7 @@ struct FileAnswer {
             return std::optional<win::FileDialogResult>(out);
         });
     }
-    ~FileAnswer() { win::SetFileDialogHook({}); }
+    ~FileAnswer() { win::SetFileDialogHookForTesting({}); }
 };
 
 // --- Arrangement -----------------------------------------------------------------

@@ -938,7 +938,7 @@ TEST(PlotFiles, FileCommandsWorkOnAnEmptyPage) {
     };
     win::TestDriver driver;
     std::vector<std::string> titles;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         titles.push_back(request.title);
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
@@ -962,7 +962,7 @@ TEST(PlotFiles, FileCommandsWorkOnAnEmptyPage) {
             EXPECT_TRUE(titles.empty());
         }
     }
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     // A new plot on an unchanged plot asks nothing and forgets the file.
     plot.w->boundToFile = 1;
     std::strcpy(plot.w->title, "alt");

@@ -101,7 +101,7 @@ TEST(PlotMenu, KeysReachTheirCommands) {
     // act (paste with nothing suitable on the clipboard) report it in a box,
     // which the driver answers.
     win::TestDriver driver;
-    win::SetFileDialogHook([](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([](const win::FileDialogRequest&) {
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
     NoticeFrame frame;
@@ -126,7 +126,7 @@ TEST(PlotMenu, KeysReachTheirCommands) {
     }
     // Ctrl+E, pressed once above, ran its handler: draft mode is on.
     EXPECT_EQ(plot->draftMode, 1);
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
 }
 
 } // namespace

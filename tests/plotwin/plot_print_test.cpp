@@ -56,14 +56,14 @@ using win::FileDialogResult;
 struct PrinterScope {
     explicit PrinterScope(win::Printer* printer, bool acceptDialog = true) {
         SetPrinterLookup([printer](win::Window*) { return printer; });
-        SetPrintDialogRunner([this, acceptDialog](QPrinter&, QWidget*) {
+        SetPrintDialogRunnerForTesting([this, acceptDialog](QPrinter&, QWidget*) {
             ++dialogs;
             return acceptDialog;
         });
     }
     ~PrinterScope() {
         SetPrinterLookup(nullptr);
-        SetPrintDialogRunner(nullptr);
+        SetPrintDialogRunnerForTesting(nullptr);
     }
     int dialogs = 0;
 };
@@ -76,7 +76,7 @@ struct PdfPrinter {
     PrinterScope scope;
     PdfPrinter(double widthMm, double heightMm, bool acceptDialog = true)
         : pdf(dir.filePath("print.pdf")), scope(&printer, acceptDialog) {
-        printer.SetPdfOutput(pdf, widthMm, heightMm, 300);
+        printer.SetPdfOutputForTesting(pdf, widthMm, heightMm, 300);
     }
 };
 
@@ -263,7 +263,7 @@ TEST(PlotPrint, PaperQuestionScalesOrCentresThePlot) {
         plot.paperHeight = c.height;
         plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
         win::Printer printer;
-        printer.SetPdfOutput(dir.filePath("plot.pdf"), 297, 210, 100);
+        printer.SetPdfOutputForTesting(dir.filePath("plot.pdf"), 297, 210, 100);
         win::TestDriver driver;
         if (c.answer) driver.AnswerNextBox(c.answer);
         win::PrinterDC dc(printer);

@@ -52,7 +52,7 @@ struct PreviewFixture {
     win::Printer printer;
     std::unique_ptr<PreviewFrame> frame;
     PreviewFixture(Printout& printout, int width, int height) {
-        printer.SetPdfOutput(dir.filePath("unused.pdf"), 297, 210, 100);
+        printer.SetPdfOutputForTesting(dir.filePath("unused.pdf"), 297, 210, 100);
         parent.Attr().w = width;
         parent.Attr().h = height;
         parent.Create();
@@ -77,12 +77,12 @@ TEST(PrintPreview, KeysPageThroughThreePagesTwoAtATime) {
     PagesPrintout doc(3);
     win::TestDriver driver;
     PreviewFixture f(doc, 500, 700); // tall: one page at first
-    EXPECT_EQ(f.frame->ShownPages(), Pages{1});
+    EXPECT_EQ(f.frame->ShownPagesForTesting(), Pages{1});
     EXPECT_EQ(f.frame->PageText(), "Seite 1");
     f.Press(Qt::Key_2);
-    EXPECT_EQ(f.frame->ShownPages(), (Pages{1, 2}));
+    EXPECT_EQ(f.frame->ShownPagesForTesting(), (Pages{1, 2}));
     EXPECT_EQ(f.frame->PageText(), "Seite 1 - 2");
-    EXPECT_EQ(f.frame->PressedCountButton(), CM_PREVIEW_ONE + 1);
+    EXPECT_EQ(f.frame->PressedCountButtonForTesting(), CM_PREVIEW_ONE + 1);
     struct Step {
         int key;
         Pages shown;
@@ -97,19 +97,19 @@ TEST(PrintPreview, KeysPageThroughThreePagesTwoAtATime) {
           // Four pages of a three-page document: one stays empty.
           Step{Qt::Key_4, {}, nullptr}, // disabled: nothing changes
           Step{Qt::Key_3, {1, 2, 3}, "Seite 1 - 3"}, Step{Qt::Key_1, {1}, "Seite 1"}}) {
-        const Pages before = f.frame->ShownPages();
+        const Pages before = f.frame->ShownPagesForTesting();
         f.Press(s.key);
         if (!s.text) {
-            EXPECT_EQ(f.frame->ShownPages(), before) << s.key;
+            EXPECT_EQ(f.frame->ShownPagesForTesting(), before) << s.key;
             continue;
         }
-        EXPECT_EQ(f.frame->ShownPages(), s.shown) << s.key;
+        EXPECT_EQ(f.frame->ShownPagesForTesting(), s.shown) << s.key;
         EXPECT_EQ(f.frame->PageText(), s.text) << s.key;
     }
     // More windows than pages: the extra ones stay empty.
     EXPECT_TRUE(f.frame->SetPageCount(12));
     EXPECT_EQ(f.frame->PageCount(), 10);
-    EXPECT_EQ(f.frame->ShownPages(), (Pages{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(f.frame->ShownPagesForTesting(), (Pages{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(f.frame->SetPageCount(10));
     EXPECT_TRUE(driver.Boxes().empty());
 }
@@ -118,12 +118,12 @@ TEST(PrintPreview, PrintButtonPrintsTheDocumentAndCloses) {
     PagesPrintout doc(3);
     PreviewFixture f(doc, 600, 400);
     int dialogs = 0;
-    SetPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+    SetPrintDialogRunnerForTesting([&](QPrinter& printer, QWidget*) {
         printer.setCopyCount(2); // a PDF holds each copy's pages
         return ++dialogs > 0;
     });
     f.frame->Send(win::WM_COMMAND, CM_PREVIEW_PRINT, 0);
-    SetPrintDialogRunner(nullptr);
+    SetPrintDialogRunnerForTesting(nullptr);
     EXPECT_EQ(dialogs, 1);
     EXPECT_FALSE(doc.banding);
     EXPECT_FALSE(f.frame->IsCreated());
@@ -163,7 +163,7 @@ TEST(PrintPreview, PagesAreLaidOutAsLargeAsTheClientAllows) {
         PagesPrintout doc(c.pages);
         PreviewFixture f(doc, c.width, c.height);
         EXPECT_EQ(f.frame->PageCount(), c.shownAtStart) << c.pages << " " << c.width;
-        EXPECT_EQ(f.frame->PressedCountButton(),
+        EXPECT_EQ(f.frame->PressedCountButtonForTesting(),
                   c.shownAtStart == 2 ? CM_PREVIEW_ONE + 1 : CM_PREVIEW_ONE);
         // The pages keep the paper's shape and lie side by side, inside the client.
         const win::RECT client = f.frame->ClientArea()->GetClientRect();
@@ -182,7 +182,7 @@ TEST(PrintPreview, PagesAreLaidOutAsLargeAsTheClientAllows) {
     PreviewFixture f(doc, 800, 800);
     f.Press(Qt::Key_4);
     ASSERT_EQ(f.frame->PageCount(), 4);
-    EXPECT_EQ(f.frame->PressedCountButton(), CM_PREVIEW_ONE + 3);
+    EXPECT_EQ(f.frame->PressedCountButtonForTesting(), CM_PREVIEW_ONE + 3);
     const QRect a = f.frame->PageWindow(0)->Widget()->geometry();
     const QRect b = f.frame->PageWindow(1)->Widget()->geometry();
     const QRect c = f.frame->PageWindow(2)->Widget()->geometry();

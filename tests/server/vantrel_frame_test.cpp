@@ -88,7 +88,7 @@ TEST(VantrelFrame, TheFileMenuListsThePlotsAndFoldersUsedLast) {
     auto* view = new VantrelWindow(&frame, false);
     frame.SetClient(view);
     view->AddDiagram(NewDiagram(kDiagram2D), 1, "Erstes", -1);
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {path};
@@ -97,7 +97,7 @@ TEST(VantrelFrame, TheFileMenuListsThePlotsAndFoldersUsedLast) {
     // The comment dialog on the plot's description.
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
     ASSERT_TRUE(view->SavePlot());
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
 
     auto* main = qobject_cast<QMainWindow*>(frame.Widget());
     ASSERT_NE(main, nullptr);

@@ -185,8 +185,8 @@ TEST_F(VantrelObjectTest, DruckenWritesTheDiagramIntoAPdf) {
     win::Printer* printer = InstallServerPrinter();
     ASSERT_NE(printer, nullptr);
     const QString pdf = dir.filePath("vantrel.pdf");
-    printer->SetPdfOutput(pdf, 297, 210, 150);
-    SetPrintDialogRunner([](QPrinter&, QWidget*) { return true; });
+    printer->SetPdfOutputForTesting(pdf, 297, 210, 150);
+    SetPrintDialogRunnerForTesting([](QPrinter&, QWidget*) { return true; });
 
     VantrelFrame frame;
     auto* view = new VantrelWindow(&frame, false);
@@ -194,7 +194,7 @@ TEST_F(VantrelObjectTest, DruckenWritesTheDiagramIntoAPdf) {
     frame.Widget()->show();
     view->AddDiagram(LineDiagram(0.1, "druck"), 1, "Druck", -1);
     view->Send(win::WM_COMMAND, 6846, 0);
-    SetPrintDialogRunner(nullptr);
+    SetPrintDialogRunnerForTesting(nullptr);
     SetPrinterLookup(nullptr);
     for (const auto& box : driver.Boxes())
         ADD_FAILURE() << box.caption << ": " << box.text;

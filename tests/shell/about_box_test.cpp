@@ -24,7 +24,7 @@ namespace {
 class AboutBoxTest : public ShellTest {
 protected:
     void TearDown() override {
-        SetLinkOpener(nullptr);
+        SetLinkOpenerForTesting(nullptr);
         CloseSplashes();
         ShellTest::TearDown();
     }
@@ -101,7 +101,7 @@ TEST_F(AboutBoxTest, TheCreditsNameEveryLibraryWithItsLicence) {
 
 TEST_F(AboutBoxTest, TheLinksOpenTheSiteAndAMailToTheSupport) {
     std::vector<QString> opened;
-    SetLinkOpener([&](const QString& target) {
+    SetLinkOpenerForTesting([&](const QString& target) {
         opened.push_back(target);
         return true;
     });
@@ -126,7 +126,7 @@ TEST_F(AboutBoxTest, TheLinksOpenTheSiteAndAMailToTheSupport) {
 }
 
 TEST_F(AboutBoxTest, WithoutAMailProgramTheSupportEntryNamesTheAddress) {
-    SetLinkOpener([](const QString&) { return false; });
+    SetLinkOpenerForTesting([](const QString&) { return false; });
     win::TestDriver driver;
     driver.AnswerNextBox(win::IDOK);
     frame->Send(win::WM_COMMAND, CM_SUPPORTMAIL, 0);

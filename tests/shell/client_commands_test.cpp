@@ -216,13 +216,13 @@ TEST_F(CommandTest, QuickSelectionPicksSetsOrGoesToThePlot) {
 }
 
 TEST_F(CommandTest, TheSwitchesOfTheBarsAreChecked) {
-    EXPECT_EQ(client->ToolbarShown(), 1);
+    EXPECT_EQ(client->ToolbarShownForTesting(), 1);
     win::CommandEnabler ce;
     ce.id = shell::CM_TOOLBARSWITCH;
     win::Window::RouteCommandEnable(client, ce);
     EXPECT_EQ(ce.checked, 1);
     Command(shell::CM_TOOLBARSWITCH);
-    EXPECT_EQ(client->ToolbarShown(), 0);
+    EXPECT_EQ(client->ToolbarShownForTesting(), 0);
     ce = {};
     ce.id = shell::CM_TOOLBARSWITCH;
     win::Window::RouteCommandEnable(client, ce);

@@ -88,7 +88,7 @@ protected:
     }
     // The lines that "Datei-Info" of the main window lists for the file.
     std::vector<std::string> FileInfoLines(const std::string& file) {
-        win::SetFileDialogHook([file](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([file](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {file};
@@ -108,7 +108,7 @@ protected:
             TestDriver::Click(d, win::IDCANCEL);
         });
         client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         return lines;
     }
     // The data-set picker of an XDF file: all records chosen.
@@ -192,7 +192,7 @@ TEST_F(DsetFilesTest, TheMenuAsystExportReadsBackEqual) {
     Store(client->At(0)->Y, {-3, 1e-7, 2.5e12, 0});
     client->At(0)->SetName("Spektrum B");
     const std::string file = folder.File("export.dat");
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {file};
@@ -205,7 +205,7 @@ TEST_F(DsetFilesTest, TheMenuAsystExportReadsBackEqual) {
     });
     driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
     client->Send(win::WM_COMMAND, 7178, 0);
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     ASSERT_TRUE(driver.Boxes().empty()) << BoxTexts();
     ASSERT_EQ(client->Files().ImportFileInto(kImportModeAuto, file.c_str(), 1), 1) << BoxTexts();
     EXPECT_EQ(Values(client->At(1)->X), (std::vector<double>{0.5, 1.25, 2, 4.75}));
@@ -554,7 +554,7 @@ TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
     WriteXdf(file, {{"eins", {1}}, {"zwei", {2, 4}}});
     MakeSets(2);
     std::vector<std::string> titles;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         titles.push_back(request.title);
         win::FileDialogResult result;
         result.accepted = true;
@@ -577,7 +577,7 @@ TEST_F(DsetFilesTest, TheFileInformationLoadsTheChosenDataSetRecord) {
         TestDriver::Click(d, win::IDCANCEL);
     });
     client->Send(win::WM_COMMAND, CM_FILEINFO, 0);
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_EQ(driver.ModalRuns(), 2) << BoxTexts();
     EXPECT_EQ(targetCaption, "Datensatzauswahl");
     ASSERT_EQ(client->Count(), 3) << BoxTexts();

@@ -549,7 +549,7 @@ TEST_F(DsetObjectsTest, TheMenusImportAndExportCommandsReachTheirOperations) {
         {7179, "Plot als Objekt exportieren"},
     };
     std::string asked;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         asked = request.title;
         return win::FileDialogResult{};
     });
@@ -576,7 +576,7 @@ TEST_F(DsetObjectsTest, TheMenusImportAndExportCommandsReachTheirOperations) {
         EXPECT_EQ(asked, c.asks) << c.id;
         EXPECT_LE(driver.ModalRuns() - runs, 1) << c.id;
     }
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     // Without a set that holds arrays there is nothing to export.
     MakeSets(1);
     for (int id : {7172, 7173, 7177, 7178}) {
@@ -595,7 +595,7 @@ TEST_F(DsetObjectsTest, SeveralFilesChosenAtOnceImportAsOneSeries) {
     std::ofstream(a) << "1 10\n2 20\n";
     std::ofstream(b) << "1 30\n2 40\n";
     bool multi = false;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         multi = request.multiSelect;
         win::FileDialogResult result;
         result.accepted = true;
@@ -615,7 +615,7 @@ TEST_F(DsetObjectsTest, SeveralFilesChosenAtOnceImportAsOneSeries) {
     driver.OnNextModal(answer);
     driver.OnNextModal(answer);
     client->Send(win::WM_COMMAND, CM_IMPORTAUTO, 0);
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_TRUE(multi);
     EXPECT_EQ(driver.ModalRuns(), 2) << BoxTexts();
     ASSERT_EQ(client->Count(), 3) << BoxTexts();

@@ -10,7 +10,7 @@
 namespace {
 
 TEST(ExpressionHooks, NumberFieldsAndDiagramTextsEvaluateCommandLanguage) {
-    const ScalarEvaluator savedScalar = GetScalarEvaluator();
+    const ScalarEvaluator savedScalar = GetScalarEvaluatorForTesting();
     InstallExpressionHooks();
 
     double v = 0;

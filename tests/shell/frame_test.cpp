@@ -148,14 +148,14 @@ TEST_F(FrameTest, TheFrameHandsOutOneSharedPrinter) {
     // "Drucker einrichten": the set-up runs over the frame; the same printer again
     // reports no change to the windows.
     int runs = 0;
-    AppPrinter::SetSetupRunner([&](QPrinter&, QWidget* parent) {
+    AppPrinter::SetSetupRunnerForTesting([&](QPrinter&, QWidget* parent) {
         ++runs;
         EXPECT_EQ(parent, frame->Widget());
         return true;
     });
     frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
     EXPECT_EQ(frame->Send(WM_APPPRINTER, 1, 0), 1);
-    AppPrinter::SetSetupRunner(nullptr);
+    AppPrinter::SetSetupRunnerForTesting(nullptr);
     QApplication::processEvents();
     EXPECT_EQ(runs, 2);
     EXPECT_EQ(recorder->printerChanges, 0);
@@ -187,7 +187,7 @@ TEST(AppPrinterTest, PageSetupHandsBackTheChosenMargins) {
     AppPrinter printer;
     MarginRecord margins{1000, 2000, 1500, 2500, kMarginsMetric}; // 10, 20, 15, 25 mm
     QMarginsF seen;
-    AppPrinter::SetPageSetupRunner([&](QPrinter& p, QWidget*) {
+    AppPrinter::SetPageSetupRunnerForTesting([&](QPrinter& p, QWidget*) {
         seen = p.pageLayout().margins(QPageLayout::Millimeter);
         p.setPageMargins(QMarginsF(12, 22, 17, 27), QPageLayout::Millimeter);
         return true;
@@ -200,10 +200,10 @@ TEST(AppPrinterTest, PageSetupHandsBackTheChosenMargins) {
     EXPECT_EQ(margins.right, 1700);
     EXPECT_EQ(margins.bottom, 2700);
     // Cancelled: the record stays.
-    AppPrinter::SetPageSetupRunner([](QPrinter&, QWidget*) { return false; });
+    AppPrinter::SetPageSetupRunnerForTesting([](QPrinter&, QWidget*) { return false; });
     EXPECT_FALSE(printer.PageSetup(nullptr, margins));
     EXPECT_EQ(margins.left, 1200);
-    AppPrinter::SetPageSetupRunner(nullptr);
+    AppPrinter::SetPageSetupRunnerForTesting(nullptr);
     const MarginRecord turned = MarginsToTopFirst({1, 2, 3, 4, 8});
     EXPECT_EQ(turned.left, 2);
     EXPECT_EQ(turned.top, 1);
@@ -392,9 +392,9 @@ TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
         QFile f(folder.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    SetHelpFolder(folder.path());
+    SetHelpFolderForTesting(folder.path());
     QString opened;
-    SetHelpOpener([&](const QString& page) {
+    SetHelpOpenerForTesting([&](const QString& page) {
         opened = page.mid(folder.path().size() + 1);
         return true;
     });
@@ -424,8 +424,8 @@ TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
     opened.clear();
     EXPECT_FALSE(ShowAppHelp(&other, 10, uintptr_t(table)));
     EXPECT_TRUE(opened.isEmpty());
-    SetHelpOpener(nullptr);
-    SetHelpFolder(QString());
+    SetHelpOpenerForTesting(nullptr);
+    SetHelpFolderForTesting(QString());
 }
 
 TEST_F(FrameTest, RecentCommandsGoToTheViewThenToTheClient) {
@@ -557,14 +557,14 @@ class HelpKeys {
 public:
     explicit HelpKeys(DecMDIFrame* frame) {
         VelquoApp::InstallHelpKeys(frame);
-        SetHelpOpener([this](const QString& page) {
+        SetHelpOpenerForTesting([this](const QString& page) {
             pages.push_back(QFileInfo(page).fileName());
             return true;
         });
     }
     ~HelpKeys() {
         VelquoApp::SetHelpMode(false);
-        SetHelpOpener(nullptr);
+        SetHelpOpenerForTesting(nullptr);
         VelquoApp::InstallHelpKeys(nullptr);
     }
     QStringList pages;
@@ -576,25 +576,25 @@ TEST_F(FrameTest, HelpModeTurnsTheNextCommandIntoItsHelp) {
     QTest::keyClick(frame->MainWindow(), Qt::Key_F1, Qt::ShiftModifier);
     win::TestDriver::ReleaseModifiers();
     QApplication::processEvents();
-    EXPECT_TRUE(VelquoApp::HelpMode());
+    EXPECT_TRUE(VelquoApp::HelpModeForTesting());
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     // "Drucker einrichten" in help mode: its help, not the dialog.
     int setups = 0;
-    AppPrinter::SetSetupRunner([&](QPrinter&, QWidget*) { return ++setups > 0; });
+    AppPrinter::SetSetupRunnerForTesting([&](QPrinter&, QWidget*) { return ++setups > 0; });
     frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
     EXPECT_EQ(setups, 0);
     EXPECT_EQ(help.pages, QStringList{"index.html"}); // no page of its own: the contents
-    EXPECT_FALSE(VelquoApp::HelpMode());
+    EXPECT_FALSE(VelquoApp::HelpModeForTesting());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
     EXPECT_EQ(setups, 1);
-    AppPrinter::SetSetupRunner(nullptr);
+    AppPrinter::SetSetupRunnerForTesting(nullptr);
 
     // Escape leaves help mode.
     frame->Send(win::WM_COMMAND, CM_HELPMODE, 0);
-    EXPECT_TRUE(VelquoApp::HelpMode());
+    EXPECT_TRUE(VelquoApp::HelpModeForTesting());
     QTest::keyClick(frame->MainWindow(), Qt::Key_Escape);
-    EXPECT_FALSE(VelquoApp::HelpMode());
+    EXPECT_FALSE(VelquoApp::HelpModeForTesting());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
@@ -604,10 +604,10 @@ TEST_F(FrameTest, F1InAnOpenMenuShowsTheHelpOfTheHighlightedCommand) {
         QFile f(folder.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    SetHelpFolder(folder.path());
+    SetHelpFolderForTesting(folder.path());
     HelpKeys help(frame.get());
     int setups = 0;
-    AppPrinter::SetSetupRunner([&](QPrinter&, QWidget*) { return ++setups > 0; });
+    AppPrinter::SetSetupRunnerForTesting([&](QPrinter&, QWidget*) { return ++setups > 0; });
     QMenu* file = nullptr;
     for (QAction* a : frame->MainWindow()->menuBar()->actions())
         if (a->text() == QStringLiteral("&Datei")) file = a->menu();
@@ -624,9 +624,9 @@ TEST_F(FrameTest, F1InAnOpenMenuShowsTheHelpOfTheHighlightedCommand) {
     EXPECT_FALSE(file->isVisible());
     EXPECT_EQ(setups, 0);
     EXPECT_EQ(help.pages, QStringList{"11714.html"});
-    EXPECT_FALSE(VelquoApp::HelpMode());
-    AppPrinter::SetSetupRunner(nullptr);
-    SetHelpFolder(QString());
+    EXPECT_FALSE(VelquoApp::HelpModeForTesting());
+    AppPrinter::SetSetupRunnerForTesting(nullptr);
+    SetHelpFolderForTesting(QString());
 }
 
 TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
@@ -637,13 +637,13 @@ TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
         f.write("<html><head><title>Velquo Inhalt</title></head><body><p>Erste Schritte</p>"
                 "</body></html>");
     }
-    SetHelpFolder(folder.path());
+    SetHelpFolderForTesting(folder.path());
     HelpKeys help(frame.get());
     auto viewer = [this] {
         return frame->MainWindow()->findChild<QTextBrowser*>(QStringLiteral("HelpViewer"));
     };
     // The launcher cannot open the page: the program's viewer shows it.
-    SetHelpOpener([](const QString&) { return false; });
+    SetHelpOpenerForTesting([](const QString&) { return false; });
     // A main window low on the screen does not push the viewer past its bottom.
     const QRect free = frame->MainWindow()->screen()->availableGeometry();
     frame->MainWindow()->setGeometry(free.left(), free.bottom() - 200, 400, 180);
@@ -671,14 +671,14 @@ TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
     }
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toLocal8Bit() + ":" + path);
-    SetHelpOpener(nullptr);
+    SetHelpOpenerForTesting(nullptr);
     QTest::keyClick(frame->MainWindow(), Qt::Key_F1);
     QTRY_VERIFY_WITH_TIMEOUT(viewer() != nullptr && viewer()->isVisible(), 10000);
     EXPECT_TRUE(viewer()->toPlainText().contains("Erste Schritte"));
     qputenv("PATH", path);
     viewer()->close();
     QApplication::processEvents();
-    SetHelpFolder(QString());
+    SetHelpFolderForTesting(QString());
 }
 
 TEST_F(FrameTest, HelpRequestsOfMenuItemsAndMessageBoxes) {

@@ -233,9 +233,9 @@ TEST_F(ShellTest, AClosedWindowLeavesTheScriptsThatWatchedIt) {
     w->CloseWindow(0);
     ASSERT_EQ(client->Tools().Tools().size(), 1u);
     EXPECT_EQ(client->Tools().Tools()[0].triggers, std::vector<int32_t>{kSetTrigger + 1});
-    client->ToolQueue().QueueSetChange(2, 2, false);
+    client->ToolQueueForTesting().QueueSetChange(2, 2, false);
     frame->Send(WM_SAVESETTINGS, 0, 0);
-    EXPECT_EQ(client->ToolQueue().Count(), 0u);
+    EXPECT_EQ(client->ToolQueueForTesting().Count(), 0u);
 }
 
 TEST(LayerEntries, NamesOfTheirOwnReplaceTheDigit) {

@@ -210,7 +210,7 @@ TEST_F(MenuMergeTest, MergedMenuCommandsReachThePlotAndExportWriteFiles) {
     EXPECT_EQ(plot->draftMode, 1);
 
     std::string answer;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {answer};
@@ -232,7 +232,7 @@ TEST_F(MenuMergeTest, MergedMenuCommandsReachThePlotAndExportWriteFiles) {
     driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
     Choose("&Datei", 6813);
     EXPECT_GT(ReadWholeFile(answer).size(), 0u);
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
 }
 
 TEST_F(MenuMergeTest, ToolBarButtonsGoToTheActivePlotAndHintsAreTexts) {
@@ -269,14 +269,14 @@ TEST_F(MenuMergeTest, ToolBarButtonsGoToTheActivePlotAndHintsAreTexts) {
     // The plot group's "Plot laden" button runs in the plot: its file dialog
     // opens (the user cancels it).
     int asked = 0;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         ++asked;
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
     for (QAction* a : bar->actions())
         if (a->data().toInt() == 6812) a->trigger();
     QApplication::processEvents();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_EQ(asked, 1);
 }
 

@@ -94,11 +94,11 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
     bool startingWhileChoosing = false;
     std::string progressText;
     bool paintedMeanwhile = false;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         EXPECT_EQ(request.title, "Excel Arbeitsmappe importieren (*.xls)");
         // The dialog is open and the office with windows, in which the person
         // marks the ranges, is starting: the dialog did not wait.
-        startingWhileChoosing = CalcOfficeStarting(true) && CalcOfficePid(true) > 0;
+        startingWhileChoosing = CalcOfficeStarting(true) && CalcOfficePidForTesting(true) > 0;
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {book};
@@ -111,7 +111,7 @@ TEST_F(OfficeStartTest, TheImportDialogOpensAtOnceAndTheStartShowsItsProgress) {
         progressText = look.text;
         paintedMeanwhile = look.painted;
     }
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_TRUE(startingWhileChoosing);
     EXPECT_EQ(progressText, "LibreOffice/Calc wird gestartet...");
     EXPECT_TRUE(paintedMeanwhile);
@@ -169,15 +169,15 @@ TEST_F(OfficeStartTest, AScriptsSheetImportShowsTheStartsProgress) {
 TEST_F(OfficeStartTest, CancellingTheImportDialogEndsTheStart) {
     SlowFakeOffice office(folder, 30);
     pid_t started = -1;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
-        started = CalcOfficePid(true);
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
+        started = CalcOfficePidForTesting(true);
         return win::FileDialogResult{};
     });
     client->Send(win::WM_COMMAND, CM_IMPORTEXCEL, 0);
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_GT(started, 0);
     EXPECT_FALSE(CalcOfficeStarting(true));
-    EXPECT_EQ(CalcOfficePid(true), -1);
+    EXPECT_EQ(CalcOfficePidForTesting(true), -1);
     EXPECT_TRUE(driver.Boxes().empty());
 }
 

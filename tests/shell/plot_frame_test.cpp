@@ -163,7 +163,7 @@ TEST_F(PlotFrameTest, MissingTargetPlotMakesANewOne) {
 TEST_F(PlotFrameTest, LoadingCreationAsksForThePlotFile) {
     win::TestDriver driver;
     std::vector<win::FileDialogRequest> asked;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         asked.push_back(request);
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
@@ -173,7 +173,7 @@ TEST_F(PlotFrameTest, LoadingCreationAsksForThePlotFile) {
     ASSERT_TRUE(plot);
     EXPECT_EQ(plot->page.Count(), 0);
     QApplication::processEvents();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, "Plot-Datei laden (*.dgm)");
     EXPECT_FALSE(asked[0].save);

@@ -85,7 +85,7 @@ protected:
         SetProjectWindowMaker(0, nullptr);
         ClearRecentLists();
         client->Tools().Clear();
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         ShellTest::TearDown();
     }
     // The recent list of a settings section as the windows of its kind keep it.
@@ -201,7 +201,7 @@ TEST_F(ProjectTest, TheStatusBarIsClearedAfterASaveAndAnOpen) {
     QObject::connect(frame->MainWindow()->statusBar(), &QStatusBar::messageChanged,
                      frame->MainWindow(), [&](const QString& text) { shown << text; });
     ASSERT_TRUE(Save(file)) << LastBoxText();
-    EXPECT_EQ(frame->StatusText(), "");
+    EXPECT_EQ(frame->StatusTextForTesting(), "");
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird gespeichert #")))
         << shown.first().toStdString();
@@ -209,7 +209,7 @@ TEST_F(ProjectTest, TheStatusBarIsClearedAfterASaveAndAnOpen) {
     // The row grows at most ten times a second: the reading comes later than that.
     QThread::msleep(150);
     ASSERT_TRUE(Open(file)) << LastBoxText();
-    EXPECT_EQ(frame->StatusText(), "");
+    EXPECT_EQ(frame->StatusTextForTesting(), "");
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird geladen  #")))
         << shown.first().toStdString();
@@ -538,14 +538,14 @@ protected:
     ToolBarFrame& Frame() { return static_cast<ToolBarFrame&>(*frame); }
     // A project menu command whose file dialog is answered with the name.
     void MenuCommand(int id, const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([name](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {name};
             return std::optional<win::FileDialogResult>(result);
         });
         client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         QApplication::processEvents();
     }
 };

@@ -54,7 +54,7 @@ protected:
         }
         Prepare();
         ShellTest::SetUp();
-        client->SetManagerOpener(&CountManager);
+        client->SetManagerOpenerForTesting(&CountManager);
         FileLinkHandlers().commandFile = &RememberCommandFile;
     }
     void TearDown() override {
@@ -94,28 +94,28 @@ protected:
 
 TEST_F(StartupTest, WithoutTheDefaultProjectItsLoadingIsSwitchedOff) {
     Pump(); // the start-up command of the client's set-up
-    EXPECT_EQ(client->StartupStage(), 1);
+    EXPECT_EQ(client->StartupStageForTesting(), 1);
     EXPECT_EQ(Client()->ReadInt("StartupProject", 99), 0);
     EXPECT_EQ(g_managerOpened, 0);
     // The splash has faded out: the data-set manager opens.
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);
     Pump();
-    EXPECT_EQ(client->StartupStage(), 2);
+    EXPECT_EQ(client->StartupStageForTesting(), 2);
     EXPECT_EQ(g_managerOpened, 1);
     // The about box's splash posts the command again later: nothing happens.
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);
     Pump();
-    EXPECT_EQ(client->StartupStage(), 2);
+    EXPECT_EQ(client->StartupStageForTesting(), 2);
     EXPECT_EQ(g_managerOpened, 1);
 }
 
 TEST_F(StartupTest, AMenuOpenedDuringTheSplashKeepsTheManagerClosed) {
     Pump();
     client->Send(win::WM_COMMAND, shell::CM_INITMENU, 0);
-    EXPECT_EQ(client->StartupStage(), 3);
+    EXPECT_EQ(client->StartupStageForTesting(), 3);
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);
     Pump();
-    EXPECT_EQ(client->StartupStage(), 4);
+    EXPECT_EQ(client->StartupStageForTesting(), 4);
     EXPECT_EQ(g_managerOpened, 0);
 }
 
@@ -137,10 +137,10 @@ TEST_F(DefaultProjectTest, TheDefaultProjectIsLoadedAsTemplate) {
     Pump();
     EXPECT_STREQ(client->At(0)->Name(), "Aus der Vorlage");
     EXPECT_EQ(client->Projects().ProjectName(), ""); // a template leaves the project unnamed
-    EXPECT_EQ(client->StartupStage(), 3);
+    EXPECT_EQ(client->StartupStageForTesting(), 3);
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);
     Pump();
-    EXPECT_EQ(client->StartupStage(), 4);
+    EXPECT_EQ(client->StartupStageForTesting(), 4);
     EXPECT_EQ(g_managerOpened, 0);
 }
 
@@ -159,7 +159,7 @@ TEST_F(ProjectArgumentTest, AProjectFirstOnTheCommandLineReplacesTheDefault) {
     Pump();
     EXPECT_STREQ(client->At(1)->Name(), "Projekt vom Aufruf");
     EXPECT_EQ(client->Projects().ProjectName(), Path("arbeit.DPR"));
-    EXPECT_EQ(client->StartupStage(), 6);
+    EXPECT_EQ(client->StartupStageForTesting(), 6);
     EXPECT_EQ(Client()->ReadInt("StartupProject", 99), -1); // the default was not considered
     client->Send(win::WM_COMMAND, shell::CM_STARTUP, 0);
     Pump();

@@ -123,7 +123,7 @@ TEST_F(ToolRequestsTest, EventsRunTheirScriptsOneAfterAnotherWithTheirBlocks) {
     EXPECT_EQ(g_runs[0].id, kUserToolBase - 127);
     EXPECT_EQ(g_runs[0].block, (std::vector<double>{5, 4711, 0x10, 127, 2, 1.5, 2.5}));
     EXPECT_EQ(g_runs[1].id, kUserToolBase - 126);
-    EXPECT_EQ(client->ToolQueue().Count(), 0u);
+    EXPECT_EQ(client->ToolQueueForTesting().Count(), 0u);
 }
 
 TEST_F(ToolRequestsTest, AChangedWatchedSetRunsItsScriptAndDroppedRequestsDoNot) {
@@ -142,7 +142,7 @@ TEST_F(ToolRequestsTest, AChangedWatchedSetRunsItsScriptAndDroppedRequestsDoNot)
     g_runs.clear();
     const double event[] = {5, kSetTrigger + 2, 0x10, 0, 0};
     client->Send(WM_CLIENTREQUEST, kCrToolEvent, win::LPARAM(event));
-    EXPECT_EQ(client->ToolQueue().Count(), 1u);
+    EXPECT_EQ(client->ToolQueueForTesting().Count(), 1u);
     client->Send(WM_CLIENTREQUEST, kCrToolDrop, 0);
     Settle();
     EXPECT_TRUE(g_runs.empty());

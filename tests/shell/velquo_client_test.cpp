@@ -31,7 +31,7 @@ protected:
 TEST_F(ClientTest, StartsWithTheWordAndFivePointsOfTheSine) {
     ASSERT_EQ(client->Count(), 2);
     EXPECT_EQ(client->ActiveDataSet(), 0);
-    EXPECT_EQ(client->ActiveSetText(), "1. Datensatz");
+    EXPECT_EQ(client->ActiveSetTextForTesting(), "1. Datensatz");
     const VelquoData* sine = client->At(1);
     ASSERT_EQ(sine->X.DimSize(0), 5);
     const double xs[] = {0.2, 1.35, 2.5, 3.65, 4.8};

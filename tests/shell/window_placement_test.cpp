@@ -59,12 +59,12 @@ TEST_F(WindowPlacementTest, PopupsGreyWhatNobodyAnswersAndTheFrameTakesCtrlShift
     items[1].id = kNobody;
     items[1].text = "Niemand";
     std::vector<win::MenuItem> shown;
-    win::SetPopupMenuHook([&](const win::PopupMenuRequest& request) {
+    win::SetPopupMenuHookForTesting([&](const win::PopupMenuRequest& request) {
         shown = request.items;
         return 0;
     });
     win::TrackPopupMenu(win::Menu(items), 0, 10, 10, window);
-    win::SetPopupMenuHook(nullptr);
+    win::SetPopupMenuHookForTesting(nullptr);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_TRUE(shown[0].IsEnabled());
     EXPECT_FALSE(shown[1].IsEnabled());

@@ -147,10 +147,10 @@ TEST_F(ShellTest, ProgressStatusCyclesItsHashes) {
     for (int i = 1; i <= 41; ++i) {
         frame->Send(WM_STATUSTEXT, 2, reinterpret_cast<win::LPARAM>("Lade"));
         const std::size_t hashes = std::size_t(i % 40);
-        EXPECT_EQ(frame->StatusText(), "Lade " + std::string(hashes, '#')) << i;
+        EXPECT_EQ(frame->StatusTextForTesting(), "Lade " + std::string(hashes, '#')) << i;
     }
     frame->Send(WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>("x=3"));
-    EXPECT_EQ(frame->StatusField(), "x=3");
+    EXPECT_EQ(frame->StatusFieldForTesting(), "x=3");
 }
 
 TEST_F(ShellTest, CtrlWheelZoomsTheWindowByATenth) {
@@ -189,16 +189,16 @@ TEST_F(ShellTest, ClosingAWindowAsksOnlyWhenItsStateIsNotRecorded) {
 TEST(Help, AMissingPageNamesTheHelpFolder) {
     win::TestDriver driver;
     int opened = 0;
-    SetHelpOpener([&](const QString&) { return ++opened > 0; });
+    SetHelpOpenerForTesting([&](const QString&) { return ++opened > 0; });
     EXPECT_TRUE(ShowAppHelp(nullptr, 3, 0));
     EXPECT_EQ(opened, 1);
     EXPECT_FALSE(ShowAppHelp(nullptr, 2, 0));
     EXPECT_TRUE(driver.Boxes().empty());
 
-    SetHelpFolder(QStringLiteral("/nonexistent/velquo-help"));
+    SetHelpFolderForTesting(QStringLiteral("/nonexistent/velquo-help"));
     EXPECT_FALSE(ShowAppHelp(nullptr, 1, 7692));
-    SetHelpFolder(QString());
-    SetHelpOpener(nullptr);
+    SetHelpFolderForTesting(QString());
+    SetHelpOpenerForTesting(nullptr);
     EXPECT_EQ(opened, 1);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Fehler beim Starten der Hilfe:");
@@ -245,5 +245,5 @@ TEST_F(ShellTest, AnErrorInAHandlerIsShownAndTheProgramGoesOn) {
     EXPECT_EQ(driver.Boxes()[0].text, "Datensatz fehlt");
     // Still usable: the next command runs.
     frame->Send(shell::WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>("weiter"));
-    EXPECT_EQ(frame->StatusField(), "weiter");
+    EXPECT_EQ(frame->StatusFieldForTesting(), "weiter");
 }

@@ -156,13 +156,13 @@ TEST(DialogsInUse, CtrlPageUpJumpsToTheMaximumWhateverTheKeyboardSaysNow) {
     driver.OnNextModal([&](Window& w) {
         TestDriver::Focus(w, IDC_INPUT_EDIT);
         QWidget* edit = w.ChildWithId(IDC_INPUT_EDIT)->Widget();
-        SetSimulatedModifiers(Qt::NoModifier);
+        SetSimulatedModifiersForTesting(Qt::NoModifier);
         SendKey(edit, Qt::Key_PageUp, Qt::ControlModifier);
         EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_INPUT_EDIT), "1000");
         // And Ctrl let go in the event while the keyboard still holds it.
-        SetSimulatedModifiers(Qt::ControlModifier);
+        SetSimulatedModifiersForTesting(Qt::ControlModifier);
         SendKey(edit, Qt::Key_PageDown);
-        SetSimulatedModifiers(std::nullopt);
+        SetSimulatedModifiersForTesting(std::nullopt);
         EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_INPUT_EDIT), "990");
         TestDriver::Click(w, IDOK);
     });

@@ -238,9 +238,9 @@ TEST_F(DragListTest, SpaceTogglesAndDelDeletesTheSelectedEntry) {
     EXPECT_EQ(list->GetSelIndex(), 1); // the same position again
     EXPECT_EQ(owner.codes.back(), DragListData::kReqSelectAfterDelete);
     // Ctrl+Del asks the owner first; a cancel keeps everything.
-    SetSimulatedModifiers(Qt::ControlModifier);
+    SetSimulatedModifiersForTesting(Qt::ControlModifier);
     list->Send(WM_KEYDOWN, VK_DELETE, 0);
-    SetSimulatedModifiers(std::nullopt);
+    SetSimulatedModifiersForTesting(std::nullopt);
     EXPECT_EQ(owner.codes.back(), DragListData::kReqMatch);
     EXPECT_EQ(list->GetCount(), 4);
 }

@@ -61,7 +61,7 @@ const char* CommandLanguage(const char* text, double* result) {
 class EditVariantsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = GetScalarEvaluator();
+        saved = GetScalarEvaluatorForTesting();
         SetScalarEvaluator(&CommandLanguage);
     }
     void TearDown() override {

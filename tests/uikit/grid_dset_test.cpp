@@ -367,7 +367,7 @@ const char* CommandLanguageGridDset(const char* text, double* result) {
 class DblGridTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = GetScalarEvaluator();
+        saved = GetScalarEvaluatorForTesting();
         SetScalarEvaluator(&CommandLanguageGridDset);
     }
     void TearDown() override {

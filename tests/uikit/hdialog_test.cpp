@@ -116,7 +116,7 @@ protected:
     void TearDown() override {
         App::Instance().SetMainWindow(nullptr);
         SetHelpLauncher(nullptr);
-        SetSimulatedModifiers(std::nullopt);
+        SetSimulatedModifiersForTesting(std::nullopt);
         SetHelpContext(0);
     }
     OwnerHdialog frame;
@@ -268,9 +268,9 @@ TEST_F(HDialogTest, CtrlWheelEventsOverTheDialogZoomIt) {
         dlg.SetWindowPos(0, 0, 200, 300, SWP_NOMOVE);
         QWheelEvent e(QPointF(2, 2), QPointF(target->mapToGlobal(QPoint(2, 2))), QPoint(),
                       QPoint(0, 120), Qt::NoButton, mods, Qt::NoScrollPhase, false);
-        SetSimulatedModifiers(mods);
+        SetSimulatedModifiersForTesting(mods);
         QApplication::sendEvent(target, &e);
-        SetSimulatedModifiers(std::nullopt);
+        SetSimulatedModifiersForTesting(std::nullopt);
         return std::pair<int, int>{dlg.GetWindowRect().Width(), dlg.GetWindowRect().Height()};
     };
     using Size = std::pair<int, int>;
@@ -436,9 +436,9 @@ TEST_F(HDialogTest, F1ShowsTheDialogsHelpAndCtrlF1TheFocusedControls) {
         dlg.ShowWindow(SW_SHOW);
         TestDriver::Focus(dlg, c.focus);
         help.calls.clear();
-        SetSimulatedModifiers(c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
+        SetSimulatedModifiersForTesting(c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
         TestDriver::PressKey(dlg, Qt::Key_F1, c.ctrl ? Qt::ControlModifier : Qt::NoModifier);
-        SetSimulatedModifiers(std::nullopt);
+        SetSimulatedModifiersForTesting(std::nullopt);
         ASSERT_EQ(help.calls.size(), 1u) << c.name;
         EXPECT_EQ(help.calls[0].command, HELP_CONTEXT) << c.name;
         EXPECT_EQ(help.calls[0].data, c.topic) << c.name;

@@ -75,7 +75,7 @@ struct FieldDialog : Dialog {
 class NumberEditTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        saved = GetScalarEvaluator();
+        saved = GetScalarEvaluatorForTesting();
         SetScalarEvaluator(&CommandLanguageNumberEdit);
     }
     void TearDown() override {
@@ -443,7 +443,7 @@ TEST_F(NumberEditTest, BindingAndInternalStorage) {
 }
 
 TEST(EvalHook, PlainNumbersWithoutAnEvaluatorAndTheCommaRetry) {
-    const ScalarEvaluator saved = GetScalarEvaluator();
+    const ScalarEvaluator saved = GetScalarEvaluatorForTesting();
     SetScalarEvaluator(nullptr);
     double x = 0;
     EXPECT_EQ(EvaluateScalar(" =2.5", &x), nullptr);

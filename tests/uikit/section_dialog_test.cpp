@@ -253,10 +253,10 @@ TEST(SmallHelpers, FontSteps) {
     EXPECT_EQ(LogFontHeight(*holder.font), -16);
     ChangeWindowFont(holder, nullptr, -0.01); // at least one pixel
     EXPECT_EQ(LogFontHeight(*holder.font), -15);
-    SetFontDialogHook([](QFont&) { return false; });
+    SetFontDialogHookForTesting([](QFont&) { return false; });
     ChangeWindowFont(holder, nullptr, 0);
     EXPECT_EQ(LogFontHeight(*holder.font), -15);
-    SetFontDialogHook(nullptr);
+    SetFontDialogHookForTesting(nullptr);
 }
 
 } // namespace
@@ -311,9 +311,9 @@ TEST(HTabControl, PagesFollowTheTabsAndTheirMnemonics) {
     // Alt+K selects the second tab.
     MSG msg{host.GetHandle(), WM_SYSKEYDOWN, 'K', 0};
     TestDriver::ReleaseModifiers();
-    SetSimulatedModifiers(Qt::AltModifier);
+    SetSimulatedModifiersForTesting(Qt::AltModifier);
     const bool taken = host.PreProcessMsg(msg);
-    SetSimulatedModifiers(std::nullopt);
+    SetSimulatedModifiersForTesting(std::nullopt);
     EXPECT_TRUE(taken);
     EXPECT_EQ(host.tabs->GetSel(), 1);
     EXPECT_TRUE(Shown(host, 311));

@@ -88,9 +88,9 @@ public:
     FakeClient() {
         x.Construct1D(kArryDouble, 3);
         y.Construct1D(kArryDouble, 3);
-        SetClientServices(this);
+        SetClientServicesForTesting(this);
     }
-    ~FakeClient() override { SetClientServices(nullptr); }
+    ~FakeClient() override { SetClientServicesForTesting(nullptr); }
 
     int32_t AddWindows(IdxSel& list, int32_t kind, int32_t parameter) override {
         kinds.push_back(kind);
@@ -440,7 +440,7 @@ TEST(ChooseDataSource, RefusedTransferAndCancelAndData) {
     kind = -6;
     ChooseDataSource(nullptr, &data, &name, &kind, nullptr);
     EXPECT_EQ(client.sources, (std::vector<int32_t>{-2, -2, -2, 6}));
-    SetClientServices(nullptr);
+    SetClientServicesForTesting(nullptr);
     EXPECT_STREQ(ChooseDataSource(nullptr, &data, &name, &kind, nullptr),
                  "Datentransfer nicht möglich!");
 }

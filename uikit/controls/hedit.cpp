@@ -30,7 +30,7 @@ const char* PlainNumber(const char* text, double* result) {
 void SetScalarEvaluator(ScalarEvaluator evaluator) {
     g_evaluator = evaluator;
 }
-ScalarEvaluator GetScalarEvaluator() {
+ScalarEvaluator GetScalarEvaluatorForTesting() {
     return g_evaluator;
 }
 

@@ -32,7 +32,7 @@ inline constexpr win::UINT WM_EDITFORWARDKEY = 318;
 // plain numbers are read.
 using ScalarEvaluator = const char* (*)(const char* text, double* result);
 void SetScalarEvaluator(ScalarEvaluator evaluator);
-ScalarEvaluator GetScalarEvaluator();
+ScalarEvaluator GetScalarEvaluatorForTesting();
 // Evaluates once through the installed evaluator.
 const char* EvaluateScalar(const char* text, double* result);
 // Evaluates; when that fails and the text holds a "," but no ".", evaluates

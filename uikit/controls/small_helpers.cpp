@@ -26,7 +26,7 @@ QFont DefaultFont() {
 
 } // namespace
 
-void SetFontDialogHook(FontDialogHook hook) {
+void SetFontDialogHookForTesting(FontDialogHook hook) {
     g_fontHook = hook;
 }
 

@@ -21,7 +21,7 @@ struct FontHolder {
 // The font dialog of ChangeWindowFont with step 0: true and the chosen font when
 // confirmed. Tests install their own answer; null restores the system dialog.
 using FontDialogHook = bool (*)(QFont& font);
-void SetFontDialogHook(FontDialogHook hook);
+void SetFontDialogHookForTesting(FontDialogHook hook);
 
 // step != 0: the height in pixels changes by max(1, ceil(|h| * |step|)), larger
 // for a positive step; step 0: the font dialog. The holder gets the new font and

@@ -47,5 +47,5 @@ public:
 };
 
 // Installs the client (not owned); null removes it.
-void SetClientServices(ClientServices* client);
+void SetClientServicesForTesting(ClientServices* client);
 ClientServices* GetClientServices();

@@ -54,7 +54,7 @@ int32_t SpecFlags(const InputDlgSpec* spec) {
 
 } // namespace
 
-void SetClientServices(ClientServices* client) {
+void SetClientServicesForTesting(ClientServices* client) {
     g_client = client;
 }
 ClientServices* GetClientServices() {

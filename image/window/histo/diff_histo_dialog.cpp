@@ -71,7 +71,7 @@ DeviationPlot ComputeDeviationPlot(const ImageList& list, const DeviationChoices
     return plot;
 }
 
-const DeviationPlot& ShownDeviationPlot() {
+const DeviationPlot& ShownDeviationPlotForTesting() {
     return g_shown;
 }
 

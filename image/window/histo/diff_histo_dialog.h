@@ -42,7 +42,7 @@ struct DeviationPlot {
 DeviationPlot ComputeDeviationPlot(const ImageList& list, const DeviationChoices& choices);
 
 // The plot the dialog shows at present (the last one it computed).
-const DeviationPlot& ShownDeviationPlot();
+const DeviationPlot& ShownDeviationPlotForTesting();
 
 // Runs the dialog modally; true when it ends with "&Zurück".
 bool RunDiffHistoDialog(win::Window* parent, const ImageList& list, bool unmarkedFirst);

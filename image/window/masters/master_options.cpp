@@ -241,7 +241,7 @@ MasterOptionValues& MasterOptions() {
     return g_values;
 }
 
-void ResetMasterOptions() {
+void ResetMasterOptionsForTesting() {
     g_values = MasterOptionValues{};
     RememberedRawChoice() = -1;
 }

@@ -85,9 +85,9 @@ inline constexpr uint32_t kFlatRed = 0x1, kFlatGreen = 0x2, kFlatBlue = 0x4, kFl
                           kFlatRemovePixels = 0x100, kFlatRadial = 0x2000, kFlatEqualise = 0x8000,
                           kFlatProportional = 0x10000;
 
-// The program-wide values (tests set them back with ResetMasterOptions).
+// The program-wide values (tests set them back with ResetMasterOptionsForTesting).
 MasterOptionValues& MasterOptions();
-void ResetMasterOptions();
+void ResetMasterOptionsForTesting();
 
 // Runs the option dialog of the kind (kComputeDark, kComputeFlat or
 // kComputeHotPixels) for the view's master computation: `singleImage` when the

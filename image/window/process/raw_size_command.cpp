@@ -90,7 +90,7 @@ bool RawSizeCompatibility(ImageWindow& /*view*/) {
     return ProgramImageOptions().oddCompatibility;
 }
 
-void ResetRawSizeCompatibility() {
+void ResetRawSizeCompatibilityForTesting() {
     ProgramImageOptions().oddCompatibility = ImageProgramOptions{}.oddCompatibility;
 }
 

@@ -20,7 +20,7 @@ enum : int {
 // settings, read when a window is set up; on unless stored otherwise).
 bool RawSizeCompatibility(ImageWindow& view);
 // Tests set it back.
-void ResetRawSizeCompatibility();
+void ResetRawSizeCompatibilityForTesting();
 // A document that brings masters read from their files and a list whose master
 // frame is a camera RAW one row higher or lower than those masters was saved
 // under the other RAW size mode: the window's mode is turned when the frame then

@@ -89,11 +89,11 @@ void LiveCapture::Enable(win::CommandEnabler& ce) const {
     ce.Enable(true);
 }
 
-int32_t LiveCapture::PreviewPeriod() const {
+int32_t LiveCapture::PreviewPeriodForTesting() const {
     return previewTimer->isActive() ? previewTimer->interval() : 0;
 }
 
-int32_t LiveCapture::ExposurePeriod() const {
+int32_t LiveCapture::ExposurePeriodForTesting() const {
     return exposureTimer->isActive() ? exposureTimer->interval() : 0;
 }
 

@@ -58,8 +58,8 @@ public:
     int32_t FrameRate() const { return frameRate; }
     int32_t ExposureSeconds() const { return exposureSeconds; }
     // Milliseconds between preview frames and between exposure pulses (0: off).
-    int32_t PreviewPeriod() const;
-    int32_t ExposurePeriod() const;
+    int32_t PreviewPeriodForTesting() const;
+    int32_t ExposurePeriodForTesting() const;
     int32_t SavedFrames() const { return savedFrames; }
     // The size and pixel format of the last frame shown.
     const VideoFrameFormat& VideoFormat() const { return lastFormat; }

@@ -29,7 +29,7 @@ using win::TestDriver;
 class FileInfoCopyTest : public ProgramWindowsTest {
 protected:
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         ProgramWindowsTest::TearDown();
     }
     TempFolder folder;
@@ -43,7 +43,7 @@ TEST_F(FileInfoCopyTest, TheFileInformationCopiesADiagramOfAPlotFile) {
     WriteWholeFile(file, records.data(), records.size());
     CopyTextToClipboard(frame->GetHandle(), "leer", true);
 
-    win::SetFileDialogHook([file](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([file](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {file};

@@ -58,7 +58,7 @@ bool Exists(const std::string& file) {
 class ScriptedFileDialogs {
 public:
     ScriptedFileDialogs() {
-        win::SetFileDialogHook([this](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this](const win::FileDialogRequest& request) {
             requests.push_back(request);
             win::FileDialogResult result;
             if (answers.empty()) return result;
@@ -67,7 +67,7 @@ public:
             return result;
         });
     }
-    ~ScriptedFileDialogs() { win::SetFileDialogHook({}); }
+    ~ScriptedFileDialogs() { win::SetFileDialogHookForTesting({}); }
     void Choose(std::vector<std::string> names, int filterIndex = 1) {
         answers.push_back({true, std::move(names), filterIndex});
     }

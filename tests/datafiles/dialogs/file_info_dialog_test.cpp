@@ -136,7 +136,7 @@ protected:
         owner.SetWindowText("Messungen");
     }
     void TearDown() override {
-        SetFileDialogHook({});
+        SetFileDialogHookForTesting({});
         MainFrameFileTest::TearDown();
     }
     std::string WriteXdf() {
@@ -341,7 +341,7 @@ TEST_F(FileInfoDialogTest, ChoosingFilesThroughTheOpenDialog) {
     const std::string second = Write("zwei.txt", "5 6\n7 8\n");
     std::vector<FileDialogRequest> asked;
     std::vector<std::optional<std::string>> answers = {second, std::nullopt};
-    SetFileDialogHook([&](const FileDialogRequest& request) {
+    SetFileDialogHookForTesting([&](const FileDialogRequest& request) {
         asked.push_back(request);
         FileDialogResult result;
         if (!answers.empty() && answers.front()) {

@@ -30,7 +30,7 @@ class ImportFilesTest : public MainFrameFileTest {
 protected:
     void SetUp() override {
         MainFrameFileTest::SetUp();
-        SetFileDialogHook([this](const FileDialogRequest& request) {
+        SetFileDialogHookForTesting([this](const FileDialogRequest& request) {
             asked.push_back(request);
             FileDialogResult result;
             if (!answers.empty()) {
@@ -42,7 +42,7 @@ protected:
         data.SetParent(&frame);
     }
     void TearDown() override {
-        SetFileDialogHook({});
+        SetFileDialogHookForTesting({});
         MainFrameFileTest::TearDown();
     }
     std::vector<FileDialogRequest> asked;

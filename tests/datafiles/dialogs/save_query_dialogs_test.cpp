@@ -56,7 +56,7 @@ protected:
     }
     void TearDown() override {
         App::Instance().SetMainWindow(nullptr);
-        SetSimulatedModifiers(std::nullopt);
+        SetSimulatedModifiersForTesting(std::nullopt);
     }
     Window frame;
     TestDriver driver;
@@ -367,9 +367,9 @@ TEST_F(SaveQueryTest, CtrlPlusAndMinusScaleAllLines) {
             return d.ChildWithId(IDC_COMMENT_LINE1 + i)->Widget()->font().pointSize();
         };
         auto press = [&](int key, Qt::KeyboardModifiers mods) {
-            SetSimulatedModifiers(mods);
+            SetSimulatedModifiersForTesting(mods);
             TestDriver::PressKey(w, key, mods);
-            SetSimulatedModifiers(std::nullopt);
+            SetSimulatedModifiersForTesting(std::nullopt);
         };
         const int start = size(0);
         ASSERT_GT(start, 0);

@@ -100,7 +100,7 @@ TEST(CalcAppTest, KilledOfficeGivesAMessageAndStartsAnew) {
     SpreadSheetLink link;
     ASSERT_TRUE(link.Start(nullptr, kSheetFormatOds, 0)) << link.detail;
     ASSERT_EQ(link.Active(), &link.Calc());
-    const pid_t pid = CalcOfficePid();
+    const pid_t pid = CalcOfficePidForTesting();
     ASSERT_GT(pid, 0);
     ::kill(-pid, SIGKILL);
     try {
@@ -114,7 +114,7 @@ TEST(CalcAppTest, KilledOfficeGivesAMessageAndStartsAnew) {
     // The next start brings up a new office.
     SpreadSheetLink again;
     ASSERT_TRUE(again.Start(nullptr, kSheetFormatOds, 0)) << again.detail;
-    EXPECT_NE(CalcOfficePid(), pid);
+    EXPECT_NE(CalcOfficePidForTesting(), pid);
     EXPECT_GE(again.Active()->OpenSheets(), 1);
     again.Active()->Close();
 }
@@ -123,13 +123,13 @@ TEST(CalcAppTest, HungOfficeIsEndedByTheWatchdog) {
     SKIP_WITHOUT_OFFICE();
     SpreadSheetLink link;
     ASSERT_TRUE(link.Start(nullptr, kSheetFormatOds, 0)) << link.detail;
-    const pid_t pid = CalcOfficePid();
+    const pid_t pid = CalcOfficePidForTesting();
     ASSERT_GT(pid, 0);
-    SetCalcTimeouts(2000, 90000);
+    SetCalcTimeoutsForTesting(2000, 90000);
     ::kill(-pid, SIGSTOP);
     EXPECT_THROW(link.Active()->OpenSheets(), SheetError);
-    SetCalcTimeouts(120000, 90000);
-    EXPECT_EQ(CalcOfficePid(), -1);
+    SetCalcTimeoutsForTesting(120000, 90000);
+    EXPECT_EQ(CalcOfficePidForTesting(), -1);
     EXPECT_EQ(ConnectionThreads(), 0);
 }
 

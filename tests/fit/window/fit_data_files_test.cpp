@@ -30,7 +30,7 @@ namespace {
 class FitDataFilesTest : public FitWindowTest {
 protected:
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         FitWindowTest::TearDown();
     }
     std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
@@ -55,7 +55,7 @@ protected:
     }
     // Answers the file dialog with the path; the request it saw goes to *seen.
     static void Answer(const std::string& path, win::FileDialogRequest* seen = nullptr) {
-        win::SetFileDialogHook([path, seen](const win::FileDialogRequest& r) {
+        win::SetFileDialogHookForTesting([path, seen](const win::FileDialogRequest& r) {
             if (seen) *seen = r;
             win::FileDialogResult result;
             result.accepted = true;
@@ -100,7 +100,7 @@ TEST_F(FitDataFilesTest, DataFromAFileComeInAndOpenAgainFromTheRecentFiles) {
             if (a->menu() && a->text() == QString("Ver&zeichnisse")) folders = true;
     }
     EXPECT_TRUE(folders);
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     // Chosen from there, the file is read again.
     ChooseSet(1);
     f->Send(win::WM_COMMAND, shell::CM_WINRECENT_FIRST, 0);

@@ -851,9 +851,9 @@ public:
             y.At1D<double>(i) = 10 + i;
             z.At1D<double>(i) = 20 + i;
         }
-        SetClientServices(this);
+        SetClientServicesForTesting(this);
     }
-    ~OneSetClient() override { SetClientServices(nullptr); }
+    ~OneSetClient() override { SetClientServicesForTesting(nullptr); }
     int32_t AddWindows(IdxSel&, int32_t, int32_t) override { return kClientRefused; }
     int32_t AddDiagrams(IdxSel&, int32_t) override { return kClientRefused; }
     int32_t TransferData(DataTransferRequest& r) override {
@@ -906,7 +906,7 @@ TEST_F(FitRunTest, WeightsComeFromAFieldOfADataSet) {
         EXPECT_EQ(f->weightMode, 3);
         EXPECT_EQ(Column(f->weights), (std::vector<double>{20, 21, 22, 23}));
     }
-    SetClientServices(before);
+    SetClientServicesForTesting(before);
 }
 
 TEST_F(FitRunTest, WeightsAreComputedFromTheFitDataByAFormula) {

@@ -98,7 +98,7 @@ void ExpectSameMaster(const MasterImage& a, const MasterImage& b) {
 
 class MasterReadTest : public ::testing::Test {
 protected:
-    void TearDown() override { SetMasterReading(MasterReading::kPlanesWhereExact); }
+    void TearDown() override { SetMasterReadingForTesting(MasterReading::kPlanesWhereExact); }
     TempFolder folder;
 };
 
@@ -112,8 +112,8 @@ TEST_F(MasterReadTest, StraightPlanesEqualThePlanesOfTheRecords) {
             std::string messages[2];
             bool straight[2] = {true, true};
             for (int32_t road = 0; road < 2; ++road) {
-                SetMasterReading(road == 0 ? MasterReading::kThroughRecords
-                                           : MasterReading::kPlanesWhereExact);
+                SetMasterReadingForTesting(road == 0 ? MasterReading::kThroughRecords
+                                                     : MasterReading::kPlanesWhereExact);
                 ImageSettings settings;
                 Arry badPixels;
                 const std::unique_ptr<ImageFileIter> reader = setup.make(settings, badPixels);

@@ -57,7 +57,7 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ShellTest::TearDown();
     }
     // Data set n holds a w x h image in Z.
@@ -519,7 +519,7 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
                                 .string();
     std::filesystem::remove(dim);
     bool accept = false;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         titles.push_back(request.title);
         win::FileDialogResult result;
         result.accepted = accept;
@@ -532,7 +532,7 @@ TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
     accept = true;
     driver.AnswerNextBox(win::IDYES);
     EXPECT_TRUE(frame->CanClose());
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_TRUE(std::filesystem::exists(dim));
     ASSERT_EQ(titles.size(), 2u);
     EXPECT_EQ(titles[0], "Bildbearbeitung speichern (*.dim)");

@@ -59,7 +59,7 @@ protected:
         ASSERT_NE(NewBitmapFrame(*client, -1, nullptr, false, nullptr), nullptr);
         Settle();
         driver.emplace();
-        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = names;

@@ -92,20 +92,20 @@ protected:
         SetClientCommand(CM_NEWDATAVIEW, CM_NEWDATAVIEW, nullptr);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         FileLinkHandlers() = StartupFileHandlers{};
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         ShellTest::TearDown();
     }
     std::string Path(const char* name) const { return dir.path().toStdString() + "/" + name; }
     // A project menu command whose file dialog is answered with the name.
     void MenuCommand(int id, const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([name](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {name};
             return std::optional<win::FileDialogResult>(result);
         });
         client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         QApplication::processEvents();
     }
     std::string LastBoxText() const {
@@ -263,14 +263,14 @@ TEST_F(ProjectWindowsTest, TheImageWindowKeepsItsDimNameThroughTheProject) {
     MakePixelArray(picture, 8, 6);
     view->SetLocalImage(picture);
     const std::string dim = Path("bild.dim");
-    win::SetFileDialogHook([dim](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([dim](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {dim};
         return std::optional<win::FileDialogResult>(result);
     });
     ASSERT_TRUE(view->FileOps().SaveDim(false));
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     ASSERT_TRUE(view->OwnFile());
 
     const std::string project = Path("mit_bild.dpr");

@@ -59,7 +59,7 @@ protected:
         MakeFolder("recent_images");
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ClearLists();
         ImageWindowTest::TearDown();
     }
@@ -79,12 +79,12 @@ protected:
     }
     // The next file dialog answers `path`; its request is kept.
     void ChooseFile(const std::string& path) {
-        win::SetFileDialogHook([this, path](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this, path](const win::FileDialogRequest& request) {
             requests.push_back(request);
             win::FileDialogResult result;
             result.accepted = !path.empty();
             if (result.accepted) result.names = {path};
-            win::SetFileDialogHook({});
+            win::SetFileDialogHookForTesting({});
             return std::optional<win::FileDialogResult>(result);
         });
     }
@@ -230,11 +230,11 @@ TEST_F(RecentImagesTest, TheDarkPopupListsTheRecentFiles) {
 TEST_F(RecentImagesTest, SavingUnderANewNameAsksForTheDescription) {
     // Two files chosen with Strg+O: the list's master names the image.
     const std::string a = WritePicture("mond.fits", 0), b = WritePicture("mond2.fits", 9);
-    win::SetFileDialogHook([a, b](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([a, b](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {a, b};
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         return std::optional<win::FileDialogResult>(result);
     });
     Press(Qt::Key_O, Qt::ControlModifier);

@@ -26,7 +26,7 @@ protected:
         return name;
     }
     void Open(TrnFrame* f, const std::string& name) {
-        win::SetFileDialogHook([name](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([name](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {name};
@@ -34,7 +34,7 @@ protected:
         });
         f->Send(win::WM_COMMAND, CM_TRN_LOADMEASUREMENT, 0);
         Settle();
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
     }
     QTemporaryDir dir;
 };

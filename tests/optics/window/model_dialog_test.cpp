@@ -402,7 +402,7 @@ TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
     QTemporaryDir dir;
     const std::string saved = dir.filePath("schichten.trd").toStdString();
     ASSERT_TRUE(f->SaveEvaluation(saved.c_str()));
-    win::SetFileDialogHook([saved](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([saved](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {saved};
@@ -440,7 +440,7 @@ TEST_F(OpticsModelDialogTest, LayersFromAFileAreChosenOrInsertedAll) {
             names.push_back(e.layers.At(i)->p.name);
         EXPECT_EQ(names, c.names);
     }
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
 }
 
 // The dialog as it first shows: the layer list names the layer on every page

@@ -54,7 +54,7 @@ protected:
         DataSetTest::TearDown();
         SetClientCommand(shell::CM_OPTICSWINDOW, shell::CM_OPTICSWINDOW, nullptr);
         SetProjectWindowMaker(kTrnProjectKind, nullptr);
-        SetMeasurementFileLoader(nullptr);
+        SetMeasurementFileLoaderForTesting(nullptr);
         SetObjectKindHandler(kCoOptics, nullptr);
         LoadedFiles().clear();
         SetDiagramCurvePainter(kDiagram2D, nullptr);

@@ -635,12 +635,12 @@ TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
     LoadThroughKey(f, Path("probe.cry"));
     const std::string target = Path("beim_schliessen.trd");
     // A cancelled save dialog keeps the window open.
-    win::SetFileDialogHook([](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([](const win::FileDialogRequest&) {
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
     driver.AnswerNextBox(win::IDYES);
     EXPECT_FALSE(f->CanClose());
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     FileDialogAnswer answer(target);
     driver.AnswerNextBox(win::IDYES);
     EXPECT_TRUE(f->CanClose());
@@ -763,7 +763,7 @@ TEST_F(OpticsFilesTest, ACommandFileLoadsSetsAThicknessAndReadsR) {
                                             << "RS = OPT.GETSIM(1)\r\n"
                                             << "?DICKE\r\n"
                                             << "?RS[10]\r\n";
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {script};
@@ -777,7 +777,7 @@ TEST_F(OpticsFilesTest, ACommandFileLoadsSetsAThicknessAndReadsR) {
          ++i)
         Settle();
     Settle();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     const std::vector<TrnFrame*> windows = OpticsWindows();
     ASSERT_EQ(windows.size(), 1u);
     TrnFrame* f = windows[0];

@@ -248,7 +248,7 @@ TEST_F(OpticsWindowTest, RenormalisingAsksForTheNewMaximumAndScales) {
 }
 
 TEST_F(OpticsWindowTest, ThreeDroppedFilesAskAndNoLoadsTwoSeries) {
-    SetMeasurementFileLoader(&FakeLoader);
+    SetMeasurementFileLoaderForTesting(&FakeLoader);
     TrnFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     EXPECT_TRUE(f->AcceptsFiles());
@@ -324,7 +324,7 @@ TEST_F(OpticsWindowTest, ADraggedRectangleWithShiftZoomsExactly) {
 }
 
 TEST_F(OpticsWindowTest, AnEvaluationFileBringsItsSettings) {
-    SetMeasurementFileLoader(&FakeLoader);
+    SetMeasurementFileLoaderForTesting(&FakeLoader);
     TrnFrame* f = NewTrnFrame(*client, "/mess/probe.trd");
     ASSERT_NE(f, nullptr);
     Settle();

@@ -519,7 +519,7 @@ TEST_F(OpticsWindowTest, ACommandFileSetsTheRangeAndTitleOfThePlotsAxis) {
                                             << "OK1 = OPT.SETAXIS(1, , 0.2, 0.95)\r\n"
                                             << "OK2 = OPT.SETAXISTEXT(1, \"Durchlass\")\r\n"
                                             << "?OK1 + 10 * OK2\r\n";
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {script};
@@ -532,7 +532,7 @@ TEST_F(OpticsWindowTest, ACommandFileSetsTheRangeAndTitleOfThePlotsAxis) {
          ++i)
         Settle();
     Settle();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     const std::vector<TrnFrame*> windows = OpticsWindows();
     ASSERT_EQ(windows.size(), 1u);
     TrnFrame* f = windows[0];

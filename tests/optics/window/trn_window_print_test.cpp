@@ -38,16 +38,16 @@ struct PdfPrinter {
     QString pdf;
     int dialogs = 0;
     PdfPrinter() : pdf(dir.filePath("optics.pdf")) {
-        printer.SetPdfOutput(pdf, 297, 210, 300);
+        printer.SetPdfOutputForTesting(pdf, 297, 210, 300);
         SetPrinterLookup([this](win::Window*) { return &printer; });
-        SetPrintDialogRunner([this](QPrinter&, QWidget*) {
+        SetPrintDialogRunnerForTesting([this](QPrinter&, QWidget*) {
             ++dialogs;
             return true;
         });
     }
     ~PdfPrinter() {
         SetPrinterLookup(nullptr);
-        SetPrintDialogRunner(nullptr);
+        SetPrintDialogRunnerForTesting(nullptr);
     }
 };
 

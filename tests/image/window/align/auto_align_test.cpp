@@ -110,7 +110,7 @@ protected:
         flipped = same < kWAutoAlign / 2;
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ResetStackMemory();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
@@ -249,11 +249,11 @@ TEST_F(AutoAlignTest, TwentyTurnedScaledFramesAlignWithinFiveHundredthsOfAPixelA
     // The list as text, read into another window.
     const std::string text = dir.filePath("liste.txt").toStdString();
     const auto choose = [](const std::string& path) {
-        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};
-            win::SetFileDialogHook({});
+            win::SetFileDialogHookForTesting({});
             return std::optional<win::FileDialogResult>(result);
         });
     };

@@ -615,9 +615,9 @@ TEST_F(ManualAlignTest, CtrlF1ShowsTheHelpOfTheFocusedControl) {
     driver_.OnNextModal([&](win::Window& dialog) {
         for (int id : {19471, 19491, 19455}) { // gain, "&Übernehmen", only marked frames
             win::TestDriver::Focus(dialog, id);
-            win::SetSimulatedModifiers(Qt::ControlModifier);
+            win::SetSimulatedModifiersForTesting(Qt::ControlModifier);
             win::TestDriver::PressKey(dialog, Qt::Key_F1, Qt::ControlModifier);
-            win::SetSimulatedModifiers(std::nullopt);
+            win::SetSimulatedModifiersForTesting(std::nullopt);
         }
         win::TestDriver::Click(dialog, 19490);
     });

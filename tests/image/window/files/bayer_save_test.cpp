@@ -88,12 +88,12 @@ protected:
     }
     void TearDown() override {
         RememberedSaveChoice() = SaveChoice{};
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ImageWindowTest::TearDown();
     }
     // The program's next file dialogs choose `path`; their titles go to `titles`.
     static void ChooseInFileDialogs(const std::string& path, std::vector<std::string>& titles) {
-        win::SetFileDialogHook([path, &titles](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([path, &titles](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
             win::FileDialogResult result;
             result.accepted = true;
@@ -227,7 +227,7 @@ TEST_F(BayerSaveTest, RawDataOfAMonochromeSensorAreWrittenGrey) {
         win::TestDriver::PressKey(dialog, Qt::Key_Return);
     });
     ASSERT_TRUE(Save());
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_EQ(titles, (std::vector<std::string>{"Bilder auswählen", "Bild speichern als ..."}));
     EXPECT_EQ(driver.ModalRuns(), 1);
     ASSERT_TRUE(fs::exists(path));

@@ -158,12 +158,12 @@ protected:
         MakeFolder("bmpxdf");
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ImageWindowTest::TearDown();
     }
     // The next file dialog chooses `path`.
     void ChooseFile(const std::string& path) {
-        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};

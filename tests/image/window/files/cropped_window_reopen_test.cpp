@@ -161,7 +161,7 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         ShellTest::TearDown();
     }
     static void Settle() {
@@ -173,11 +173,11 @@ protected:
     }
     // The next file dialog chooses `names`.
     static void Choose(const std::vector<std::string>& names) {
-        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = names;
-            win::SetFileDialogHook(nullptr);
+            win::SetFileDialogHookForTesting(nullptr);
             return std::optional<win::FileDialogResult>(result);
         });
     }
@@ -191,7 +191,7 @@ protected:
     void ProjectCommand(int id, const std::string& name) {
         if (!name.empty()) Choose({name});
         client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         Settle();
     }
     std::string BoxTexts() const {

@@ -71,7 +71,7 @@ protected:
         MakeFolder("damaged_window");
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ImageWindowTest::TearDown();
     }
     struct Case {

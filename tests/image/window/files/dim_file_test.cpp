@@ -57,7 +57,7 @@ protected:
         RegisterImageWindows();
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
     }
@@ -72,12 +72,12 @@ protected:
     }
     // The next file dialog chooses `path`; its title is kept.
     void ChooseFile(const std::string& path) {
-        win::SetFileDialogHook([this, path](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this, path](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};
-            win::SetFileDialogHook({});
+            win::SetFileDialogHookForTesting({});
             return std::optional<win::FileDialogResult>(result);
         });
     }

@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         RememberedSaveChoice() = SaveChoice{};
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ProgramImageOptions() = ImageProgramOptions{};
         SaveImageWindowSettings(*view, kSaveFits);
         ImageWindowTest::TearDown();
@@ -121,7 +121,7 @@ TEST_F(FitsCompressionTest, EveryMethodSavesGreyAndColourThatReadBackEqual) {
             SCOPED_TRACE(testing::Message() << "method " << method << " grey " << grey);
             ChooseCompression(method);
             if (grey) {
-                win::SetFileDialogHook([&table](const win::FileDialogRequest&) {
+                win::SetFileDialogHookForTesting([&table](const win::FileDialogRequest&) {
                     win::FileDialogResult result;
                     result.accepted = true;
                     result.names = {table};
@@ -131,7 +131,7 @@ TEST_F(FitsCompressionTest, EveryMethodSavesGreyAndColourThatReadBackEqual) {
                 QTest::keyClick(view->AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
                 win::TestDriver::ReleaseModifiers();
                 Settle();
-                win::SetFileDialogHook({});
+                win::SetFileDialogHookForTesting({});
                 ASSERT_TRUE(view->IsRawData() && view->IsMonochrome()) << AllBoxTexts(driver);
             } else {
                 view->SetLocalImage(colour);

@@ -69,7 +69,7 @@ protected:
         fs::create_directories(folder);
     }
     void TearDown() override {
-        win::SetSimulatedModifiers(std::nullopt);
+        win::SetSimulatedModifiersForTesting(std::nullopt);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
         fs::remove_all(folder);
@@ -188,7 +188,7 @@ TEST_F(ImageDropPasteTest, FurtherImagesJoinThePictureShownAndTheListSwitchesOff
             Drop(view, {a}, Qt::NoModifier, kLightFrames);
             ASSERT_EQ(view.List().Count(), 0u);
         } else {
-            win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+            win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
                 win::FileDialogResult result;
                 result.accepted = true;
                 result.names = {a};
@@ -199,7 +199,7 @@ TEST_F(ImageDropPasteTest, FurtherImagesJoinThePictureShownAndTheListSwitchesOff
         }
         ASSERT_EQ(RedAt(view, 1, 0), uint16_t(997));
         std::string title, filter;
-        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
             title = request.title;
             filter = request.filter;
             win::FileDialogResult result;
@@ -208,7 +208,7 @@ TEST_F(ImageDropPasteTest, FurtherImagesJoinThePictureShownAndTheListSwitchesOff
             return std::optional<win::FileDialogResult>(result);
         });
         view.Send(win::WM_COMMAND, 18127, 0);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         Settle();
         EXPECT_EQ(title, "Weitere Bilder auswählen");
         EXPECT_EQ(filter.rfind("Bilddateien (*.fit;*.fits;", 0), 0u) << filter;

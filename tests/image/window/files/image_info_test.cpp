@@ -65,7 +65,7 @@ Arry Grey(int32_t w, int32_t h, uint16_t v) {
 class ImageInfoTest : public ImageWindowTest {
 protected:
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         SetImageFileDescriber(nullptr);
         ImageWindowTest::TearDown();
     }
@@ -158,7 +158,7 @@ TEST_F(ImageInfoTest, FileInfoLoadsAnImageFileThatInfoThenNames) {
     QImage picture(5, 4, QImage::Format_RGB888);
     picture.fill(qRgb(10, 20, 30));
     ASSERT_TRUE(picture.save(QString::fromStdString(path)));
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {path};
@@ -213,7 +213,7 @@ TEST_F(ImageInfoTest, FileInfoDescribesAnImageFileFromTheStart) {
     const std::string path = dir.path().toStdString() + "/stern.fits";
     ASSERT_EQ(WriteFitsImage(path, Grey(7, 5, 900), false, 1, nullptr, FitsWriteOptions{}),
               nullptr);
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {path};
@@ -273,7 +273,7 @@ TEST_F(ImageInfoTest, FileInfoTakesATwoDimensionalArrayOfAContainer) {
         ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_FILEINFO));
         Settle();
     };
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {path};
@@ -309,7 +309,7 @@ TEST_F(ImageInfoTest, FileInfoCopiesAnImageProcessingRecord) {
         ASSERT_EQ(record.FileOps().WriteDim(file, false), nullptr);
         ASSERT_EQ(file.Close(true), nullptr);
     }
-    win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {path};

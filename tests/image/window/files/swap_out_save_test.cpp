@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override {
         RememberedSaveChoice() = SaveChoice{};
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ImageWindowTest::TearDown();
     }
     // A picture of 6 × 4 with a master dark in use, its own saturation and the
@@ -77,7 +77,7 @@ protected:
         });
         view->AsWindow().Widget()->setFocus();
         const bool chosen = Choose(CM_BV_SAVE);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         return chosen;
     }
 

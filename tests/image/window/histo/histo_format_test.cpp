@@ -48,14 +48,14 @@ protected:
         const std::string path = WriteMosaicDng(folder);
         const std::string copy = (folder / "mosaik2.dng").string();
         fs::copy_file(path, copy);
-        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path, copy};
             return std::optional<win::FileDialogResult>(result);
         });
         Press(Qt::Key_O, Qt::ControlModifier);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
     }
     void Press(int key, Qt::KeyboardModifiers keys = Qt::NoModifier) {
         view->AsWindow().Widget()->setFocus();
@@ -250,14 +250,14 @@ TEST_F(HistoFormatTest, AGreyFitsIsNamedMonochrome) {
         const std::string path = (folder / (std::to_string(c.colourWord) + ".fits")).string();
         ASSERT_EQ(WriteFitsImage(path, picture, false, c.colourWord, nullptr, FitsWriteOptions{}),
                   nullptr);
-        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};
             return std::optional<win::FileDialogResult>(result);
         });
         Press(Qt::Key_O, Qt::ControlModifier);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ASSERT_TRUE(view->HasLoadedImage())
             << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
         bool opened = false;

@@ -101,7 +101,7 @@ TEST_F(ImageListDialogTest, EditDialogStepsAndWritesEntries) {
         firstCaption = d.GetWindowText();
         firstEntry = dialog.GetDlgItemText(19383);
         previousAtFirst = Enabled(d, 19385);
-        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
             browseTitle = request.title;
             win::FileDialogResult result;
             result.accepted = true;
@@ -110,7 +110,7 @@ TEST_F(ImageListDialogTest, EditDialogStepsAndWritesEntries) {
         });
         win::TestDriver::Click(d, 19381);
         win::App::Instance().PumpWaitingMessages(); // the button posts its command
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         driver.AnswerNextBox(win::IDYES);
         win::TestDriver::Click(d, 19384);
         secondMatch = dialog.GetDlgItemText(19382);
@@ -234,7 +234,7 @@ TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     list.SetEntry(1, (alt + "b.fits").c_str());
     list.SetEntry(2, "/anderswo/c.fits");
     std::string title;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         title = request.title;
         win::FileDialogResult result;
         result.accepted = true;
@@ -244,7 +244,7 @@ TEST_F(ImageListDialogTest, ChangingThePathMovesEntriesWhoseFilesAreThere) {
     driver.AnswerNextBox(win::IDNO);
     driver.AnswerNextBox(win::IDYES);
     EXPECT_TRUE(Choose(CM_BV_CHANGEPATH));
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_EQ(title, "Neues Verzeichnis suchen (Dateiname wird ignoriert!)");
     ASSERT_EQ(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Dateipfad ersetzen:");
@@ -270,7 +270,7 @@ TEST_F(ImageListDialogTest, ChangingThePathTellsFoldersApartByCase) {
     ImageList& list = image->View()->List();
     list.SetEntry(0, (alt + "a.fits").c_str());
     list.SetEntry(1, (other + "b.fits").c_str());
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {neu + "egal.fits"};
@@ -278,7 +278,7 @@ TEST_F(ImageListDialogTest, ChangingThePathTellsFoldersApartByCase) {
     });
     driver.AnswerNextBox(win::IDNO);
     EXPECT_TRUE(Choose(CM_BV_CHANGEPATH));
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, alt);
     EXPECT_EQ(std::string(list.Name(0)), neu + "a.fits");
@@ -340,7 +340,7 @@ TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
         list.SetEntry(i, (src + names[i]).c_str());
         list.Entry(i)->SetMarked(i != 2);
     }
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {dst + "egal.fits"};
@@ -363,7 +363,7 @@ TEST_F(ImageListDialogTest, MovingAndCopyingFilesOfTheList) {
     // The unmarked c.fits exists at the target already: nothing is copied and,
     // with a single file, nothing reported.
     EXPECT_TRUE(Choose(CM_BV_COPYUNMARKED));
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     EXPECT_EQ(driver.Boxes().size(), 1u);
     std::ifstream kept(dst + "c.fits");
     std::string content;

@@ -32,7 +32,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         path = dir.path().toStdString() + "/bilderliste.txt";
         { std::ofstream(path, std::ios::binary); }
-        win::SetFileDialogHook([this](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
             win::FileDialogResult result;
             result.accepted = true;
@@ -45,7 +45,7 @@ protected:
         });
     }
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         win::SetMessageBoxHook(nullptr);
         ShellTest::TearDown();
     }

@@ -79,7 +79,7 @@ protected:
         fs::create_directories(folder);
     }
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
         fs::remove_all(folder);
@@ -101,7 +101,7 @@ TEST_F(ImageListFramesTest, AFileOfFramesGivesOneEntryPerFrame) {
     view.SetLocalImage(shown);
     view.AsWindow().Widget()->grab();
     QApplication::processEvents();
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {frames, single};

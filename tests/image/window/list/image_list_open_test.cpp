@@ -105,7 +105,7 @@ protected:
         RegisterImageWindows();
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
     }
@@ -117,7 +117,7 @@ protected:
         return f ? f->View() : nullptr;
     }
     static void Choose(const std::vector<std::string>& names) {
-        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = names;
@@ -217,7 +217,7 @@ TEST_F(ImageListOpenTest, AMasterFromVideosAsksOnceAndTakesTheChosenFrames) {
     });
     driver_.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_EQ(caption, "Video-Stream öffnen:");
     const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());

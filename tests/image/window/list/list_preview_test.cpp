@@ -233,7 +233,7 @@ TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
         win::TestDriver::PressKey(w, Qt::Key_Escape);
     });
     driver.OnNextModal([&](win::Window& d) {
-        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {paths[2]};
@@ -241,7 +241,7 @@ TEST_F(ListPreviewTest, AFileChosenInTheEditDialogIsShown) {
         });
         win::TestDriver::Click(d, 19381);
         win::App::Instance().PumpWaitingMessages();
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         driver.AnswerNextBox(win::IDYES);
         win::TestDriver::Click(d, 19384);
         Settle();
@@ -338,7 +338,7 @@ TEST_F(ListPreviewTest, AClippedFrameOpenedAsksForTheOffsetAfterTheGain) {
         view.Settings().rawGain = c.gain;
         view.Settings().rawOffset = 0.0;
         const std::string path = paths[1];
-        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};
@@ -359,7 +359,7 @@ TEST_F(ListPreviewTest, AClippedFrameOpenedAsksForTheOffsetAfterTheGain) {
         QTest::keyClick(view.AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
         win::TestDriver::ReleaseModifiers();
         Settle();
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         EXPECT_EQ(question, path.size() > 40 ? "f1.fits" : path);
         EXPECT_EQ(prompt, "Offset für Raw-Bilder");
         EXPECT_EQ(preset, c.preset);
@@ -480,7 +480,7 @@ TEST_F(ListPreviewTest, EachListedPageOfATiffFileShowsItsOwnPicture) {
                                           << tiff << ",1\r\n"
                                           << tiff << ",2\r\n";
     ImageWindow& view = *image->View();
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {text};
@@ -488,7 +488,7 @@ TEST_F(ListPreviewTest, EachListedPageOfATiffFileShowsItsOwnPicture) {
     });
     driver.AnswerNextBox(win::IDNO); // the FITS entries go
     view.Send(win::WM_COMMAND, CM_BV_IMPORTLIST, 0);
-    win::SetFileDialogHook(nullptr);
+    win::SetFileDialogHookForTesting(nullptr);
     Settle();
     ASSERT_EQ(view.List().Count(), 3u);
     for (uint32_t i = 0; i < 3; ++i) {

@@ -203,7 +203,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
         ImageWindow* view = OpenWindow();
         ASSERT_NE(view, nullptr);
         std::string title;
-        win::SetFileDialogHook([&](const win::FileDialogRequest& r) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& r) {
             title = r.title;
             win::FileDialogResult result;
             result.accepted = !step.answer.empty();
@@ -215,7 +215,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
         if (step.corrected) driver.AnswerNextBox(win::IDNO); // no local corrections
         if (step.flatKept) driver.AnswerNextBox(win::IDNO);  // keep the loaded flat
         ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         EXPECT_EQ(title, "Master-Flat auswählen");
         const MasterFrame& master = *view->Master(kMasterFlat);
         EXPECT_EQ(!master.IsEmpty(), step.flatKept);
@@ -239,7 +239,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
     // Yes to the removal question clears the loaded flat.
     ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {flatPath};
@@ -250,7 +250,7 @@ TEST_F(AntiBloomingTest, WithoutAMasterFlatTheUserPicksOneFromAFile) {
     driver.AnswerNextBox(win::IDNO);
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(Choose(*view, CM_BV_ANTIBLOOMING));
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_TRUE(view->Master(kMasterFlat)->IsEmpty());
     EXPECT_EQ(Blue(*view, kStarB, 8), 980);
 }

@@ -93,7 +93,7 @@ protected:
         RegisterUikitResources();
         ShellTest::SetUp();
         RegisterImageWindows();
-        ResetMasterOptions();
+        ResetMasterOptionsForTesting();
         folder = fs::temp_directory_path() / ("velquo_masters_" + std::to_string(::getpid()));
         fs::create_directories(folder);
         std::mt19937 rng(2024);
@@ -123,7 +123,7 @@ protected:
         lightPath = Write("light.fits", light);
     }
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
         fs::remove_all(folder);
@@ -136,7 +136,7 @@ protected:
     }
     // The next file dialog answers with these files.
     void ChooseFiles(const std::vector<std::string>& names) {
-        win::SetFileDialogHook([names](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest& request) {
             EXPECT_TRUE(request.multiSelect);
             win::FileDialogResult result;
             result.accepted = true;
@@ -751,7 +751,7 @@ TEST_F(MasterCommandsTest, PlantedHotPixelsListedInABadPixelFileAreInterpolatedI
     Arry before;
     before.Copy(dark.image, 0);
 
-    win::SetFileDialogHook([listPath](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([listPath](const win::FileDialogRequest&) {
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {listPath};
@@ -816,7 +816,7 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
     const std::string target = (folder / "dark_S10.fits").string();
     std::ofstream(target) << "old";
     std::string proposed;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         proposed = request.initialName;
         win::FileDialogResult result;
         result.accepted = true;
@@ -838,7 +838,7 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
     // Ja takes the PNG file.
     const std::string eight = (folder / "dark8.png").string();
     const auto answerEightBit = [&] {
-        win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {eight};

@@ -79,12 +79,12 @@ protected:
         RegisterUikitResources();
         ShellTest::SetUp();
         RegisterImageWindows();
-        ResetMasterOptions();
+        ResetMasterOptionsForTesting();
         folder = fs::temp_directory_path() / ("velquo_finishing_" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
     void TearDown() override {
-        win::SetFileDialogHook(nullptr);
+        win::SetFileDialogHookForTesting(nullptr);
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
         fs::remove_all(folder);
@@ -107,7 +107,7 @@ protected:
         return paths;
     }
     void ChooseFiles(const std::vector<std::string>& names) {
-        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = names;

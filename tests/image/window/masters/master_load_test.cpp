@@ -61,7 +61,7 @@ protected:
         Settle();
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         fs::remove_all(folder);
         ImageWindowTest::TearDown();
     }
@@ -73,7 +73,7 @@ protected:
     // The next file dialogs choose `path` (none: they are cancelled); their
     // titles are kept.
     void ChooseInFileDialogs(const std::string& path) {
-        win::SetFileDialogHook([this, path](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this, path](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
             filters.push_back(request.filter);
             win::FileDialogResult result;

@@ -74,15 +74,15 @@ class RawDarkTest : public ImageWindowTest {
 protected:
     void SetUp() override {
         ImageWindowTest::SetUp();
-        ResetMasterOptions();
-        ResetRawSizeCompatibility();
+        ResetMasterOptionsForTesting();
+        ResetRawSizeCompatibilityForTesting();
         folder = fs::temp_directory_path() / ("velquo_rawdark_" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
-        ResetMasterOptions();
-        ResetRawSizeCompatibility();
+        win::SetFileDialogHookForTesting({});
+        ResetMasterOptionsForTesting();
+        ResetRawSizeCompatibilityForTesting();
         // The menu command saved its mode: later windows read the default again.
         if (view) SaveImageWindowSettings(*view, kSaveRawCompatibility);
         ResetStackMemory();
@@ -144,7 +144,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     }
     // The next file dialog answers with the files.
     static void Choose(std::vector<std::string> names) {
-        win::SetFileDialogHook([names](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = names;
@@ -181,7 +181,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
         driver.OnNextModal(std::move(action));
         target.Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
         Settle();
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
     }
     // The list of the light frames, all marked, the first the master.
     static void ListFrames(ImageWindow& target, const std::string& prefix,
@@ -217,12 +217,12 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
         const fs::path out = folder / into;
         fs::create_directories(out);
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-        win::SetFileDialogHook([out](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([out](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {(out / "ignored.fits").string()};
             result.filterIndex = 6;
-            win::SetFileDialogHook({});
+            win::SetFileDialogHookForTesting({});
             return std::optional<win::FileDialogResult>(result);
         });
         source.Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
@@ -280,7 +280,7 @@ TEST_F(RawDarkTest, ARawMasterDarkIsSubtractedOnceBeforeDecoding) {
     // Superpixels, and the mosaic kept (where the dark would fit after decoding too).
     for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
         SCOPED_TRACE(decoding);
-        ResetMasterOptions();
+        ResetMasterOptionsForTesting();
         ImageWindow& window = NewWindow();
         window.Settings().decoding = decoding;
         Open(window, Path("light0.dng"));
@@ -691,7 +691,7 @@ TEST_F(RawDarkTest, AddingADecodedDarkToARawDarkAsks) {
     Choose({Path("dark0.dng"), Path("dark1.dng")});
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECTADD, 0);
     Settle();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_EQ(opened, 1);
     ASSERT_GE(driver.Boxes().size(), 2u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Dark-Berechnung:");
@@ -732,7 +732,7 @@ TEST_F(RawDarkTest, AHotPixelImageOfAnotherKindThanTheDarkAsks) {
     Choose({Path("dark0.dng")});
     view->Send(win::WM_COMMAND, CM_BV_HOTSELECT, 0);
     Settle();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_EQ(driver.Boxes()[0].caption, "Hotpixel-Berechnung:");
     EXPECT_NE(driver.Boxes()[0].text.find("vom Typ (Raw) nicht zusammenzupassen!"),
@@ -840,7 +840,7 @@ TEST_F(RawDarkTest, SensorMosaicDarksEditTheBiasInTheDarkDialog) {
     });
     view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
     Settle();
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     const MasterFrame& dark = *view->Master(kMasterDark);
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_NE(dark.flags & kMasterRaw, 0u);
@@ -1051,7 +1051,7 @@ TEST_F(RawDarkTest, ADocumentsMastersChooseTheRawSizeModeOfItsFrames) {
         Choose({dim});
         win::Window::RouteCommand(&opened.AsWindow(), CM_BV_OPENDIM);
         Settle();
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         EXPECT_EQ(opened.Master(kMasterDark)->image.DimSize(1), c.darkH);
         EXPECT_EQ(opened.List().rawSizeCompat, c.compatAfter);
         ASSERT_TRUE(opened.HasLoadedImage()) << AllBoxTexts(driver);
@@ -1166,7 +1166,7 @@ TEST_F(RawDarkTest, WeightsOnAFrameReadWithTheRawDarkKeepThePicture) {
     // Superpixels, and the mosaic kept (where the dark would fit a second time).
     for (const uint16_t decoding : {uint16_t(1), uint16_t(0)}) {
         SCOPED_TRACE(decoding);
-        ResetMasterOptions();
+        ResetMasterOptionsForTesting();
         ImageWindow& window = NewWindow();
         window.Settings().decoding = decoding;
         Open(window, Path("light0.dng"));

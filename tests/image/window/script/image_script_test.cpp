@@ -441,7 +441,7 @@ TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
     EXPECT_NE(window->Text().substr(before).find("4712"), std::string::npos) << window->Text();
 
     std::string title;
-    win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
         title = request.title;
         win::FileDialogResult result;
         result.accepted = true;
@@ -450,7 +450,7 @@ TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
     });
     before = window->Text().size();
     ASSERT_TRUE(choose(18494));
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     EXPECT_FALSE(title.empty());
     EXPECT_NE(window->Text().substr(before).find("198"), std::string::npos) << window->Text();
 
@@ -458,12 +458,12 @@ TEST_F(ImageScriptTest, TheScriptMenuRunsItsCommandFileInTheCommandWindow) {
     // program's script folder, then the file choice follows.
     driver.ClearBoxes();
     bool offered = false;
-    win::SetFileDialogHook([&](const win::FileDialogRequest&) {
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest&) {
         offered = true;
         return std::optional<win::FileDialogResult>(win::FileDialogResult{});
     });
     ASSERT_TRUE(choose(18472));
-    win::SetFileDialogHook({});
+    win::SetFileDialogHookForTesting({});
     ASSERT_EQ(driver.Boxes().size(), 1u);
     const std::string& said = driver.Boxes()[0].text;
     EXPECT_NE(said.find("\"Flatkombination.dcm\""), std::string::npos) << said;

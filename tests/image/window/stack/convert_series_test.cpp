@@ -114,9 +114,9 @@ protected:
         MakeGreyMasters(dark, flat, kSeriesWidth, kSeriesHeight, 150, 40);
     }
     void TearDown() override {
-        SetMasterReading(MasterReading::kPlanesWhereExact);
+        SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
         SetParallelThreads(0);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ShellTest::TearDown();
         fs::remove_all(folder);
     }
@@ -255,12 +255,12 @@ protected:
     // target type) until the job's window is gone or `boxes` boxes were shown.
     void Convert(ImageWindow* view, const fs::path& out, size_t boxes = size_t(-1)) {
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-        win::SetFileDialogHook([out](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([out](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {(out / "ignored.fits").string()};
             result.filterIndex = 6;
-            win::SetFileDialogHook({});
+            win::SetFileDialogHookForTesting({});
             return std::optional<win::FileDialogResult>(result);
         });
         view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
@@ -692,7 +692,7 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
         for (const auto& load : loads) {
             const std::string path = load.second;
             const int32_t id = load.first;
-            win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+            win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
                 win::FileDialogResult result;
                 result.accepted = true;
                 result.names = {path};
@@ -701,7 +701,7 @@ TEST_F(ConvertSeriesTest, MastersHeldAsPlanesCalibrateAsTheirPixelRecords) {
             view->Send(win::WM_COMMAND, id, 0);
             QApplication::processEvents();
         }
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ASSERT_FALSE(darkMaster.IsEmpty());
         ASSERT_FALSE(flatMaster.IsEmpty());
         EXPECT_TRUE(darkMaster.image.IsPlane());
@@ -773,8 +773,8 @@ TEST_F(ConvertSeriesTest, MastersReadStraightIntoPlanesCalibrateAndSaveAsThrough
             std::vector<std::string> boxes[2];
             bool planes[2][2] = {};
             for (int32_t road = 0; road < 2; ++road) {
-                SetMasterReading(road == 0 ? MasterReading::kThroughRecords
-                                           : MasterReading::kPlanesWhereExact);
+                SetMasterReadingForTesting(road == 0 ? MasterReading::kThroughRecords
+                                                     : MasterReading::kPlanesWhereExact);
                 driver.ClearBoxes();
                 ImageWindow* view = OpenWindow();
                 ASSERT_NE(view, nullptr);

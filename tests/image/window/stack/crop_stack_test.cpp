@@ -130,7 +130,7 @@ protected:
         flatPath = Write("flat.fits", flat);
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ResetStackMemory();
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         ShellTest::TearDown();
@@ -167,14 +167,14 @@ protected:
     }
     // Strg+O with every frame chosen: the list, the first frame on display.
     void OpenFrames(ImageWindow& view) {
-        win::SetFileDialogHook([this](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([this](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = paths;
             return std::optional<win::FileDialogResult>(result);
         });
         Press(view, Qt::Key_O);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ASSERT_EQ(view.List().Count(), uint32_t(paths.size()));
         ASSERT_NE(view.GetSourceArray(), nullptr);
     }

@@ -208,13 +208,13 @@ protected:
     void Convert(ImageWindow* view, const fs::path& out,
                  std::vector<std::string>* titles = nullptr) {
         driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-        win::SetFileDialogHook([out, titles](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([out, titles](const win::FileDialogRequest& request) {
             if (titles) titles->push_back(request.title);
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {(out / "ignored.fits").string()};
             result.filterIndex = 6;
-            win::SetFileDialogHook({});
+            win::SetFileDialogHookForTesting({});
             return std::optional<win::FileDialogResult>(result);
         });
         view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);

@@ -126,7 +126,7 @@ TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack)
             auto& dialog = dynamic_cast<win::Dialog&>(w);
             blockEnabled = dialog.GetDlgItem(kDiffHistoBlockOnly)->IsWindowEnabled();
             unmarkedEnabled = dialog.GetDlgItem(kDiffHistoUnmarked)->IsWindowEnabled();
-            histogram = ShownDeviationPlot();
+            histogram = ShownDeviationPlotForTesting();
             if (auto* plot = w.Widget()->findChild<QWidget*>(QStringLiteral("deviations"))) {
                 const QImage image = plot->grab().toImage();
                 for (int y = 0; y < image.height(); ++y)
@@ -137,10 +137,10 @@ TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack)
                     }
             }
             win::TestDriver::Click(w, kDiffHistoCourse);
-            course = ShownDeviationPlot();
+            course = ShownDeviationPlotForTesting();
             win::TestDriver::Click(w, kDiffHistoHistogram);
             win::TestDriver::Click(w, kDiffHistoUnmarked);
-            withUnmarked = ShownDeviationPlot();
+            withUnmarked = ShownDeviationPlotForTesting();
             win::TestDriver::Click(w, kDiffHistoUnmarked);
             driver.OnNextModal([&](win::Window& again) {
                 reopened = true;
@@ -198,7 +198,7 @@ TEST_F(StackCommandTest, EqualMismatchesHaveNoDistributionAndCancelStacksNothing
     int runs = 0;
     Stack(view, [&](win::Window& options) {
         driver.OnNextModal([&](win::Window& w) {
-            shown = ShownDeviationPlot();
+            shown = ShownDeviationPlotForTesting();
             win::TestDriver::PressKey(w, Qt::Key_Escape);
         });
         win::TestDriver::Click(options, kStackShowDeviations);

@@ -54,7 +54,7 @@ protected:
     }
     void TearDown() override {
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ShellTest::TearDown();
         if (!folder.empty()) std::filesystem::remove_all(folder);
     }
@@ -86,7 +86,7 @@ protected:
     }
     // The next file dialogs choose `path`.
     static void ChooseFile(const std::string& path) {
-        win::SetFileDialogHook([path](const win::FileDialogRequest&) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
             result.names = {path};

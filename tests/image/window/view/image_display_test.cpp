@@ -67,7 +67,7 @@ protected:
         fs::create_directories(folder);
     }
     void TearDown() override {
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         SetClientCommand(CM_IMAGEWINDOW, CM_IMAGEWINDOW, nullptr);
         WindowMouse::PixelInfoMode() = 0;
         ShellTest::TearDown();
@@ -107,7 +107,7 @@ protected:
     // "Bilder auswählen, erstes öffnen..." through Ctrl+O, the file chosen.
     void OpenThroughKey(ImageWindow& view, const std::string& path) {
         std::vector<std::string> titles;
-        win::SetFileDialogHook([&](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
             titles.push_back(request.title);
             win::FileDialogResult result;
             result.accepted = true;
@@ -115,7 +115,7 @@ protected:
             return std::optional<win::FileDialogResult>(result);
         });
         Press(view, Qt::Key_O, Qt::ControlModifier);
-        win::SetFileDialogHook({});
+        win::SetFileDialogHookForTesting({});
         ASSERT_EQ(titles.size(), 1u);
         EXPECT_EQ(titles[0], "Bilder auswählen");
     }
@@ -416,7 +416,7 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     const dRGB16 p = *PixelAt(picture, 31, 89 - 21);
     char expected[64];
     std::snprintf(expected, sizeof expected, "31 : 21 (%d,%d,%d)", p.r >> 8, p.g >> 8, p.b >> 8);
-    EXPECT_EQ(frame->StatusField(), expected);
+    EXPECT_EQ(frame->StatusFieldForTesting(), expected);
     // With Ctrl the raw words.
     QTest::mouseMove(view.AsWindow().Widget(), QPoint(32, 21));
     QMouseEvent move(QEvent::MouseMove, QPointF(31, 21),
@@ -424,7 +424,7 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
                      Qt::NoButton, Qt::ControlModifier);
     QApplication::sendEvent(view.AsWindow().Widget(), &move);
     std::snprintf(expected, sizeof expected, "31 : 21 (0x%x,%x,%x)", p.r, p.g, p.b);
-    EXPECT_EQ(frame->StatusField(), expected);
+    EXPECT_EQ(frame->StatusFieldForTesting(), expected);
     // The pixel information (shown without Shift in mode 0) names the raw words.
     EXPECT_NE(view.Mouse().PixelInfoText().find("Pixel 31, 21:"), std::string::npos)
         << view.Mouse().PixelInfoText();
@@ -441,7 +441,8 @@ TEST_F(ImageDisplayTest, StatusBarShowsThePixelUnderTheMouse) {
     ASSERT_EQ(view.Display().ScrollY(), 50);
     QTest::mouseMove(view.AsWindow().Widget(), QPoint(31, 21));
     Settle();
-    EXPECT_EQ(frame->StatusField().rfind("65 : 35 (", 0), 0u) << frame->StatusField();
+    EXPECT_EQ(frame->StatusFieldForTesting().rfind("65 : 35 (", 0), 0u)
+        << frame->StatusFieldForTesting();
     win::TestDriver::ReleaseModifiers();
 }
 

@@ -204,7 +204,7 @@ TEST_F(LiveCaptureTest, TheChosenDriverShowsItsLivePictureUntilSwitchedOff) {
     EXPECT_TRUE(Checked(CM_BV_LIVEVIDEO));
     LiveCapture& capture = image->Capture();
     EXPECT_EQ(capture.DriverName(), "Kamera B");
-    EXPECT_EQ(capture.PreviewPeriod(), 1000 / 15);
+    EXPECT_EQ(capture.PreviewPeriodForTesting(), 1000 / 15);
     // The frame is the window's image, upright: row 0 of the array is the bottom.
     const Arry& local = image->View()->LocalImage();
     ASSERT_EQ(local.DimSize(0), 2);
@@ -234,11 +234,11 @@ TEST_F(LiveCaptureTest, TheChosenDriverShowsItsLivePictureUntilSwitchedOff) {
     Menu(CM_BV_FRAMERATE);
     EXPECT_EQ(caption, "Bildwiederholrate einstellen");
     EXPECT_EQ(capture.FrameRate(), 7);
-    EXPECT_EQ(capture.PreviewPeriod(), 142);
+    EXPECT_EQ(capture.PreviewPeriodForTesting(), 142);
 
     Menu(CM_BV_LIVEVIDEO);
     EXPECT_FALSE(Checked(CM_BV_LIVEVIDEO));
-    EXPECT_EQ(capture.PreviewPeriod(), 0);
+    EXPECT_EQ(capture.PreviewPeriodForTesting(), 0);
     EXPECT_EQ(image->GetWindowText().find("Kamera B"), std::string::npos) << image->GetWindowText();
     // Disconnected, the next live command takes the same device without asking.
     Menu(CM_BV_VIDEODISCONNECT);
@@ -358,7 +358,7 @@ TEST_F(LiveCaptureTest, TheExposureTimePulsesTheDataLineEachPeriod) {
     EXPECT_EQ(caption, "Langzeit-Belichtung via LPT:");
     LiveCapture& capture = image->Capture();
     EXPECT_TRUE(capture.PortOpen());
-    EXPECT_EQ(capture.ExposurePeriod(), 1000);
+    EXPECT_EQ(capture.ExposurePeriodForTesting(), 1000);
     ASSERT_EQ(state.written.size(), 1u);
     EXPECT_EQ(state.written[0], 0xF0) << "the line low, the other lines kept";
     Wait(2300);
@@ -373,7 +373,7 @@ TEST_F(LiveCaptureTest, TheExposureTimePulsesTheDataLineEachPeriod) {
     driver.OnNextModal([&](win::Window& w) { TypeNumber(w, "0"); });
     Menu(CM_BV_LONGEXPOSURE);
     EXPECT_FALSE(capture.PortOpen());
-    EXPECT_EQ(capture.ExposurePeriod(), 0);
+    EXPECT_EQ(capture.ExposurePeriodForTesting(), 0);
     const size_t writes = state.written.size();
     Wait(1200);
     EXPECT_EQ(state.written.size(), writes);

@@ -75,7 +75,7 @@ class RangeMarker {
 public:
     RangeMarker(std::vector<std::string> ranges, std::vector<int> answers)
         : ranges_(ranges.begin(), ranges.end()), answers_(answers.begin(), answers.end()) {
-        SetCalcWindowsHeadless(true);
+        SetCalcWindowsHeadlessForTesting(true);
         win::SetMessageBoxHook([this](const win::MessageBoxRequest& r) { return Answer(r); });
     }
     ~RangeMarker() {

@@ -12,7 +12,7 @@
 class FileDialogAnswer {
 public:
     explicit FileDialogAnswer(std::string name) {
-        win::SetFileDialogHook([this, name](const win::FileDialogRequest& request) {
+        win::SetFileDialogHookForTesting([this, name](const win::FileDialogRequest& request) {
             requests.push_back(request);
             win::FileDialogResult result;
             result.accepted = !name.empty();
@@ -20,7 +20,7 @@ public:
             return std::optional<win::FileDialogResult>(result);
         });
     }
-    ~FileDialogAnswer() { win::SetFileDialogHook({}); }
+    ~FileDialogAnswer() { win::SetFileDialogHookForTesting({}); }
     FileDialogAnswer(const FileDialogAnswer&) = delete;
     FileDialogAnswer& operator=(const FileDialogAnswer&) = delete;
 
