@@ -99,6 +99,18 @@ if(VELQUO_LINE_TABLES_ONLY)
   # costs about a quarter of the libraries' compile time.
   string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 endif()
+option(VELQUO_QUICK_BUILD "Optimise with -O1 and, without VELQUO_LINE_TABLES_ONLY, write no debug information" OFF)
+if(VELQUO_QUICK_BUILD)
+  # A cold build of everything on a small machine (CI) spends most of its time in
+  # the optimiser and in writing debug information: -O1 and no debug information
+  # compile the libraries in about 60 % of the time. The results do not change
+  # (no option that reorders floating-point operations differs between -O1 and
+  # -O2); the programs run somewhat slower.
+  string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  if(NOT VELQUO_LINE_TABLES_ONLY)
+    string(REGEX REPLACE "(^| )-g( |$)" "\\1-g0\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
+  endif()
+endif()
 
 option(VELQUO_UNITY_TESTS "Compile each test executable's sources in batches (CI's cold builds)" OFF)
 
