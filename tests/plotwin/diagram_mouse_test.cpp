@@ -244,6 +244,18 @@ TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
     EXPECT_EQ(s.w->undoList.Count(), 1);
 }
 
+// The markers of the marked curve: one square centred on each point.
+void ExpectMarkersAt(const MouseSetup& s, const std::vector<QPoint>& points) {
+    const MarkerList& m = s.w->selection.markers;
+    ASSERT_EQ(m.Count(), int(points.size()));
+    EXPECT_EQ((m.rect.left + m.rect.right) / 2, points[0].x());
+    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, points[0].y());
+    for (size_t k = 1; k < points.size(); ++k) {
+        EXPECT_EQ(m.offsets[k].x, points[k].x() - points[0].x()) << k;
+        EXPECT_EQ(m.offsets[k].y, points[k].y() - points[0].y()) << k;
+    }
+}
+
 TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     MouseSetup s;
     s.Click(s.BoxPoint(0.5, 0.5));
@@ -252,13 +264,7 @@ TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     EXPECT_EQ(marked->type, kElemCurve);
     EXPECT_EQ(marked->index, 0);
     // One square at each end of the line, centred on the data points.
-    const MarkerList& m = s.w->selection.markers;
-    ASSERT_EQ(m.Count(), 2);
-    const QPoint start = s.BoxPoint(0, 0), end = s.BoxPoint(1, 1);
-    EXPECT_EQ((m.rect.left + m.rect.right) / 2, start.x());
-    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y());
-    EXPECT_EQ(m.offsets[1].x, end.x() - start.x());
-    EXPECT_EQ(m.offsets[1].y, end.y() - start.y());
+    ExpectMarkersAt(s, {s.BoxPoint(0, 0), s.BoxPoint(1, 1)});
     EXPECT_STREQ(s.w->MarkedObjectText(), "Kurve A");
 }
 
@@ -272,15 +278,10 @@ TEST(DiagramMouse, AClickOnAThinnedCurveAsDrawnMarksItAtItsDrawnPoints) {
     ASSERT_NE(marked, nullptr);
     EXPECT_EQ(marked->type, kElemCurve);
     EXPECT_EQ(marked->index, 1);
-    const MarkerList& m = s.w->selection.markers;
-    ASSERT_EQ(m.Count(), 6);
-    const QPoint first = s.BoxPoint(0, 0.2);
-    EXPECT_EQ((m.rect.left + m.rect.right) / 2, first.x());
-    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, first.y());
-    for (int k = 1; k < 6; ++k) {
-        EXPECT_EQ(m.offsets[size_t(k)].x, s.BoxPoint(0.2 * k, 0.2).x() - first.x()) << k;
-        EXPECT_EQ(m.offsets[size_t(k)].y, 0) << k;
-    }
+    std::vector<QPoint> drawn;
+    for (int k = 0; k < 6; ++k)
+        drawn.push_back(s.BoxPoint(0.2 * k, 0.2));
+    ExpectMarkersAt(s, drawn);
     // Where only the undrawn points lie nothing is hit.
     s.Click(QPoint(2, 2));
     s.Click(s.BoxPoint(0.5, 0.8));
