@@ -108,7 +108,9 @@ DataWindow::DataWindow(win::Window* parent, const char* title, Velquo* client, u
     // The view's diagram fills the window whatever its aspect.
     SetFixedAspect(false);
     flags_ = 0;
-    ResetDiagramTo(kDiagram2D);
+    ResetDiagram(kDiagram2D);
+    // The view's diagram keeps no undo copies.
+    Dgm().CommitBackup(false);
     if (client_) SetPalette(&client_->Palette());
     sel_.RefreshAll(false);
     stopped_ = mask == 0;
@@ -220,20 +222,6 @@ void DataWindow::Rebuild() {
     Repaint();
 }
 
-void DataWindow::ResetDiagramTo(int32_t kind) {
-    Diagram& d = Dgm();
-    d.Clear();
-    d.InitDefaults(kind);
-    // The view's diagram keeps no undo copies.
-    d.CommitBackup(false);
-    for (int32_t k = 0; k < d.KindsInUse(); ++k) {
-        AxisDescEx desc;
-        desc.Init(k, 0);
-        desc.SetDescPositions(0, 0);
-        d.AddAxisFromDescEx(desc);
-    }
-}
-
 void DataWindow::FitAxes() {
     Dgm().AutoScaleAll(!(flags_ & kViewExactLimits));
 }
@@ -293,17 +281,16 @@ bool DataWindow::SetDiagramKind(bool force) {
     if (!force && Dgm().diagramType == kind) return false;
     // The value axis is Y in 2-D and Z otherwise: its scale kind moves with it.
     const bool was2D = Dgm().diagramType == kDiagram2D;
-    int32_t scale[3] = {0, 0, 0};
+    int32_t scale[3] = {-2, -2, -2};
     for (int32_t k = 0; k < Dgm().KindsInUse(); ++k)
-        if (const Axis* a = Dgm().AxisAt(k, 0)) scale[k] = a->scaleType;
+        scale[k] = AxisKind(k, 0);
     if (was2D != (kind == kDiagram2D)) std::swap(scale[1], scale[2]);
-    LegendRecord legend;
-    Dgm().GetLegend(legend);
     Dgm().DeleteCurve(-1);
-    ResetDiagramTo(kind);
-    Dgm().SetLegend(legend);
+    ResetDiagram(kind);
+    Dgm().CommitBackup(false);
+    // Logarithmic kinds come back; the axes are fitted once the curves are.
     for (int32_t k = 0; k < Dgm().KindsInUse(); ++k)
-        if (Axis* a = Dgm().AxisAt(k, 0); a && scale[k] > 2) a->scaleType = int16_t(scale[k]);
+        if (Axis* a = Dgm().AxisAt(k, 0); a && scale[k] > 0) a->SetScaleTypeByIndex(scale[k]);
     if (kind == kDiagram2D)
         for (int32_t k = 0; k < 2; ++k)
             if (Axis* a = Dgm().AxisAt(k, 0)) a->gridSegment = -0.01;

@@ -209,8 +209,6 @@ private:
     // The data set of the marked curve, -1 when no curve with a set is marked.
     int32_t MarkedCurveSet();
     void FitAxes();
-    // The diagram of the kind afresh, with its default axes in group 0.
-    void ResetDiagramTo(int32_t kind);
     void NameCurves(bool onlyRenamed);
     void SetStyleChanged(int32_t n);
     void Repaint() { Redraw(true); }

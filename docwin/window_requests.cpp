@@ -7,9 +7,6 @@
 #include "docwin/cmd_frame.h"
 #include "docwin/data_view.h"
 #include "platform/qt/qtext.h"
-#include "plot/model/axis.h"
-#include "plot/model/diagram_axes.h"
-#include "plot/model/diagram_edits.h"
 #include "plotwin/diag_window.h"
 #include "shell/client/axis_request.h"
 #include "shell/client/client_request.h"
@@ -168,27 +165,6 @@ void SetColour(DMDIChild& w, int32_t colour) {
     widget->update();
 }
 
-// The codes 1045 and 1046 on a data view's diagram.
-int32_t AxisOfView(DataWindow& view, int32_t code, const ClientRequest& r) {
-    const auto* list = r.PtrB<const int32_t>();
-    if (!list) return 0;
-    int32_t answer = 0;
-    if (code == kWinReqAxis) {
-        if (!AxisRequest(view.Diag(), list, r.PtrC<CmdAxisValues>(), answer)) return answer;
-        // Ranges set by a script hold until the user fits the limits again.
-        view.SetStateFlag(kViewLimitsFixed, true);
-    } else {
-        Axis* axis = AxesOf(view.Diag()).AxisById(list[1]);
-        if (!axis) return 0;
-        axis->SetTitle(r.PtrC<const char>() ? r.PtrC<const char>() : "");
-        MarkLayoutDirty(view.Diag());
-        answer = 1;
-    }
-    view.Redraw(true);
-    view.NotifyChanged();
-    return answer;
-}
-
 int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
     if (code == kWinReqFind) return Find(client, r);
     DMDIChild* w = client.Windows().FindChildById(r.IntA());
@@ -236,7 +212,7 @@ int32_t Answer(Velquo& client, int32_t code, ClientRequest& r) {
     case kWinReqAxis:
     case kWinReqAxisTitle: {
         auto* frame = dynamic_cast<DataFrame*>(w);
-        return frame && frame->View() ? AxisOfView(*frame->View(), code, r) : 0;
+        return frame && frame->View() ? AxisRequestOnWindow(*frame->View(), code, r, true) : 0;
     }
     default:
         return 0;

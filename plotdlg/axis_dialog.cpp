@@ -712,13 +712,8 @@ void AchsenDialog::RunNested(bool assign) {
 }
 
 bool AchsenDialog::EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) {
-    const int32_t first = tabs_->FirstCommand();
-    if (control == win::HWND::Null && first > 0 && int32_t(id) >= first &&
-        int32_t(id) < first + kPageCount) {
-        const int32_t page = int32_t(id) - first;
-        if (page != CurrentPage()) SwitchPage(page);
-        return true;
-    }
+    // Alt and a tab's letter: the page changes as by a click on the tab.
+    if (control == win::HWND::Null && tabs_->MnemonicCommand(id)) return true;
     const bool clicked = notifyCode == win::BN_CLICKED;
     switch (int(id)) {
     case kAxisListId:

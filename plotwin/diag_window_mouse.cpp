@@ -8,6 +8,7 @@
 #include "platform/base/win_constants.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
+#include "core/arrays/arry.h"
 #include "plot/model/array_values_p.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
@@ -349,9 +350,13 @@ bool DiagWindow::ShowMarkers(bool draw) {
 }
 
 bool DiagWindow::CurveMarkers(const Diagram& d, const Curve& c) {
-    const std::vector<double> xs = Values(c.DataArray(0));
-    const std::vector<double> ys = Values(c.DataArray(1));
-    const size_t n = std::min(xs.size(), ys.size());
+    // The points as the curve is drawn: thinned, with its axes exchanged or its
+    // polynomial combined.
+    Arry prepared[2];
+    if (d.PrepareCurvePoints(c, prepared, nullptr) <= 0) return false;
+    const std::vector<double> px = Values(&prepared[0]);
+    const std::vector<double> py = Values(&prepared[1]);
+    const size_t n = std::min(px.size(), py.size());
     const int32_t a = std::clamp(int32_t(scaleX * 0.005), 1, 5);
     MarkerList& m = selection.markers;
     bool started = false;
@@ -369,10 +374,7 @@ bool DiagWindow::CurveMarkers(const Diagram& d, const Curve& c) {
             m.Add({p.x - first.x, p.y - first.y});
         }
     };
-    std::vector<double> px(n), py(n);
     for (size_t i = 0; i < n; ++i) {
-        px[i] = d.ValueToFraction(kAxisX, &c, xs[i], -1);
-        py[i] = d.ValueToFraction(kAxisY, &c, ys[i], -1);
         if (std::isfinite(px[i]) && std::isfinite(py[i]) && InUnit(px[i]) && InUnit(py[i]))
             use(px[i], py[i]);
     }

@@ -458,7 +458,7 @@ struct FitRequests {
     }
     // SETAXIS and SETAXISTEXT on the window's plot.
     static void Axis(FitFrame& f, ClientRequest& r, int32_t code) {
-        r.Value = f.plotWindow ? AxisRequestOnWindow(*f.plotWindow, code, r) : 0;
+        r.Value = f.plotWindow ? AxisRequestOnWindow(*f.plotWindow, code, r, false) : 0;
     }
 };
 

@@ -378,9 +378,7 @@ void MLSimDialog::FollowGrid() {
 }
 
 void MLSimDialog::CmPageMnemonic(win::UINT id) {
-    const int tab = int(id) - tabs_->FirstCommand();
-    if (tab < 0 || tab >= kModelPageCount) return;
-    if (auto* bar = qobject_cast<QTabBar*>(tabs_->Widget())) bar->setCurrentIndex(tab);
+    tabs_->MnemonicCommand(id);
 }
 
 bool MLSimDialog::ApplyAll() {

@@ -106,7 +106,7 @@ void TrnFrame::ExecuteRequest(ClientRequest& r) {
         return;
     case kWinReqAxis:
     case kWinReqAxisTitle:
-        r.Value = plotWindow ? AxisRequestOnWindow(*plotWindow, code, r) : 0;
+        r.Value = plotWindow ? AxisRequestOnWindow(*plotWindow, code, r, false) : 0;
         return;
     case kWinReqGetSim: {
         Arry* target = r.PtrB<Arry>();

@@ -120,18 +120,17 @@ public:
         data.values[0] = &x;
         data.values[1] = &y;
         // The extra arrays hold one value per data point of the curve as drawn
-        // (a section of a matrix); the drawn points reach them through the map.
+        // (a section of a matrix); they take the restriction and thinning of the
+        // points, which leaves one value per drawn point.
+        const bool picked = (map.flags & (kIndexArrayX | kIndexRangeX)) != 0;
+        int32_t dataCount = data.count;
+        Arry along;
+        if (picked) dataCount = c.AxisDataView(along, 0, 2, false) ? along.Count() : -1;
         Arry extras[4];
-        for (int32_t k = 0; k < 4; ++k)
-            if (c.GetExtraArray(extras[k], k, 2)) data.extras[k] = &extras[k];
-        std::vector<int32_t> index;
-        if (map.flags & (kIndexArrayX | kIndexRangeX)) {
-            index.resize(size_t(data.count));
-            for (int32_t i = 0; i < data.count; ++i)
-                index[size_t(i)] = map.DataIndex(0, i);
-            data.index = index.data();
-            Arry along;
-            if (c.AxisDataView(along, 0, 2, false)) data.dataCount = along.Count();
+        for (int32_t k = 0; k < 4; ++k) {
+            if (!c.GetExtraArray(extras[k], k, 2) || extras[k].Count() != dataCount) continue;
+            if (picked) map.ApplyToErrorArray(0, extras[k]);
+            data.extras[k] = &extras[k];
         }
         on = set.Init(c, d, d.LogMask(&c), &data);
     }

@@ -35,7 +35,7 @@ int32_t PolyRangeFirst(const Curve& curve, int32_t direction) {
 
 } // namespace
 
-int32_t DiagramLayout::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) {
+int32_t DiagramLayout::PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) const {
     const int32_t count = diagramType == kDiagram2D ? 2 : 3;
     if (!curve.GetArrays(arrays, count, map ? &map->index[0] : nullptr)) return 0;
     const bool matrix = count == 3 && arrays[2].NumDims() == 2;

@@ -70,7 +70,6 @@ bool ErrorBarSet::Init(const Curve& curve, const Diagram& diagram, uint32_t logM
 
     if (data) entries.resize(size_t(count));
     const int32_t points = data ? data->count : 0;
-    const int32_t dataCount = data && data->dataCount > 0 ? data->dataCount : points;
     for (int32_t k = 0; k < count; ++k) {
         // Vectors read only the upper fields; a lower field of a bar in mode 4
         // is served by the upper one of its axis.
@@ -114,16 +113,12 @@ bool ErrorBarSet::Init(const Curve& curve, const Diagram& diagram, uint32_t logM
             const Arry* values = data->values[axis];
             const Arry* array = data->extras[k];
             const bool isArray = field.mode == kExtraArray;
-            if (isArray && (!array || array->Count() != dataCount)) continue;
+            if (isArray && (!array || array->Count() != points)) continue;
             if (log && (!values || values->Count() < points)) continue;
             const double factor = isArray && c != 0 && c != 1 ? c : 1;
             e.offsets.resize(size_t(points));
             for (int32_t i = 0; i < points; ++i) {
-                const int32_t j = data->index ? data->index[i] : i;
-                double a = c;
-                if (isArray) {
-                    a = j >= 0 && j < array->Count() ? array->Value1D(j) * factor : NAN;
-                }
+                const double a = isArray ? array->Value1D(i) * factor : c;
                 if (!log) {
                     e.offsets[size_t(i)] = scaling.ScaleBySpan(axis, &curve, a);
                     continue;

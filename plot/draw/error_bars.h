@@ -31,14 +31,8 @@ struct ErrorBarData {
     // Data values of the drawn points along x, y (and z), before normalisation.
     const Arry* values[3] = {nullptr, nullptr, nullptr};
     // Per entry (X lower, X upper, Y lower, Y upper, Z lower, Z upper): the array
-    // of the slot that serves it, shaped like the curve's data as drawn (a
-    // matrix's section, transposed while swapped), or null.
+    // of the slot that serves it, one value per drawn point, or null.
     const Arry* extras[6] = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    // Number of data points the extra arrays must hold; 0 means `count`.
-    int32_t dataCount = 0;
-    // The point filter: data index of each drawn point; null when drawn point i
-    // is data point i.
-    const int32_t* index = nullptr;
 };
 
 struct ErrorBarEntry {

@@ -99,7 +99,7 @@ public:
     // in 3-D, z) thinned, restricted and normalised for hit tests and the point
     // display; `map`, when given, tells their data indices. Returns the number
     // of x values, 0 when there are none.
-    int32_t PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map);
+    int32_t PrepareCurvePoints(const Curve& curve, Arry* arrays, IndexMap* map) const;
     // Normalised samples of the curve's polynomial (samples <= 0: sampleDensity x
     // relWidth); 0 when there is none. One variable: samples over its range (in
     // a 3-D view cut to the axis and placed at the curve's depth); a surface z(x,

@@ -2,6 +2,7 @@
 #include "plot/model/hit_test.h"
 
 #include "core/arrays/arry.h"
+#include "plot/draw/curve_prep.h"
 #include "plot/model/array_values_p.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
@@ -44,20 +45,19 @@ bool SegmentHit(const HitFrame& h, double x0, double y0, double x1, double y1) {
     return e * e / (k * k + 1) < 1;
 }
 
-// The points (xs, ys) of a curve drawn flat.
+// The points of a curve drawn flat, as fractions of the plot; `map`, when given,
+// turns the index of a hit point into the point's index in the curve's data.
 int32_t TestPoints2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
-                     const std::vector<double>& xs, const std::vector<double>& ys,
-                     std::vector<int32_t>* points) {
-    const size_t n = std::min(xs.size(), ys.size());
-    std::vector<double> px(n), py(n);
-    for (size_t i = 0; i < n; ++i) {
-        px[i] = d.ValueToFraction(kAxisX, &c, xs[i], -1);
-        py[i] = d.ValueToFraction(kAxisY, &c, ys[i], -1);
-    }
+                     const std::vector<double>& px, const std::vector<double>& py,
+                     const IndexMap* map, std::vector<int32_t>* points) {
+    const size_t n = std::min(px.size(), py.size());
     auto missing = [&](size_t i) { return !std::isfinite(px[i]) || !std::isfinite(py[i]); };
+    auto found = [&](size_t i) {
+        if (points) points->push_back(map ? map->DataIndex(0, int32_t(i)) : int32_t(i));
+    };
     for (size_t i = 0; i < n; ++i) {
         if (missing(i) || !PointHit(h, px[i], py[i])) continue;
-        if (points) points->push_back(int32_t(i));
+        found(i);
         return kHitPoint;
     }
     if (flags & kHitTestPointsOnly) return kHitNothing;
@@ -69,7 +69,7 @@ int32_t TestPoints2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32
             if (missing(i) || std::fabs(h.nx - px[i]) > w) continue;
             const double top = std::clamp(py[i], -1e-6, 1.000001);
             if (h.ny >= std::min(base, top) && h.ny <= std::max(base, top)) {
-                if (points) points->push_back(int32_t(i));
+                found(i);
                 return kHitBar;
             }
         }
@@ -83,28 +83,41 @@ int32_t TestPoints2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32
     return kHitNothing;
 }
 
-// A curve in a flat diagram: its x/y data, or Z data as the cut through them
-// (each cut in the all-sections mode, the one drawn on top first; its index
-// then follows the point's).
+std::vector<double> Fractions(const Diagram& d, const Curve& c, int32_t kind,
+                              const std::vector<double>& values) {
+    std::vector<double> f(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        f[i] = d.ValueToFraction(kind, &c, values[i], -1);
+    return f;
+}
+
+// A curve in a flat diagram: its points as drawn (thinned to the point limit,
+// with the axes exchanged or the polynomial combined as the curve asks), or in
+// the all-sections mode each cut through its Z data, the one drawn on top first
+// (its index then follows the point's).
 int32_t TestData2D(const Diagram& d, const Curve& c, const HitFrame& h, uint32_t flags,
                    std::vector<int32_t>* points) {
-    if (c.dataKind != 3)
-        return TestPoints2D(d, c, h, flags, Values(c.DataArray(0)), Values(c.DataArray(1)), points);
     Arry along, across;
-    if (!c.AxisData2D(along, 0) || !c.AxisDataView(across, 1, 2, true)) return kHitNothing;
-    const std::vector<double> xs = Values(&along);
-    if (across.NumDims() != 2) return TestPoints2D(d, c, h, flags, xs, Values(&across), points);
-    for (int32_t k = 0; k < across.DimSize(1); ++k) {
-        Arry cut;
-        cut.AssignFrom(across, kArryShare);
-        cut.FixDim(k, 1);
-        const size_t before = points ? points->size() : 0;
-        const int32_t hit = TestPoints2D(d, c, h, flags, xs, Values(&cut), points);
-        if (hit == kHitNothing) continue;
-        if (points && points->size() > before) points->push_back(k);
-        return hit;
+    if (c.dataKind == 3 && c.AxisData2D(along, 0) && c.AxisDataView(across, 1, 2, true) &&
+        across.NumDims() == 2) {
+        const std::vector<double> px = Fractions(d, c, kAxisX, Values(&along));
+        for (int32_t k = 0; k < across.DimSize(1); ++k) {
+            Arry cut;
+            cut.AssignFrom(across, kArryShare);
+            cut.FixDim(k, 1);
+            const size_t before = points ? points->size() : 0;
+            const int32_t hit = TestPoints2D(
+                d, c, h, flags, px, Fractions(d, c, kAxisY, Values(&cut)), nullptr, points);
+            if (hit == kHitNothing) continue;
+            if (points && points->size() > before) points->push_back(k);
+            return hit;
+        }
+        return kHitNothing;
     }
-    return kHitNothing;
+    Arry prepared[2];
+    IndexMap map;
+    if (d.PrepareCurvePoints(c, prepared, &map) <= 0) return kHitNothing;
+    return TestPoints2D(d, c, h, flags, Values(&prepared[0]), Values(&prepared[1]), &map, points);
 }
 
 // The curve's points as fractions: x, depth and height (3-D) or x, y and the Z

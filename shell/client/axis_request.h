@@ -16,7 +16,10 @@ struct CmdAxisValues;
 bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, int32_t& answer);
 
 // The codes 1045 (AxisRequest) and 1046 (the title of the axis of the record's
-// id) on the diagram of a window that owns one, the plots of the optics and fit
-// windows: ranges set by a script hold until the user fits the limits again; the
-// window is redrawn. The request's answer, 1 when done.
-int32_t AxisRequestOnWindow(DiagPrnWin& window, int32_t code, const ClientRequest& request);
+// id) on the diagram of a window that owns one: the data views and the plots of
+// the optics and fit windows. A range set by a script on a named axis holds until
+// the user fits the limits again (an automatic scaling of axis groups fixes
+// nothing); the window is redrawn, and with `notice` told of the change as an
+// edit (modified). The request's answer, 1 when done.
+int32_t AxisRequestOnWindow(DiagPrnWin& window, int32_t code, const ClientRequest& request,
+                            bool notice);

@@ -578,7 +578,7 @@ bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, i
     return true;
 }
 
-int32_t AxisRequestOnWindow(DiagPrnWin& window, int32_t code, const ClientRequest& r) {
+int32_t AxisRequestOnWindow(DiagPrnWin& window, int32_t code, const ClientRequest& r, bool notice) {
     const auto* list = r.PtrB<const int32_t>();
     if (!list) return 0;
     Diagram& diagram = window.Dgm();
@@ -596,6 +596,7 @@ int32_t AxisRequestOnWindow(DiagPrnWin& window, int32_t code, const ClientReques
         answer = 1;
     }
     window.Redraw(true);
+    if (notice) window.NotifyChanged();
     return answer;
 }
 

@@ -202,6 +202,50 @@ TEST_F(DataViewCommandsTest, TheContextMenuOffersTheViewsCommands) {
     EXPECT_TRUE(Checked(v, CM_FIXLIMITS));
 }
 
+// The kind chosen from the context menu sets the diagram up afresh with the
+// default axes of the kind, keeps the legend where the user put it and carries a
+// logarithmic value axis over to the value axis of the new kind.
+TEST_F(DataViewCommandsTest, TheKindChosenFromTheMenuLaysTheDiagramOutAfresh) {
+    MakeCurves(2);
+    DataWindow* v = View({0, 1});
+    ASSERT_NE(v, nullptr);
+    Command(v, CM_LOGX + 1); // a logarithmic Y axis
+    v->Diag().SetLegendPosition(0.25, 0.75, 0);
+    auto choose = [&](int id) {
+        driver.ChooseNextMenuItem(id);
+        QContextMenuEvent e(QContextMenuEvent::Mouse, QPoint(20, 20),
+                            v->Widget()->mapToGlobal(QPoint(20, 20)));
+        QApplication::sendEvent(v->Widget(), &e);
+        QApplication::processEvents();
+    };
+    auto legendAt = [&](double x, double y) {
+        LegendRecord legend;
+        v->Diag().GetLegend(legend);
+        EXPECT_DOUBLE_EQ(legend.legendX, x);
+        EXPECT_DOUBLE_EQ(legend.legendY, y);
+    };
+    choose(CM_DISPLAY3D);
+    const Diagram& d = v->Diag();
+    ASSERT_EQ(SettingsOf(d).diagramType, kDiagram3D);
+    EXPECT_EQ(CurvesOf(d).curveCount, 2);
+    ASSERT_NE(AxesOf(d).AxisAt(kAxisZ, 0), nullptr);
+    EXPECT_GT(AxesOf(d).AxisAt(kAxisZ, 0)->scaleType, 2);
+    EXPECT_EQ(AxesOf(d).AxisAt(kAxisY, 0)->scaleType, 2);
+    EXPECT_DOUBLE_EQ(AxesOf(d).AxisAt(kAxisZ, 0)->labelTitleGap, 0.3);
+    EXPECT_EQ(SettingsOf(d).axisTitlesCentered, 1);
+    legendAt(0.25, 0.75);
+
+    choose(CM_DISPLAY2D);
+    ASSERT_EQ(SettingsOf(d).diagramType, kDiagram2D);
+    EXPECT_EQ(CurvesOf(d).curveCount, 2);
+    EXPECT_GT(AxesOf(d).AxisAt(kAxisY, 0)->scaleType, 2);
+    EXPECT_TRUE(Checked(v, CM_LOGX + 1));
+    EXPECT_DOUBLE_EQ(AxesOf(d).AxisAt(kAxisY, 0)->labelTitleGap, 0.3);
+    EXPECT_DOUBLE_EQ(SettingsOf(d).titleGap, 0.1);
+    legendAt(0.25, 0.75);
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
 // The context menu on a data point of the marked curve names the point, and
 // "... Koordinaten kopieren" copies its values. Z data shown flat are the cut
 // through them: its index, its position as y and its value as z (between two

@@ -154,6 +154,21 @@ TEST_F(WindowRequestsTest, TheWindowChangesAsTheScriptAsked) {
     EXPECT_TRUE(view->View()->StateFlags() & kViewLimitsFixed);
 }
 
+// Scaling axis groups automatically leaves the view free to follow its data;
+// the user's fixed limits stay as they were.
+TEST_F(WindowRequestsTest, AnAutomaticScalingOfTheAxesFixesNoLimits) {
+    client->At(0)->SetFlag(true, kSetInView);
+    DataFrame* view = NewDataView(*client, kSetInView);
+    ASSERT_NE(view, nullptr);
+    view->View()->SetStateFlag(kViewLimitsFixed, false);
+    view->View()->modified = 0;
+    const std::vector<std::string> out = RunFile({"HANDLE W = FIND(1, 1)", "?W.SETAXIS(-1)"});
+    ASSERT_EQ(out.size(), 1u) << window->Text();
+    EXPECT_EQ(out[0], "1");
+    EXPECT_FALSE(view->View()->StateFlags() & kViewLimitsFixed);
+    EXPECT_TRUE(view->View()->modified);
+}
+
 // FIND with a number below 1 lets the user choose among the windows of the
 // kind: the script's text is the chooser's caption, the active window (the view
 // made last) is offered, Up and Enter take the one above; Escape gives none.

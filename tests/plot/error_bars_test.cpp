@@ -2,6 +2,7 @@
 // logarithmic axes, clamping at the plot border, caps, arrow heads, the legend
 // sample and the strokes drawn for one point.
 #include "plot/draw/error_bars.h"
+#include "plot/draw/curve_prep.h"
 
 #include "core/arrays/arry.h"
 #include "plot/model/axis.h"
@@ -173,14 +174,18 @@ TEST(ErrorBars, ArrayOfTheWrongLengthIsDropped) {
     EXPECT_EQ(f.set.mask, 0);
 }
 
-TEST(ErrorBars, PointFilterPicksTheArrayElements) {
+// The array of every data point takes the drawn points' data indices.
+TEST(ErrorBars, IndexMapPicksTheArrayElementsOfTheDrawnPoints) {
     Bars f;
     f.Slot(3, kExtraArray, 0);
     std::unique_ptr<Arry> a(Values({100, 5, 20}));
-    const int32_t index[2] = {1, 2};
+    IndexMap map;
+    map.index[0].Construct1D(kArryInt32, 2);
+    map.index[0].At1D<int32_t>(0) = 1;
+    map.index[0].At1D<int32_t>(1) = 2;
+    map.flags = kIndexArrayX;
+    map.ApplyToErrorArray(0, *a);
     f.data.extras[3] = f.data.extras[2] = a.get();
-    f.data.index = index;
-    f.data.dataCount = 3;
     ASSERT_TRUE(f.Init());
     EXPECT_NEAR(f.Bar(3, 0), 0.05, 1e-12);
 }

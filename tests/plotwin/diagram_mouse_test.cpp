@@ -244,6 +244,18 @@ TEST(DiagramMouse, DraggingTheRightEdgeOfTheMarkedDiagramWidensIt) {
     EXPECT_EQ(s.w->undoList.Count(), 1);
 }
 
+// The markers of the marked curve: one square centred on each point.
+void ExpectMarkersAt(const MouseSetup& s, const std::vector<QPoint>& points) {
+    const MarkerList& m = s.w->selection.markers;
+    ASSERT_EQ(m.Count(), int(points.size()));
+    EXPECT_EQ((m.rect.left + m.rect.right) / 2, points[0].x());
+    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, points[0].y());
+    for (size_t k = 1; k < points.size(); ++k) {
+        EXPECT_EQ(m.offsets[k].x, points[k].x() - points[0].x()) << k;
+        EXPECT_EQ(m.offsets[k].y, points[k].y() - points[0].y()) << k;
+    }
+}
+
 TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     MouseSetup s;
     s.Click(s.BoxPoint(0.5, 0.5));
@@ -252,14 +264,65 @@ TEST(DiagramMouse, ClickOnACurveMarksItsPoints) {
     EXPECT_EQ(marked->type, kElemCurve);
     EXPECT_EQ(marked->index, 0);
     // One square at each end of the line, centred on the data points.
-    const MarkerList& m = s.w->selection.markers;
-    ASSERT_EQ(m.Count(), 2);
-    const QPoint start = s.BoxPoint(0, 0), end = s.BoxPoint(1, 1);
-    EXPECT_EQ((m.rect.left + m.rect.right) / 2, start.x());
-    EXPECT_EQ((m.rect.top + m.rect.bottom) / 2, start.y());
-    EXPECT_EQ(m.offsets[1].x, end.x() - start.x());
-    EXPECT_EQ(m.offsets[1].y, end.y() - start.y());
+    ExpectMarkersAt(s, {s.BoxPoint(0, 0), s.BoxPoint(1, 1)});
     EXPECT_STREQ(s.w->MarkedObjectText(), "Kurve A");
+}
+
+TEST(DiagramMouse, AClickOnAThinnedCurveAsDrawnMarksItAtItsDrawnPoints) {
+    MouseSetup s;
+    // A zigzag between 2 and 8 drawn as a flat line at 2.
+    ThinnedCurve(s, {2, 8, 2, 8, 2, 8, 2, 8, 2, 8, 2});
+    // Between the drawn points 4 and 6, far from the data's own line 4 to 5.
+    s.Click(s.BoxPoint(0.45, 0.2));
+    const DiagElement* marked = s.w->MarkedObject();
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->type, kElemCurve);
+    EXPECT_EQ(marked->index, 1);
+    std::vector<QPoint> drawn;
+    for (int k = 0; k < 6; ++k)
+        drawn.push_back(s.BoxPoint(0.2 * k, 0.2));
+    ExpectMarkersAt(s, drawn);
+    // Where only the undrawn points lie nothing is hit.
+    s.Click(QPoint(2, 2));
+    s.Click(s.BoxPoint(0.5, 0.8));
+    marked = s.w->MarkedObject();
+    EXPECT_TRUE(!marked || marked->type != kElemCurve);
+}
+
+// The rows of a pixel column between two rows in a colour (0x00BBGGRR).
+std::vector<int> RowsInColour(const QImage& img, int x, int from, int to, uint32_t colour) {
+    const QRgb wanted =
+        qRgb(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    std::vector<int> rows;
+    for (int y = std::min(from, to); y <= std::max(from, to); ++y)
+        if ((img.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF)) rows.push_back(y);
+    return rows;
+}
+
+TEST(DiagramMouse, ErrorBarsOfAThinnedCurveStandAtItsDrawnPoints) {
+    MouseSetup s;
+    Curve* c = ThinnedCurve(s, std::vector<double>(11, 5));
+    // Bars of 0.3 times the point's number up and down.
+    std::vector<double> bars;
+    for (int i = 0; i <= 10; ++i)
+        bars.push_back(0.3 * i);
+    c->extraKind = 0;
+    c->SetExtraArray(3, Values(bars), true);
+    SettingsOf(*s.w->Current()).symbolScale = 0; // bars without caps
+    s.Repaint();
+    const QImage img = s.widget->grab().toImage();
+    const uint32_t colour = uint32_t(LayoutOf(*s.w->Current()).PaletteColor(c->colorIndex));
+    const int top = s.BoxPoint(0, 0.95).y(), bottom = s.BoxPoint(0, 0.05).y();
+    // Drawn point 3 is data point 6: its bar reaches 5 +- 1.8.
+    const int x6 = s.BoxPoint(0.6, 0).x();
+    const std::vector<int> rows = RowsInColour(img, x6, top, bottom, colour);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_NEAR(rows.front(), s.BoxPoint(0.6, 0.68).y(), 2);
+    EXPECT_NEAR(rows.back(), s.BoxPoint(0.6, 0.32).y(), 2);
+    // Data point 5 is not drawn: only the line crosses its column.
+    const std::vector<int> line = RowsInColour(img, s.BoxPoint(0.5, 0).x(), top, bottom, colour);
+    ASSERT_FALSE(line.empty());
+    EXPECT_LE(line.back() - line.front(), 2);
 }
 
 TEST(DiagramMouse, DeleteRemovesAMarkedAxisWithoutAQuestion) {

@@ -6,12 +6,14 @@
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram_axes.h"
+#include "plot/model/diagram_curves.h"
 #include "support/plot/diagram_builder.h"
 #include "support/core/test_arrays.h"
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_layout.h"
 
 #include <cstring>
+#include <vector>
 
 Diagram* LineDiagram(double x0, double y0) {
     Diagram* d = NewDiagram(kDiagram2D);
@@ -29,6 +31,21 @@ Diagram* LineDiagram(double x0, double y0) {
     c->lineWidth = 100;
     std::strcpy(c->name, "Kurve A");
     return d;
+}
+
+Curve* ThinnedCurve(MouseSetup& s, const std::vector<double>& y) {
+    Diagram* d = s.w->Current();
+    CurvesOf(*d).CurveAt(0)->colorIndex = 0;
+    std::vector<double> x;
+    for (int i = 0; i <= 10; ++i)
+        x.push_back(i);
+    Curve* c = AddCurveFromArrays(*d, Values(x), Values(y), nullptr, 1, true, false);
+    c->colorIndex = 2;
+    c->patternCode = -1111; // solid
+    c->lineWidth = 0;
+    SettingsOf(*d).pointLimit = 6;
+    s.Repaint();
+    return c;
 }
 
 void MouseSetup::Repaint() {

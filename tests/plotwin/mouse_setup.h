@@ -20,9 +20,15 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 // A 2-D diagram with a line from (0, 0) to (10, 10) in a part of the page.
 Diagram* LineDiagram(double x0, double y0);
+
+struct MouseSetup;
+// A curve of eleven points at x = 0 .. 10 in the window's current diagram, of
+// which the diagram draws every second point; the window's own line is hidden.
+Curve* ThinnedCurve(MouseSetup& s, const std::vector<double>& y);
 
 struct MouseSetup {
     UndoDepth depth{10};

@@ -339,6 +339,27 @@ TEST(RightButtonMenu, AMarkedCurvesSubmenuEditsItsNameAndCopiesThePoint) {
     EXPECT_EQ(Ids(away.items.front().items), (std::vector<int>{0, 6676, 6676}));
 }
 
+// A thinned curve names the drawn point under the pointer by its place in the
+// data.
+TEST(RightButtonMenu, APointOfAThinnedCurveIsNamedByItsDataIndex) {
+    win::TestDriver driver;
+    PlotSetup s;
+    RightButton right{s, driver};
+    ThinnedCurve(s, {2, 8, 2, 8, 2, 8, 2, 8, 2, 8, 2});
+    s.Click(s.BoxPoint(0.45, 0.2));
+    ASSERT_NE(s.w->MarkedObject(), nullptr);
+    ASSERT_EQ(s.w->MarkedObject()->type, kElemCurve);
+    // The third point drawn after the first is data point 6.
+    const win::RecordedMenu& menu = right.At(s.BoxPoint(0.6, 0.2), kCmCopyCoordinates);
+    ASSERT_FALSE(menu.items.empty());
+    const win::MenuItem& sub = menu.items.front();
+    ASSERT_TRUE(sub.IsPopup());
+    std::vector<std::string> points;
+    for (const win::MenuItem& item : sub.items)
+        if (item.id == 6680 && item.text.rfind("[", 0) == 0) points.push_back(item.text);
+    EXPECT_EQ(points, (std::vector<std::string>{"[6]: x=6, y=2"}));
+}
+
 TEST(RightButtonMenu, TheSubmenuNamesTheMarkedDiagramAndIsMissingWithoutMark) {
     win::TestDriver driver;
     PlotSetup s;

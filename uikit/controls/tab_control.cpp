@@ -91,7 +91,13 @@ int32_t HTabControl::ShowPage(int32_t n) {
 bool HTabControl::MnemonicCommand(UINT id) {
     const int32_t tab = static_cast<int32_t>(id) - firstCommand_;
     if (tab < 0 || tab >= pageCount_) return false;
-    SetSel(tab);
-    ShowPage(-1);
+    auto* bar = qobject_cast<QTabBar*>(Widget());
+    if (!bar) {
+        SetSel(tab);
+        return true;
+    }
+    // As a click on the tab: the page change reaches the dialog, which may keep
+    // the page shown while its fields do not validate.
+    bar->setCurrentIndex(tab);
     return true;
 }

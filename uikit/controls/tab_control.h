@@ -25,7 +25,8 @@ public:
     void SetSel(int32_t tab);
     int32_t LastPage() const { return lastPage_; }
     // A mnemonic command of the dialog (first command + tab index): selects the
-    // tab and shows its page; false for other commands.
+    // tab as a click on it does (its page shown, the dialog's own page change
+    // run); false for other commands.
     bool MnemonicCommand(win::UINT id);
     int32_t FirstCommand() const { return firstCommand_; }
 

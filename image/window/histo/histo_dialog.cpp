@@ -3,6 +3,7 @@
 #include "image/calib/masters/master_frame.h"
 
 #include "core/arrays/arry.h"
+#include "core/datasets/color_table.h"
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_clipboard.h"
 #include "image/calib/pixels/dib.h"
@@ -138,6 +139,13 @@ public:
         QPalette p = palette();
         p.setColor(QPalette::Window, Qt::white);
         setPalette(p);
+        // The channels red, green and blue, the transfer function and the
+        // stretch range.
+        colours_.SetRGB(kRedEntry, 255, 0, 0);
+        colours_.SetRGB(kRedEntry + 1, 0, 255, 0);
+        colours_.SetRGB(kRedEntry + 2, 0, 0, 255);
+        colours_.SetRGB(kTransferEntry, 255, 0, 255);
+        colours_.SetRGB(kRangeEntry, 233, 216, 224);
     }
     std::function<void(double low, double high, bool ctrl)> stretched;
     std::function<void()> reset;
@@ -187,7 +195,7 @@ protected:
         const int h = height();
         const double x0 = XOfLevel(settings_.blackPoint / 256.0);
         const double x1 = XOfLevel(settings_.whitePoint / 256.0);
-        painter.fillRect(QRectF(x0, 0, std::max(1.0, x1 - x0), h), QColor(233, 216, 224));
+        painter.fillRect(QRectF(x0, 0, std::max(1.0, x1 - x0), h), Colour(kRangeEntry));
         const bool logY = (settings_.histFlags & kHistLogY) != 0;
         const auto scaled = [logY](double c) { return logY ? std::log1p(c) : c; };
         double top = 0;
@@ -203,7 +211,6 @@ protected:
             const int bar = int(scaled(counts_.all[size_t(i)]) / top * (h - 1));
             if (bar > 0) painter.drawLine(x, h - 1, x, h - 1 - bar);
         }
-        const QColor colours[3] = {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255)};
         for (int k = 0; k < 3 && channels_ && top > 0; ++k) {
             QPainterPath line;
             for (int i = 0; i < 256; ++i) {
@@ -214,7 +221,7 @@ protected:
                 else
                     line.lineTo(p);
             }
-            painter.setPen(colours[k]);
+            painter.setPen(Colour(kRedEntry + k));
             painter.drawPath(line);
         }
         uint16_t table[256];
@@ -228,7 +235,7 @@ protected:
             else
                 curve.lineTo(p);
         }
-        painter.setPen(QColor(255, 0, 255));
+        painter.setPen(Colour(kTransferEntry));
         painter.drawPath(curve);
         if (CurveShown()) {
             const CurvePoints p = GetCurvePoints(settings_);
@@ -330,6 +337,15 @@ protected:
     }
 
 private:
+    // Entries of the control's colour table.
+    static constexpr int32_t kRedEntry = 1;
+    static constexpr int32_t kTransferEntry = 4;
+    static constexpr int32_t kRangeEntry = 5;
+    QColor Colour(int32_t entry) const {
+        const uint32_t c = colours_.Get(entry);
+        return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
+    }
+    ColorTable colours_;
     const ImageSettings& settings_;
     Histograms counts_;
     bool channels_ = false;

@@ -804,18 +804,48 @@ TEST_F(HistoDialogTest, AShiftDragInTheHistogramLiftsTheNeighbours) {
     PressCtrlE();
 }
 
+// An image of one level everywhere, 0x8000 shown as 128, in `grey` and the view.
+void ShowOneGreyLevel(ImageWindow& view, Arry& grey) {
+    MakePixelArray(grey, 80, 60);
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x)
+            *PixelAt(grey, x, y) = MakeRGB16(0x8000, 0x8000, 0x8000);
+    view.SetLocalImage(grey);
+}
+
+// The histogram draws the stretch range as a light band, the channels' curves
+// (blue drawn last over the equal others) and the transfer function in magenta.
+TEST_F(HistoDialogTest, HistogramShowsTheRangeTheChannelsAndTheTransferInTheirColours) {
+    Arry grey;
+    ShowOneGreyLevel(*view, grey);
+    Settle();
+    driver.OnNextModal([&](win::Window& dialog) {
+        QWidget* histogram = Histogram(dialog);
+        const QImage image = histogram->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        struct Case {
+            const char* what;
+            QRgb colour;
+        };
+        for (const Case& c : {Case{"range", qRgb(233, 216, 224)}, Case{"blue", qRgb(0, 0, 255)},
+                              Case{"transfer", qRgb(255, 0, 255)}}) {
+            bool found = false;
+            for (int x = 0; x < image.width() && !found; ++x)
+                for (int y = 20; y < image.height() && !found; ++y) // below the name
+                    found = image.pixel(x, y) == c.colour;
+            EXPECT_TRUE(found) << c.what;
+        }
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+}
+
 // The histogram's commands: "Bereich strecken" asks for both limits, "Nur
 // Gesamthistogramm anzeigen" leaves out the channel curves, "Log X" moves the
 // levels to their logarithm; the curve is copied and pasted back, the diagram
 // goes on the clipboard in the program's diagram format.
 TEST_F(HistoDialogTest, HistogramCommandsAndLogX) {
-    // One level everywhere: 0x8000 is shown as 128.
     Arry grey;
-    MakePixelArray(grey, 80, 60);
-    for (int32_t y = 0; y < 60; ++y)
-        for (int32_t x = 0; x < 80; ++x)
-            *PixelAt(grey, x, y) = MakeRGB16(0x8000, 0x8000, 0x8000);
-    view->SetLocalImage(grey);
+    ShowOneGreyLevel(*view, grey);
     view->Settings().histFlags = uint16_t(view->Settings().histFlags & ~kHistLogX);
     Settle();
     // Columns of the histogram that show the grey bars, and whether any pixel is
