@@ -457,8 +457,9 @@ TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(driver.Boxes().back().caption, "Fehler beim Schreiben der Projekt-Datei");
     EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), before);
     // Beside it only its backup, which holds the same.
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name),
-              (QStringList{"sicher.dp~", "sicher.dpr"}));
+    QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"sicher.dpr", "sicher.dp~"}));
     EXPECT_EQ(ReadWholeFile<std::vector<char>>(Path("sicher.dp~")), before);
     EXPECT_TRUE(client->Projects().ProjectModified());
 }
@@ -495,8 +496,9 @@ TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave)
     ASSERT_TRUE(Save(file)) << LastBoxText();
     QStringList after = QDir(dir.path()).entryList(QDir::Files);
     after.sort();
-    EXPECT_EQ(after, (QStringList{"sicher.dp~", "sicher.dpr",
-                                  QString::fromStdString(running.substr(dir.path().size() + 1))}));
+    EXPECT_EQ(after, (QStringList{"sicher.dpr",
+                                  QString::fromStdString(running.substr(dir.path().size() + 1)),
+                                  "sicher.dp~"}));
     ASSERT_TRUE(Open(file)) << LastBoxText();
     EXPECT_EQ(client->At(1)->X.DimSize(0), 100000);
 }
