@@ -377,7 +377,9 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
                 RemoveFile(fresh.c_str());
                 const bool kept = KeepCopyOfFile(name.c_str(), fresh.c_str()) &&
                                   win::RenameFile(fresh, backup) == 0;
-                if (!kept) RemoveFile(fresh.c_str());
+                // A backup that already was a name of the old file leaves the fresh
+                // name in place after the rename: it goes in any case.
+                RemoveFile(fresh.c_str());
                 if (!kept) {
                     const std::string question =
                         FileText(name.c_str(), Format1("Die Backup-Datei  %s\n\nkonnte nicht "

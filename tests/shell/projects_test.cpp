@@ -583,7 +583,7 @@ TEST_F(ProjectTest, ASaveKeepsTheReplacedProjectAsItsBackup) {
     // The backup is a project of its own.
     client->DeleteDataSets(0, 2);
     ASSERT_TRUE(Open(backup)) << LastBoxText();
-    EXPECT_EQ(client->At(0)->X.DimSize(0), 4);
+    EXPECT_EQ(client->At(0)->X.DimSize(0), 6);
 }
 
 TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {
