@@ -369,10 +369,18 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
                         "Fehler beim Umbenennen der Datei!");
                 // The backup is a second name of the old file, made before anything is
                 // written: the old file itself keeps its name until the new one is
-                // complete and takes its place.
+                // complete and takes its place. It is made under a name of its own and
+                // then takes the backup's name, so that a backup that cannot be made
+                // leaves the previous one in place.
                 const std::string backup = BackupName();
-                RemoveFile(backup.c_str());
-                if (!KeepCopyOfFile(name.c_str(), backup.c_str())) {
+                const std::string fresh = backup + ".~new";
+                RemoveFile(fresh.c_str());
+                const bool kept = KeepCopyOfFile(name.c_str(), fresh.c_str()) &&
+                                  win::RenameFile(fresh, backup) == 0;
+                // A backup that already was a name of the old file leaves the fresh
+                // name in place after the rename: it goes in any case.
+                RemoveFile(fresh.c_str());
+                if (!kept) {
                     const std::string question =
                         FileText(name.c_str(), Format1("Die Backup-Datei  %s\n\nkonnte nicht "
                                                        "angelegt werden! Trotzdem fortfahren?",
@@ -619,9 +627,11 @@ bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* nam
 
 bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* name,
                                  const char* title, CmntDialog* comment) {
+    // A name is saved under without a question; an empty one always asks for the
+    // name; none saves over the bound file once its change is confirmed.
     if (name && *name) {
         SetName(name, kSetNamePointer);
-    } else if (bound_) {
+    } else if (!name && bound_) {
         uint64_t now = 0;
         if (Known(writeTime_) && ReadWriteTime(now) && now != writeTime_) {
             const std::string question = FileText(

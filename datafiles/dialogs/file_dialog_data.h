@@ -189,8 +189,14 @@ class TimedFileData : public FileDialogData {
 public:
     static constexpr uint64_t kUnknownTime = 0xFFFFFFFF00000000ull;
 
+    // Opens the named file (null or empty: asks) for reading; with `withTime` the
+    // file's last-write time is remembered. True with a null file for an empty
+    // file.
     bool OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime,
                      const char* title);
+    // Creates the file that replaces the old one: a name is used as it is, an
+    // empty name asks, null takes the bound file after asking when it was changed
+    // on disk since it was last read or written.
     bool OpenForWrite(std::unique_ptr<DataFile>& file, const char* name, const char* title,
                       CmntDialog* comment);
     void RememberWriteTime();

@@ -73,7 +73,8 @@ private:
     // swaps it with the shown one.
     struct KeptWorkspace;
     void ExchangeWorkspace(KeptWorkspace& kept);
-    const char* WriteProjectFile(const std::string& name, const std::vector<DMDIChild*>& windows,
+    // Writes the project into the created container and closes it.
+    const char* WriteProjectFile(XtdDataFile& file, const std::vector<DMDIChild*>& windows,
                                  bool withRecent);
     void ClearProject();
     void NewProjectState();

@@ -389,6 +389,8 @@ TimedFileData& ClientProjects::ProjectSelector() {
         projectSelector_->SetParent(&client_);
         projectSelector_->SetFilter("Velquo-Projekte (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|");
         projectSelector_->SetDefaultExtension("dpr");
+        projectSelector_->SetBackupExtension("dp~");
+        projectSelector_->SetFileType(kFileTypeXdf);
         if (!client_.D().projectFile_.empty())
             projectSelector_->SetName(client_.D().projectFile_.c_str(), 0);
     }
@@ -397,6 +399,8 @@ TimedFileData& ClientProjects::ProjectSelector() {
 
 void ClientProjects::SetProjectName(const std::string& name) {
     projectName_ = name;
+    // The file is bound again once it was read or written under the new name.
+    ProjectSelector().SetBound(false);
     if (!name.empty()) {
         client_.D().projectFile_ = name;
         ProjectSelector().SetName(name.c_str(), 0);
@@ -585,7 +589,13 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
                        "Projekt öffnen", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
 
+    // The file: a crash save goes beside the project without a question; the
+    // other saves go through the project selector, which asks for a name when
+    // there is none, keeps the file it replaces as its backup, and asks before
+    // overwriting a project file that someone changed since it was read or
+    // written here.
     std::string file;
+    std::unique_ptr<DataFile> created;
     if (mode == 2) {
         if (name && *name) {
             file = name;
@@ -598,32 +608,48 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
         } else {
             file = FolderPart(ProjectSelector().GetName()) + "CrashSave.dpr";
         }
-    } else {
-        if (name && *name)
-            file = name;
-        else if (!name && !projectName_.empty())
-            file = projectName_;
-        if (file.empty()) {
-            TimedFileData& selector = ProjectSelector();
-            if (!selector.Select(0, "Projekt speichern (*.dpr)")) return false;
-            file = selector.GetName();
+        auto direct = std::make_unique<XtdDataFile>();
+        if (const char* error = direct->CreateFile(file.c_str(), kProjectFileKind, "", true)) {
+            ShowFileError(&client_, file, error, kWriteCaption);
+            return false;
         }
+        created = std::move(direct);
+    } else {
+        TimedFileData& selector = ProjectSelector();
+        // A named project that was not read from or written to its file here
+        // (a new one under a chosen name) is saved under that name.
+        const char* target = name;
+        if (!name && !projectName_.empty() && !selector.Bound()) target = projectName_.c_str();
+        if (!name && projectName_.empty()) target = "";
+        if (!selector.OpenForWrite(created, target, "Projekt speichern (*.dpr)", nullptr))
+            return false;
+        file = selector.GetName();
     }
+    auto* container = dynamic_cast<XtdDataFile*>(created.get());
+    if (!container) return false;
     bool withRecent = true;
     if (mode == 1) {
         const int answer = ShowMessageBox(
             &client_,
             "Soll die Projektvorlage auch die Namen der zuletzt verwendeten Dateien enthalten?",
             "Projektvorlage speichern", MB_YESNOCANCEL | MB_ICONQUESTION);
-        if (answer == IDCANCEL) return false;
+        if (answer == IDCANCEL) {
+            container->AbandonReplacement();
+            return false;
+        }
         withRecent = answer == IDYES;
     }
     // The open description window's text goes into the storage the file gets.
     if (DescriptionHooks().store) DescriptionHooks().store(client_);
-    const char* error = WriteProjectFile(file, windows, withRecent);
+    const char* error = WriteProjectFile(*container, windows, withRecent);
+    // A save that failed leaves the old file as it was.
+    if (error) container->AbandonReplacement();
+    created.reset();
     SetStatus("");
     if (error) {
         ShowFileError(&client_, file, error, kWriteCaption);
+        // The selector names the project's file again, not the one that failed.
+        if (mode != 2 && !projectName_.empty()) ProjectSelector().SetName(projectName_.c_str(), 0);
         return false;
     }
     client_.Files().AddRecentProject(file);
@@ -640,15 +666,18 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     client_.NotifyWindows(kNotifyMarks, false);
     client_.SetDataChanged(false);
     descriptionChanged_ = false;
-    if (mode == 0) SetProjectName(file);
+    if (mode == 0) {
+        SetProjectName(file);
+        ProjectSelector().RememberWriteTime();
+        ProjectSelector().SetBound(true);
+    }
     return true;
 }
 
-const char* ClientProjects::WriteProjectFile(const std::string& name,
+const char* ClientProjects::WriteProjectFile(XtdDataFile& file,
                                              const std::vector<DMDIChild*>& windows,
                                              bool withRecent) {
-    XtdDataFile file;
-    if (const char* error = file.CreateFile(name.c_str(), kProjectFileKind, "", true)) return error;
+    file.SetFileKind(kProjectFileKind);
     // The chain is walked once: looking each set up by its number would walk it
     // again for every set.
     std::vector<std::pair<const VelquoData*, int32_t>> sets;
@@ -764,7 +793,6 @@ const char* ClientProjects::WriteProjectFile(const std::string& name,
                                                       sizeof client_.Layers().Names(), 0))
             return error;
     if (const char* error = file.Close(true)) return error;
-    ProjectSelector().RememberWriteTime();
     if (!leftOut.empty()) {
         const std::string text = "Nicht in das Projekt gespeichert:" + leftOut;
         AppMessage(&client_, text.c_str(), "Projekt speichern - Achtung:", MB_OK | MB_ICONWARNING);
@@ -971,12 +999,39 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
         return true;
     }
 
-    XtdDataFile container;
-    if (const char* error = container.OpenFile(file.c_str(), false)) {
-        ShowFileError(&client_, file, error,
-                      asTemplate ? "Fehler beim Öffnen der Projektvorlage!" : nullptr);
-        return false;
+    // A template named by the caller is read as it is; a project file is read
+    // through the project selector, which remembers its last-write time for the
+    // change check of the next save.
+    std::unique_ptr<DataFile> opened;
+    if (asTemplate && name) {
+        auto direct = std::make_unique<XtdDataFile>();
+        if (const char* error = direct->OpenFile(file.c_str(), false)) {
+            ShowFileError(&client_, file, error, "Fehler beim Öffnen der Projektvorlage!");
+            return false;
+        }
+        opened = std::move(direct);
+    } else {
+        TimedFileData& selector = ProjectSelector();
+        if (!selector.OpenForRead(opened, file.c_str(), true,
+                                  asTemplate ? "Projektvorlage öffnen (*.dpr)"
+                                             : "Projekt öffnen (*.dpr)"))
+            return false;
+        file = selector.GetName();
+        if (!opened) {
+            // An empty file is a new project under its name.
+            ClearProject();
+            NewProjectState();
+            SetProjectName(asTemplate ? std::string() : file);
+            if (!asTemplate) {
+                selector.SetBound(true);
+                client_.Files().AddRecentProject(file);
+            }
+            return true;
+        }
     }
+    auto* openedContainer = dynamic_cast<XtdDataFile*>(opened.get());
+    if (!openedContainer) return false;
+    XtdDataFile& container = *openedContainer;
     // What a killed save of this project left beside it goes now, not only at
     // its next save.
     win::RemoveStaleTemps(file);
@@ -1115,7 +1170,10 @@ bool ClientProjects::OpenProject(const char* name, bool asTemplate) {
     client_.Tools() = std::move(loaded.lists.tools);
     if (loaded.lists.toolCount != 0) client_.D().PostToolBarState();
     SetProjectName(asTemplate ? "" : file);
-    if (!asTemplate) client_.Files().AddRecentProject(file);
+    if (!asTemplate) {
+        ProjectSelector().SetBound(true);
+        client_.Files().AddRecentProject(file);
+    }
     if (!loaded.badWindows.empty()) {
         const std::string text = file + " :\n\nNicht geöffnete Fenster:" + loaded.badWindows;
         AppMessage(&client_, text.c_str(), "Projekt öffnen - Achtung:", MB_OK | MB_ICONWARNING);

@@ -37,6 +37,8 @@
 #include <QThread>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -454,7 +456,11 @@ TEST_F(ProjectTest, AFailedSaveKeepsThePreviousFile) {
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_EQ(driver.Boxes().back().caption, "Fehler beim Schreiben der Projekt-Datei");
     EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), before);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"sicher.dpr"});
+    // Beside it only its backup, which holds the same.
+    QStringList names = QDir(dir.path()).entryList(QDir::Files);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"sicher.dpr", "sicher.dp~"}));
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(Path("sicher.dp~")), before);
     EXPECT_TRUE(client->Projects().ProjectModified());
 }
 
@@ -480,8 +486,9 @@ TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status)) << status;
     EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), before);
+    // The file, its backup and the killed save's temporary file.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files);
-    ASSERT_EQ(left.size(), 2) << left.join(' ').toStdString();
+    ASSERT_EQ(left.size(), 3) << left.join(' ').toStdString();
     // A temporary file of a process that still runs is never taken away.
     const std::string running = file + ".~" + std::to_string(getppid()) + "-1-0.tmp";
     WriteWholeFile(running, before);
@@ -490,9 +497,93 @@ TEST_F(ProjectTest, AKilledSaveLeavesTheOldFileAndItsTemporaryGoesAtTheNextSave)
     QStringList after = QDir(dir.path()).entryList(QDir::Files);
     after.sort();
     EXPECT_EQ(after, (QStringList{"sicher.dpr",
-                                  QString::fromStdString(running.substr(dir.path().size() + 1))}));
+                                  QString::fromStdString(running.substr(dir.path().size() + 1)),
+                                  "sicher.dp~"}));
     ASSERT_TRUE(Open(file)) << LastBoxText();
     EXPECT_EQ(client->At(1)->X.DimSize(0), 100000);
+}
+
+// Another program writes the project file after it was saved or opened here:
+// "Projekt speichern" (Strg+Shift+S) asks before overwriting it, No leaves the
+// other program's file as it is, Yes saves. A file nobody changed is saved
+// without a question.
+TEST_F(ProjectTest, SavingOverAProjectFileChangedOnDiskAsksFirst) {
+    MakeSets();
+    const std::string file = Path("geteilt.dpr");
+    const std::vector<char> foreign = {'f', 'r', 'e', 'm', 'd'};
+    const auto changeOnDisk = [&] {
+        WriteWholeFile(file, foreign);
+        const struct timespec times[2] = {{1000000, 0}, {1000000, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    };
+    const auto saveCommand = [&](int answer) {
+        driver.ClearBoxes();
+        FillLine(client->At(0)->X, 5, 1, 1);
+        FillLine(client->At(0)->Y, 5, 1, 1);
+        client->DataSetChanged(0, false);
+        if (answer) driver.AnswerNextBox(answer);
+        client->Send(win::WM_COMMAND, shell::CM_SAVEPROJECT, 0);
+        QApplication::processEvents();
+    };
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    saveCommand(0);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_FALSE(client->Projects().ProjectModified());
+
+    struct Case {
+        bool reopen; // the file was last read here, not written
+    };
+    for (const Case c : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(c.reopen);
+        if (c.reopen) {
+            ASSERT_TRUE(Open(file)) << LastBoxText();
+        }
+        changeOnDisk();
+        saveCommand(win::IDNO);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, file + " :\n\nDie Datei wurde seit dem letzten Zugriff "
+                                                 "geändert! Trotzdem überschreiben?");
+        EXPECT_EQ(driver.Boxes()[0].caption, "Projekt speichern (*.dpr)");
+        EXPECT_EQ(ReadWholeFile<std::vector<char>>(file), foreign);
+        EXPECT_TRUE(client->Projects().ProjectModified());
+
+        saveCommand(win::IDYES);
+        EXPECT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_FALSE(client->Projects().ProjectModified());
+        EXPECT_NE(ReadWholeFile<std::vector<char>>(file), foreign);
+    }
+    // What was saved is the project.
+    client->DeleteDataSets(0, 2);
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    EXPECT_EQ(client->At(0)->X.DimSize(0), 5);
+}
+
+// Saving over a project keeps the file it replaces beside it under the backup
+// extension "dp~", one generation deep.
+TEST_F(ProjectTest, ASaveKeepsTheReplacedProjectAsItsBackup) {
+    MakeSets();
+    const std::string file = Path("messung.dpr");
+    const std::string backup = Path("messung.dp~");
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(backup)));
+    const std::vector<char> first = ReadWholeFile<std::vector<char>>(file);
+
+    FillLine(client->At(0)->X, 6, 1, 1);
+    FillLine(client->At(0)->Y, 6, 1, 1);
+    client->DataSetChanged(0, false);
+    client->Send(win::WM_COMMAND, shell::CM_SAVEPROJECT, 0);
+    QApplication::processEvents();
+    EXPECT_FALSE(client->Projects().ProjectModified()) << LastBoxText();
+    const std::vector<char> second = ReadWholeFile<std::vector<char>>(file);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(backup), first);
+
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(backup), second);
+    // The backup is a project of its own.
+    client->DeleteDataSets(0, 2);
+    ASSERT_TRUE(Open(backup)) << LastBoxText();
+    EXPECT_EQ(client->At(0)->X.DimSize(0), 6);
 }
 
 TEST_F(ProjectTest, TheLayerNamesRecordOnlyForCustomNames) {

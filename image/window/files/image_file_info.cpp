@@ -16,6 +16,7 @@
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
 #include "image/window/image_window_codes.h"
+#include "image/window/list_operations.h"
 
 #include <memory>
 #include <string>
@@ -115,11 +116,8 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
             break;
         }
         case kXdfImageFileList:
-            error = view_.List().ReadRecord(file, ordinal);
-            if (!error) {
-                view_.UpdateTitle();
-                done = true;
-            }
+            error = view_.ListOps().ReadListRecord(file, ordinal);
+            done = !error;
             break;
         case kXdfColorSettings:
             error = ReadImageSettings(view_.OwnSettings(), file, ordinal);

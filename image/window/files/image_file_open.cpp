@@ -12,6 +12,8 @@
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
+#include "platform/files/native_path.h"
+#include "image/window/image_window_codes.h"
 #include "image/window/files/window_files.h"
 #include "image/window/raw_dark.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -275,3 +277,31 @@ void WindowFiles::CmReloadImage() {
 }
 
 const char* const kImageFileFilter = kImageFilter.c_str();
+
+bool ListMasterCanShow(ImageWindow& view) {
+    const ImageList& list = view.List();
+    if (view.GetSourceArray() || !list.HasMaster()) return false;
+    const win::FileStat stat = win::StatFile(list.MasterFileName());
+    return stat.exists && !stat.isDirectory;
+}
+
+bool ShowListMasterFrame(ImageWindow& view, bool ask) {
+    if (!ListMasterCanShow(view)) return false;
+    ImageList& list = view.List();
+    NewStr description;
+    description.Assign(view.Description().IsEmpty() ? nullptr : view.Description().Text());
+    const uint16_t format = view.Settings().format;
+    const ImageListEntry& entry = *list.MasterEntry();
+    if (!OpenImageFileIntoView(view, list.MasterFileName(), int32_t(entry.frame), ask))
+        return false;
+    StoreEntrySize(*list.Entry(uint32_t(list.master)), view.LoadedImage());
+    // The document's own description and its settings stay; the odd-height flag
+    // follows the frame.
+    view.Description().MoveFrom(description);
+    const bool odd = view.LoadedImage().NumDims() == 2 && (view.LoadedImage().DimSize(1) & 1);
+    view.Settings().format = uint16_t((format & ~kFormatOddHeight) | (odd ? kFormatOddHeight : 0));
+    list.active = true;
+    view.SetImageSource(kSourceList);
+    view.ImageChanged();
+    return true;
+}

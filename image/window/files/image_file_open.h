@@ -49,6 +49,16 @@ bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask 
 // sizes): the same for the window's own reads and its alignment jobs.
 ImageListOptions WindowReadOptions(ImageWindow& view);
 
+// Whether the list's master frame can be shown: the document holds no image of
+// its own (local or linked) and the master's file exists.
+bool ListMasterCanShow(ImageWindow& view);
+
+// The list's master frame read from its file onto the display when it can be
+// shown, keeping the document's description (a generated one was not kept) and
+// its settings; the list is on afterwards. `ask` as for OpenImageFileIntoView.
+// True when the master frame is shown.
+bool ShowListMasterFrame(ImageWindow& view, bool ask);
+
 // Stores the size of an entry's image in the entry once it has been read
 // (sizes beyond the entry's 16-bit fields are kept at their limit).
 void StoreEntrySize(ImageListEntry& entry, const Arry& image);

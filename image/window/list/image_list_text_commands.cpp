@@ -14,6 +14,8 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "image/window/file_operations.h"
+#include "image/window/files/image_file_open.h"
+#include "datafiles/xdf_container.h"
 
 #include <string>
 
@@ -67,20 +69,43 @@ void WindowListCommands::CmImportImageList() {
     ImportImageList(nullptr);
 }
 
-int32_t WindowListCommands::ImportImageList(const char* name) {
-    bool replace = true;
+int32_t WindowListCommands::AskKeepSelection() {
     const char* question =
         view_.List().Count() > 0         ? "Sollen die bisher ausgewählten Bilder erhalten "
                                            "bleiben?"
         : view_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
                                          : nullptr;
-    if (question) {
-        const int answer =
-            win::ShowMessageBox(&view_.AsWindow(), question, "Bilder-Liste laden oder einfügen",
-                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDCANCEL) return -1;
-        replace = answer != win::IDYES;
+    if (!question) return 0;
+    const int answer =
+        win::ShowMessageBox(&view_.AsWindow(), question, "Bilder-Liste laden oder einfügen",
+                            win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    return answer == win::IDCANCEL ? -1 : answer == win::IDYES ? 1 : 0;
+}
+
+const char* WindowListCommands::ReadListRecord(xdfile& file, int32_t ordinal) {
+    const int32_t keep = AskKeepSelection();
+    if (keep < 0) return "";
+    ImageList& list = view_.List();
+    // A damaged record leaves the list as it was.
+    ImageList kept;
+    kept.Assign(list);
+    if (!keep) list.Clear();
+    const char* error = list.AppendRecord(file, ordinal);
+    if (error) {
+        list.Assign(kept);
+        return error;
     }
+    list.active = true;
+    if (!keep) ShowListMasterFrame(view_, true);
+    view_.MarkModified();
+    view_.UpdateTitle();
+    return nullptr;
+}
+
+int32_t WindowListCommands::ImportImageList(const char* name) {
+    const int32_t keep = AskKeepSelection();
+    if (keep < 0) return -1;
+    const bool replace = keep == 0;
     std::string path = name ? name : "";
     if (path.empty()) {
         FileDialogData& files = ListFiles();

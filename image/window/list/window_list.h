@@ -21,6 +21,11 @@ public:
     void CmExportImageList();
     void CmImportImageList();
     int32_t ImportImageList(const char* name) override;
+    const char* ReadListRecord(xdfile& file, int32_t ordinal) override;
+    // Whether the entries (or the local image) stay when a list is read in: 1
+    // keep, 0 replace, -1 cancelled; 0 without a question when there is nothing
+    // to keep.
+    int32_t AskKeepSelection();
     // --- Showing list entries in place of the main image (list_preview.cpp).
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool EndPreview();

@@ -777,6 +777,21 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     EXPECT_NE(driver.Boxes()[0].text.find("Die Datei wurde seit dem letzten Zugriff geändert!"),
               std::string::npos);
 
+    // An empty name asks for the name and never about the bound file.
+    {
+        ScriptedFileDialogs dialogs;
+        const std::string other = temp.File("anderes.dpr");
+        dialogs.Choose({other});
+        ASSERT_TRUE(project.OpenForWrite(file, "", "Projekt speichern", nullptr));
+        ASSERT_EQ(dialogs.requests.size(), 1u);
+        EXPECT_EQ(driver.Boxes().size(), 1u);
+        ASSERT_NE(file, nullptr);
+        file.reset();
+        EXPECT_TRUE(Exists(other));
+        EXPECT_EQ(project.NameBuffer(), other);
+        project.SetName(name.c_str(), kSetNameEmptyToo);
+    }
+
     driver.AnswerNextBox(win::IDYES);
     ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
     ASSERT_NE(file, nullptr);

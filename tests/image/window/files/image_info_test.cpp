@@ -13,6 +13,7 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/section_operations.h"
@@ -88,6 +89,32 @@ protected:
         Settle();
         EXPECT_EQ(driver.Boxes().size(), 1u);
         return driver.Boxes().empty() ? std::string() : driver.Boxes().back().text;
+    }
+
+    // "Datei-Info" on the file (its dialog answered with the name): the row's
+    // object loaded with the dialog's load button.
+    void LoadFromFileInfo(const std::string& path, int row) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {path};
+            return result;
+        });
+        driver.OnNextModal([&, row](win::Window& w) {
+            auto& d = dynamic_cast<FileInfoDialog&>(w);
+            win::App::Instance().PumpWaitingMessages();
+            d.Choose(path);
+            auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
+            ASSERT_NE(list, nullptr);
+            QListWidget* l = list->List();
+            ASSERT_GT(l->count(), row);
+            QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              l->visualItemRect(l->item(row)).center());
+            TestDriver::Click(d, IDC_INFO_LOAD);
+            TestDriver::Click(d, win::IDCANCEL);
+        });
+        ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_FILEINFO));
+        Settle();
     }
 
     TestDriver driver;
@@ -256,29 +283,7 @@ TEST_F(ImageInfoTest, FileInfoTakesATwoDimensionalArrayOfAContainer) {
         ASSERT_EQ(xdf.WriteArray(Grey(7, 3, 500), 0, 0), nullptr);
         ASSERT_EQ(xdf.Close(true), nullptr);
     }
-    const auto load = [&](int row) {
-        driver.OnNextModal([&, row](win::Window& w) {
-            auto& d = dynamic_cast<FileInfoDialog&>(w);
-            win::App::Instance().PumpWaitingMessages();
-            d.Choose(path);
-            auto* list = d.DlgItem<win::ListBox>(IDC_INFO_LIST);
-            ASSERT_NE(list, nullptr);
-            QListWidget* l = list->List();
-            ASSERT_GT(l->count(), row);
-            QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier,
-                              l->visualItemRect(l->item(row)).center());
-            TestDriver::Click(d, IDC_INFO_LOAD);
-            TestDriver::Click(d, win::IDCANCEL);
-        });
-        ASSERT_TRUE(menucheck::Choose(*frame, CM_BV_FILEINFO));
-        Settle();
-    };
-    win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
-        win::FileDialogResult result;
-        result.accepted = true;
-        result.names = {path};
-        return result;
-    });
+    const auto load = [&](int row) { LoadFromFileInfo(path, row); };
     load(0);
     ASSERT_FALSE(driver.Boxes().empty());
     EXPECT_NE(driver.Boxes().back().text.find("Nur 2D-Felder können als Bild verwendet werden!"),
@@ -292,6 +297,77 @@ TEST_F(ImageInfoTest, FileInfoTakesATwoDimensionalArrayOfAContainer) {
     EXPECT_EQ(shown->DimSize(1), 3);
     EXPECT_EQ(PixelAt(*shown, 6, 2)->g, 500);
     EXPECT_EQ(std::string(view->Description().Text()), path);
+}
+
+// An image list of a container loaded through "Datei-Info" keeps the window's
+// entries when the person says so (its entries then follow the old ones),
+// replaces them on No and shows the new master, and changes nothing on Cancel.
+TEST_F(ImageInfoTest, FileInfoReadsAnImageListKeepingTheEntriesWhenAsked) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string first = dir.path().toStdString() + "/neu1.png";
+    const std::string second = dir.path().toStdString() + "/neu2.png";
+    QImage picture(6, 4, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 90, 90));
+    ASSERT_TRUE(picture.save(QString::fromStdString(first)));
+    ASSERT_TRUE(picture.save(QString::fromStdString(second)));
+    const std::string path = dir.path().toStdString() + "/liste.xdf";
+    {
+        ImageList stored;
+        stored.AddFromBuffer(first.c_str(), 1);
+        stored.AddFromBuffer(second.c_str(), 1);
+        stored.master = 1;
+        stored.active = true;
+        XtdDataFile xdf;
+        ASSERT_EQ(xdf.CreateFile(path.c_str(), 7, ""), nullptr);
+        ASSERT_EQ(stored.Write(xdf), nullptr);
+        ASSERT_EQ(xdf.Close(true), nullptr);
+    }
+    struct Case {
+        int answer;
+        std::vector<std::string> names; // the list's files afterwards
+        std::vector<int32_t> positions;
+        bool masterShown;
+    };
+    const std::string old = dir.path().toStdString() + "/alt.png";
+    const Case cases[] = {
+        {win::IDYES, {old, first, second}, {0, 1, 2}, false},
+        {win::IDCANCEL, {old}, {0}, false},
+        {win::IDNO, {first, second}, {0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ImageList& list = view->List();
+        list.Clear();
+        list.AddFromBuffer(old.c_str(), 1);
+        list.active = false;
+        image->ModifiedState(0);
+        driver.ClearBoxes();
+        driver.AnswerNextBox(c.answer);
+        LoadFromFileInfo(path, 0);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text,
+                  "Sollen die bisher ausgewählten Bilder erhalten bleiben?");
+        EXPECT_EQ(driver.Boxes()[0].caption, "Bilder-Liste laden oder einfügen");
+        std::vector<std::string> names;
+        std::vector<int32_t> positions;
+        for (uint32_t s = 0; s < list.Count(); ++s) {
+            names.push_back(list.Name(s));
+            positions.push_back(list.Entry(s)->position);
+        }
+        EXPECT_EQ(names, c.names);
+        EXPECT_EQ(positions, c.positions);
+        const bool cancelled = c.answer == win::IDCANCEL;
+        EXPECT_EQ(list.active, !cancelled);
+        EXPECT_EQ(view->IsModified(), !cancelled);
+        const Arry* shown = view->GetSourceArray();
+        EXPECT_EQ(shown != nullptr, c.masterShown);
+        if (c.masterShown) {
+            EXPECT_EQ(list.master, 1);
+            ASSERT_NE(shown, nullptr);
+            EXPECT_EQ(shown->DimSize(0), 6);
+        }
+    }
 }
 
 // An image-processing record of a *.dim copied in the dialog ("Kopieren") is
