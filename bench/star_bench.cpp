@@ -46,7 +46,8 @@ void StarDetect4000x3000(benchmark::State& state) {
     SetParallelThreads(int32_t(state.range(0))); // 1, or 0 for all cores
     const std::vector<uint16_t> frame = StarFrame(2000);
     ChannelView view;
-    view.Assign(kWidth, kHeight, frame.data());
+    view.AssignRows(kWidth, kHeight,
+                    [&](int32_t y) { return frame.data() + size_t(y) * size_t(kWidth); });
     StarList list;
     list.params.maxStars = 3000;
     for (auto _ : state) {
@@ -59,7 +60,8 @@ BENCHMARK(StarDetect4000x3000)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::k
 
 StarList PointList(const std::vector<double>& xy, const std::vector<double>& amp) {
     StarList list;
-    StarRecord* s = list.Allocate(int32_t(amp.size()));
+    list.Adopt(std::vector<StarRecord>(amp.size()), int32_t(amp.size()));
+    StarRecord* s = list.stars.data();
     for (size_t i = 0; i < amp.size(); ++i) {
         s[i].x = xy[2 * i];
         s[i].y = xy[2 * i + 1];

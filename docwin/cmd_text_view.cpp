@@ -641,11 +641,10 @@ void CmdTextView::inputMethodEvent(QInputMethodEvent* event) {
 
 QVariant CmdTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     if (query == Qt::ImCursorRectangle) {
-        const int32_t line = CaretLine();
-        const int32_t first = verticalScrollBar()->value();
-        const int x = int(XOf(caret_)) + kMargin - horizontalScrollBar()->value();
-        const QRect rect(x, kMargin + (line - first) * LineHeight(), 1, LineHeight());
-        return rect.translated(viewport()->pos());
+        // Pending scroll-bar updates are applied first (PointAt does), so that the
+        // input method's window follows a caret that has just been scrolled into sight.
+        const QPoint caret = const_cast<CmdTextView*>(this)->PointAt(caret_);
+        return QRect(caret, QSize(1, LineHeight())).translated(viewport()->pos());
     }
     if (query == Qt::ImCursorPosition) return CaretColumn();
     if (query == Qt::ImSurroundingText) return win::ToQString(LineText(CaretLine()));

@@ -54,17 +54,6 @@ GaussPeak GaussSet::DefaultPeak() {
     return peak;
 }
 
-void GaussSet::Create(uint16_t n) {
-    std::unique_ptr<GaussPeak[]> fresh;
-    if (n > 0) {
-        fresh.reset(new (std::nothrow) GaussPeak[n]);
-        if (!fresh) ThrowNoPeaks();
-        std::fill_n(fresh.get(), n, DefaultPeak());
-    }
-    peaks = std::move(fresh);
-    count = n;
-}
-
 int32_t GaussSet::Insert(int32_t i, const GaussPeak* peak) {
     if (count == std::numeric_limits<uint16_t>::max()) ThrowNoPeaks();
     const GaussPeak inserted = peak ? *peak : DefaultPeak();
@@ -111,22 +100,6 @@ void GaussSet::Sort(bool byAmplitude, int32_t direction) {
                          if (std::isnan(kb)) return true;
                          return descending ? ka > kb : ka < kb;
                      });
-}
-
-void GaussSet::Append(int32_t n, const GaussPeak* src) {
-    if (n <= 0) return;
-    if (n > std::numeric_limits<uint16_t>::max() - count) ThrowNoPeaks();
-    const int32_t total = count + n;
-    std::unique_ptr<GaussPeak[]> fresh(new (std::nothrow) GaussPeak[total]);
-    if (!fresh) ThrowNoPeaks();
-    std::copy_n(peaks.get(), count, fresh.get());
-    if (src) {
-        std::copy_n(src, n, fresh.get() + count);
-    } else {
-        std::fill_n(fresh.get() + count, n, DefaultPeak());
-    }
-    peaks = std::move(fresh);
-    count = static_cast<uint16_t>(total);
 }
 
 bool GaussSet::Equals(const GaussPeak& a, const GaussPeak& b) {

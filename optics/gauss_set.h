@@ -33,12 +33,10 @@ public:
     // memory cannot be had.
     bool Resize(uint16_t n);
 
-    // Replaces the peaks by n default peaks (DefaultPeak); AnyError "Kann
-    // Gauss-Daten nicht erzeugen!" when the memory cannot be had, the set unchanged.
-    void Create(uint16_t n);
     // Inserts a copy of `peak` (a default peak for null) as peak i; a negative i or
-    // one beyond the count appends. Returns the new peak's index; AnyError as
-    // Create when the set cannot grow (65535 peaks or no memory).
+    // one beyond the count appends. Returns the new peak's index; AnyError "Kann
+    // Gauss-Daten nicht erzeugen!" when the set cannot grow (65535 peaks or no
+    // memory), the set unchanged.
     int32_t Insert(int32_t i, const GaussPeak* peak);
     // Deletes peak i; false for an index out of range.
     bool Delete(int32_t i);
@@ -50,10 +48,6 @@ public:
     // direction, else ascending; peaks with a NaN key go last in either direction,
     // and peaks of equal keys keep their order.
     void Sort(bool byAmplitude, int32_t direction);
-    // Appends n peaks: copies of src[0..n-1], or default peaks for null. Nothing
-    // for n <= 0; AnyError as Create when the set would pass 65535 peaks or the
-    // memory cannot be had, the set unchanged.
-    void Append(int32_t n, const GaussPeak* src);
     // The 34 stored bytes are equal.
     static bool Equals(const GaussPeak& a, const GaussPeak& b);
 

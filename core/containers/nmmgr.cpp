@@ -57,17 +57,3 @@ void NMMgr::Reserve(size_t index, size_t s) {
         Resize(count + increment, s);
     }
 }
-
-bool NMMgr::Grow(size_t n, size_t s) {
-    if (!elements) {
-        Alloc(n == 0 ? 16 : n, s);
-        return true;
-    }
-    if (n == 0) n = count;
-    while (n > MaxCount(s) - count) {
-        n /= 2;
-        if (n < 2) return false;
-    }
-    Resize(count + n, s);
-    return true;
-}

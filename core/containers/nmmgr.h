@@ -17,9 +17,6 @@ public:
     // Makes `index` a valid element index: a block filled index after index doubles,
     // a jump far beyond the end grows to exactly index + 1 elements.
     void Reserve(size_t index, size_t s);
-    // Grows by n elements: an empty block gets n (16 for n = 0), otherwise n = 0
-    // doubles. False, and nothing changed, when the growth cannot be represented.
-    bool Grow(size_t n, size_t s);
 
     void Free();
     size_t Count() const { return count; }
@@ -38,7 +35,6 @@ template <typename T> class NewMem : public NMMgr {
 public:
     T* Alloc(size_t n) { return static_cast<T*>(NMMgr::Alloc(n, sizeof(T))); }
     void Reserve(size_t index) { NMMgr::Reserve(index, sizeof(T)); }
-    bool Grow(size_t n) { return NMMgr::Grow(n, sizeof(T)); }
 
     T* Data() const { return static_cast<T*>(NMMgr::Data()); }
     T& operator[](size_t i) const { return Data()[i]; }

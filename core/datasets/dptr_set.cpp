@@ -88,15 +88,6 @@ void d3DPtrSet::ReleaseArray(int32_t i) {
     slot = nullptr;
 }
 
-void d3DPtrSet::SetOwned(int32_t i, bool on) {
-    if (i < 0 || i > 2) return;
-    if (on) {
-        owned |= 1u << i;
-    } else {
-        owned &= ~(1u << i);
-    }
-}
-
 bool d3DPtrSet::IsOwned(int32_t i) const {
     return i >= 0 && i <= 2 && Slot(i) != nullptr && (owned & (1u << i)) != 0;
 }

@@ -36,7 +36,6 @@ public:
     void SetFromSet(d2DSet& set, int32_t mode);
     // Destroys array i when owned, clears its bit and the pointer.
     void ReleaseArray(int32_t i);
-    void SetOwned(int32_t i, bool on);
     bool IsOwned(int32_t i) const;
     // Releases Z, Y and X, then clears the flag and the bits.
     void Clear();

@@ -10,16 +10,6 @@ std::shared_ptr<CellArray> CellArray::Make1D(int32_t n, int32_t lowerBound) {
     return a;
 }
 
-std::shared_ptr<CellArray> CellArray::Make2D(int32_t rows, int32_t columns, int32_t lowerBound) {
-    auto a = std::make_shared<CellArray>();
-    a->dims = 2;
-    a->lower[0] = a->lower[1] = lowerBound;
-    a->count[0] = rows < 0 ? 0 : rows;
-    a->count[1] = columns < 0 ? 0 : columns;
-    a->elements.resize(size_t(a->count[0]) * size_t(a->count[1]));
-    return a;
-}
-
 const CellValue* CellArray::At(int32_t row, int32_t column) const {
     const int64_t r = int64_t(row) - lower[0];
     if (r < 0 || r >= count[0]) return nullptr;

@@ -60,7 +60,6 @@ struct CellArray {
     std::vector<CellValue> elements;
 
     static std::shared_ptr<CellArray> Make1D(int32_t n, int32_t lowerBound = 0);
-    static std::shared_ptr<CellArray> Make2D(int32_t rows, int32_t columns, int32_t lowerBound = 0);
 
     // The element at (row) of a one-dimensional array or (row, column) of a
     // two-dimensional one; null outside the bounds.

@@ -5,22 +5,6 @@
 
 #include <algorithm>
 
-bool VariantBlock::PutVector(const Arry& source, int32_t count, int32_t column, int32_t row,
-                             int32_t direction) {
-    for (int32_t i = 0; i < count; ++i) {
-        const double x = source.Value1D(i);
-        CellValue* cell = array ? array->At(row, column) : nullptr;
-        if (!cell) return false;
-        CellFromDouble(cell, x, elementType);
-        if (direction == 1) {
-            ++row;
-        } else {
-            ++column;
-        }
-    }
-    return true;
-}
-
 bool VariantBlock::RowsFromArray(const Arry& source, bool vertical) {
     array.reset();
     const int32_t dims = source.NumDims();

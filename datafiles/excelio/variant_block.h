@@ -17,12 +17,6 @@ public:
     // column. False for arrays of no or more than two dimensions.
     bool RowsFromArray(const Arry& array, bool vertical);
 
-    // Stores `count` elements of a one-dimensional array (ArryError code 7 for
-    // another shape) from (row, column) on, moving down (direction 1) or across
-    // (direction 0); false at the first cell outside the block.
-    bool PutVector(const Arry& array, int32_t count, int32_t column, int32_t row,
-                   int32_t direction);
-
     // The block as a cell value, to hand to a spreadsheet program.
     CellValue Value() const { return CellValue::Rows(array); }
 

@@ -28,6 +28,8 @@ public:
     // (the whole image without one).
     virtual void ActiveArea(int32_t width, int32_t height, int32_t area[4]) const = 0;
     virtual bool SectionRestricts(const ImageRect* rect) const = 0;
+    // Whether section i (as GetSection counts) exists and restricts the image.
+    bool SectionIsSet(int32_t i) { return SectionRestricts(GetSection(i)); }
     // The section chosen to restrict the image, whether or not it restricts now.
     virtual ImageRect* Active() const = 0;
     virtual void SetActive(ImageRect* section) = 0;

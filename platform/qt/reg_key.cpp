@@ -30,15 +30,6 @@ QString EncodeName(std::string_view name) {
     return out;
 }
 
-std::string DecodeName(const QString& key) {
-    if (key == QStringLiteral("%")) return {};
-    QString out = key;
-    out.replace(QStringLiteral("%2F"), QStringLiteral("/"));
-    out.replace(QStringLiteral("%5C"), QStringLiteral("\\"));
-    out.replace(QStringLiteral("%25"), QStringLiteral("%"));
-    return FromQString(out);
-}
-
 struct Location {
     QString organization;
     QString application;
@@ -178,16 +169,6 @@ int32_t RegKey::QueryValue(std::string_view name, uint32_t* type, void* data,
     return ERROR_SUCCESS;
 }
 
-int32_t RegKey::DeleteValue(std::string_view name) {
-    if (!settings_) return ERROR_INVALID_HANDLE;
-    if (readOnly_) return ERROR_ACCESS_DENIED;
-    const QString key = EncodeName(name);
-    if (!settings_->contains(key)) return ERROR_FILE_NOT_FOUND;
-    settings_->remove(key);
-    settings_->sync();
-    return Written(*settings_) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
-}
-
 int32_t RegKey::SetValue(std::string_view name, uint32_t value) {
     return SetValue(name, REG_DWORD, &value, 4);
 }
@@ -209,14 +190,6 @@ bool RegKey::QueryDword(std::string_view name, uint32_t& value) const {
     if (!Load(name, v) || v.type != REG_DWORD) return false;
     std::memcpy(&value, v.bytes.data(), 4);
     return true;
-}
-
-std::vector<std::string> RegKey::ValueNames() const {
-    std::vector<std::string> names;
-    if (!settings_) return names;
-    for (const QString& k : settings_->childKeys())
-        names.push_back(DecodeName(k));
-    return names;
 }
 
 } // namespace win

@@ -42,14 +42,12 @@ public:
     // a null buffer only asks for type and size.
     int32_t SetValue(std::string_view name, uint32_t type, const void* data, uint32_t size);
     int32_t QueryValue(std::string_view name, uint32_t* type, void* data, uint32_t* size) const;
-    int32_t DeleteValue(std::string_view name);
 
     // Typed conveniences.
     int32_t SetValue(std::string_view name, uint32_t value);
     int32_t SetValue(std::string_view name, std::string_view text);
     bool QueryString(std::string_view name, std::string& text) const;
     bool QueryDword(std::string_view name, uint32_t& value) const;
-    std::vector<std::string> ValueNames() const;
 
 private:
     struct Stored {

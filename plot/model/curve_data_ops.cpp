@@ -56,9 +56,9 @@ bool Curve::SetDataFromSet(d2DSet& set, bool keepExtras) {
     const int32_t kind = SetKindFromFlags(ClassifyXYZ(&set.X, &set.Y, z));
     if (kind == 0) return false;
     auto fresh = std::make_unique<CurveData>();
-    fresh->SetArray(0, &set.X, kPtrSetMove);
-    fresh->SetArray(1, &set.Y, kPtrSetMove);
-    if (kind == 3) fresh->SetArray(2, z, kPtrSetMove);
+    fresh->SetFromSet(set, kPtrSetMove);
+    // A Z that fits neither a grid nor a point list is no part of an X-Y curve.
+    if (kind != 3) fresh->ReleaseArray(2);
     ReplaceData(fresh.release(), kind, keepExtras);
     return true;
 }

@@ -9,6 +9,7 @@
 #include "shell/app/app_services.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_p.h"
+#include "shell/client/client_notify.h"
 #include "shell/client/client_windows.h"
 #include "shell/client/dset_edits.h"
 #include "uikit/dialogs/auto_dialogs.h"
@@ -336,4 +337,5 @@ void DataSetEdits::SetSourceForSelection(const std::vector<int32_t>& sets, const
         set->SetSource(text);
         set->SetFlag(true, kSetInView);
     }
+    if (!sets.empty()) client_.NotifyWindows(kNotifyMarks, false);
 }

@@ -30,6 +30,8 @@ public:
     void CopyDataSetArrays(int32_t dest, int32_t src, int32_t mask, int32_t field,
                            int32_t copyFlags);
     void SetDataSetSource(int32_t n, const char* text);
+    // The text becomes the source of the listed sets (saved into that file), and
+    // they alone are the sets a data view shows.
     void SetSourceForSelection(const std::vector<int32_t>& sets, const char* text);
 
     // Transforms (dset_transforms.cpp).

@@ -722,11 +722,11 @@ bool DsetFiles::SaveDataSets(DataFile& object, const std::vector<int32_t>& list,
         return false;
     }
     // The saved sets lose their change mark together: the windows are told once.
+    // The file becomes their source, and they are the ones a data view shows.
     IndexList marks;
-    for (int32_t n : saved) {
+    for (int32_t n : saved)
         marks.Append(n);
-        client_.Edits().SetDataSetSource(n, name.c_str());
-    }
+    client_.Edits().SetSourceForSelection(saved, name.c_str());
     client_.MarkDataSets(marks, false);
     AddRecentFile(name.c_str());
     return true;

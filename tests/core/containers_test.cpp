@@ -33,20 +33,6 @@ TEST(NMMgr, ReserveKeepsElements) {
         EXPECT_EQ(block[static_cast<size_t>(i)], i * 3);
 }
 
-TEST(NMMgr, GrowByRule) {
-    NewMem<double> block;
-    EXPECT_TRUE(block.Grow(0));
-    EXPECT_EQ(block.Count(), 16u);
-    EXPECT_TRUE(block.Grow(0));
-    EXPECT_EQ(block.Count(), 32u);
-    EXPECT_TRUE(block.Grow(3));
-    EXPECT_EQ(block.Count(), 35u);
-
-    NewMem<double> fresh;
-    EXPECT_TRUE(fresh.Grow(4));
-    EXPECT_EQ(fresh.Count(), 4u);
-}
-
 struct Node {
     Node* next;
     int value;

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -256,6 +257,12 @@ TEST_F(CmdTextViewTest, LongLinesScrollSideways) {
     const QPoint caret = view.PointAt(view.Caret());
     EXPECT_GE(caret.x(), 0);
     EXPECT_LT(caret.x(), view.viewport()->width());
+    // An input method places its window at the caret, in the widget's coordinates.
+    QInputMethodQueryEvent query(Qt::ImCursorRectangle);
+    QApplication::sendEvent(&view, &query);
+    const QRect forInput = query.value(Qt::ImCursorRectangle).toRect();
+    EXPECT_EQ(forInput.topLeft(), caret + view.viewport()->pos());
+    EXPECT_GT(forInput.height(), 0);
     // The caret at the end of the long line shows "END" in sight.
     const QImage shown = view.viewport()->grab().toImage();
     int dark = 0;

@@ -376,7 +376,7 @@ TEST(EvaluationFileTest, OlderRecordBuiltByteByByte) {
     const Arry* arrays[2] = {&x, &y};
     ASSERT_EQ(mem.WriteDataSetArrays(arrays, 2, 0, "Messung", 0), nullptr);
     GaussSet set;
-    set.Append(1, nullptr);
+    set.Insert(-1, nullptr);
     set.Peaks()[0].kind = 1;
     ASSERT_EQ(WriteGaussSet(mem, set, ""), nullptr);
     ASSERT_EQ(mem.Close(true), nullptr);

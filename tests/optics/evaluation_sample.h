@@ -61,7 +61,8 @@ struct Sample {
         a->p.peaksOn = 1;
         a->p.subLayers = 7;
         a->p.mixingModel = kMixBruggeman;
-        a->peaks.Append(2, nullptr);
+        a->peaks.Insert(-1, nullptr);
+        a->peaks.Insert(-1, nullptr);
         a->peaks.Peaks()[0].position = 1234.0;
         a->peaks.Peaks()[1].kind = 2;
         EXPECT_TRUE(a->SetVolumeFraction("Var a=0.5; vf = a*z;"));

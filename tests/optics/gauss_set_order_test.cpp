@@ -1,8 +1,6 @@
 // Tests of the peak set's sort orders, appending, field getters and comparison.
 #include "optics/gauss_set.h"
 
-#include "core/errors/any_error.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,7 +19,8 @@ GaussPeak Peak(double amplitude, double position) {
 
 GaussSet Set(const std::vector<GaussPeak>& peaks) {
     GaussSet set;
-    set.Append(static_cast<int32_t>(peaks.size()), peaks.data());
+    for (const GaussPeak& peak : peaks)
+        set.Insert(-1, &peak);
     return set;
 }
 
@@ -52,29 +51,6 @@ TEST(GaussSetOrder, SortsByEitherKeyInEitherDirection) {
     GaussSet empty;
     empty.Sort(true, -1);
     EXPECT_EQ(empty.Count(), 0);
-}
-
-TEST(GaussSetOrder, AppendCopiesOrAddsDefaults) {
-    GaussSet set = Set({Peak(1, 10), Peak(2, 20)});
-    const GaussPeak more[] = {Peak(3, 30)};
-    set.Append(1, more);
-    set.Append(2, nullptr);
-    set.Append(0, nullptr);
-    set.Append(-3, more);
-    ASSERT_EQ(set.Count(), 5);
-    EXPECT_EQ(Amplitudes(set), std::vector<double>({1, 2, 3, 0, 0}));
-    EXPECT_TRUE(GaussSet::Equals(set.Peaks()[4], GaussSet::DefaultPeak()));
-    EXPECT_TRUE(GaussSet::Equals(set.Peaks()[2], more[0]));
-    EXPECT_FALSE(GaussSet::Equals(set.Peaks()[0], set.Peaks()[1]));
-}
-
-TEST(GaussSetOrder, AppendBeyondTheCountLimitLeavesTheSetAlone) {
-    GaussSet set;
-    set.Create(65000);
-    EXPECT_THROW(set.Append(536, nullptr), AnyError);
-    EXPECT_EQ(set.Count(), 65000);
-    set.Append(535, nullptr);
-    EXPECT_EQ(set.Count(), 65535);
 }
 
 } // namespace

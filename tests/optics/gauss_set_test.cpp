@@ -1,4 +1,4 @@
-// Tests of a layer's peak set: creating, inserting, deleting and sorting peaks.
+// Tests of a layer's peak set: inserting, deleting and sorting peaks.
 #include "optics/gauss_set.h"
 
 #include "core/errors/any_error.h"
@@ -15,22 +15,6 @@ GaussPeak At(double position, int16_t kind) {
     peak.position = position;
     peak.kind = kind;
     return peak;
-}
-
-TEST(GaussSet, CreateGivesDefaultPeaks) {
-    GaussSet set;
-    set.Create(3);
-    ASSERT_EQ(set.Count(), 3);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(set.Peaks()[i].amplitude, 0.0);
-        EXPECT_EQ(set.Peaks()[i].width, 100.0);
-        EXPECT_EQ(set.Peaks()[i].position, 1000.0);
-        EXPECT_EQ(set.Peaks()[i].fraction, 0.0);
-        EXPECT_FALSE(set.IsActive(i));
-    }
-    set.Create(0);
-    EXPECT_EQ(set.Count(), 0);
-    EXPECT_EQ(set.Peaks(), nullptr);
 }
 
 TEST(GaussSet, InsertDeleteAndKinds) {
@@ -81,7 +65,7 @@ TEST(GaussSet, SortPutsNaNPositionsLast) {
 
 TEST(GaussSet, FullSetRefusesToGrow) {
     GaussSet set;
-    set.Create(65535);
+    ASSERT_TRUE(set.Resize(65535));
     try {
         set.Insert(0, nullptr);
         FAIL() << "no error";

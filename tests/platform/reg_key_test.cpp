@@ -53,8 +53,6 @@ TEST(RegKey, MissingValuesAndSmallBuffers) {
     size = 0;
     EXPECT_EQ(key.QueryValue("Long", &type, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 7u);
-    EXPECT_EQ(key.DeleteValue("Long"), ERROR_SUCCESS);
-    EXPECT_EQ(key.DeleteValue("Long"), ERROR_FILE_NOT_FOUND);
 }
 
 TEST(RegKey, LocalMachineIsReadOnly) {
@@ -62,7 +60,6 @@ TEST(RegKey, LocalMachineIsReadOnly) {
     ASSERT_TRUE(machine.IsOpen());
     EXPECT_TRUE(machine.IsReadOnly());
     EXPECT_EQ(machine.SetValue("X", 1u), ERROR_ACCESS_DENIED);
-    EXPECT_EQ(machine.DeleteValue("X"), ERROR_ACCESS_DENIED);
     uint32_t v = 0;
     EXPECT_FALSE(machine.QueryDword("X", v));
 }

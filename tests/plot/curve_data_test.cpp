@@ -77,6 +77,24 @@ TEST(CurveDataRefs, SettingFromDataSets) {
     ASSERT_TRUE(c->SetDataFromSet(set, false));
     EXPECT_EQ(c->dataKind, 2);
     EXPECT_EQ(c->PointCount(), 3);
+    EXPECT_EQ(set.X.NumDims(), 0); // the curve took the set's data
+    // A Z that fits neither a grid nor a point list leaves an X-Y curve.
+    d2DSet odd;
+    odd.SetSize(3, 0);
+    odd.Z.Construct1D(kArryDouble, 2);
+    odd.noZ = 0;
+    ASSERT_TRUE(c->SetDataFromSet(odd, false));
+    EXPECT_EQ(c->dataKind, 2);
+    EXPECT_EQ(c->Data()->Z, nullptr);
+    EXPECT_FALSE(c->HasZMatrix());
+    // A grid brings its Z along.
+    d2DSet grid;
+    grid.SetSize(3, 4);
+    ASSERT_TRUE(c->SetDataFromSet(grid, false));
+    EXPECT_EQ(c->dataKind, 3);
+    ASSERT_NE(c->Data()->Z, nullptr);
+    EXPECT_EQ(c->Data()->Z->NumDims(), 2);
+    EXPECT_EQ(grid.Z.NumDims(), 0);
     c->SetDataSetReference(7, false);
     EXPECT_EQ(c->Data()->dataSetNumber, 7);
     EXPECT_EQ(c->Data()->X, nullptr);

@@ -22,6 +22,7 @@
 #include "plotwin/plot_diagrams.h"
 #include "plotwin/plot_window.h"
 #include "support/plot/diagram_builder.h"
+#include "support/uikit/cleared_settings.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/settings/profile_key.h"
@@ -58,11 +59,8 @@ struct ClearedStyles {
     ClearedStyles() { Clear(); }
     ~ClearedStyles() { Clear(); }
     static void Clear() {
-        for (const char* name : {"Diag2D", "Diag3D", "Plot"}) {
-            ProfileKey key(kProfileRoot, name, true);
-            for (const std::string& value : key.ValueNames())
-                key.DeleteValue(value);
-        }
+        for (const char* name : {"Diag2D", "Diag3D", "Plot"})
+            ClearSettingsSection(name);
     }
 };
 

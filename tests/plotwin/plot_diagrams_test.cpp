@@ -19,6 +19,7 @@
 #include "plot/model/diagram_settings.h"
 #include "plot/model/diagram_axes.h"
 #include "support/plot/diagram_builder.h"
+#include "support/uikit/cleared_settings.h"
 #include "plot/model/plot_records.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/idx_sel.h"
@@ -633,11 +634,8 @@ struct ClearedSections {
     ClearedSections() { Clear(); }
     ~ClearedSections() { Clear(); }
     static void Clear() {
-        for (const char* name : {"Plot", "Diag2D"}) {
-            ProfileKey key(kProfileRoot, name, true);
-            for (const std::string& value : key.ValueNames())
-                key.DeleteValue(value);
-        }
+        for (const char* name : {"Plot", "Diag2D"})
+            ClearSettingsSection(name);
     }
 };
 

@@ -817,6 +817,7 @@ TEST_F(DsetSaveTest, SavedSetsReadBackAndCountAsSaved) {
     for (int32_t n : {0, 1}) {
         EXPECT_EQ(client->At(n)->flags & kSetUnsaved, 0u) << n;
         EXPECT_EQ(client->At(n)->Source(), file) << n;
+        EXPECT_NE(client->At(n)->flags & kSetInView, 0u) << n;
     }
 }
 

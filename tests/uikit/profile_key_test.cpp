@@ -48,22 +48,22 @@ TEST(ProfileKey, DoublesAreWrittenAsShortestSixDigitTexts) {
 TEST(ProfileKey, ListsKeepTheDefaultsOfValuesNotRead) {
     ProfileKey key(kProfileRoot, "Plot", true);
     key.SetValue("Pair", "3,4");
-    int32_t ints[3] = {7, 8, 9};
-    EXPECT_EQ(key.ReadInts("Pair", ints, 3), 2);
-    EXPECT_EQ(ints[0], 3);
-    EXPECT_EQ(ints[1], 4);
-    EXPECT_EQ(ints[2], 9);
+    double values[3] = {7, 8, 9};
+    EXPECT_EQ(key.ReadDoubles("Pair", values, 3), 2);
+    EXPECT_EQ(values[0], 3);
+    EXPECT_EQ(values[1], 4);
+    EXPECT_EQ(values[2], 9);
 
     key.SetValue("Bad", "x,1");
-    int32_t keep[2] = {5, 6};
-    EXPECT_EQ(key.ReadInts("Bad", keep, 2), 0);
+    double keep[2] = {5, 6};
+    EXPECT_EQ(key.ReadDoubles("Bad", keep, 2), 0);
     EXPECT_EQ(keep[0], 5);
     EXPECT_EQ(keep[1], 6);
 
     // A value longer than the list buffer counts as missing.
     key.SetValue("Long", std::string(250, '1'));
-    EXPECT_EQ(key.ReadInts("Long", keep, 2), 0);
-    EXPECT_EQ(key.ReadInts("Nothing", keep, 2), 0);
+    EXPECT_EQ(key.ReadDoubles("Long", keep, 2), 0);
+    EXPECT_EQ(key.ReadDoubles("Nothing", keep, 2), 0);
 }
 
 TEST(ProfileKey, IntegersAreFourByteValues) {

@@ -11,7 +11,6 @@
 #include <QSettings>
 
 #include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,13 +85,6 @@ bool ParseDouble(const char* p, char** end, double& v) {
     return *end != p;
 }
 
-bool ParseInt(const char* p, char** end, int32_t& v) {
-    const long long x = std::strtoll(p, end, 10);
-    if (*end == p) return false;
-    v = static_cast<int32_t>(x > INT32_MAX ? INT32_MAX : x < INT32_MIN ? INT32_MIN : x);
-    return true;
-}
-
 } // namespace
 
 ProfileKey::ProfileKey(const char* root, const char* section, bool currentUser)
@@ -158,12 +150,6 @@ int ProfileKey::ReadDoubles(const char* name, double* values, int count) const {
     std::string text;
     if (!values || count <= 0 || !ReadListText(name, text)) return 0;
     return ParseList(text, values, count, ParseDouble);
-}
-
-int ProfileKey::ReadInts(const char* name, int32_t* values, int count) const {
-    std::string text;
-    if (!values || count <= 0 || !ReadListText(name, text)) return 0;
-    return ParseList(text, values, count, ParseInt);
 }
 
 bool ProfileKey::ReadString(const char* name, char* buffer, int bufferSize,

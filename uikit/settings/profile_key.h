@@ -34,7 +34,6 @@ public:
     int32_t ReadInt(const char* name, int32_t defaultValue) const;
     double ReadDouble(const char* name, double defaultValue) const;
     int ReadDoubles(const char* name, double* values, int count) const;
-    int ReadInts(const char* name, int32_t* values, int count) const;
     bool ReadString(const char* name, char* buffer, int bufferSize, const char* defaultText) const;
 
     // The file dialogs' data: any type with SetName(const char* name, int flags).

@@ -981,11 +981,6 @@ bool PrepareBorder(Arry& image, BayerPhase phase, int32_t w, Plane& p) {
 
 } // namespace
 
-void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image) {
-    Plane p;
-    PrepareBorder(image, phase, w, p);
-}
-
 void DemosaicBilinear(BayerPhase phase, Arry& image) {
     Plane p;
     if (MakePlane(image, phase, p)) Bilinear(p);

@@ -28,11 +28,6 @@ enum : int32_t {
 // An array of another shape or element size is left alone. Only the parity of the
 // phase bytes counts.
 
-// Fills the missing colours of every pixel within w pixels of an edge with the mean
-// of the samples of that colour among the pixel and its eight neighbours inside the
-// image (unsigned integer division; a colour without such a sample stays).
-void DemosaicBorder(int32_t w, BayerPhase phase, Arry& image);
-
 // Border of 1, then the mean of the two or four nearest samples of each missing
 // colour.
 void DemosaicBilinear(BayerPhase phase, Arry& image);

@@ -362,13 +362,6 @@ void StarList::ComputeStatistics(bool withDrift) {
     drift = d / n * 0.5;
 }
 
-StarRecord* StarList::Allocate(int32_t n) {
-    const size_t first = stars.size();
-    stars.resize(first + size_t(std::max(n, 0)));
-    capacity = std::max(capacity, Count());
-    return stars.data() + first;
-}
-
 void StarList::Clear() {
     stars.clear();
     stars.shrink_to_fit();

@@ -105,8 +105,6 @@ public:
     void ApplyDistortionTemplate(const Arry& distortion);
 
     void ComputeStatistics(bool drift);
-    // n new zeroed stars appended for the caller to fill; returns the first.
-    StarRecord* Allocate(int32_t n);
     void Clear();
     // Takes over a star array; the capacity is at least its size.
     void Adopt(std::vector<StarRecord>&& stars, int32_t capacity);

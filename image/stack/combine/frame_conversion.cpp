@@ -186,13 +186,6 @@ FrameConverter::FrameConverter(const FrameConversionSetup& setup, CorrIter& corr
 
 FrameConverter::~FrameConverter() = default;
 
-std::string FrameConverter::Compute(const StackFrame& f, Arry& out, std::string& readError) {
-    const Arry* result = nullptr;
-    std::string message = ComputeInPlace(f, result, readError);
-    if (result) out.Copy(*result, 0);
-    return message;
-}
-
 std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& result,
                                            std::string& readError) {
     result = nullptr;

@@ -75,9 +75,6 @@ public:
 
     FrameOutcome Convert(const StackFrame& frame, const std::string& target,
                          const std::string& temp);
-    // The corrected frame only, as it would be written: empty on success, else
-    // the message; a frame that cannot be read gives its error in readError.
-    std::string Compute(const StackFrame& frame, Arry& out, std::string& readError);
 
     bool general = false;
     // Frames that allow it (grey 16-bit FITS frames written as FITS, whole,
@@ -98,8 +95,10 @@ private:
     // The frame by bands into `temp`; false when it is not such a frame or a
     // band could not be read (the whole way then names the fault).
     bool ConvertByBands(const StackFrame& frame, const std::string& temp, FrameOutcome& outcome);
-    // Compute with the result left where it was made (the frame's pixels or the
-    // sums' result); valid until the next frame.
+    // The corrected frame only, as it is written, left where it was made (the
+    // frame's pixels or the sums' result; valid until the next frame): empty on
+    // success, else the message; a frame that cannot be read gives its error in
+    // readError.
     std::string ComputeInPlace(const StackFrame& frame, const Arry*& result,
                                std::string& readError);
     struct Work;

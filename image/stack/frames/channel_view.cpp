@@ -119,16 +119,6 @@ bool ChannelView::Build(const Arry& image, uint32_t formatWord, int32_t channel,
     return true;
 }
 
-void ChannelView::Assign(int32_t w, int32_t h, const uint16_t* values) {
-    *this = ChannelView();
-    width = std::max(w, 0);
-    height = std::max(h, 0);
-    pixels.assign(values, values + size_t(width) * size_t(height));
-    centreX = float(width / 2);
-    centreY = float(height / 2);
-    ComputeStatistics();
-}
-
 void ChannelView::ComputeStatistics() {
     median = percentile40 = maximum = 0;
     deviation = 0;

@@ -55,11 +55,10 @@ public:
     // two-dimensional or a crop that leaves nothing.
     bool Build(const Arry& image, uint32_t formatWord, int32_t channel, const int32_t* crop);
 
-    // A channel from plain 16-bit values, row by row; origin 0, step 1 and the
-    // centre offsets of a width × height image. Computes the statistics.
-    void Assign(int32_t width, int32_t height, const uint16_t* values);
-    // The same from rows given one by one (row(y) for y = 0 .. height - 1), so
-    // that a reader's grey frame is taken without a pixel array in between.
+    // A channel of 16-bit values from rows given one by one (row(y) for y = 0 ..
+    // height - 1), so that a reader's grey frame is taken without a pixel array in
+    // between; origin 0, step 1 and the centre offsets of a width × height image.
+    // Computes the statistics.
     template <typename RowFn> void AssignRows(int32_t w, int32_t h, RowFn&& row);
 
     // Fills median, 40th percentile, maximum and standard deviation.

@@ -170,17 +170,12 @@ void ImageListEntry::ClearGeometry() {
 }
 
 void ImageListEntry::DeriveLinearTrans() {
-    const double a = angle, s = scaling;
-    trans.order = 1;
-    for (int i = 0; i < 8; ++i)
-        trans.cx[i] = trans.cy[i] = 0.0;
-    trans.cx[0] = shiftX / 256.0;
-    trans.cx[1] = std::cos(a) / s;
-    trans.cx[2] = -std::sin(a) / s;
-    trans.cy[0] = shiftY / 256.0;
-    trans.cy[1] = std::sin(a) / s;
-    trans.cy[2] = std::cos(a) / s;
-    trans.N_match = 2;
+    // The record is packed: the transformation is built in an aligned copy. As a
+    // linear one it drops the distortion terms of an order-4 transformation.
+    TRANS t = trans;
+    t.order = 1;
+    t.SetLinear(shiftX / 256.0, shiftY / 256.0, scaling, angle);
+    trans = t;
 }
 
 void ImageListEntry::ScaleShift(double f) {

@@ -458,12 +458,6 @@ void ImageDocument::TakeLocalImageNamed(Arry& image, NewStr& text) {
     TakeLocalImage(image);
 }
 
-bool ImageDocument::TakeResultImage(Arry& image) {
-    TakeLocalImage(image);
-    d_->settings_->procFlags |= kProcComputedResult;
-    return true;
-}
-
 bool ImageDocument::RequestSetImage(const Arry& image) {
     SetLocalImage(image);
     d_->settings_->procFlags |= kProcComputedResult;

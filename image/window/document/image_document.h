@@ -115,7 +115,6 @@ public:
     void SetLocalImage(const Arry& image);
     void TakeLocalImage(Arry& image);
     void TakeLocalImageNamed(Arry& image, NewStr& text);
-    bool TakeResultImage(Arry& image);
     bool RequestSetImage(const Arry& image);
     void RestoreLoadedImage();
     void DetectImageFormat();

@@ -690,8 +690,7 @@ bool ClipboardEnabler(ImageWindow& view, win::CommandEnabler& ce) {
         // An active section, or exactly one user section to paste into.
         int32_t restricting = 0;
         for (int32_t k = 0; k < 3; ++k)
-            restricting +=
-                view.SectionOps().SectionRestricts(view.SectionOps().GetSection(k)) ? 1 : 0;
+            restricting += view.SectionOps().SectionIsSet(k) ? 1 : 0;
         ce.Enable(view.SectionOps().HasActiveSection() || restricting == 1);
         return true;
     }

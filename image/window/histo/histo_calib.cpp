@@ -237,7 +237,7 @@ int DecodingChoice(win::Dialog& d, ImageWindow& view, ImageSettings& s) {
             FillDecodings(d, s);
             return kPreviewNothing;
         }
-        code = factor == 2 ? 1 : factor + 3;
+        code = BinningToDecoding(factor);
     }
     const uint16_t word = uint16_t(code | (n << 7));
     if (word == s.decoding) return kPreviewNothing;

@@ -63,19 +63,6 @@ int32_t WindowSections::ActiveSectionIndex() const {
     return activeSection_ == &thirdSection_ ? 2 : -1;
 }
 
-bool WindowSections::SectionIsSet(int32_t i) {
-    return SectionRestricts(GetSection(i));
-}
-
-int32_t WindowSections::SectionEdgeDistance(const ImageRect* rect, bool top) const {
-    if (!rect) return 0;
-    if (!top) return int32_t(rect->x.start) < 0 ? 0 : int32_t(rect->x.start);
-    uint32_t w = 0, h = 0;
-    if (!view_.SourceSize(w, h)) return 0;
-    const int64_t d = int64_t(h) - int64_t(rect->y.count) - int64_t(rect->y.start);
-    return d < 0 ? 0 : int32_t(d);
-}
-
 bool WindowSections::CopyActiveSection(Arry& out, const Arry& src, bool always) const {
     const ImageRect* active = GetActiveSection();
     if (!active) {

@@ -55,10 +55,7 @@ public:
     // The active section within a width × height image as x, y, width, height
     // (the whole image without one).
     void ActiveArea(int32_t width, int32_t height, int32_t area[4]) const override;
-    bool SectionIsSet(int32_t i);
     bool SectionRestricts(const ImageRect* rect) const override;
-    // Left edge (top false) or distance from the image's top (top true).
-    int32_t SectionEdgeDistance(const ImageRect* rect, bool top) const;
     bool CopyActiveSection(Arry& out, const Arry& src, bool always) const override;
     bool CutToActiveSection(Arry& array) const override;
     void ClearSection(int32_t i) override;

@@ -33,13 +33,6 @@ bool WindowDisplay::ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) 
     return true;
 }
 
-bool WindowDisplay::ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const {
-    const int32_t r = (view_.Settings().format & kFormatOddHeight) ? rowOffset - 1 : rowOffset;
-    if (!(r & 1)) return false;
-    flags ^= 0x40;
-    return true;
-}
-
 void WindowDisplay::CmQuickFormat(win::UINT id) {
     if (id >= CM_BV_MATRIX_0 && id <= CM_BV_MATRIX_3) {
         const int32_t i = int32_t(id - CM_BV_MATRIX_0);

@@ -112,8 +112,6 @@ public:
     uint32_t BayerMosaic(bool inSection) const override;
     // Toggles the decoder's row-phase bit (bit 1) for an odd row offset.
     bool ShiftToBayerPhase(int32_t& decoderPhase, int32_t rowOffset) const;
-    // The same on bit 0x40 of a caller's flag word.
-    bool ShiftToBayerPhaseFlag(uint32_t& flags, int32_t rowOffset) const;
     void CmQuickFormat(win::UINT id);
     void CeQuickFormat(win::CommandEnabler& ce);
     void CeQuickMatrix(win::CommandEnabler& ce);

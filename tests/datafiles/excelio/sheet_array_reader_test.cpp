@@ -24,7 +24,12 @@ using Grid = CellGrid;
 
 // The two-dimensional form with lower bounds 1, as Excel delivers it.
 CellValue TwoDimensional(const Grid& rows) {
-    auto a = CellArray::Make2D(int32_t(rows.size()), int32_t(rows[0].size()), 1);
+    auto a = std::make_shared<CellArray>();
+    a->dims = 2;
+    a->lower[0] = a->lower[1] = 1;
+    a->count[0] = int32_t(rows.size());
+    a->count[1] = int32_t(rows[0].size());
+    a->elements.resize(rows.size() * rows[0].size());
     for (size_t r = 0; r < rows.size(); ++r) {
         for (size_t c = 0; c < rows[r].size(); ++c)
             *a->At(int32_t(r) + 1, int32_t(c) + 1) = rows[r][c];
@@ -155,18 +160,6 @@ TEST(VariantBlockTest, RowsFromArrays) {
     }
     VariantBlock none;
     EXPECT_FALSE(none.RowsFromArray(Arry(), false));
-}
-
-TEST(VariantBlockTest, PutVectorNeedsAVectorAndRoom) {
-    VariantBlock block;
-    block.array = CellArray::Make2D(2, 2);
-    EXPECT_TRUE(block.PutVector(Vector({1, 2}), 2, 1, 0, 1));
-    EXPECT_EQ(block.array->At(1, 1)->number, 2);
-    EXPECT_FALSE(block.PutVector(Vector({1, 2, 3}), 3, 0, 0, 0));
-    const int32_t sizes[2] = {2, 2};
-    Arry m;
-    m.ConstructN(kArryDouble, 2, sizes);
-    EXPECT_THROW(block.PutVector(m, 1, 0, 0, 0), ArryError);
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST(ParallelStackKernelsTest, StarDetectionKeepsTheSameStarsOnManyThreads) {
         }
         // The stars measured again at their places, profile fits and quick walks.
         ChannelView view;
-        view.Assign(900, 700, pixels.data());
+        ChannelOfValues(view, 900, 700, pixels.data());
         for (int32_t radius : {4, ~4}) {
             StarList refitOne = one, refitMany = one;
             refitOne.params.peakFitRadius = refitMany.params.peakFitRadius = radius;

@@ -23,6 +23,8 @@
 #include "image/window/mouse/window_sections.h"
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
+#include "image/window/files/clipboard_commands.h"
+#include "image/window/files/window_files.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -251,9 +253,6 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
     view.Settings().format |= kFormatOddHeight;
     EXPECT_FALSE(view.Display().ShiftToBayerPhase(phase, 3));
     EXPECT_EQ(phase, 2);
-    uint32_t flags = 0;
-    EXPECT_TRUE(view.Display().ShiftToBayerPhaseFlag(flags, 4));
-    EXPECT_EQ(flags, 0x40u);
 
     // Colours of a mosaic with phase 0: green where x and y have equal parity.
     EXPECT_EQ(BayerColourOf(view.Display().BayerMosaic(false), 0, 0), -1); // decoding off
@@ -626,13 +625,24 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     EXPECT_EQ(view.Sections().GetSection(-2), nullptr);
     EXPECT_TRUE(view.Sections().SectionIsSet(0));
     EXPECT_FALSE(view.Sections().SectionIsSet(1));
+    // "Paste into the section" needs an active section or exactly one that restricts.
+    win::CommandEnabler paste;
+    paste.id = CM_BV_PASTEINSECTION;
+    view.Files().CeClipboard(paste);
+    EXPECT_FALSE(paste.enabled);
     view.Sections().ClearSection(0);
     EXPECT_EQ(view.Sections().GetSection(-2), view.SectionOps().GetSection(2));
+    paste.enabled = false;
+    view.Files().CeClipboard(paste);
+    EXPECT_TRUE(paste.enabled);
 
     // The active section cuts copies and moves with crops and scaling.
     view.SectionOps().SetActive(view.SectionOps().GetSection(2));
     EXPECT_EQ(view.Sections().ActiveSectionIndex(), 2);
-    EXPECT_EQ(view.Sections().SectionEdgeDistance(view.Sections().GetActiveSection(), true), 10);
+    int32_t area[4] = {};
+    view.Sections().ActiveArea(100, 50, area);
+    EXPECT_EQ(area[1], 0);
+    EXPECT_EQ(area[3], 40);
     Arry cut;
     ASSERT_TRUE(view.Sections().CopyActiveSection(cut, view.LoadedImage(), false));
     EXPECT_EQ(cut.DimSize(0), 100);

@@ -446,7 +446,8 @@ TEST_F(OpticsFilesTest, AnObjectOfAnXdfFileLoadsByItsKind) {
     const std::string peaks = Path("peaks.xdf");
     {
         GaussSet set;
-        set.Create(3);
+        for (int32_t i = 0; i < 3; ++i)
+            set.Insert(-1, nullptr);
         XtdDataFile file;
         ASSERT_EQ(file.CreateFile(peaks.c_str(), 0, "Peaks"), nullptr);
         ASSERT_EQ(WriteGaussSet(file, set, "drei"), nullptr);

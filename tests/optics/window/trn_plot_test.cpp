@@ -238,7 +238,9 @@ TEST(ModelParameterTexts, PeakTextsSpreadOverTheSlotsAndTheThirdIsCut) {
     layer.p.resonanceEnergy = 6.5;
     layer.p.bandEdgeOn = 0;
     layer.p.peaksOn = 1;
-    layer.peaks.Create(20);
+    layer.peaks = GaussSet();
+    for (int32_t i = 0; i < 20; ++i)
+        layer.peaks.Insert(-1, nullptr);
     for (int32_t i = 0; i < 20; ++i) {
         layer.peaks.Peaks()[i].kind = 1;
         layer.peaks.Peaks()[i].position = 1000 + i;
@@ -257,7 +259,8 @@ TEST(ModelParameterTexts, PeakTextsSpreadOverTheSlotsAndTheThirdIsCut) {
     EXPECT_EQ(all.slot[2].size(), 255u);
     EXPECT_EQ(all.slot[2].substr(250), "\\n...");
     // Free carriers show only with the intraband bit, in their physical units.
-    layer.peaks.Create(1);
+    layer.peaks = GaussSet();
+    layer.peaks.Insert(-1, nullptr);
     layer.peaks.Peaks()[0] = {363.8673706738604, 0.0, 1.0 / 0.00012398419843, 0, 4};
     EXPECT_EQ(BuildModelParameterTexts(layer, 0x200).used, 0);
     EXPECT_EQ(BuildModelParameterTexts(layer, 0xE00).slot[0], "E=1 \\gs=2 N*=0\\n");

@@ -42,6 +42,36 @@ dRGB16 Get(const Arry& a, int32_t x, int32_t y) {
     return px;
 }
 
+// The border filler by hand: within w pixels of an edge, each colour a pixel lacks
+// becomes the floor mean of the samples of that colour among the pixel and its
+// eight neighbours inside the image (a colour without such a sample stays).
+void FillBorderByHand(Arry& image, BayerPhase phase, int32_t w) {
+    Arry mosaic;
+    mosaic.Copy(image, 0);
+    const int32_t width = image.DimSize(0), height = image.DimSize(1);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if (x >= w && x < width - w && y >= w && y < height - w) continue;
+            uint32_t sum[3] = {0, 0, 0};
+            uint32_t count[3] = {0, 0, 0};
+            for (int32_t ny = y - 1; ny <= y + 1; ++ny) {
+                for (int32_t nx = x - 1; nx <= x + 1; ++nx) {
+                    if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+                    const int32_t c = phase.ColourAt(nx, ny);
+                    sum[c] += Get(mosaic, nx, ny).Word(c);
+                    ++count[c];
+                }
+            }
+            dRGB16 px = Get(mosaic, x, y);
+            for (int32_t c = 0; c < 3; ++c) {
+                if (c != phase.ColourAt(x, y) && count[c] > 0)
+                    px.Word(c) = uint16_t(sum[c] / count[c]);
+            }
+            std::memcpy(image.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    }
+}
+
 struct Method {
     const char* name;
     void (*run)(BayerPhase, Arry&);
@@ -165,7 +195,7 @@ TEST(DemosaicTest, AhdOnASmallImageChangesOnlyWhatTheBorderFills) {
     Arry b;
     b.Copy(a, 0);
     DemosaicAHD(phase, a);
-    DemosaicBorder(5, phase, b);
+    FillBorderByHand(b, phase, 5);
     for (int32_t y = 0; y < 7; ++y) {
         for (int32_t x = 0; x < 7; ++x) {
             const dRGB16 pa = Get(a, x, y);
@@ -275,7 +305,7 @@ namespace {
 Arry BilinearByHand(const Arry& mosaic, BayerPhase phase) {
     Arry out;
     out.Copy(mosaic, 0);
-    DemosaicBorder(1, phase, out);
+    FillBorderByHand(out, phase, 1);
     const int32_t w = mosaic.DimSize(0), h = mosaic.DimSize(1);
     auto sample = [&](int32_t x, int32_t y) {
         return uint32_t(Get(mosaic, x, y).Word(phase.ColourAt(x, y)));

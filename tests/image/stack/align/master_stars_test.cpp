@@ -73,9 +73,10 @@ TEST(RefitProfiles, MeasuresOffsetsFromTheStoredPositions) {
     field.Add({70.0, 20.0, 15000.0, 2.0});
     ChannelView view;
     const std::vector<uint16_t> pixels = field.Pixels(5.0);
-    view.Assign(100, 100, pixels.data());
+    ChannelOfValues(view, 100, 100, pixels.data());
     StarList list;
-    StarRecord* s = list.Allocate(2);
+    list.Adopt(std::vector<StarRecord>(2), 2);
+    StarRecord* s = list.stars.data();
     // Stored positions relative to the centre (50, 50), a pixel or so off.
     s[0].x = -10.0, s[0].y = 10.0, s[0].fwhm = 3.3;
     s[1].x = 21.0, s[1].y = -31.0, s[1].fwhm = 3.3;

@@ -140,7 +140,8 @@ TEST(StarDetection, BorderExcludesOrRestrictsTheSearch) {
 
     // A border that leaves nothing keeps the list as it was.
     StarList tiny;
-    tiny.Allocate(1)->x = 5.0;
+    tiny.Adopt(std::vector<StarRecord>(1), 1);
+    tiny[0].x = 5.0;
     tiny.params.borderWidth = 200;
     EXPECT_EQ(tiny.DetectInChannel(view, 0), 0);
     EXPECT_EQ(tiny.Count(), 1);
@@ -153,7 +154,7 @@ TEST(StarDetection, HotPixelsAreFilteredBeforeTheSearch) {
     pixels[20 * 100 + 20] = 60000;
     pixels[80 * 100 + 30] = 60000;
     ChannelView view;
-    view.Assign(100, 100, pixels.data());
+    ChannelOfValues(view, 100, 100, pixels.data());
     StarList list;
     EXPECT_EQ(list.DetectInChannel(view, kStarRawMode), 1);
     list.params.hotPixelRadius = 0;
@@ -215,7 +216,8 @@ TEST(ChannelView, BuildsChannelsAndStatistics) {
 
 TEST(StarList, SectionsCountAndBoundStars) {
     StarList list;
-    StarRecord* s = list.Allocate(3);
+    list.Adopt(std::vector<StarRecord>(3), 3);
+    StarRecord* s = list.stars.data();
     s[0].x = -10.0;
     s[1].x = 5.0;
     s[2].x = 30.0;
@@ -240,7 +242,8 @@ TEST(StarList, SectionsCountAndBoundStars) {
 
 TEST(StarList, StatisticsAverageShapes) {
     StarList list;
-    StarRecord* s = list.Allocate(2);
+    list.Adopt(std::vector<StarRecord>(2), 2);
+    StarRecord* s = list.stars.data();
     s[0].fwhm = 2.0;
     s[0].eccentricity = 0.5;
     s[0].direction = 0.0;
@@ -259,7 +262,8 @@ TEST(StarList, StatisticsAverageShapes) {
 
 TEST(StarList, DistortionMovesStarsAndBoundingBox) {
     StarList list;
-    StarRecord* s = list.Allocate(1);
+    list.Adopt(std::vector<StarRecord>(1), 1);
+    StarRecord* s = list.stars.data();
     s->x = 10.0;
     s->y = 0.0;
     TRANS t;
@@ -335,7 +339,7 @@ TEST(MedianFiltered, ThreeByThreeFilterAgreesWithTheGeneralMedian) {
         for (uint16_t& x : values)
             x = uint16_t(v(rng));
         ChannelView view;
-        view.Assign(23, 17, values.data());
+        ChannelOfValues(view, 23, 17, values.data());
         const ChannelValues fast = MedianFiltered(view, 1);
         for (int32_t y = 0; y < 17; ++y)
             for (int32_t x = 0; x < 23; ++x) {
@@ -397,7 +401,8 @@ TEST(StarList, DistortionTemplateArrayMovesStars) {
     Arry distortion;
     t.ToDistortionTemplate(distortion);
     StarList list;
-    StarRecord* s = list.Allocate(1);
+    list.Adopt(std::vector<StarRecord>(1), 1);
+    StarRecord* s = list.stars.data();
     s->x = 3.0;
     s->y = 10.0;
     list.ApplyDistortionTemplate(distortion);

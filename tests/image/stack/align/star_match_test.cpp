@@ -34,7 +34,8 @@ std::vector<Point> RandomPoints(int32_t n, uint32_t seed, double w, double h) {
 // brightest first.
 StarList ListOf(const std::vector<Point>& points, double w, double h) {
     StarList list;
-    StarRecord* s = list.Allocate(int32_t(points.size()));
+    list.Adopt(std::vector<StarRecord>(points.size()), int32_t(points.size()));
+    StarRecord* s = list.stars.data();
     for (size_t i = 0; i < points.size(); ++i) {
         s[i].x = points[i].x;
         s[i].y = points[i].y;
@@ -120,8 +121,8 @@ TEST(StarMatch, DetectedFieldMatchesItsShiftedRotatedScaledCopy) {
     image.Add({100.0, 100.0, 15000.0}); // a star the master does not show
     ChannelView mv, iv;
     const std::vector<uint16_t> mp = master.Pixels(15.0, 1), ip = image.Pixels(15.0, 2);
-    mv.Assign(600, 500, mp.data());
-    iv.Assign(600, 500, ip.data());
+    ChannelOfValues(mv, 600, 500, mp.data());
+    ChannelOfValues(iv, 600, 500, ip.data());
     StarList a, b;
     ASSERT_GT(a.DetectInChannel(mv, 0), 20);
     ASSERT_GT(b.DetectInChannel(iv, 0), 20);
@@ -340,7 +341,8 @@ TEST(FindAndMatchStars, Messages) {
     StarList master, stars;
     EXPECT_STREQ(FindAndMatchStars(stars, image, 1, settings, master),
                  "Im Master wurden keine Sterne identifiziert!");
-    StarRecord* s = master.Allocate(1);
+    master.Adopt(std::vector<StarRecord>(1), 1);
+    StarRecord* s = master.stars.data();
     s->x = 50.0;
     settings.masterSection[0] = 0;
     settings.masterSection[1] = 10;

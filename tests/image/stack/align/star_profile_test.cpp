@@ -51,7 +51,7 @@ TEST(StarProfileFit, RejectsHotPixelsAndTinyBoxes) {
     std::vector<uint16_t> pixels = field.Pixels(3.0);
     pixels[15 * 30 + 15] = 30000;
     ChannelView view;
-    view.Assign(30, 30, pixels.data());
+    ChannelOfValues(view, 30, 30, pixels.data());
     StarProfileFit fit;
     StarRecord star;
     EXPECT_FALSE(fit.Fit(star, view, 15, 15, 30000, 500.0, 4, 65535.0));

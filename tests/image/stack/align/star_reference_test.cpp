@@ -83,7 +83,7 @@ np.savetxt(d + '/sep.txt', np.column_stack([x, y, objects['peak'], flag]))
     ASSERT_GE(sep.size(), 40u);
 
     ChannelView channel;
-    channel.Assign(kW, kH, pixels.data());
+    ChannelOfValues(channel, kW, kH, pixels.data());
     StarDetectParams params;
     params.minStarDistance = 2.0; // every star of the field, not only isolated ones
     StarList stars(params);
@@ -135,7 +135,7 @@ TEST_F(StarReferenceTest, TransformationsAgreeWithAstroalignOnTheSameStarLists) 
         }
         const std::vector<uint16_t> pixels = image.Pixels(kNoise, uint32_t(100 + k));
         ChannelView iv;
-        iv.Assign(kW, kH, pixels.data());
+        ChannelOfValues(iv, kW, kH, pixels.data());
         StarList imageStars;
         ASSERT_GE(imageStars.DetectInChannel(iv, 0), 10);
         AlignSettings settings;

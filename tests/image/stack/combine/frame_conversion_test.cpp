@@ -67,6 +67,26 @@ void ConvertAll(const FrameConversionSetup& setup, const std::vector<StackFrame>
     }
 }
 
+// The frame as the conversion writes it, read back from the written FITS file:
+// empty, or the conversion's message; a frame that cannot be read gives its
+// error in readError.
+std::string ConvertedPixels(FrameConverter& converter, const StackFrame& f, const fs::path& dir,
+                            Arry& out, std::string& readError) {
+    readError.clear();
+    const std::string temp = (dir / "converted.fits").string();
+    const FrameOutcome o = converter.Convert(f, (dir / "x.fit").string(), temp);
+    if (o.kind == FrameOutcome::kReadError) {
+        readError = o.text;
+        return "";
+    }
+    if (o.kind == FrameOutcome::kMessage) return o.text;
+    ImageFileIter written(nullptr, nullptr);
+    EXPECT_TRUE(written.Load(temp.c_str(), 0, true, 1)) << temp;
+    if (written.GetArray()) out.Copy(*written.GetArray(), 0);
+    fs::remove(temp);
+    return "";
+}
+
 class FrameConversionTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -130,6 +150,7 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
         SCOPED_TRACE(testing::Message()
                      << "mode " << c.mode << " gain " << c.gain << " larger " << c.larger);
         FrameConversionSetup setup;
+        setup.type = kExportFits;
         CorrIterCopy direct, general;
         Prepare(direct, c.mode, c.gain, c.badPixels, c.larger);
         Prepare(general, c.mode, c.gain, c.badPixels, c.larger);
@@ -141,8 +162,8 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
             Arry x, y;
             std::string ex, ey;
             // Both ways give the same message, or none and the same pixels.
-            const std::string message = a.Compute(f, x, ex);
-            ASSERT_EQ(message, b.Compute(f, y, ey));
+            const std::string message = ConvertedPixels(a, f, folder, x, ex);
+            ASSERT_EQ(message, ConvertedPixels(b, f, folder, y, ey));
             if (!message.empty()) {
                 EXPECT_TRUE(c.larger) << message;
                 continue;
@@ -177,6 +198,7 @@ TEST_F(FrameConversionTest, TheDirectWayEqualsTheSumsOfASingleFrame) {
 
 TEST_F(FrameConversionTest, AnUnreadableFrameIsAReadErrorAndASizeMismatchAMessage) {
     FrameConversionSetup setup;
+    setup.type = kExportFits;
     CorrIterCopy corr;
     Prepare(corr, 3, 1.0f, false);
     FrameConverter converter(setup, corr);
@@ -184,7 +206,7 @@ TEST_F(FrameConversionTest, AnUnreadableFrameIsAReadErrorAndASizeMismatchAMessag
     missing.path = (folder / "missing.fits").string();
     Arry out;
     std::string readError;
-    EXPECT_EQ(converter.Compute(missing, out, readError), "");
+    EXPECT_EQ(ConvertedPixels(converter, missing, folder, out, readError), "");
     EXPECT_FALSE(readError.empty());
     // Masters of another size: the sums' message, on both ways.
     Arry small;
@@ -193,7 +215,7 @@ TEST_F(FrameConversionTest, AnUnreadableFrameIsAReadErrorAndASizeMismatchAMessag
     ASSERT_TRUE(other.SetDark(&small, nullptr));
     other.SetMode(1);
     FrameConverter mismatched(setup, other);
-    EXPECT_EQ(mismatched.Compute(frames[0], out, readError),
+    EXPECT_EQ(ConvertedPixels(mismatched, frames[0], folder, out, readError),
               "Die Bildgröße passt nicht zum Korrekturbild!");
     EXPECT_TRUE(readError.empty());
 }

@@ -16,6 +16,7 @@
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "image/window/display_operations.h"
+#include "image/window/process/result_placement.h"
 
 #include <QApplication>
 #include <QImage>
@@ -219,7 +220,7 @@ TEST_F(HistoFormatTest, AnImageOfTheWindowsOwnOffersEveryFormat) {
 TEST_F(HistoFormatTest, AResultImageKeepsItsFormat) {
     Arry picture;
     MakePixelArray(picture, 40, 30);
-    view->TakeResultImage(picture);
+    ASSERT_EQ(TakeResultImage(*view, picture, false, ""), view);
     view->Settings().format = uint16_t((view->Settings().format & ~kFormatDataMask) | 1);
     Settle();
     driver.OnNextModal([&](win::Window& dialog) {

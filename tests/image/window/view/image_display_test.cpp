@@ -24,6 +24,7 @@
 #include "platform/testing/test_driver.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/velquo_data.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/file_operations.h"
 #include "image/window/mouse/window_mouse.h"
@@ -65,6 +66,15 @@ protected:
         RegisterImageWindows();
         folder = fs::temp_directory_path() / ("velquo_imgdisp_" + std::to_string(::getpid()));
         fs::create_directories(folder);
+    }
+    // Steps the RAW decoding choice of the format dialog one entry down, by key.
+    win::ComboBox* StepDecoding(win::Window& dialog) {
+        auto* combo = dynamic_cast<win::ComboBox*>(dialog.ChildWithId(18591));
+        if (!combo) return nullptr;
+        win::TestDriver::Focus(dialog, 18591);
+        QTest::keyClick(combo->Widget(), Qt::Key_Down);
+        Settle();
+        return combo;
     }
     void TearDown() override {
         win::SetFileDialogHookForTesting({});
@@ -324,11 +334,8 @@ TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
             EXPECT_EQ(ask.GetWindowText(), "Superpixel Bayerdekodierung");
             win::TestDriver::PressKey(ask, Qt::Key_Escape);
         });
-        auto* combo = dynamic_cast<win::ComboBox*>(dialog.ChildWithId(18591));
+        win::ComboBox* combo = StepDecoding(dialog);
         ASSERT_NE(combo, nullptr);
-        win::TestDriver::Focus(dialog, 18591);
-        QTest::keyClick(combo->Widget(), Qt::Key_Down);
-        Settle();
         EXPECT_EQ(view.Settings().decoding, decoding);
         EXPECT_EQ(combo->GetSelIndex(), decoding & 0x7F);
 
@@ -352,6 +359,34 @@ TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
     Settle();
     EXPECT_FALSE(view.Settings().rawFlags & kRawMonochrome);
     EXPECT_EQ(Grab(view).pixel(30, 20), colour);
+}
+
+// "NxN Superpixel" with a factor of 3 and one hot pixel dropped of every 2 stores
+// the binning's decoding code 3 + 3 and the count above the code's 7 bits.
+TEST_F(ImageDisplayTest, ASuperpixelFactorBecomesTheDecodingCode) {
+    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
+    ImageWindow& view = NewWindow();
+    OpenThroughKey(view, WriteMosaicDng());
+    ASSERT_TRUE(view.HasLoadedImage());
+    driver.OnNextModal([&](win::Window& dialog) {
+        driver.OnNextModal([&](win::Window& size) {
+            EXPECT_EQ(size.GetWindowText(), "Superpixel Bayerdekodierung");
+            static_cast<win::Dialog&>(size).SetDlgItemText(IDC_INPUT_EDIT, "3");
+            driver.OnNextModal([](win::Window& hot) {
+                static_cast<win::Dialog&>(hot).SetDlgItemText(IDC_INPUT_EDIT, "2");
+                win::TestDriver::Click(hot, win::IDOK);
+            });
+            win::TestDriver::Click(size, win::IDOK);
+        });
+        win::ComboBox* combo = StepDecoding(dialog);
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(view.Settings().decoding, 6 | (2 << 7));
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    view.AsWindow().Widget()->setFocus();
+    QTest::keyClick(view.AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
+    win::TestDriver::ReleaseModifiers();
+    Settle();
 }
 
 // The right button opens the image's context menu; the keys it names are the

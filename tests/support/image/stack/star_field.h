@@ -10,6 +10,12 @@
 
 #include "image/stack/frames/channel_view.h"
 
+// A channel of plain 16-bit values stored row by row, taken as a reader's grey
+// frame is taken.
+inline void ChannelOfValues(ChannelView& view, int32_t w, int32_t h, const uint16_t* values) {
+    view.AssignRows(w, h, [&](int32_t y) { return values + size_t(y) * size_t(w); });
+}
+
 struct TrueStar {
     double x = 0.0; // image pixels
     double y = 0.0;
@@ -81,6 +87,6 @@ public:
 inline ChannelView ChannelOf(const StarField& field, double noise) {
     ChannelView view;
     const std::vector<uint16_t> pixels = field.Pixels(noise);
-    view.Assign(field.width, field.height, pixels.data());
+    ChannelOfValues(view, field.width, field.height, pixels.data());
     return view;
 }
