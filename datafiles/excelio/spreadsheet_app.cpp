@@ -65,12 +65,6 @@ void ExcelApp::SaveAs(const char*, int32_t) {
     NoExcel();
 }
 void ExcelApp::Close() {}
-void ExcelApp::AddSheet(int32_t) {
-    NoExcel();
-}
-void ExcelApp::SetSheetName(const char*) {
-    NoExcel();
-}
 
 SpreadSheetLink::SpreadSheetLink() : calc_(std::make_unique<OpenOfficeCalc>()) {}
 

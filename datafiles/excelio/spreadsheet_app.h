@@ -80,8 +80,6 @@ public:
     void Save() override;
     void SaveAs(const char* fileName, int32_t format) override;
     void Close() override;
-    void AddSheet(int32_t position);
-    void SetSheetName(const char* name);
 };
 
 extern const char* const kCannotActivate;

@@ -24,7 +24,6 @@
 #include "image/window/view/window_display.h"
 #include "image/window/masters/window_masters.h"
 #include "image/window/files/clipboard_commands.h"
-#include "image/window/files/window_files.h"
 #include "image/window/image_window_codes.h"
 
 #include <QApplication>
@@ -628,12 +627,12 @@ TEST_F(ImageDocTest, SectionsOfTheDocument) {
     // "Paste into the section" needs an active section or exactly one that restricts.
     win::CommandEnabler paste;
     paste.id = CM_BV_PASTEINSECTION;
-    view.Files().CeClipboard(paste);
+    view.AsWindow().EvCommandEnable(paste);
     EXPECT_FALSE(paste.enabled);
     view.Sections().ClearSection(0);
     EXPECT_EQ(view.Sections().GetSection(-2), view.SectionOps().GetSection(2));
     paste.enabled = false;
-    view.Files().CeClipboard(paste);
+    view.AsWindow().EvCommandEnable(paste);
     EXPECT_TRUE(paste.enabled);
 
     // The active section cuts copies and moves with crops and scaling.
