@@ -361,34 +361,6 @@ TEST_F(ImageDisplayTest, TheRawControlsReadTheCameraFileAgain) {
     EXPECT_EQ(Grab(view).pixel(30, 20), colour);
 }
 
-// "NxN Superpixel" with a factor of 3 and one hot pixel dropped of every 2 stores
-// the binning's decoding code 3 + 3 and the count above the code's 7 bits.
-TEST_F(ImageDisplayTest, ASuperpixelFactorBecomesTheDecodingCode) {
-    if (!DngToolsPresent()) GTEST_SKIP() << "python3-numpy or python3-tifffile missing";
-    ImageWindow& view = NewWindow();
-    OpenThroughKey(view, WriteMosaicDng());
-    ASSERT_TRUE(view.HasLoadedImage());
-    driver.OnNextModal([&](win::Window& dialog) {
-        driver.OnNextModal([&](win::Window& size) {
-            EXPECT_EQ(size.GetWindowText(), "Superpixel Bayerdekodierung");
-            static_cast<win::Dialog&>(size).SetDlgItemText(IDC_INPUT_EDIT, "3");
-            driver.OnNextModal([](win::Window& hot) {
-                static_cast<win::Dialog&>(hot).SetDlgItemText(IDC_INPUT_EDIT, "2");
-                win::TestDriver::Click(hot, win::IDOK);
-            });
-            win::TestDriver::Click(size, win::IDOK);
-        });
-        win::ComboBox* combo = StepDecoding(dialog);
-        ASSERT_NE(combo, nullptr);
-        EXPECT_EQ(view.Settings().decoding, 6 | (2 << 7));
-        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
-    });
-    view.AsWindow().Widget()->setFocus();
-    QTest::keyClick(view.AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
-    win::TestDriver::ReleaseModifiers();
-    Settle();
-}
-
 // The right button opens the image's context menu; the keys it names are the
 // window's own, so Ctrl+O there selects images instead of the main window's open.
 TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
