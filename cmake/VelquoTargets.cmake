@@ -102,8 +102,8 @@ endif()
 option(VELQUO_QUICK_BUILD "Optimise with -O1 and, without VELQUO_LINE_TABLES_ONLY, write no debug information" OFF)
 if(VELQUO_QUICK_BUILD)
   # A cold build of everything on a small machine (CI) spends most of its time in
-  # the optimiser and in writing debug information: -O1 and no debug information
-  # compile the libraries in about 60 % of the time. The results do not change
+  # the optimiser and in writing debug information: with -O1 and no debug
+  # information a Qt-heavy source compiled in about 60 % of the time. The results do not change
   # (no option that reorders floating-point operations differs between -O1 and
   # -O2); the programs run somewhat slower.
   string(REGEX REPLACE "(^| )-O2( |$)" "\\1-O1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")

@@ -22,6 +22,10 @@
 #include <array>
 #include <string>
 
+// The axis request keeps script ranges through the printable window's flag; the
+// data view reads the same bit as its own fixed limits.
+static_assert(uint32_t(kViewLimitsFixed) == uint32_t(kPrnAxesFixed));
+
 namespace {
 
 // The project kind (the bit of WindowKindBit) of each handle-type index.
