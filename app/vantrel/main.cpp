@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
     InstallSurfacePainter();
     InstallPlotDialogs();
     InstallInfoPictures();
+    // Files offered as curve data are probed as Velquo probes them, so that an
+    // image is named as one instead of being read as text.
+    InstallImageFormats();
     RegisterUikitResources();
     RegisterDatafilesResources();
     RegisterPlotwinResources();

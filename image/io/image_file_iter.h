@@ -12,6 +12,7 @@
 #include "image/calib/pixels/dib.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
+#include "image/io/image_format_word.h"
 #include "image/io/raw_frame.h"
 
 #include <cmath>
@@ -27,28 +28,6 @@ class AviReader;
 class FitsReader;
 class MlvReader;
 struct MlvFramePosition;
-
-// Format codes (low five bits of the format word) and the higher bits readers set.
-enum : int32_t {
-    kImagePng = 1,
-    kImageFits = 2,
-    kImageJpeg = 3,
-    kImageAvi = 4,
-    kImageBmp = 5,
-    kImageTiff = 6,
-    kImageXdfArray = 7,
-    kImageCameraRaw = 17,
-    kImageRawFrame = 18,
-    kImageText = 19,
-    kImageAndor = 20,
-    kImageMlv = 21,
-    kImageFormatCodeMask = 0x1F,
-    kImageRawConverted40 = 0x40,
-    kImageDarkSubtracted = 0x80,
-    kImageRawPhaseKnown = 0x100,
-    kImageRawConverted = 0x200,
-    kImageMonochrome = 0x400,
-};
 
 // Bit 0x100 of the Bayer result: already demosaiced or binned.
 constexpr int32_t kBayerResultDecoded = 0x100;

@@ -400,7 +400,7 @@ bool MlvReader::ReadFrame(int32_t n, ImageFileIter& r) {
     const int32_t code = height % 2 == 0 ? pattern ^ 2 : pattern;
     r.SetError(nullptr);
     if (!RawFrameToImage(r, samples, width, height, true, code)) return false;
-    r.format = 0x315;
+    r.format = kImageMlv | kImageRawConverted | kImageRawPhaseKnown;
     r.bitsPerSample = bitsPerPixel;
     r.blackOffsets[0] = r.blackOffsets[1] = r.blackOffsets[2] = r.blackOffsets[3] =
         float(blackLevel);

@@ -538,7 +538,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
                 r.SetErrorIfNone(-1, kRawReadError);
                 return false;
             }
-            r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x300;
+            r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | kImageRawConverted | kImageRawPhaseKnown;
             AppendInfo(*raw, r, colours);
             AppendCropInfo(r);
             return true;
@@ -589,7 +589,7 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
             r.SetError(kRawReadError);
             return false;
         }
-        r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | 0x200;
+        r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | kImageRawConverted;
         r.width = W;
         r.height = H;
         AppendInfo(*raw, r, colours);

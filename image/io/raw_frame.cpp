@@ -398,7 +398,7 @@ bool RawFrameToImage(ImageFileIter& r, SampleBuffer& samples, int32_t w, int32_t
     if (r.bayerPhase >= 16) bayerCode = (r.bayerPhase & 3) ^ ((h & 1) ? 0 : 2);
     r.width = w;
     r.height = h;
-    r.format |= 0x240;
+    r.format |= kImageRawConverted | kImageRawConverted40;
     const int32_t q = bayerCode >= 0 ? GetReaderDecodingQuality(r.raw) : -1;
     if (bayerCode < 0) {
         // A grey frame: copied sample for sample, no black, gain or bad pixels.

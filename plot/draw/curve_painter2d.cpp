@@ -536,9 +536,11 @@ SymbolSizing SizeSymbol(const Curve& curve, double emHeight) {
     }
     s.row = SymbolShapeRow(type);
     if (IsFilledSymbol(type)) s.fillMode = 1;
-    if (s.row >= 1 && s.row <= 3) s.size /= s.row == 1 ? 8 : s.row == 2 ? 4 : 2;
-    if (s.row == 4) s.size /= 1.3;
-    if (s.row >= 15) s.row = (s.row - 1) % kSymbolShapeCount + 1;
+    // The dots are an eighth, a quarter and half of the symbol size, the circle
+    // a little smaller than the other shapes.
+    if (s.row >= 1 && s.row <= kSymbolLastDot) s.size /= double(1 << (kSymbolLastDot + 1 - s.row));
+    if (s.row == kSymbolCircle) s.size /= 1.3;
+    if (s.row > kSymbolShapeCount) s.row = (s.row - 1) % kSymbolShapeCount + 1;
     return s;
 }
 

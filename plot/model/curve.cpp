@@ -373,9 +373,11 @@ bool Curve::NextColor(int32_t wrapTo) {
 bool Curve::NextSymbol(bool allowCharacters) {
     const int32_t code = symbolType;
     if (code <= 0) return false;
-    if (code == 1 || code == 2 || code == 255) {
+    // Dots and the last character go on with the circle, the last open shape and
+    // the filled dots with the filled circle.
+    if (code < kSymbolCircle || code == kSymbolLastCharacter) {
         symbolType = kSymbolCircle;
-    } else if (code >= 10 && code <= 12) {
+    } else if (code >= kSymbolLastOpenShape && code < kSymbolFilledCircle) {
         symbolType = kSymbolFilledCircle;
     } else if (code == kSymbolLastShape) {
         symbolType = allowCharacters ? kSymbolSuccessionCharacter : kSymbolCircle;

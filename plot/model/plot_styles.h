@@ -12,9 +12,13 @@
 #include <cstddef>
 #include <cstdint>
 
+// Rows 1 to 3 are dots of three sizes.
+inline constexpr int32_t kSymbolLastDot = 3;
 // The circle: the first symbol, and the one a curve gets when symbols are
 // switched on without a code.
 inline constexpr int32_t kSymbolCircle = 4;
+// The last open shape; the filled shapes follow.
+inline constexpr int32_t kSymbolLastOpenShape = 10;
 inline constexpr int32_t kSymbolFilledCircle = 14;
 // The first of the shapes drawn as lines, and the last shape of all.
 inline constexpr int32_t kSymbolFirstLines = 21;
@@ -23,8 +27,9 @@ inline constexpr int32_t kSymbolLastShape = 24;
 // takes after the shapes is '!'.
 inline constexpr int32_t kSymbolFirstCharacter = 32;
 inline constexpr int32_t kSymbolSuccessionCharacter = 33;
+inline constexpr int32_t kSymbolLastCharacter = 255;
 // A filled shape's code is its open shape's plus this.
-inline constexpr int32_t kSymbolFillOffset = 10;
+inline constexpr int32_t kSymbolFillOffset = kSymbolLastOpenShape;
 
 constexpr bool IsFilledSymbol(int32_t code) {
     return code > kSymbolFillOffset && code <= 2 * kSymbolFillOffset;

@@ -8,9 +8,23 @@
 #include "image/stack/align/star_list.h"
 #include "image/geometry/trans.h"
 
-// Option bits the matcher reads.
-constexpr uint32_t kAlignCubicFit = 0x800;         // fit of order 3
-constexpr uint32_t kAlignLinearThenCubic = 0x2000; // linear match, then a distortion fit
+// The bits of the alignment options, as the dialog of the automatic alignment
+// sets them and the search, the matcher and the ratings read them.
+enum : uint32_t {
+    kAlignSectionOnly = 0x1,  // search stars in the active section only
+    kAlignUnmarkBad = 0x2,    // unmark entries whose rating is bad
+    kAlignSkipMarked = 0x4,   // leave marked entries out
+    kAlignHotPixels = 0x8,    // remove hot pixels before the search
+    kAlignKeepMaster = 0x10,  // keep the master's star list
+    kAlignPeakFits = 0x20,    // fit each star's profile
+    kAlignBlock = 0x40,       // align the list block by block
+    kAlignSkipAligned = 0x80, // leave aligned entries out
+    kAlignPlanes = 0x700,     // the colour planes searched
+    kAlignGreen = 0x200,      //   of them the green plane
+    kAlignCubicFit = 0x800,   // fit of order 3
+    kAlignTemplateMaster = 0x1000,
+    kAlignLinearThenCubic = 0x2000, // linear match, then a distortion fit
+};
 
 // Scale modes.
 enum : uint16_t {

@@ -66,6 +66,6 @@ bool StoreMatch(ImageListEntry& entry, const StarList& image, const AlignSetting
     StoreStarStatistics(entry, image);
     entry.flags = int16_t(entry.flags | kEntryMatchStored);
     int32_t flags = kRateMarkGood;
-    if (settings.options & 0x2) flags |= kRateUnmarkBad;
+    if (settings.options & kAlignUnmarkBad) flags |= kRateUnmarkBad;
     return EvaluateMatch(entry, settings, flags) != kRatingNone;
 }

@@ -10,13 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace {
-
-// "Bilder ... abwählen, wenn nicht": a frame that does not match is deselected.
-constexpr uint32_t kAlignUnmarkBad = 0x2;
-
-} // namespace
-
 StackAligner::StackAligner(const AlignSettings& settings, const StarList& master,
                            uint32_t formatWord, uint32_t options)
     : settings_(settings), master_(master), formatWord_(formatWord), options_(options) {

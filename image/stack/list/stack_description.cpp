@@ -2,6 +2,7 @@
 
 #include "core/strings/format_value.h"
 #include "core/strings/str_printf.h"
+#include "image/io/image_format_word.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_options.h"
 
@@ -47,8 +48,7 @@ std::string StackDescription(const StackDescriptionInput& in) {
         text += date;
     }
     // Raw data of another kind than camera RAW or MLV frames take the bias.
-    const int32_t kind = in.raw.format & 0x1F;
-    const bool otherRaw = (in.raw.format & 0x50) != 0 && kind != 17 && kind != 21;
+    const bool otherRaw = IsOtherRawFormat(in.raw.format);
     if (in.raw.gain != 1.0 || in.raw.offset != 0.0 || otherRaw) {
         text += "\r\n";
         if (otherRaw) text += StrPrintf("Bias = %g, ", double(in.raw.bias));

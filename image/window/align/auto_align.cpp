@@ -7,6 +7,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/stack/align/align_settings.h"
 #include "image/stack/list/image_list.h"
+#include "image/stack/list/stack_options.h"
 #include "image/stack/align/master_stars.h"
 #include "image/stack/frames/reader_correction.h"
 #include "image/stack/align/match_store.h"
@@ -41,23 +42,6 @@ namespace {
 
 constexpr uint32_t kBoxMask = 0x3FFF; // fourteen boxes, one per option bit
 constexpr const char* kAttention = "Achtung:";
-
-// Option bits the dialog and the run read.
-enum : uint32_t {
-    kOptSectionOnly = 0x1,
-    kOptUnmarkBad = 0x2,
-    kOptSkipMarked = 0x4,
-    kOptHotPixels = 0x8,
-    kOptKeepMaster = 0x10,
-    kOptPeakFits = 0x20,
-    kOptBlock = 0x40,
-    kOptSkipAligned = 0x80,
-    kOptPlanes = 0x700,
-    kOptGreen = 0x200,
-    kOptCubic = 0x800,
-    kOptTemplateMaster = 0x1000,
-    kOptLinearThenCubic = 0x2000,
-};
 
 // What the dialog keeps from one call to the next (its static description).
 struct AutoMatchMemory {
@@ -166,25 +150,27 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
         const bool identify = (mode & kMatchModeIdentify) != 0;
         const bool templ = (mode & kMatchModeTemplate) != 0;
         uint32_t options = s.options;
-        if (!(options & kOptPlanes)) options |= kOptGreen;
-        options &= ~kOptKeepMaster;
+        if (!(options & kAlignPlanes)) options |= kAlignGreen;
+        options &= ~kAlignKeepMaster;
         if (templ) {
-            options &= ~(kOptSkipMarked | kOptKeepMaster | kOptSkipAligned | kOptTemplateMaster);
-            if (mode & kMatchModeTemplateMaster) options |= kOptTemplateMaster;
+            options &=
+                ~(kAlignSkipMarked | kAlignKeepMaster | kAlignSkipAligned | kAlignTemplateMaster);
+            if (mode & kMatchModeTemplateMaster) options |= kAlignTemplateMaster;
         }
-        options = ListBlockFlag(list) ? options | kOptBlock : options & ~kOptBlock;
+        options = ListBlockFlag(list) ? options | kAlignBlock : options & ~kAlignBlock;
         AutoMatchMemory& memory = Memory();
-        if ((options & kOptHotPixels) && s.stars.hotPixelRadius > 0)
+        if ((options & kAlignHotPixels) && s.stars.hotPixelRadius > 0)
             memory.hotRadius = s.stars.hotPixelRadius;
 
         uint32_t enabled = kBoxMask;
         const bool sectionAllowed = view.SectionOps().HasActiveSection() && !image;
-        if (!sectionAllowed) enabled &= ~kOptSectionOnly;
-        if (manual || identify) enabled &= ~(kOptUnmarkBad | kOptSkipMarked | kOptSkipAligned);
-        if (identify) enabled &= ~(kOptKeepMaster | kOptCubic | kOptTemplateMaster);
-        if (identify || templ) enabled &= ~kOptLinearThenCubic;
-        if (list.Count() < 2 || manual || identify) enabled &= ~kOptBlock;
-        if (!templ) enabled &= ~kOptTemplateMaster;
+        if (!sectionAllowed) enabled &= ~kAlignSectionOnly;
+        if (manual || identify)
+            enabled &= ~(kAlignUnmarkBad | kAlignSkipMarked | kAlignSkipAligned);
+        if (identify) enabled &= ~(kAlignKeepMaster | kAlignCubicFit | kAlignTemplateMaster);
+        if (identify || templ) enabled &= ~kAlignLinearThenCubic;
+        if (list.Count() < 2 || manual || identify) enabled &= ~kAlignBlock;
+        if (!templ) enabled &= ~kAlignTemplateMaster;
 
         ValidBlockRange(list);
         const bool blockEdits = !manual && !identify && list.Count() >= 2;
@@ -196,7 +182,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
         double limit = s.selectionLimit;
         int32_t hot = std::clamp(memory.hotRadius, 1, 9);
         int32_t fit = s.stars.peakFitRadius >= 0 ? s.stars.peakFitRadius : ~s.stars.peakFitRadius;
-        if (!(options & kOptPeakFits) && fit == 0) fit = 4;
+        if (!(options & kAlignPeakFits) && fit == 0) fit = 4;
         int32_t tolerance = s.patternTolerance;
         double minDistance = s.stars.minStarDistance;
         uint16_t scaleMode = s.scaleMode;
@@ -242,17 +228,17 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             scaleMode = uint16_t(spec.radioValue);
 
             StarDetectParams& p = s.stars;
-            p.peakFitRadius = (options & kOptPeakFits) ? fit : ~fit;
+            p.peakFitRadius = (options & kAlignPeakFits) ? fit : ~fit;
             memory.hotRadius = hot;
-            p.hotPixelRadius = (options & kOptHotPixels) ? hot : 0;
+            p.hotPixelRadius = (options & kAlignHotPixels) ? hot : 0;
             s.patternTolerance = uint16_t(tolerance);
             p.maxStars = maxStars;
             p.threshold = threshold;
             p.borderWidth = border;
             p.minStarDistance = minDistance;
-            p.colourChannels = int32_t((options & kOptPlanes) >> 8);
+            p.colourChannels = int32_t((options & kAlignPlanes) >> 8);
             StarDetectParams analysed = p;
-            const ImageRect* section = (options & kOptSectionOnly) && sectionAllowed
+            const ImageRect* section = (options & kAlignSectionOnly) && sectionAllowed
                                            ? view.SectionOps().GetActiveSection()
                                            : nullptr;
             int32_t w = 0, h = 0;
@@ -262,7 +248,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
                     analysed.maxStars = int32_t(double(maxStars) * (double(w) * double(h)) / area);
             }
             int32_t analysisMode = 0;
-            if (templ) analysisMode = (options & kOptTemplateMaster) ? 1 : 2;
+            if (templ) analysisMode = (options & kAlignTemplateMaster) ? 1 : 2;
             const auto setSection = [&] {
                 if (!section) {
                     master.SetSection(nullptr);
@@ -283,13 +269,13 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             if (exit == 3) {
                 s.options = options;
                 if (view.Aligning().CmMatchWeighting(false)) {
-                    options = (options & ~kOptUnmarkBad) | (s.options & kOptUnmarkBad);
+                    options = (options & ~kAlignUnmarkBad) | (s.options & kAlignUnmarkBad);
                     limit = s.selectionLimit;
                 }
                 continue;
             }
             if (!identify) {
-                const bool force = !(options & kOptKeepMaster) || master.Count() == 0;
+                const bool force = !(options & kAlignKeepMaster) || master.Count() == 0;
                 const int32_t found =
                     AnalyseMaster(view, &analysed, image, nullptr, force, analysisMode);
                 if (found < minStars) {
@@ -309,7 +295,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
                                kAttention);
                 continue;
             }
-            if ((options & kOptCubic) && (options & kOptLinearThenCubic) &&
+            if ((options & kAlignCubicFit) && (options & kAlignLinearThenCubic) &&
                 scaleMode != kScaleAnisotropic &&
                 win::ShowMessageBox(
                     &view.AsWindow(),
@@ -325,7 +311,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             if (blockEdits) {
                 list.rangeFirst = first;
                 list.rangeLast = last;
-                SetListBlockFlag(list, (options & kOptBlock) != 0);
+                SetListBlockFlag(list, (options & kAlignBlock) != 0);
             }
             s.scaleMode = scaleMode;
             s.options = options;
@@ -361,7 +347,7 @@ bool WindowAlignment::CmMatchWeighting(bool withBlock) {
     double w[5];
     std::copy(s.weights, s.weights + 5, w);
     double limit = s.selectionLimit;
-    int32_t unmark = (s.options & kOptUnmarkBad) ? 1 : 0;
+    int32_t unmark = (s.options & kAlignUnmarkBad) ? 1 : 0;
     int32_t useBlock = ListBlockFlag(list) ? 1 : 0;
     int32_t first = list.rangeFirst, last = list.rangeLast;
     AutoItem rows[10];
@@ -397,7 +383,7 @@ bool WindowAlignment::CmMatchWeighting(bool withBlock) {
     if (!AutoNEditDialog::Confirmed()) return false;
     std::copy(w, w + 5, s.weights);
     s.selectionLimit = limit;
-    s.options = unmark ? s.options | kOptUnmarkBad : s.options & ~kOptUnmarkBad;
+    s.options = unmark ? s.options | kAlignUnmarkBad : s.options & ~kAlignUnmarkBad;
     if (block) {
         if (useBlock) {
             list.SetBlockRange(first, last);
@@ -576,7 +562,8 @@ protected:
             text += buffer;
             const int32_t inSection = MasterStarsInSection(j.master);
             if (j.master.Count() > 0 && inSection > 0 &&
-                j.list.stackOptions != kStackOptionsUnset && (j.list.stackOptions & 1)) {
+                j.list.stackOptions != kStackOptionsUnset &&
+                (j.list.stackOptions & kStackSectionOnly)) {
                 std::snprintf(buffer, sizeof buffer, " [%d]", inSection);
                 text += buffer;
             }
@@ -681,7 +668,7 @@ void WindowAlignment::RunAlignment(bool useTemplate) {
     const Arry* distortion = useTemplate ? view_.DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {
         job->distortion.Copy(*distortion, 0);
-        if (view_.Alignment().options & kOptTemplateMaster && view_.List().HasMaster()) {
+        if (view_.Alignment().options & kAlignTemplateMaster && view_.List().HasMaster()) {
             TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
             TransSetDistortion(t, distortion);
             view_.List().Entry(uint32_t(view_.List().master))->trans = t;
@@ -792,7 +779,7 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
             TransSetDistortion(t, &job.distortion);
             target.trans = t;
         }
-        if (job.settings.options & kOptUnmarkBad) target.SetMarked(false);
+        if (job.settings.options & kAlignUnmarkBad) target.SetMarked(false);
     }
     return kAlignGoOn;
 }

@@ -366,7 +366,7 @@ void WindowAlignment::DistortionTemplateFromPairs() {
     image.RecomputeBoundingBox();
     master.RecomputeBoundingBox();
     AlignSettings settings = view_.Alignment();
-    settings.options |= 0x800;
+    settings.options |= kAlignCubicFit;
     settings.scaleMode = kScaleAnisotropic;
     settings.match = MatchResult{};
     TRANS start = settings.match.trans;

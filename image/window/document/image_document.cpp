@@ -3,6 +3,7 @@
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
 #include "image/calib/pixels/document_arrays.h"
+#include "image/io/image_format_word.h"
 #include "image/window/document/image_document_state.h"
 #include "image/window/image_window_codes.h"
 #include "shell/client/velquo_data.h"
@@ -299,24 +300,23 @@ bool ImageDocument::HasLoadedImage() const {
 }
 
 bool ImageDocument::IsRawData() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x50);
+    return LoadedOnDisplay() && IsRawDataFormat(int32_t(d_->formatWord_));
 }
 
 bool ImageDocument::IsRawMarked() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x80);
+    return LoadedOnDisplay() && (d_->formatWord_ & kImageDarkSubtracted);
 }
 
 bool ImageDocument::IsCameraRaw() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 17;
+    return LoadedOnDisplay() && ImageFormatCode(int32_t(d_->formatWord_)) == kImageCameraRaw;
 }
 
 bool ImageDocument::IsCameraRawOrKind21() const {
-    return LoadedOnDisplay() && ((d_->formatWord_ & 0x1F) == 17 || (d_->formatWord_ & 0x1F) == 21);
+    return LoadedOnDisplay() && IsCameraRawOrMlvFormat(int32_t(d_->formatWord_));
 }
 
 bool ImageDocument::IsRawNotCamera() const {
-    const uint32_t kind = d_->formatWord_ & 0x1F;
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x50) && kind != 17 && kind != 21;
+    return LoadedOnDisplay() && IsOtherRawFormat(int32_t(d_->formatWord_));
 }
 
 bool ImageDocument::IsRawOrDeep() const {
@@ -325,25 +325,27 @@ bool ImageDocument::IsRawOrDeep() const {
 }
 
 bool ImageDocument::IsRawOrKind2() const {
-    return IsRawData() || (LoadedOnDisplay() && (d_->formatWord_ & 0x1F) == 2);
+    return IsRawData() ||
+           (LoadedOnDisplay() && ImageFormatCode(int32_t(d_->formatWord_)) == kImageFits);
 }
 
 bool ImageDocument::ReaderDebayers() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x200);
+    return LoadedOnDisplay() && (d_->formatWord_ & kImageRawConverted);
 }
 
 bool ImageDocument::MaskSelectable() const {
-    return LoadedOnDisplay() && (d_->formatWord_ & 0x100);
+    return LoadedOnDisplay() && (d_->formatWord_ & kImageRawPhaseKnown);
 }
 
 bool ImageDocument::IsMonochrome() const {
     return (d_->channelCount_ == 1 && !(d_->settings_->format & kFormatBayer)) ||
-           (LoadedOnDisplay() && (d_->formatWord_ & 0x400));
+           (LoadedOnDisplay() && (d_->formatWord_ & kImageMonochrome));
 }
 
 bool ImageDocument::CanChangeFormatCode() const {
     if (d_->list_.active && d_->list_.HasMaster())
-        return LoadedOnDisplay() && (d_->formatWord_ & 0x7F) == 7;
+        return LoadedOnDisplay() &&
+               (d_->formatWord_ & kImageFormatCodeAndRawBits) == kImageXdfArray;
     return !(d_->localImage_.NumDims() > 0 && (d_->settings_->procFlags & kProcComputedResult));
 }
 

@@ -241,7 +241,7 @@ void EvaluateByWeighting(ImageWindow& view) {
     if (!view.AskMatchWeighting(true)) return;
     ImageList& list = view.List();
     const AlignSettings& s = view.Alignment();
-    const bool unmark = (s.options & 0x2) != 0;
+    const bool unmark = (s.options & kAlignUnmarkBad) != 0;
     int32_t counts[5] = {};
     EvaluateMatches(list, s, kRateMarkGood | (unmark ? kRateUnmarkBad : 0), counts);
     NewStr text =

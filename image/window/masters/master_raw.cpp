@@ -18,10 +18,12 @@ namespace {
 
 int32_t g_rawChoice = -1;
 
-constexpr uint32_t kKindMask = 0x1F;
-constexpr uint32_t kKindCameraRaw = 17, kKindMlv = 21;
-// Format bits of raw sensor data (a mosaic or a monochrome sensor's frame).
-constexpr int32_t kRawDataBits = 0x50;
+// What the options offer for a list of frames of each source: MLV frames all
+// but the white balance, camera RAW frames everything, other files holding a
+// sensor's mosaic the raw options, the raw data and the black level.
+constexpr uint32_t kCapsOfMlv = kCapRawOptions | kCapAutoBlack | kCapRawData | kCapAutoSaturation;
+constexpr uint32_t kCapsOfCameraRaw = kCapsOfMlv | kCapWhiteBalance;
+constexpr uint32_t kCapsOfMosaic = kCapRawOptions | kCapRawData | kCapBiasField;
 
 void SetBit(uint32_t& word, int bit, bool on) {
     if (bit < 0) return;
@@ -41,16 +43,16 @@ uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::stri
     if (!files.empty()) {
         ImageFileIter header(&view.Settings(), nullptr);
         if (!header.OpenInfo(files.front().c_str(), 0, 1)) return 0;
-        const uint32_t kind = uint32_t(header.format) & kKindMask;
-        if (kind == kKindMlv) return 0x0F;
-        if (kind == kKindCameraRaw) return 0x1F;
+        const int32_t code = ImageFormatCode(header.format);
+        if (code == kImageMlv) return kCapsOfMlv;
+        if (code == kImageCameraRaw) return kCapsOfCameraRaw;
         // Other files only when they hold a sensor's Bayer mosaic, which the
         // reader tells when it reads the frame with the window's settings, and
         // the window shows raw data that a RAW dark could correct.
         if (!view.IsRawData()) return 0;
         ImageFileIter frame(&view.Settings(), nullptr);
         if (!frame.Load(files.front().c_str(), 0, true, 1)) return 0;
-        return (frame.format & kRawDataBits) && frame.bayerResult >= 0 ? 0x25 : 0;
+        return IsRawDataFormat(frame.format) && frame.bayerResult >= 0 ? kCapsOfMosaic : 0;
     }
     uint32_t caps = 0;
     if (view.IsRawData()) caps |= kCapRawOptions | kCapRawData;
