@@ -119,15 +119,22 @@ std::pair<int64_t, int64_t> KeyRange(const FitsKeys& keys, const std::string& ke
 // (ZBITPIX; 4 for floats and 64-bit integers, as the library writes them):
 // otherwise the tiles decode into other values by each road that reads them.
 bool CompressedKeysFitTheLibrary(const FitsKeys& keys) {
-    // The text keys; every other key of the compression is read as a number.
-    static const char* const kTexts[] = {"ZIMAGE",   "ZSIMPLE",  "ZEXTEND",  "ZTENSION",
-                                         "ZCMPTYPE", "ZQUANTIZ", "ZHECKSUM", "ZDATASUM"};
+    // The keys the library reads as numbers (an axis, tile or parameter key
+    // with its number as well).
+    static const char* const kNumbers[] = {"ZBITPIX", "ZBLANK",  "ZSCALE", "ZZERO", "ZDITHER0",
+                                           "ZPCOUNT", "ZGCOUNT", "ZTHEAP", "BLANK"};
+    static const char* const kNumbered[] = {"ZNAXIS", "ZTILE", "ZVAL"};
+    const auto number = [&](const std::string& name) {
+        if (std::find(std::begin(kNumbers), std::end(kNumbers), name) != std::end(kNumbers))
+            return true;
+        for (const char* root : kNumbered)
+            if (name.starts_with(root) &&
+                name.find_first_not_of("0123456789", std::strlen(root)) == std::string::npos)
+                return true;
+        return false;
+    };
     for (const auto& [name, value] : keys) {
-        const bool text = name.starts_with("ZNAME") ||
-                          std::find(std::begin(kTexts), std::end(kTexts), name) != std::end(kTexts);
-        if ((name[0] == 'Z' && !text) || name == "BLANK") {
-            if (value.size() > kLongestNumber) return false;
-        }
+        if (number(name) && value.size() > kLongestNumber) return false;
         // A complex value "(…" there overruns the library's buffer.
         if (name[0] == 'Z' && value[0] == '(') return false;
     }
