@@ -384,7 +384,9 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
         return false;
     }
     const int64_t pixels = int64_t{w} * h;
-    auto need = [&](int64_t bytes) { return int64_t(data.size()) >= bytes; };
+    // An uncompressed frame holds the picture's bytes exactly: one of another
+    // size is a picture of another size, never cut or padded to the header's.
+    auto need = [&](int64_t bytes) { return int64_t(data.size()) == bytes; };
     if (IsGreyCode(compression) || (compression == 0 && bitCount == 8 && palette.empty())) {
         if (!need(pixels)) {
             r.SetError(kAviFrameError);
@@ -397,7 +399,6 @@ bool AviReader::ReadFrame(int32_t n, ImageFileIter& r) {
         const bool topFirst = IsGreyCode(compression) || topDown;
         if (!RawFrameToImage(r, frame, w, h, topFirst, -1)) return false;
     } else {
-        // The frame's bytes are compared with the picture before it is made.
         const bool raw = compression == 0 &&
                          (bitCount == 24 || bitCount == 32 || bitCount == 16 || bitCount == 8);
         const bool yuv = IsYuyvCode(compression) || IsUyvyCode(compression);

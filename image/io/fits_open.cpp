@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <string>
@@ -29,28 +30,147 @@ constexpr int64_t kGzipExpansion = 1100;
 // The most planes of an image's third axis that are taken.
 constexpr int64_t kMostPlanes = 65536;
 
-// The length of a card's value as cfitsio takes it out of the card for a
-// table's column keys: a quoted text is at most 68 characters, any other value
-// runs from its first character to the blank or "/" after it (a complex value
-// to its ")"), up to the card's end.
-size_t UnquotedValueLength(std::string_view card) {
-    const size_t first = card.find_first_not_of(' ', 9);
-    if (first == std::string_view::npos || card[first] == '\'') return 0;
-    const size_t last =
-        card[first] == '(' ? card.find(')', first) : card.find_first_of(" /", first);
-    return (last == std::string_view::npos ? card.size() : last + (card[first] == '(')) - first;
+// The most characters a number of a compressed image's keys may take: cfitsio
+// writes a value it cannot read as a number into an error text of 81 bytes,
+// which a value of 29 characters overruns (abort), and no sound number needs
+// more than 20.
+constexpr size_t kLongestNumber = 24;
+
+// The block sizes cfitsio's RICE decoder reads sound data with; others make it
+// read past a tile's words.
+constexpr int64_t kRiceBlockSizes[] = {16, 32};
+
+// One card as cfitsio takes it apart when it reads a unit's header: the name as
+// its keyword search compares it (upper case; "HIERARCH " dropped; ending at the
+// first blank or "=", so that "TTYPE1 = …" and "TTYPE1= …" are the long form of
+// TTYPE1) and the value text, quotes kept. The library's own card functions
+// split it, so that the walk sees the header as the library will. `valued` is
+// false for commentary cards and cards the library cannot split.
+struct FitsCard {
+    std::string name;
+    std::string value;
+    bool valued = false;
+};
+
+FitsCard SplitCard(const char* raw) {
+    char card[FLEN_CARD];
+    std::memcpy(card, raw, FLEN_CARD - 1);
+    card[FLEN_CARD - 1] = '\0';
+    char name[FLEN_KEYWORD] = "", value[FLEN_VALUE] = "", comment[FLEN_COMMENT] = "";
+    int length = 0, s = 0;
+    FitsCard split;
+    if (fits_get_keyname(card, name, &length, &s) != 0) return split;
+    split.name = name;
+    for (char& ch : split.name)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    if (fits_parse_value(card, value, comment, &s) != 0 || !value[0]) return split;
+    split.value = value;
+    split.valued = true;
+    return split;
+}
+
+// The length of a value as the library copies it into a field: a quoted text
+// without its quotes, any other value as it stands.
+size_t CopiedLength(const std::string& value) {
+    return value.size() >= 2 && value.front() == '\'' ? value.size() - 2 : value.size();
+}
+
+// A value as the library reads it into an integer: the number, a fraction cut
+// off; -1 when it is no number or out of range.
+int64_t IntegerValue(const std::string& value) {
+    const char* first = value.c_str();
+    char* rest = nullptr;
+    const double v = std::strtod(first, &rest);
+    if (rest == first || !(v > -1e15 && v < 1e15)) return -1;
+    return int64_t(v);
+}
+
+// A text value without its quotes and trailing blanks, upper case.
+std::string TextValue(const std::string& value) {
+    std::string text =
+        value.size() >= 2 && value.front() == '\'' ? value.substr(1, value.size() - 2) : value;
+    text.erase(text.find_last_not_of(' ') + 1);
+    for (char& ch : text)
+        ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+}
+
+using FitsKeys = std::multimap<std::string, std::string>;
+
+// A key given more than once may be read in any of its forms (the library
+// searches on from the card it read last): the least and the greatest of them.
+std::pair<int64_t, int64_t> KeyRange(const FitsKeys& keys, const std::string& key,
+                                     int64_t fallback) {
+    const auto [first, last] = keys.equal_range(key);
+    if (first == last) return {fallback, fallback};
+    std::pair r{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
+    for (auto it = first; it != last; ++it) {
+        const int64_t v = IntegerValue(it->second);
+        r = {std::min(r.first, v), std::max(r.second, v)};
+    }
+    return r;
+}
+
+// Whether a compressed image's keys are ones cfitsio can be given: it reads
+// them as numbers into fixed fields and divides by the tile sizes (an absent
+// one is the axis length) and the RICE block size as soon as it moves to the
+// unit or decodes a tile, before any check of ours could run. The bytes a
+// pixel of the tiles takes (BYTEPIX) must be those of the image's sample type
+// (ZBITPIX; 4 for floats and 64-bit integers, as the library writes them):
+// otherwise the tiles decode into other values by each road that reads them.
+bool CompressedKeysFitTheLibrary(const FitsKeys& keys) {
+    // The keys the library reads as numbers (an axis, tile or parameter key
+    // with its number as well).
+    static const char* const kNumbers[] = {"ZBITPIX", "ZBLANK",  "ZSCALE", "ZZERO", "ZDITHER0",
+                                           "ZPCOUNT", "ZGCOUNT", "ZTHEAP", "BLANK"};
+    static const char* const kNumbered[] = {"ZNAXIS", "ZTILE", "ZVAL"};
+    const auto number = [&](const std::string& name) {
+        if (std::find(std::begin(kNumbers), std::end(kNumbers), name) != std::end(kNumbers))
+            return true;
+        for (const char* root : kNumbered)
+            if (name.starts_with(root) &&
+                name.find_first_not_of("0123456789", std::strlen(root)) == std::string::npos)
+                return true;
+        return false;
+    };
+    for (const auto& [name, value] : keys) {
+        if (number(name) && value.size() > kLongestNumber) return false;
+        // A complex value "(…" there overruns the library's buffer.
+        if (name[0] == 'Z' && value[0] == '(') return false;
+    }
+    const auto [fewest, most] = KeyRange(keys, "ZNAXIS", -1);
+    if (fewest < 1 || most > MAX_COMPRESS_DIM) return false;
+    for (int64_t d = 1; d <= most; ++d) {
+        const int64_t length = KeyRange(keys, "ZNAXIS" + std::to_string(d), -1).first;
+        const int64_t tile = KeyRange(keys, "ZTILE" + std::to_string(d), d == 1 ? length : 1).first;
+        if (length < 1 || tile < 1) return false;
+    }
+    // The parameters of the method, named by ZNAMEn and given by ZVALn.
+    const auto [bitpixLeast, bitpixMost] = KeyRange(keys, "ZBITPIX", 0);
+    if (bitpixLeast != bitpixMost) return false;
+    const int64_t pixelBytes = bitpixLeast == 8 ? 1 : bitpixLeast == 16 ? 2 : 4;
+    for (const auto& [name, value] : keys) {
+        if (!name.starts_with("ZNAME")) continue;
+        const std::string parameter = TextValue(value);
+        const auto [least, most] = KeyRange(keys, "ZVAL" + name.substr(5), -1);
+        if (parameter == "BLOCKSIZE" &&
+            (least != most || std::find(std::begin(kRiceBlockSizes), std::end(kRiceBlockSizes),
+                                        least) == std::end(kRiceBlockSizes)))
+            return false;
+        if (parameter == "BYTEPIX" && (least != most || least != pixelBytes)) return false;
+    }
+    return true;
 }
 
 // Whether every header of the file can be handed to cfitsio, which parses each
 // unit's header into fixed fields as soon as it moves to the unit (counting the
 // units moves to all of them):
-// - a compressed image must describe its tiles: the library divides by the tile
-//   sizes (an absent one is the axis length) before any check of ours could
-//   run, so a size of zero would stop the program;
+// - a compressed image's keys must be sound (CompressedKeysFitTheLibrary);
 // - a table's column keys (TTYPEn and the other T keys, a compressed image's
 //   own table as well) must fit the 70-byte fields the library copies them
-//   into: a value without quotes can fill the card's 70 or 71 value columns.
-// The headers are walked here from the file's blocks (a gzipped file unpacked on
+//   into: a value without quotes can fill a card's 70 or more value columns.
+// The cards are read as the library reads them, in every form it accepts. The
+// headers are walked here from the file's blocks (a gzipped file unpacked on
 // the fly), unit after unit as the library finds them. A walk that runs out of
 // file ends without a verdict, since the library then finds no further unit
 // either, while a file that does not begin with a header (one packed by other
@@ -65,7 +185,7 @@ bool HeadersFitTheLibrary(const std::string& native) {
     bool sane = true;
     for (int64_t unit = 0; unit < kMaxUnits && sane; ++unit) {
         // The header's cards up to END.
-        std::multimap<std::string, std::string> keys;
+        FitsKeys keys;
         bool end = false;
         for (int64_t b = 0; b < kMaxHeaderBlocks && !end; ++b) {
             if (gzread(in, block, kBlock) != kBlock) {
@@ -75,73 +195,39 @@ bool HeadersFitTheLibrary(const std::string& native) {
             }
             for (int c = 0; c < kBlock / kCard && !end; ++c) {
                 const std::string_view card(block + c * kCard, kCard);
-                // The name ends at its first blank, as the library takes it.
-                std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
-                for (char& ch : name)
+                // The name of the first card and of END ends at its first blank,
+                // as the library takes them when it looks for a header's limits.
+                std::string first(card.substr(0, std::min<size_t>(card.find(' '), 8)));
+                for (char& ch : first)
                     ch = char(std::toupper(static_cast<unsigned char>(ch)));
                 // The library opens only a file whose first card is one of these
                 // (packed by other means than gzip, the walk reads them not).
-                if (unit == 0 && b == 0 && c == 0 && name != "SIMPLE" && name != "XTENSION") {
+                if (unit == 0 && b == 0 && c == 0 && first != "SIMPLE" && first != "XTENSION") {
                     gzclose(in);
                     return false;
                 }
-                if (name == "END") {
+                if (first == "END") {
                     end = true;
-                } else if (card[8] == '=') {
-                    keys.emplace(name, card.substr(9));
-                    // The library's column fields hold 69 characters and the end mark.
-                    if (name[0] == 'T' && UnquotedValueLength(card) >= 70) sane = false;
+                    continue;
                 }
+                const FitsCard split = SplitCard(card.data());
+                if (!split.valued) continue;
+                keys.emplace(split.name, split.value);
+                // The library's column fields hold 69 characters and the end mark.
+                if (split.name[0] == 'T' && CopiedLength(split.value) >= 70) sane = false;
             }
         }
         if (!end) {
             sane = false;
             break;
         }
-        // A value as the library reads it into an integer: the number after the
-        // "=", a fraction cut off; -1 when it is no number or out of range.
-        const auto number = [](const std::string& value) {
-            const char* first = value.c_str();
-            char* rest = nullptr;
-            const double v = std::strtod(first, &rest);
-            if (rest == first || !(v > -1e15 && v < 1e15)) return int64_t{-1};
-            return int64_t(v);
-        };
         const auto integer = [&](const std::string& key, int64_t fallback) {
             const auto it = keys.find(key);
-            return it == keys.end() ? fallback : number(it->second);
-        };
-        // A key given more than once may be read in any of its forms (the
-        // library searches on from the card it read last): the least and the
-        // greatest of them.
-        const auto range = [&](const std::string& key, int64_t fallback) {
-            const auto [first, last] = keys.equal_range(key);
-            if (first == last) return std::pair{fallback, fallback};
-            std::pair r{std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min()};
-            for (auto it = first; it != last; ++it) {
-                const int64_t v = number(it->second);
-                r = {std::min(r.first, v), std::max(r.second, v)};
-            }
-            return r;
+            return it == keys.end() ? fallback : IntegerValue(it->second);
         };
         const auto zimage = keys.find("ZIMAGE");
-        const size_t flag =
-            zimage == keys.end() ? std::string::npos : zimage->second.find_first_not_of(' ');
-        if (flag != std::string::npos && zimage->second[flag] == 'T') {
-            const auto [fewest, most] = range("ZNAXIS", -1);
-            if (fewest < 1 || most > 999) sane = false;
-            // The library reads the compression keys as numbers, and a complex
-            // value "(…" there overruns its buffer: no such value is a sane one.
-            for (const auto& [name, value] : keys) {
-                const size_t at = value.find_first_not_of(' ');
-                if (name[0] == 'Z' && at != std::string::npos && value[at] == '(') sane = false;
-            }
-            for (int64_t d = 1; sane && d <= most; ++d) {
-                const int64_t length = range("ZNAXIS" + std::to_string(d), -1).first;
-                const int64_t tile = range("ZTILE" + std::to_string(d), d == 1 ? length : 1).first;
-                if (length < 1 || tile < 1) sane = false;
-            }
-        }
+        if (zimage != keys.end() && zimage->second[0] == 'T' && !CompressedKeysFitTheLibrary(keys))
+            sane = false;
         // The unit's data, padded to whole blocks, are skipped.
         const int64_t bitpix = integer("BITPIX", 8);
         const int64_t axes = integer("NAXIS", 0);
@@ -156,8 +242,7 @@ bool HeadersFitTheLibrary(const std::string& native) {
         // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
         const auto groups = keys.find("GROUPS");
         const bool grouped = unit == 0 && groups != keys.end() && integer("NAXIS1", -1) == 0 &&
-                             groups->second.find_first_not_of(' ') != std::string::npos &&
-                             groups->second[groups->second.find_first_not_of(' ')] == 'T';
+                             groups->second[0] == 'T';
         int64_t elements = axes > 0 ? 1 : 0;
         for (int64_t d = grouped ? 2 : 1; d <= axes && elements > 0; ++d) {
             const int64_t n = integer("NAXIS" + std::to_string(d), 0);

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -108,6 +109,8 @@ public:
     UINT msg;
     WPARAM wParam;
     LPARAM lParam;
+    // The text a posted text message carries, owned by the message.
+    std::optional<std::string> text;
 };
 
 class MessagePump : public QObject {
@@ -115,7 +118,8 @@ public:
     bool event(QEvent* e) override {
         if (e->type() != PostedMessage::EventType()) return QObject::event(e);
         auto* pm = static_cast<PostedMessage*>(e);
-        if (Window* w = Window::FromHandle(pm->handle)) w->Send(pm->msg, pm->wParam, pm->lParam);
+        const LPARAM l = pm->text ? LPARAM(pm->text->c_str()) : pm->lParam;
+        if (Window* w = Window::FromHandle(pm->handle)) w->Send(pm->msg, pm->wParam, l);
         return true;
     }
 };
@@ -310,6 +314,14 @@ LRESULT Window::Send(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool Window::Post(UINT msg, WPARAM wParam, LPARAM lParam) {
     return PostMessage(GetHandle(), msg, wParam, lParam);
+}
+
+bool Window::PostText(UINT msg, WPARAM wParam, const char* text) {
+    if (!Window::FromHandle(GetHandle())) return false;
+    auto* posted = new PostedMessage(GetHandle(), msg, wParam, 0);
+    if (text) posted->text.emplace(text);
+    QCoreApplication::postEvent(&Pump(), posted);
+    return true;
 }
 
 LRESULT Window::SendDlgItemMessage(int id, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -75,6 +75,10 @@ public:
     // that is gone before delivery is dropped. Posted messages arrive in order.
     LRESULT Send(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
     bool Post(UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
+    // Posts a message whose LPARAM is a text: the message carries a copy, so
+    // that the text may go (with the window that owned it) before the message
+    // is handled; the handler gets the copy, valid while it runs (null stays null).
+    bool PostText(UINT msg, WPARAM wParam, const char* text);
     LRESULT SendDlgItemMessage(int id, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0);
 
     // The window procedure: WM_COMMAND goes to EvCommand, everything else to the

@@ -28,7 +28,9 @@ inline constexpr const char* kFitsOpenMessage = "Die FITS-Datei konnte nicht ge�
 // longer than its tile) or inflate without end (a GZIP stream that never ends),
 // and a binary table behind the frame whose column name of 70 characters
 // without quotes would overflow the library's 70-byte field as it lists the
-// file's units (the file as it is and packed with bzip2).
+// file's units (the file as it is and packed with bzip2); the same and a tile
+// width of zero in the cards' long form ("TTYPE1 = …", "TTYPE1= …", which the
+// library reads as well), and a RICE block size of zero.
 inline const std::vector<RefusedFile>& DamagedFitsFrames() {
     static const std::vector<RefusedFile> files = {
         {"fits_hcompress_tile_stream_larger_than_tile_heap_overflow.fits", kFitsOpenMessage},
@@ -36,6 +38,12 @@ inline const std::vector<RefusedFile>& DamagedFitsFrames() {
         {"fits_gzip_tile_inflate_endless_realloc_hang.fits", kFitsOpenMessage},
         {"fits_table_ttype_70_chars_unquoted_strcpy_abort.fits", kFitsOpenMessage},
         {"fits_table_ttype_70_chars_bzip2_packed.fits", kFitsOpenMessage},
+        {"fits_table_ttype_equals_col8_unquoted_strcpy_abort.fits", kFitsOpenMessage},
+        {"fits_table_ttype_equals_col7_long_keyword_strcpy_abort.fits", kFitsOpenMessage},
+        {"fits_rice_tile_table_ttype_equals_col8_strcpy_abort.fits", kFitsOpenMessage},
+        {"fits_rice_ztile1_zero_equals_col8_sigfpe.fits", kFitsOpenMessage},
+        {"fits_rice_zimage_equals_col8_ztile1_zero_sigfpe.fits", kFitsOpenMessage},
+        {"fits_rice_blocksize_zero_sigfpe.fits", kFitsOpenMessage},
     };
     return files;
 }

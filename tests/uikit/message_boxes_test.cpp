@@ -11,6 +11,8 @@
 
 #include <QCoreApplication>
 
+#include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,7 +160,11 @@ public:
     VQ_DECLARE_RESPONSE_TABLE(FakeFrame);
     FakeClient* client = nullptr;
     Window* GetClientWindow() override { return client; }
-    LRESULT EvStatus(WPARAM, LPARAM) { return 7; }
+    LRESULT EvStatus(WPARAM, LPARAM text) {
+        texts.push_back(text ? reinterpret_cast<const char*>(text) : "(null)");
+        return 7;
+    }
+    std::vector<std::string> texts;
 };
 VQ_DEFINE_RESPONSE_TABLE(FakeFrame, Window, OnMessage<&FakeFrame::EvStatus>(WM_STATUSTEXT))
 
@@ -178,6 +184,26 @@ TEST(MainFrameMessage, SendsOrPostsToTheFrameOrItsClient) {
     ASSERT_EQ(client.got.size(), 1u);
     EXPECT_EQ(client.got[0].second, 100u);
     EXPECT_EQ(MainFrameMessage(nullptr, WM_ALTKEYTIMER, 5, 0, kMfmClient), 1000);
+    App::Instance().SetMainWindow(nullptr);
+}
+
+// A status text posted by a window reaches the frame as it was when posted,
+// though its owner (a window closed before the frame handles the message)
+// changed or freed it; a missing text stays missing.
+TEST(MainFrameMessage, APostedStatusTextIsACopy) {
+    FakeFrame frame;
+    ASSERT_TRUE(frame.Create());
+    App::Instance().SetMainWindow(&frame);
+    auto owned = std::make_unique<std::string>("Befehlsfenster bereit");
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_STATUSTEXT, 1, LPARAM(owned->c_str()), kMfmPost), 1);
+    EXPECT_EQ(MainFrameMessage(nullptr, WM_STATUSTEXT, 1, 0, kMfmPost), 1);
+    owned->assign(40, 'x');
+    owned.reset();
+    EXPECT_TRUE(frame.texts.empty()); // posted, not sent
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame.texts.size(), 2u);
+    EXPECT_EQ(frame.texts[0], "Befehlsfenster bereit");
+    EXPECT_EQ(frame.texts[1], "(null)");
     App::Instance().SetMainWindow(nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "platform/qt/window.h"
 #include "uikit/dialogs/client_messages.h"
 #include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/window_messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -129,6 +130,10 @@ int64_t MainFrameMessage(Window* /*window*/, uint32_t msg, WPARAM wParam, LPARAM
     Window* target = App::Instance().GetMainWindow();
     if (target && (flags & kMfmClient)) target = target->GetClientWindow();
     if (!target || !target->IsCreated()) return 0;
+    // A posted status text travels as a copy: the window that showed it may be
+    // gone before the frame reads it.
+    if ((flags & kMfmPost) && msg == WM_STATUSTEXT)
+        return target->PostText(msg, wParam, reinterpret_cast<const char*>(lParam)) ? 1 : 0;
     if (flags & kMfmPost) return target->Post(msg, wParam, lParam) ? 1 : 0;
     return target->Send(msg, wParam, lParam);
 }

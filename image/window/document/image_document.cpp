@@ -277,7 +277,8 @@ bool ImageDocument::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit
                 const uint16_t u = g >= 65535.0 ? 65535 : g > 0.0 ? uint16_t(g) : 0;
                 w[0] = w[1] = w[2] = u;
             } else {
-                const auto packed = uint32_t(int64_t(v));
+                // A value that names no colour (NaN, infinite, beyond 64 bits) is black.
+                const auto packed = v > -9.2e18 && v < 9.2e18 ? uint32_t(int64_t(v)) : 0u;
                 w[0] = uint16_t((packed & 0xFF) << 8);
                 w[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
                 w[2] = uint16_t(((packed >> 16) & 0xFF) << 8);

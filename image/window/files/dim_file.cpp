@@ -119,6 +119,19 @@ bool FileExists(const char* path) {
     return true;
 }
 
+// The values of the record that become positions are checked here, once: a
+// section axis whose start or length reaches beyond what an image's integer
+// positions hold, or whose step does not go forward, names no part of any
+// picture, and the section is read as the whole image.
+void CheckRecord(ImageProcessingRecord& h) {
+    constexpr uint32_t kMost = uint32_t(INT32_MAX);
+    const auto sound = [](const AxisRange& a) {
+        const bool toEnd = a.count == 0xFFFFFFFF;
+        return a.start <= kMost && a.step >= 1 && (toEnd || a.count <= kMost - a.start);
+    };
+    if (!sound(h.thirdSection.x) || !sound(h.thirdSection.y)) h.thirdSection.Clear();
+}
+
 bool HasImage(const MasterFrame& m) {
     return m.image.NumDims() > 0;
 }
@@ -340,6 +353,7 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
     const int32_t n = entry < 0 ? -1 : entry;
     if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
+    CheckRecord(h);
     if (h.size >= kHeaderSize) {
         std::memcpy(d_->manualAlign_, h.manualAlign, sizeof d_->manualAlign_);
         // The older layouts of the manual alignment settings. The bit that

@@ -576,12 +576,16 @@ QRect WindowDisplay::ImageRectToScreen(const ImageRect& r) const {
         x -= view_.SectionOps().Active()->x.start;
         y -= view_.SectionOps().Active()->y.start;
     }
-    const int32_t dh = (viewFlags_ & kViewZoomToWindow) ? int32_t(ih * scaleY_) : displayH_;
-    const int32_t left = int32_t(std::floor(x * scaleX_)) - scrollX_;
-    const int32_t bottom = dh - int32_t(std::floor(y * scaleY_)) - scrollY_ - 1;
-    const int32_t top = bottom - int32_t(std::floor(chh * scaleY_));
-    return QRect(QPoint(left, top + 1),
-                 QPoint(left + int32_t(std::floor(cw * scaleX_)) - 1, bottom));
+    // Screen positions of a rectangle far beyond the picture stay far beyond the
+    // window, within what the painter's integers hold.
+    const auto screen = [](double v) {
+        return int32_t(std::clamp(std::floor(v), -double(1 << 28), double(1 << 28)));
+    };
+    const int32_t dh = (viewFlags_ & kViewZoomToWindow) ? screen(ih * scaleY_) : displayH_;
+    const int32_t left = screen(double(x) * scaleX_) - scrollX_;
+    const int32_t bottom = dh - screen(double(y) * scaleY_) - scrollY_ - 1;
+    const int32_t top = bottom - screen(double(chh) * scaleY_);
+    return QRect(QPoint(left, top + 1), QPoint(left + screen(double(cw) * scaleX_) - 1, bottom));
 }
 
 void WindowDisplay::PaintOutlines(QPainter& painter) {

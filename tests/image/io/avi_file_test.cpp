@@ -343,6 +343,45 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
     }
 }
 
+// Uncompressed frames (BGR and grey) in a file whose headers give a smaller
+// or a larger picture than the frames hold: each frame is refused, neither cut
+// to the header's size nor padded.
+TEST_F(AviFileTest, UncompressedFramesOfAnotherSizeAreRefused) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    WriteFrames(Path("in.rgb"), 3, false);
+    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
+    for (const char* format : {"bgr24", "gray"}) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(Run(input + "-c:v rawvideo -pix_fmt " + format + " raw.avi"), 0);
+        const std::vector<uint8_t> good = ReadWholeFile(Path("raw.avi"));
+        {
+            ImageFileIter sound(nullptr, nullptr);
+            ASSERT_TRUE(sound.Load(Path("raw.avi").c_str(), 0, true, 1)) << sound.ErrorText();
+        }
+        size_t avih = 0, strf = 0;
+        for (size_t i = 0; i + 20 < good.size() && !strf; ++i) {
+            if (!avih && std::memcmp(&good[i], "avih", 4) == 0) avih = i;
+            if (std::memcmp(&good[i], "strf", 4) == 0) strf = i;
+        }
+        ASSERT_TRUE(avih && strf);
+        for (const auto& [w, h] : {std::pair{16, 12}, std::pair{32, 12}, std::pair{32, 25}}) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            std::vector<uint8_t> bytes = good;
+            for (const size_t at : {avih + 8 + 32, strf + 8 + 4}) {
+                std::memcpy(&bytes[at], &w, 4);
+                std::memcpy(&bytes[at + 4], &h, 4);
+            }
+            std::ofstream(Path("resized.avi"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            for (const int32_t f : {0, 2}) {
+                ImageFileIter r(nullptr, nullptr);
+                EXPECT_FALSE(r.Load(Path("resized.avi").c_str(), f, true, 1));
+                EXPECT_STREQ(r.ErrorText(), kAviFrameError);
+            }
+        }
+    }
+}
+
 // Headers whose picture size is not the stream's, in both of the video's
 // headers (the main header's and the stream format's). A JPEG-LS stream names
 // its size in each frame: another one, twice the height or as large as all the

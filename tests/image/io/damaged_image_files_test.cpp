@@ -124,6 +124,21 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         {"avi_ffmpeg_ffv1_140kb_header_11376sq_1_6gb.avi", "Kann Video-Frame nicht lesen!"},
         // Tiles of 65520 x 65520 pixels in an image of 16 x 16.
         {"tiff_tile_size_65520sq_8gib_alloc.tif", "Fehler beim Lesen eines TIFF-Bildes!"},
+        // Cards in the library's long form ("TTYPE1 = …", "TTYPE1= …"): a column
+        // name of 70 characters without quotes, behind an image and in a
+        // compressed image's own table, and a tile width of zero; a RICE block
+        // size of zero in standard cards.
+        {"fits_table_ttype_equals_col8_unquoted_strcpy_abort.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_table_ttype_equals_col7_long_keyword_strcpy_abort.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_rice_tile_table_ttype_equals_col8_strcpy_abort.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_rice_ztile1_zero_equals_col8_sigfpe.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_rice_zimage_equals_col8_ztile1_zero_sigfpe.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_rice_blocksize_zero_sigfpe.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
     };
     for (const DamagedFile& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,6 +265,77 @@ TEST_F(DamagedRecordingTest, TableColumnNamesTooLongForTheLibraryAreRefused) {
             ASSERT_EQ(image.DimSize(0), 8);
             ASSERT_EQ(image.DimSize(1), 4);
         }
+}
+
+// A RICE-compressed picture the program wrote, its cards rewritten: cards in the
+// long form the library also reads are checked as the standard ones, a sound
+// one reads the same picture; a tile width of zero, RICE block sizes the
+// decoder cannot read sound data with, a BYTEPIX that contradicts the 16-bit
+// samples (which would give other values by each road that reads the tiles)
+// and a number too long for the library's error text are refused before the
+// library is given the file.
+TEST_F(DamagedRecordingTest, CompressedImageKeysAreCheckedInEveryFormTheLibraryReads) {
+    Arry picture;
+    MakePixelArray(picture, 8, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 8; ++x) {
+            const uint16_t v = uint16_t(1000 * x + y);
+            *PixelAt(picture, x, y) = MakeRGB16(v, v, v);
+        }
+    const std::string packed = (dir / "gepackt.fits").string();
+    FitsWriteOptions options;
+    options.compression = 3;
+    ASSERT_EQ(WriteFitsImage(packed, picture, false, 0x0001, nullptr, options), nullptr);
+    std::string source;
+    {
+        std::ifstream in(packed, std::ios::binary);
+        source.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    // The card that begins with `key` (after the card `after` when given).
+    const auto cardOf = [&](const std::string& key, const std::string& after) {
+        size_t from = after.empty() ? 0 : source.find(after);
+        for (size_t at = from - from % 80; at + 80 <= source.size(); at += 80)
+            if (source.compare(at, key.size(), key) == 0) return at;
+        return std::string::npos;
+    };
+    struct Case {
+        const char* key;
+        const char* after;
+        std::string card;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"ZTILE1  =", "", "ZTILE1 = 8", true},
+        {"ZTILE1  =", "", "ZTILE1= 8", true},
+        {"ZTILE1  =", "", "ZTILE1 = 0", false},
+        {"ZTILE1  =", "", "ZTILE1= 0", false},
+        {"ZTILE1  =", "", "ZTILE1  =                    0", false},
+        {"ZTILE1  =", "", "ZTILE1 = " + std::string(29, '0') + "8", false},
+        {"ZVAL1   =", "'BLOCKSIZE'", "ZVAL1   =                    0", false},
+        {"ZVAL1   =", "'BLOCKSIZE'", "ZVAL1 = 0", false},
+        {"ZVAL1   =", "'BLOCKSIZE'", "ZVAL1   =                   11", false},
+        {"ZVAL2   =", "'BYTEPIX", "ZVAL2   =                    2", true},
+        {"ZVAL2   =", "'BYTEPIX", "ZVAL2   =                    1", false},
+        {"ZVAL2   =", "'BYTEPIX", "ZVAL2= 4", false},
+        {"ZBITPIX =", "", "ZBITPIX= 32", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        const size_t at = cardOf(c.key, c.after);
+        ASSERT_NE(at, std::string::npos) << c.key;
+        std::string bytes = source;
+        bytes.replace(at, 80, c.card + std::string(80 - c.card.size(), ' '));
+        const std::string path =
+            Write("karten.fits", std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        EXPECT_EQ(LoadError(path), c.reads ? "" : "Die FITS-Datei konnte nicht geöffnet werden!");
+        EXPECT_EQ(InfoError(path), c.reads ? "" : "Die FITS-Datei konnte nicht geöffnet werden!");
+        if (!c.reads) continue;
+        ImageFileIter reader(nullptr, nullptr);
+        Arry image;
+        ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image));
+        ASSERT_EQ(image.DimSize(0), 8);
+        EXPECT_EQ(PixelAt(image, 7, 3)->r, PixelAt(picture, 7, 3)->r);
+    }
 }
 
 // A text image whose first line promises 9999 x 9999 values but holds four: the

@@ -17,6 +17,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
+#include "image/window/section_operations.h"
 #include "platform/qt/window.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -404,6 +405,23 @@ TEST_F(ProjectWindowsTest, AProjectWhoseImageHasAnotherElementTypeIsRefused) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->DimSize(0), 8);
     EXPECT_EQ(PixelAt(*shown, 3, 2)->r, 1234);
+}
+
+// A damaged project whose cropped image window's third section starts at
+// x = 4278190080, beyond what an image position holds: the window opens with
+// that section read as the whole image, and its outlines are painted.
+TEST_F(ProjectWindowsTest, ADamagedProjectsSectionBeyondAnyImageIsTheWholeImage) {
+    MenuCommand(shell::CM_OPENPROJECT,
+                std::string(VELQUO_TEST_DATA_DIR) +
+                    "/damaged/project_third_section_start_4278190080_int_cast.dpr");
+    const auto images = WindowsOf<BitmapFrame>(*client);
+    ASSERT_EQ(images.size(), 1u) << LastBoxText();
+    const ImageRect* third = images[0]->View()->SectionOps().GetSection(2);
+    ASSERT_NE(third, nullptr);
+    EXPECT_TRUE(third->IsWhole());
+    ASSERT_NE(images[0]->View()->GetSourceArray(), nullptr);
+    images[0]->Widget()->grab();
+    QApplication::processEvents();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/view/image_commands.h"
+#include "image/window/section_operations.h"
 #include "platform/qt/file_dialog.h"
 #include "image/window/image_window_codes.h"
 
@@ -220,6 +221,29 @@ TEST_F(DamagedFilesWindowTest, ImageFilesAddedToTheListAreRefusedAndTheWindowSta
             EXPECT_FALSE(view->List().active);
             EXPECT_FALSE(view->IsModified());
         }
+}
+
+// Image-processing documents whose values cannot be taken as they stand: the
+// image of a window linked to a data set that holds NaN (such a value names no
+// colour and is black), and a third section that starts at x = 4278190080,
+// beyond any image (read as the whole image). Each opens with what it holds,
+// without a box, and the window paints its picture and outlines.
+TEST_F(DamagedFilesWindowTest, DamagedDocumentsOpenWithWhatTheyHold) {
+    for (const char* name : {"dim_linked_set_nan_value_int64_cast.dim",
+                             "dim_third_section_start_4278190080_int_cast.dim"}) {
+        SCOPED_TRACE(name);
+        driver.ClearBoxes();
+        image->ModifiedState(0);
+        ChooseFile(Damaged(name));
+        ASSERT_TRUE(Choose(*view, CM_BV_OPENDIM));
+        EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+        ASSERT_NE(view->GetSourceArray(), nullptr);
+        const ImageRect* third = view->SectionOps().GetSection(2);
+        ASSERT_NE(third, nullptr);
+        EXPECT_LE(third->x.start, uint32_t(INT32_MAX));
+        view->AsWindow().Widget()->grab();
+        Settle();
+    }
 }
 
 // Image-list texts whose frame and format are 1e20 and 1e30, imported from the
