@@ -13,6 +13,7 @@
 #include "stack_command_fixture.h"
 
 #include "crop_and_alignment.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_load.h"
 
 namespace {
