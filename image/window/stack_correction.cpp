@@ -81,6 +81,15 @@ bool CopyMasterCorrection(ImageWindow& view, CorrIterCopy& corr, const Arry* dar
     if (useFlat) {
         const Arry& flatFrame = form(flat.image);
         if (!corr.SetFlat(&flatFrame, nullptr)) return false;
+        // A job's mosaic sample is divided by the flat at its own site (the
+        // display corrects the mosaic's pixels, whose three words are the
+        // sample): the flat has the shown image's size, so the shown image's
+        // phase names the sites.
+        const uint32_t shown = view.FormatWord();
+        if (forReaders)
+            corr.UseFlatSiteSamples(BayerPhase::FromCode(
+                (shown & kFormatBayer) ? int32_t((shown & kFormatMatrixMask) >> kFormatMatrixShift)
+                                       : -1));
         // The correction keeps its own copy of the table.
         std::vector<float> table(kFlatTableSize);
         BuildFlatTable(flatFrame, uint32_t(view.Settings().flatCutoff) * 256, table.data());

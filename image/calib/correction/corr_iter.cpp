@@ -826,6 +826,25 @@ void CorrIterCopy::SetFlatTable(const float* source) {
     flatTable = table.get();
 }
 
+void CorrIterCopy::UseFlatSiteSamples(BayerPhase phase) {
+    // A plane's fourth word is its sample by the plane's own rule.
+    if (flatLayout == kFlatCompactPlane) {
+        flatWordThree = 0;
+        return;
+    }
+    if (flatCopy.NumDims() != 2 || flatCopy.ElemSize() != 8) return;
+    Arry sites;
+    sites.Copy(flatCopy, 0);
+    const int32_t w = sites.DimSize(0), h = sites.DimSize(1);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            dRGB16* p = PixelAt(sites, x, y);
+            p->Word(3) = p->Word(phase.IsMosaic() ? phase.ColourAt(x, y) : kBayerGreen);
+        }
+    flatCopy.Swap(sites);
+    CorrIter::SetFlat(&flatCopy, nullptr);
+}
+
 void CorrIterCopy::SetRawDarks(const DarkFrameSet& darks) {
     rawDarks = std::make_unique<DarkFrameSet>();
     rawDarks->CopyFrom(darks, nullptr);

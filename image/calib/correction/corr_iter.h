@@ -196,6 +196,12 @@ public:
     void ShareWholeFrames() { shareWhole = true; }
     // Copies the table when there is one.
     void SetFlatTable(const float* table) override;
+    // Gives every pixel of the flat set last its value at its own Bayer site as
+    // the sample that corrections of single samples (mosaics and grey frames,
+    // the fourth word) divide by: a grey flat its value, a colour flat the
+    // channel of the pixel's colour in the phase (green without a mosaic
+    // phase). The frames shared with the window are not written into.
+    void UseFlatSiteSamples(BayerPhase phase);
     // A copy of the window's bad-pixel array with its Bayer matrix (-1: no
     // Bayer image); null empties it.
     void SetBadPixels(const Arry* data, int32_t bayerMatrix);

@@ -179,6 +179,9 @@ struct FrameConverter::Work {
     std::vector<uint16_t, LargePageAllocator<uint16_t>> samples;
     Arry out;
     int32_t inPlaceGivesTheSums = -1; // not yet known
+    // The colour word the frame is written with: a kept mosaic names the
+    // pattern of its first row as the crop and the section leave it.
+    int32_t colourWord = 0;
 };
 
 FrameConverter::FrameConverter(const FrameConversionSetup& setup, CorrIter& correction)
@@ -215,6 +218,15 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
     reader.InitCursor();
     const int32_t fw = reader.CursorWidth(), fh = std::max(reader.CursorHeight(), 1);
     const bool decoded = bayer && !setup_.keepMosaic;
+    work_->colourWord = setup_.greyOrColourWord;
+    if (bayer && setup_.keepMosaic) {
+        BayerPhase phase = FrameBayerPhase(f.entry, fh, settings.format);
+        if (setup_.section) {
+            phase.px = uint8_t((phase.px + setup_.section->start0) & 1);
+            phase.py = uint8_t((phase.py + setup_.section->start1) & 1);
+        }
+        if (phase.IsMosaic()) work_->colourWord = 3 | (phase.Code() << 8);
+    }
     const bool correct = corr.mode != 0;
     // The direct way: the frame's own pixels are corrected in place into what
     // the sums of this single frame would give, without the sums.
@@ -394,7 +406,7 @@ FrameOutcome FrameConverter::Convert(const StackFrame& f, const std::string& tar
     }
     if (message.empty()) {
         const char* written = WriteImageFile(setup_.type, temp, *out, false, setup_.quality,
-                                             setup_.greyOrColourWord, setup_.description.c_str());
+                                             work_->colourWord, setup_.description.c_str());
         if (written) message = written;
     }
     Settle(outcome, message, temp);

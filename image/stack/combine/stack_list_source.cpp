@@ -231,9 +231,10 @@ bool ImageListFrameSource::Load(int32_t frame) {
     }
     if (a) image_.Copy(*a, 0);
     rawReading_ = RawReadingOf(reader);
-    // A colour picture (no mosaic by the reader's word) in a Bayer list is not
-    // decoded again.
-    const bool colour = mosaic_ && reader.channels != 1 && reader.bayerResult < 0;
+    // A colour picture (no mosaic by the reader's word, or one the reader
+    // decoded itself, as superpixels) in a Bayer list is not decoded again.
+    const bool colour = mosaic_ && reader.channels != 1 &&
+                        (reader.bayerResult < 0 || (reader.bayerResult & kBayerResultDecoded));
     (colour ? sawColour_ : sawMosaic_) = true;
     if (correction_) correction_->PrepareForFrame(reader.temperature);
     // A Bayer frame is corrected only when its entry asks for it.
@@ -250,13 +251,15 @@ bool ImageListFrameSource::Load(int32_t frame) {
         correction_->CorrectImage(image_, nullptr);
     }
     if (kept) {
-        const int32_t w = reader.width, h = reader.height;
+        // The samples kept are those of the crop; the reader's size is the file's.
+        const int32_t w = reader.SampleWidth(), h = reader.SampleHeight();
         if (image_.NumDims() != 2 || image_.DimSize(0) != w || image_.DimSize(1) != h)
             MakePixelArray(image_, w, h);
         const int64_t step = h > 1 ? reader.SampleRow(1) - reader.SampleRow(0) : 0;
-        DemosaicBilinearSamples(reader.SampleRow(0), step, FramePhase(f.entry, h), image_);
+        DemosaicBilinearSamples(reader.SampleRow(0), step,
+                                FrameBayerPhase(f.entry, h, settings_->format), image_);
     } else if (mosaic_ && !colour) {
-        DemosaicBilinear(FramePhase(f.entry, image_.DimSize(1)), image_);
+        DemosaicBilinear(FrameBayerPhase(f.entry, image_.DimSize(1), settings_->format), image_);
     }
     // Aligned once, when the frame is first read; the corrected image shows its stars.
     if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);
@@ -264,14 +267,14 @@ bool ImageListFrameSource::Load(int32_t frame) {
     return true;
 }
 
-BayerPhase ImageListFrameSource::FramePhase(const ImageListEntry& entry, int32_t height) const {
+BayerPhase FrameBayerPhase(const ImageListEntry& entry, int32_t height, uint16_t settingsFormat) {
     BayerPhase phase =
-        BayerPhase::FromCode((settings_->format & kFormatMatrixMask) >> kFormatMatrixShift);
+        BayerPhase::FromCode((settingsFormat & kFormatMatrixMask) >> kFormatMatrixShift);
     if ((entry.format & 0x3) == 0x3) {
         // The frame's own phase.
         phase.px = uint8_t((entry.format >> 2) & 1);
         phase.py = uint8_t((entry.format >> 3) & 1);
-    } else if (!(entry.format & 0x1) && FlipsRowPhase(height, settings_->format)) {
+    } else if (!(entry.format & 0x1) && FlipsRowPhase(height, settingsFormat)) {
         phase.py ^= 1;
     }
     return phase;

@@ -49,6 +49,11 @@ bool FlipsRowPhase(int32_t height, uint16_t settingsFormat);
 void SetFramePhase(BayerRowDecoder& decoder, const ImageListEntry& entry, int32_t height,
                    uint16_t settingsFormat);
 
+// The phase of a frame's first array row as the stack decodes it: the entry's
+// own phase when it carries one, else the settings' pattern, with the other
+// row phase for a frame of the other height parity.
+BayerPhase FrameBayerPhase(const ImageListEntry& entry, int32_t height, uint16_t settingsFormat);
+
 class ImageListFrameSource : public StackFrameSource {
 public:
     // The frames of the list that stacking takes (the master unless skipMaster),
@@ -104,9 +109,6 @@ private:
     // through the image reader.
     bool ProbeGrey();
     bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
-    // The Bayer phase a frame of `height` rows is decoded with: the settings'
-    // pattern, or the entry's own phase.
-    BayerPhase FramePhase(const ImageListEntry& entry, int32_t height) const;
     // Rows of a frame that is not shifted by whole pixels, through the sampler.
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 

@@ -10,10 +10,12 @@
 #include "image/calib/settings/gradation_lut.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
+#include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/files/clipboard_commands.h"
+#include "image/window/files/data_set_exchange.h"
 #include "image/window/histo/histo_calib.h"
 #include "image/window/histo/histo_curve.h"
 #include "image/window/histo/histo_format.h"
@@ -860,6 +862,36 @@ VQ_DEFINE_RESPONSE_TABLE(
 
 } // namespace
 
+namespace {
+
+// The factor of a change of width: a binning by N (whose last block may be cut
+// off) gives exactly 1/N, the way back N; other changes their plain ratio.
+double WidthChangeFactor(int64_t oldWidth, int64_t newWidth) {
+    const auto whole = [](int64_t large, int64_t small) {
+        const int64_t n = large / small;
+        return n >= 2 && large - n * small < n ? n : 0;
+    };
+    if (const int64_t n = newWidth < oldWidth ? whole(oldWidth, newWidth) : 0) return 1.0 / n;
+    if (const int64_t n = newWidth > oldWidth ? whole(newWidth, oldWidth) : 0) return double(n);
+    return double(newWidth) / double(oldWidth);
+}
+
+void AdjustAlignmentToNewSize(ImageWindow& view, int64_t oldWidth, int64_t oldCount) {
+    const Arry* after = view.GetSourceArray();
+    if (oldWidth <= 0 || !after || after->NumDims() != 2 || after->Count() == oldCount) return;
+    const ImageList& list = view.List();
+    bool aligned = false;
+    for (uint32_t k = 0; k < list.Count() && !aligned; ++k)
+        aligned = list.Entry(k)->IsAligned();
+    if (!aligned) return;
+    // The shifts were measured in pixels of the old size: the person confirms
+    // the factor the sizes give.
+    view.SetResizeFactor(WidthChangeFactor(oldWidth, after->DimSize(0)));
+    AdjustAlignToSize(view);
+}
+
+} // namespace
+
 bool RunFormatSettings(ImageWindow& view) {
     // The working copy the dialog edits and the window previews with.
     static ImageSettings work;
@@ -869,6 +901,11 @@ bool RunFormatSettings(ImageWindow& view) {
         initialised = true;
     }
     CopyImageSettings(work, view.OwnSettings());
+    // The size of the image on display before: another binning or decoding
+    // changes it, and the alignment of the list then follows.
+    const Arry* before = view.GetSourceArray();
+    const int64_t oldWidth = before && before->NumDims() == 2 ? before->DimSize(0) : 0;
+    const int64_t oldCount = before ? before->Count() : 0;
     HistoDialog dialog(view, work);
     const int result = dialog.Execute();
     // The window draws with its own settings again: OK copied the working ones
@@ -877,5 +914,6 @@ bool RunFormatSettings(ImageWindow& view) {
     view.UseSettings(nullptr);
     if (result != win::IDOK && dialog.Reread()) view.FileOps().CmReloadImage();
     view.Redraw(true);
+    if (result == win::IDOK) AdjustAlignmentToNewSize(view, oldWidth, oldCount);
     return result == win::IDOK;
 }

@@ -1,6 +1,9 @@
 #include "image/window/masters/document_master.h"
 
+#include "image/stack/list/image_list.h"
+#include "image/stack/list/image_list_edit.h"
 #include "image/window/image_window.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/files/image_file_open.h"
@@ -20,6 +23,26 @@ bool ShowListMaster(ImageWindow& view, int32_t masterHeight, bool ask) {
     return ShowListMasterFrame(view, ask);
 }
 
+// The frames of the list whose files are gone, named in one box: a stack
+// would stop on the first of them.
+void ReportMissingFrames(ImageWindow& view) {
+    const ImageList& list = view.List();
+    constexpr int32_t kNamed = 20;
+    std::string names;
+    int32_t missing = 0;
+    for (uint32_t s = 0; s < list.Count(); ++s) {
+        const char* path = list.Name(s);
+        if (!path || ImageFileExists(path)) continue;
+        if (++missing <= kNamed) names += std::string("\n") + path;
+    }
+    if (missing == 0) return;
+    if (missing > kNamed) names += "\n... und " + std::to_string(missing - kNamed) + " weitere";
+    win::ShowMessageBox(&view.AsWindow(),
+                        std::to_string(missing) + " von " + std::to_string(list.Count()) +
+                            " Bildern der Bilderliste sind nicht vorhanden:" + names,
+                        "Bilderliste:", win::MB_OK | win::MB_ICONWARNING);
+}
+
 } // namespace
 
 bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
@@ -31,5 +54,6 @@ bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool
     // held them.
     PlaceMastersForCrop(view);
     if (active >= 0) view.SectionOps().SetActive(view.SectionOps().GetSection(active));
+    ReportMissingFrames(view);
     return shown;
 }

@@ -52,6 +52,8 @@ constexpr const char* kShrunkBayerFrameText =
     "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
     "Einzelfarbgewichten berechnet werden.)";
 
+} // namespace
+
 // The settings' format word a stack reads its frames with. A sensor mosaic
 // the window shows in colour by the file's own pattern (the settings hold no
 // Bayer matrix) is a Bayer stack of that pattern: each frame is decoded, or its
@@ -67,8 +69,6 @@ uint16_t StackFormatWord(const ImageWindow& view, int32_t height) {
     const uint16_t odd = (height & 1) ? kFormatOddHeight : 0;
     return uint16_t((own & ~(kFormatBayer | kFormatMatrixMask | kFormatOddHeight)) | mosaic | odd);
 }
-
-} // namespace
 
 bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
                       int32_t& sw, int32_t& sh) {
@@ -361,7 +361,12 @@ private:
             }
             progress.ShowUnreadable(source.Path(f), source.Error());
             const StackReadAnswer answer = progress.WaitPaused();
-            if (answer != StackReadAnswer::Retry) unreadFrame_ = source.Path(f);
+            if (answer != StackReadAnswer::Retry) {
+                unreadFrame_ = source.Path(f);
+                laterFrames_.clear();
+                for (int32_t k = f + 1; k < source.Frames(); ++k)
+                    laterFrames_.push_back(source.Path(k));
+            }
             if (answer == StackReadAnswer::Finish) endedOnReadError_ = true;
             return answer;
         };
@@ -373,7 +378,8 @@ private:
     // The combined stack into new windows, unless it was cancelled or failed.
     void End(ImageWindow&, bool ok) override {
         // The frames aligned on the way, and the one the stack ended on unread.
-        if (aligner_) PostAlignmentLog(view_, aligner_->Log() + UnreadFrameNote(unreadFrame_));
+        if (aligner_)
+            PostAlignmentLog(view_, aligner_->Log() + UnreadFrameNote(unreadFrame_, laterFrames_));
         if (!ok || !combiner_ || !combiner_->Done()) return;
         const ImageListFrameSource& source = *source_;
         const StackCombineResult result = combiner_->Take();
@@ -479,11 +485,12 @@ private:
         Arry sum;
         CombinedValuesToPixels(sum, result.values, sw_, sh_, result.channels, result.used.data());
         std::string description = startLog + stack + limits;
-        if (!unreadFrame_.empty()) description += UnreadFrameNote(unreadFrame_);
+        if (!unreadFrame_.empty()) description += UnreadFrameNote(unreadFrame_, laterFrames_);
         const int32_t used = result.finished ? result.framesUsed : source.Frames();
+        const std::vector<int32_t> added = StackedSlots(source, used);
+        description += UnalignedFramesNote(list_, added);
         if (options_ & kStackExportSums)
             ExportStackResult(view_, result, uint32_t(used), description.c_str());
-        const std::vector<int32_t> added = StackedSlots(source, used);
         const StackResultPlace place{sx_, sy_, 1.0};
         if (!asked.resultShown)
             StoreRejectedCounts(OpenStackResult(view_, sum, description, &added, &place), source,
@@ -512,7 +519,8 @@ private:
     std::vector<float> startMean_;
     StackPassContext asked_;
     bool endedOnReadError_ = false;
-    std::string unreadFrame_; // ended (finished or cancelled) on it, not in the sum
+    std::string unreadFrame_;              // ended (finished or cancelled) on it, not in the sum
+    std::vector<std::string> laterFrames_; // the frames after it, not in the sum either
     std::unique_ptr<StackCombiner> combiner_;
 };
 

@@ -28,6 +28,12 @@ public:
 // pass computes new limits from the values the earlier ones kept.
 int32_t& StackClipPasses();
 
+// The settings' format word the frames of a stack or a conversion are read
+// with, for a shown image of `height` rows: a mosaic shown by the file's own
+// pattern (the settings hold no Bayer matrix) is read as a mosaic of that
+// pattern.
+uint16_t StackFormatWord(const ImageWindow& view, int32_t height);
+
 // The rectangle the option "Nur den aktuellen Ausschnitt berechnen" stacks: the
 // window's active section within w × h (the whole image without one); false
 // when nothing of it lies inside.

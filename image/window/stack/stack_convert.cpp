@@ -150,9 +150,15 @@ void ImageStacking::CmConvertImages() {
     RegisterImagewinResources();
     ImageList& list = view_.List();
     if (list.Count() == 0) return;
-    const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
+    // The frames are read as the stack reads them: mosaics of the shown
+    // image's pattern, also one its files name themselves.
+    const Arry* shown = view_.GetSourceArray();
+    const uint16_t formatWord = shown && shown->NumDims() == 2
+                                    ? StackFormatWord(view_, shown->DimSize(1))
+                                    : view_.Settings().format;
+    const bool bayer = (formatWord & kFormatBayer) != 0;
     const int32_t entries = int32_t(list.Count());
-    uint32_t options = (list.stackOptions == kStackOptionsUnset ? list.DefaultStackOptions(false)
+    uint32_t options = (list.stackOptions == kStackOptionsUnset ? list.DefaultStackOptions(true)
                                                                 : list.stackOptions) &
                        kConvertBoxMask & ~kKeepMosaic;
     options |= g_keepMosaic;
@@ -272,6 +278,7 @@ void ImageStacking::CmConvertImages() {
     if (type == 0) return;
     auto setup = std::make_unique<FrameConversionSetup>();
     CopyImageSettings(setup->settings, view_.Settings());
+    setup->settings.format = formatWord;
     // A monochrome picture is never decoded: its frames keep their samples.
     const bool mono = view_.IsMonochrome();
     setup->keepMosaic = (options & kKeepMosaic) != 0 || mono;

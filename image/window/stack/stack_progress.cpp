@@ -70,10 +70,18 @@ public:
         if (ok) Finish(source);
         // The frames aligned on the way, and the one the stack ended on unread.
         if (const StackAligner* aligner = driver_->Aligner())
-            PostAlignmentLog(source, aligner->Log() + UnreadFrameNote(unread_));
+            PostAlignmentLog(source, aligner->Log() + UnreadFrameNote(unread_, Later()));
     }
 
 private:
+    // The frames after the one the stack ended on: none of them was added.
+    std::vector<std::string> Later() const {
+        std::vector<std::string> later;
+        for (int32_t k = driver_->Current() + 1; !unread_.empty() && k < driver_->Frames(); ++k)
+            later.push_back(driver_->Path(k));
+        return later;
+    }
+
     void SetFormat(StackProgressDialog& dialog) {
         char text[128];
         const int32_t n = driver_->Frames();
@@ -122,7 +130,8 @@ private:
         }
         std::string description = StackDescription(in);
         // Ended on a frame that could not be read: the sum says which one it lacks.
-        if (!unread_.empty()) description += UnreadFrameNote(unread_);
+        if (!unread_.empty()) description += UnreadFrameNote(unread_, Later());
+        description += UnalignedFramesNote(source.List(), driver_->AddedSlots());
         // The sums themselves, in high resolution or with their counts, before
         // they become the 16-bit result.
         if (in.options & kStackExportSums)
@@ -321,9 +330,26 @@ void StackProgressDialog::ShowUnreadable(const std::string& path, const std::str
                        " ist nicht lesbar");
 }
 
-std::string UnreadFrameNote(const std::string& path) {
+std::string UnreadFrameNote(const std::string& path, const std::vector<std::string>& later) {
     if (path.empty()) return {};
-    return "\r\nNicht addiert (nicht lesbar): " + path;
+    std::string note = "\r\nNicht addiert (nicht lesbar): " + path;
+    for (const std::string& next : later)
+        note += "\r\nNicht addiert (Addition beendet): " + next;
+    return note;
+}
+
+std::string UnalignedFramesNote(const ImageList& list, const std::vector<int32_t>& added) {
+    std::string note;
+    int32_t first = 0, last = 0;
+    list.BlockRange(first, last);
+    for (int32_t p = std::max(0, first); p < std::min(last, int32_t(list.Count())); ++p) {
+        const int32_t slot = list.FindByNumber(p);
+        if (slot < 0 || slot == list.master || list.Entry(uint32_t(slot))->IsAligned() ||
+            std::find(added.begin(), added.end(), slot) != added.end())
+            continue;
+        note += std::string("\r\nNicht addiert (nicht ausgerichtet): ") + list.Name(uint32_t(slot));
+    }
+    return note;
 }
 
 void StackProgressDialog::ShowButtonText() {

@@ -24,8 +24,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Arry;
+class ImageList;
 class ImageWindow;
 class StackDriver;
 struct StackResultPlace;
@@ -117,10 +119,15 @@ private:
     bool finish_ = false;
 };
 
-// The line a stack's description (and the log of the alignment made on the way)
-// gets when it was ended on a frame that could not be read: that frame is not
-// in the sum. Empty for an empty path.
-std::string UnreadFrameNote(const std::string& path);
+// The lines a stack's description (and the log of the alignment made on the
+// way) gets when it was ended on a frame that could not be read: that frame and
+// the frames after it (`later`) are not in the sum. Empty for an empty path.
+std::string UnreadFrameNote(const std::string& path, const std::vector<std::string>& later = {});
+
+// The lines a stack's description gets for the frames of the list (within the
+// block when it is used) that are not aligned and were not added (`added`:
+// list slots): a frame chosen after the alignment. Empty when there are none.
+std::string UnalignedFramesNote(const ImageList& list, const std::vector<int32_t>& added);
 
 // Starts the job under its window and disables the source's frame; with `wait`
 // the call returns when the job has ended (running the event loop meanwhile).

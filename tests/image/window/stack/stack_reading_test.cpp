@@ -12,8 +12,9 @@ using namespace stacktest;
 // and the job waits on it with "&Fortsetzen", the frame named above the bar:
 // continuing reads it again (the file is back: the same result as a stack
 // without the error), "&Beenden" ends with the frames before it and names the
-// frame left out in the result's description, and "&Abbrechen" ends without a
-// result. In the plain mean and, between its passes, in sigma clipping.
+// frame and the frames after it, all left out, in the result's description,
+// and "&Abbrechen" ends without a result. In the plain mean and, between its passes, in sigma
+// clipping.
 TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
     struct Case {
         uint16_t options;
@@ -111,6 +112,11 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
         // "&Beenden": the plain mean of the five frames before the missing one.
         EXPECT_NE(text.find(" : Stack(5)"), std::string::npos) << text;
         EXPECT_NE(text.find(leftOut), std::string::npos) << text;
+        // Every frame after it is named as not added too.
+        for (size_t f = 6; f < paths.size(); ++f)
+            EXPECT_NE(text.find("\r\nNicht addiert (Addition beendet): " + paths[f]),
+                      std::string::npos)
+                << f << ": " << text;
         for (uint32_t s = 0; s < result->List().Count(); ++s)
             EXPECT_EQ(result->List().Entry(s)->IsMarked(), s < 5) << s;
         for (int32_t y = 0; y < kH; ++y)
