@@ -13,6 +13,7 @@
 #include "platform/qt/dc.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
 #include "core/strings/new_str.h"

@@ -17,6 +17,7 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_settings.h"
 #include "plotwin/plot_curves.h"
@@ -506,6 +507,8 @@ TEST_F(ErrorBarsTest, SymbolsAndBarsTakeTheirColoursFromTheChosenField) {
     c->barWidth = 0.04;
     c->barBase = 0;
     CurvesOf(*d).CurveAt(1)->colorIndex = 0; // the other curve is not drawn
+    AxesOf(*d).AxisAt(kAxisX, 0)->SetRange(0, 4, 0);
+    AxesOf(*d).AxisAt(kAxisY, 0)->SetRange(0, 7, 0);
     const uint32_t red = 0x2040E0, green = 0x30C040;
     FillErrorBarsDialog(client.Set(0).Y, {3, -double(red), -double(green)});
     const QImage plain = DrawnPage(*w);
@@ -552,6 +555,9 @@ TEST_F(ErrorBarsTest, SurfaceSymbolsTakeTheirColoursFromTheFieldsMatrix) {
     c->symbolType = 17;
     c->symbolSize = 300;
     c->surfaceLines = 0;
+    const double ranges[3][2] = {{-0.5, 1.5}, {-0.5, 2.5}, {0, 4}};
+    for (int32_t kind = 0; kind < 3; ++kind)
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(ranges[kind][0], ranges[kind][1], 0);
     d = Show(d);
     Open<KurvenDialog>(CM_CURVE_COLOURSCALES, [&](KurvenDialog& dlg) {
         ChooseColourField(driver, dlg, {2787}, 2578, 2584); // field "+Z"
