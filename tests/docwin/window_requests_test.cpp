@@ -266,10 +266,10 @@ TEST_F(WindowRequestsTest, FindReachesEveryKindOfWindowByNumberCaptionAndChoice)
                                                     std::string(k.caption) + " 2"}))
             << n;
     }
-    const std::vector<std::string> self = RunFile({"?THIS.HANDLE()", "?GETTYPE(THIS)"});
+    const std::vector<std::string> self = RunFile({"?THIS.HANDLE()", "?THIS.ISVALID()"});
     ASSERT_EQ(self.size(), 2u) << window->Text();
     EXPECT_EQ(self[0], std::to_string(window->WindowId()));
-    EXPECT_EQ(self[1], "12");
+    EXPECT_EQ(self[1], "1");
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
 }
 

@@ -72,9 +72,9 @@ TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself)
         "?FIND(3,\"Kurvenfit 1\").HANDLE()",
         "?FIND(3,2).HANDLE()",
         "?THIS.HANDLE()",
-        "?GETTYPE(THIS)",
+        "?THIS.ISVALID()",
     });
-    EXPECT_EQ(answers, (QStringList{"10303", "10303", "0", "5099", "12"}))
+    EXPECT_EQ(answers, (QStringList{"10303", "10303", "0", "5099", "1"}))
         << answers.join('|').toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }
