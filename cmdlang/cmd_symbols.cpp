@@ -395,3 +395,12 @@ void ResetCommandVariables() {
     for (int32_t i = t.sections.scs + 1; i < t.sections.sce; ++i)
         ReleaseEntryValue(t.entries[i].value);
 }
+
+void SetThisWindow(int32_t windowId) {
+    SymbolTable& t = Table();
+    const int32_t p = CmdSymbolTable::Find("THIS", t.sections.scs, t.sections.sce);
+    if (p <= 0) return;
+    CmdValue& v = t.entries[p].value;
+    ReleaseEntryValue(v);
+    v.SetHandle(kCmdDataView, windowId);
+}

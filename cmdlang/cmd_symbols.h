@@ -106,3 +106,6 @@ private:
 void ClearCommandVariables(int32_t mode);
 // Empties every variable and releases the values of the constant section.
 void ResetCommandVariables();
+// THIS becomes a window handle (type 12) of the window with the id: the command
+// window's own, which a command file reaches its window through.
+void SetThisWindow(int32_t windowId);

@@ -9,6 +9,7 @@
 #include "platform/files/native_path.h"
 #include "cmdlang/cmd_dialog_requests.h"
 #include "cmdlang/clipboard_request.h"
+#include "cmdlang/cmd_symbols.h"
 #include "cmdlang/file_requests.h"
 #include "core/strings/new_str.h"
 #include "platform/qt/message_box.h"
@@ -215,6 +216,8 @@ QWidget* CmdFrame::MakeWidget(QWidget* parentWidget) {
 void CmdFrame::SetupWindow() {
     runner_.ClearExitRequest();
     DMDIChild::SetupWindow();
+    // A command file reaches the command window through THIS from the start.
+    SetThisWindow(WindowId());
     QWidget* area = ViewArea();
     if (!area) return;
     auto* layout = new QVBoxLayout(area);

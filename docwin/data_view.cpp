@@ -13,6 +13,7 @@
 #include "platform/qt/dc.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/curve_data.h"
 #include "plot/model/diagram.h"
 #include "plot/model/plot_records.h"
 #include "core/strings/new_str.h"
@@ -195,6 +196,9 @@ void DataWindow::Rebuild() {
                 entry &= ~uint32_t(kSelShown);
                 --count;
             } else {
+                // The set's number goes with the curve's data, so the curve's
+                // element name and the plot requests name the set.
+                if (c->data) c->data->dataSetNumber = sel_.Index();
                 c->ApplyLayout(set->layout);
                 c->SetName(CurveName(*set, sel_.Index()).c_str(), 2);
                 if (Dgm().diagramType == kDiagramContour && d == 3) {

@@ -28,8 +28,10 @@ static_assert(uint32_t(kViewLimitsFixed) == uint32_t(kPrnAxesFixed));
 
 namespace {
 
-// The project kind (the bit of WindowKindBit) of each handle-type index.
-constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 2, 4, 5, 8, 3, 6, 7, 9};
+// The project kind (the bit of WindowKindBit) of each handle-type index: data
+// view, plot, fit, optics, image, input grid, editor, command line, project
+// description, other.
+constexpr std::array<int32_t, 10> kProjectKindOfHandle = {0, 1, 5, 4, 8, 2, 3, 6, 7, 9};
 
 bool IsOfKinds(uint32_t mask, int32_t windowId) {
     return (mask & (1u << kProjectKindOfHandle[size_t(HandleTypeOfWindowId(windowId))])) != 0;

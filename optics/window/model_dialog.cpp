@@ -6,6 +6,7 @@
 #include "optics/evaluation_file.h"
 #include "optics/evaluation_transfer.h"
 #include "optics/layer_list.h"
+#include "optics/optic_data.h"
 #include "optics/optic_layer.h"
 #include "optics/window/analysis_dialog.h"
 #include "optics/window/gauss_dialog.h"
@@ -122,6 +123,29 @@ constexpr const char* kMultiLayerWarning =
     "              Multilayer-Auswertung nicht berücksichtigt werden!";
 constexpr const char* kSingleLayerNote =
     "Achtung: In der SingleLayer-Auswertung kann nur senkrechter Lichteinfall modelliert werden!";
+
+// The layer model takes the table's first point as nu = 0 with the layer's
+// n(E=0) (and writes that n into it). A loaded table that starts above 0 gets
+// that point in front, so that none of the file's own points is given up.
+void StartTableAtZero(OptikRef& table, double indexE0) {
+    const int32_t n = table.X.NumDims() == 1 ? table.X.Length() : 0;
+    if (n == 0 || !(table.X.Value1D(0) > 0)) return;
+    Arry x, y, z;
+    x.Construct1D(kArryDouble, n + 1);
+    y.Construct1D(kArryDouble, n + 1);
+    z.Construct1D(kArryDouble, n + 1);
+    const bool withK = table.Z.NumDims() == 1 && table.Z.Length() == n;
+    const bool withN = table.Y.NumDims() == 1 && table.Y.Length() == n;
+    x.At1D<double>(0) = 0;
+    y.At1D<double>(0) = indexE0;
+    z.At1D<double>(0) = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        x.At1D<double>(i + 1) = table.X.Value1D(i);
+        y.At1D<double>(i + 1) = withN ? table.Y.Value1D(i) : indexE0;
+        z.At1D<double>(i + 1) = withK ? table.Z.Value1D(i) : 0;
+    }
+    CopyDataSet(table, x, y, &z, false);
+}
 
 } // namespace
 
@@ -481,6 +505,7 @@ void MLSimDialog::CmLoadNk() {
 }
 
 void MLSimDialog::NkLoaded() {
+    StartTableAtZero(Layer().reference, Layer().p.indexE0);
     Layer().p.ownBasisOn = 1;
     LoadLayer();
     frame_->ModifiedState(1);

@@ -153,22 +153,19 @@ int32_t ColourSource::ColourAt(double value, const double* shading) const {
 
 // Colour sources and coding ----------------------------------------------------------
 
-void DiagramLayout::SetupColourSource(ColourSource& source, const Curve& curve,
-                                      const Arry* external) const {
+void SetupLevelColours(const DiagramLayout& d, const Curve& curve, ColourSource& source) {
+    d.SetupColourSource(source, curve);
+    if (curve.colorSource >= kColourSourceExternal)
+        source.SetPath(uint32_t(curve.lowerLimitColor), uint32_t(curve.upperLimitColor),
+                       curve.colorPathExtension, curve.colorEmphasis);
+}
+
+void DiagramLayout::SetupColourSource(ColourSource& source, const Curve& curve) const {
     source.palette = OutputPalette();
     source.row = 0;
-    if (curve.colorSource >= 7) {
-        if (!external || external->Count() <= 0) {
+    if (curve.colorSource >= kColourSourceExternal) {
+        if (!curve.ColourCodeArray(source.colours, diagramType == kDiagram2D ? 2 : 3))
             source.flags = 0;
-            source.colours.Destroy();
-            return;
-        }
-        source.colours.CopyConstruct(*external, kArryDouble, 0);
-        // Spatial data keep their colour matrix in the orientation of the Z
-        // matrix, which a swapped curve shows transposed.
-        if (diagramType != kDiagram2D && curve.dataKind == 3 && curve.swapXY &&
-            source.colours.NumDims() == 2)
-            source.colours.Transpose();
         return;
     }
     uint32_t a = uint32_t(curve.lowerLimitColor), b = uint32_t(curve.upperLimitColor);
@@ -179,8 +176,8 @@ void DiagramLayout::SetupColourSource(ColourSource& source, const Curve& curve,
     source.SetPath(a, b, curve.colorPathExtension, curve.colorEmphasis);
 }
 
-void DiagramLayout::SetupColourCoding(ColourSource& source, const Curve& curve, int32_t kind,
-                                      const Arry* external) const {
+void DiagramLayout::SetupColourCoding(ColourSource& source, const Curve& curve,
+                                      int32_t kind) const {
     source.flags = 0;
     if (curve.colorSource == 6 && curve.HasZMatrix() && diagramType != kDiagram2D) return;
     if (!curve.ColorCodes(uint32_t(kind))) return;
@@ -191,7 +188,7 @@ void DiagramLayout::SetupColourCoding(ColourSource& source, const Curve& curve, 
     } else {
         source.flags = curve.borderColor == kNoColor ? kCodeFill | kCodePen : kCodeFill;
     }
-    SetupColourSource(source, curve, external);
+    SetupColourSource(source, curve);
 }
 
 int32_t DiagramLayout::ApplyCodedColour(double value, const ColourSource& source,
@@ -287,7 +284,7 @@ void DiagramLayout::DrawColourBar(Curve& curve) {
     if (!DrawColourBarAxis(curve)) return;
     ColourSource source;
     source.flags = kCodeFill;
-    SetupColourSource(source, curve, nullptr);
+    SetupLevelColours(*this, curve, source);
     DblRect bar;
     ColourBarRect(curve, bar);
     const int32_t n = curve.colorRefFields < 0 ? -curve.colorRefFields : curve.colorRefFields;

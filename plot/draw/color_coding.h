@@ -25,6 +25,15 @@ enum : int32_t { kCodeKindSymbols = 4, kCodeKindBars = 8 };
 // The hue position (0 .. 767) of a colour 0x00BBGGRR; 0 for a grey.
 int32_t HuePosition(uint32_t colour);
 
+struct ColourSource;
+class Curve;
+class DiagramLayout;
+
+// The colour source of a curve's levels: the colour path, also for a curve whose
+// points take their colours from an extra field (contours and the colour
+// reference bar follow the path then).
+void SetupLevelColours(const DiagramLayout& d, const Curve& curve, ColourSource& source);
+
 // The colour state of one drawing task: either an external array of colour codes
 // or the colour path between the colours at the lower and the upper limit.
 struct ColourSource {

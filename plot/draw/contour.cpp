@@ -60,15 +60,6 @@ std::string LabelFormatItem(const char* list, int32_t n) {
 
 namespace {
 
-// Coded contours and maps follow the curve's colour path, even where the
-// curve's points take their colours from an external array.
-void SetupLevelColours(const DiagramLayout& d, const Curve& curve, ColourSource& source) {
-    d.SetupColourSource(source, curve);
-    if (curve.colorSource >= 7)
-        source.SetPath(uint32_t(curve.lowerLimitColor), uint32_t(curve.upperLimitColor),
-                       curve.colorPathExtension, curve.colorEmphasis);
-}
-
 // Colours of a contour pass (step 5 of the pass).
 struct PassColors {
     int32_t mode = 0; // 0 monochrome, 1 colour coding, 2 own colour

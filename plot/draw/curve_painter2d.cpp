@@ -32,7 +32,6 @@ namespace {
 
 constexpr double kEdge = 1e-12;
 constexpr int32_t kSourceIndex = 6;
-constexpr int32_t kSourceExternal = 7;
 // The points a curve line is normalised in at once (two buffers of 512 KiB).
 constexpr int32_t kPiecePoints = 1 << 16;
 
@@ -90,7 +89,7 @@ private:
 class Coding {
 public:
     Coding(Diagram& d, const Curve& c, int32_t kind) : diagram(d) {
-        if (kind != 0) d.SetupColourCoding(source, c, kind, nullptr);
+        if (kind != 0) d.SetupColourCoding(source, c, kind);
     }
     bool On() const { return source.flags != 0; }
     bool DrivesPen() const { return (source.flags & kCodePen) != 0; }
@@ -402,7 +401,7 @@ void Pass::DrawInPieces(const Arry* a, bool line, bool curveNumber) {
 // point's own value.
 double CodedValue(const Curve& c, int32_t i, int32_t n, const double* values, const IndexMap& map) {
     if (c.colorSource == kSourceIndex) return double(i) / (n > 1 ? n - 1 : 1);
-    if (c.colorSource >= kSourceExternal) return map.DataIndex(0, i);
+    if (c.colorSource >= kColourSourceExternal) return map.DataIndex(0, i);
     return values[i];
 }
 
@@ -628,7 +627,7 @@ void Diagram::DrawCurve2D(Curve& curve, bool withNumber) {
         const bool symbols = curve.symbolType > 0 && curve.symbolSize > 0;
         const bool needIndex =
             (curve.dataLabels && curve.dataLabels->interval > 0) || HasBarsOrVectors(curve) ||
-            ((curve.barsShown > 0 || symbols) && curve.colorSource >= kSourceExternal);
+            ((curve.barsShown > 0 || symbols) && curve.colorSource >= kColourSourceExternal);
         curve.InitSectionCounter(2);
         do {
             Pass pass{*this, curve, pen, needIndex, withNumber, number};

@@ -4,6 +4,7 @@
 #include "plot/model/diagram_layout.h"
 
 #include "plot/device/output_device.h"
+#include "plot/draw/color_coding.h"
 #include "plot/draw/curve_data_access.h"
 #include "plot/draw/error_bars.h"
 #include "plot/draw/points3d.h"
@@ -153,6 +154,15 @@ struct SampleDraw {
     double Centre() const { return x0 + m.sample / 2; }
     double Aspect() const { return d.deviceScale != 0 ? d.deviceScale : 1; }
 
+    // A colour-coded kind of sample (symbols or bars) takes the coded colour of
+    // the middle of the range: the middle of the colour path, or the first
+    // code of an extra field.
+    void Code(const Curve& c, int32_t kind) {
+        ColourSource source;
+        d.SetupColourCoding(source, c, kind);
+        if (source.flags != 0) d.ApplyCodedColour(0.5, source, nullptr);
+    }
+
     // The pen's pattern comes from the curve pen's set-up.
     void Line(int32_t width) {
         const double up = m.u * m.p;
@@ -177,6 +187,7 @@ struct SampleDraw {
         }
         const DblRect box{cx - half, row - 0.3 * m.f, cx + half, row + 0.5 * m.f};
         d.SetFillColor(colour);
+        Code(c, kCodeKindBars);
         d.FillRect(box);
         if (c.borderColor != kNoColor && c.borderColor != colour) {
             d.SetPenColor(c.borderColor);
@@ -206,6 +217,7 @@ struct SampleDraw {
             box.y0 = box.y1 - height;
         }
         d.SetFillColor(colour);
+        Code(c, kCodeKindBars);
         d.DrawPolygon(box, c.borderColor, true);
     }
 
@@ -256,6 +268,7 @@ struct SampleDraw {
         }
         d.SetPenColor(colour);
         d.SetFillColor(colour);
+        Code(c, kCodeKindSymbols);
         d.DrawCurveSymbol(Centre(), row);
     }
 };

@@ -231,9 +231,12 @@ void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& g, Curve& curve) {
     const bool codedBars = barCoding.flags != 0;
     const bool codedSymbols = symbolCoding.flags != 0;
     // The coded colour of a point at height `top` (page units above its row's
-    // bottom) with data index `index` along x, set as its source's flags say.
-    auto coded = [&](const ColourSource& source, double top, int32_t index) {
+    // bottom) with data index `index` along x in row `row`, set as its source's
+    // flags say. An extra field of colour codes is read at the point's column
+    // and, for a matrix, its row.
+    auto coded = [&](ColourSource& source, double top, int32_t index, int32_t row) {
         const int32_t data = size_t(index) < g.xIndex.size() ? g.xIndex[size_t(index)] : index;
+        source.row = g.matrix && size_t(row) < g.yIndex.size() ? g.yIndex[size_t(row)] : 0;
         if (curve.colorSource == 1) {
             const int32_t rgb = int32_t(
                 ScalingOf(diagram).FractionToValue(kAxisZ, &curve, V != 0 ? top / V : 0, -1));
@@ -245,7 +248,7 @@ void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& g, Curve& curve) {
         if (curve.colorSource == 6) {
             const int32_t n = std::max<int32_t>(g.dataNx, 2);
             value = double(data) / (n - 1);
-        } else if (curve.colorSource >= 7) {
+        } else if (curve.colorSource >= kColourSourceExternal) {
             value = data;
         }
         return d.ApplyCodedColour(value, source, nullptr);
@@ -323,7 +326,7 @@ void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& g, Curve& curve) {
                     d.SetFillColor(c);
                     int32_t edge = outline;
                     if (codedBars) {
-                        const int32_t colour = coded(barCoding, top, i);
+                        const int32_t colour = coded(barCoding, top, i, k);
                         if (barCoding.flags & kCodePen) edge = colour;
                     }
                     box.x = X;
@@ -350,7 +353,7 @@ void DrawSurfacePoints(Diagram& diagram, const SurfaceGrid& g, Curve& curve) {
                 // A filled symbol keeps a defined edge colour as its outline.
                 d.SetPenColor(symbol.filled && outline != kNoColor ? outline : c);
                 d.SetFillColor(c);
-                if (codedSymbols) coded(symbolCoding, h, i);
+                if (codedSymbols) coded(symbolCoding, h, i, k);
                 if (d.output)
                     d.output->DrawSymbol(kSymbolShapes[symbol.row - 1], symbol.rx, symbol.ry, X,
                                          b + h, symbol.filled);

@@ -539,7 +539,12 @@ bool Curve::IsColorCoded() const {
 }
 
 bool Curve::ColorCodes(uint32_t targets) const {
-    return CodingApplies(uint16_t(DialogCodeTargets(colorCodeTargets) & targets));
+    const uint16_t dialog = uint16_t(DialogCodeTargets(colorCodeTargets) & targets);
+    // Symbols and bars coded from an extra field take their colours from it:
+    // neither the colour path nor the reference bar has a say.
+    if (colorSource >= kColourSourceExternal)
+        return ((dialog & kCodeSymbols) && symbolType > 0) || ((dialog & kCodeBars) && barsShown);
+    return CodingApplies(dialog);
 }
 
 // Style transfer --------------------------------------------------------------

@@ -130,6 +130,9 @@ static_assert(offsetof(CurveRecord, colorEmphasis) == 1662);
 static_assert(offsetof(CurveRecord, reserved2) == 1664);
 static_assert(offsetof(CurveRecord, reserved3) == 1714);
 
+// The first colour source that takes its colours from an extra data field.
+inline constexpr int16_t kColourSourceExternal = 7;
+
 // Modes of an extra data field slot.
 enum : int16_t {
     kExtraNone = 0,
@@ -272,6 +275,12 @@ public:
     // Colour-coding queries.
     bool IsColorCoded() const;
     bool ColorCodes(uint32_t targets) const;
+    // For a colour source of 7 or more: the extra field of colour codes it names
+    // (source - 7) shaped like the axis data of a diagram of `dims` dimensions
+    // (in a flat diagram the current section of a matrix, in a spatial one the
+    // matrix as the curve shows its Z, transposed while x and y are exchanged).
+    // False for another source, or when that field holds no values.
+    bool ColourCodeArray(Arry& out, int32_t dims) const;
 
     // Style transfer.
     static bool CopyStyle(Curve* dst, const Curve* src);

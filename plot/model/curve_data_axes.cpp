@@ -93,11 +93,12 @@ void MakeCompactDouble(Arry& array) {
     CompactCopy(array, array);
 }
 
-bool ShapedExtraArray(const Curve& curve, int32_t slot, int32_t dims, Arry& out) {
-    if (slot < 0 || slot > 5) return false;
-    const ExtraSlot& extra = curve.extras[slot];
-    if (extra.mode != kExtraArray || !Present(extra.array)) return false;
-    const Arry& a = *extra.array;
+namespace {
+
+// An array of the curve's extra data shaped like its axis data in a diagram of
+// `dims` dimensions: a flat diagram takes the current section of a matrix, a
+// spatial one the matrix as the Z matrix is shown, x/y data a one-row matrix.
+void ShapeLikeAxisData(const Curve& curve, const Arry& a, int32_t dims, Arry& out) {
     const bool matrix = a.NumDims() == 2;
     if (dims == 2 && curve.dataKind == 3 && matrix) {
         if (curve.swapXY) {
@@ -107,18 +108,39 @@ bool ShapedExtraArray(const Curve& curve, int32_t slot, int32_t dims, Arry& out)
         } else {
             curve.ExtractSection(out, a);
         }
-        return true;
+        return;
     }
     if (dims == 3 && curve.dataKind == 3 && matrix && curve.swapXY) {
         TransposedCopy(out, a);
-        return true;
+        return;
     }
     if (dims == 3 && curve.dataKind == 2) {
         AsMatrix(out, a, curve.swapXY != 0);
-        return true;
+        return;
     }
     CompactCopy(out, a);
+}
+
+} // namespace
+
+bool ShapedExtraArray(const Curve& curve, int32_t slot, int32_t dims, Arry& out) {
+    if (slot < 0 || slot > 5) return false;
+    const ExtraSlot& extra = curve.extras[slot];
+    if (extra.mode != kExtraArray || !Present(extra.array)) return false;
+    ShapeLikeAxisData(curve, *extra.array, dims, out);
     return true;
+}
+
+bool Curve::ColourCodeArray(Arry& out, int32_t dims) const {
+    if (colorSource < kColourSourceExternal) return false;
+    // Sources past the last field name the last one there could be, which a
+    // curve with six fields does not have.
+    const int32_t field = std::min(colorSource - kColourSourceExternal, 6);
+    if (field > 5) return false;
+    const Arry* a = extras[field].array;
+    if (!Present(a) || a->Count() <= 0) return false;
+    ShapeLikeAxisData(*this, *a, dims, out);
+    return out.NumDims() > 0 && out.Count() > 0;
 }
 
 // Sections ---------------------------------------------------------------------

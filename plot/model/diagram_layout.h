@@ -125,14 +125,13 @@ public:
     int32_t PolynomialColour(const Curve& curve) const;
 
     // Colour coding and the colour reference bar (plot/draw/color_coding.cpp).
-    // A colour source of 7 or more takes its codes from `external` (the caller
-    // reduces it like the curve's data); without one the source's flags become 0.
-    void SetupColourSource(ColourSource& source, const Curve& curve,
-                           const Arry* external = nullptr) const;
+    // A colour source of 7 or more takes its codes from the curve's extra field
+    // (Curve::ColourCodeArray, shaped for this diagram); without one the source's
+    // flags become 0. Other sources set up the colour path.
+    void SetupColourSource(ColourSource& source, const Curve& curve) const;
     // Kind 4 symbols, 8 bars: the flags from the symbol or bar style, or 0 when
     // the curve does not code that kind.
-    void SetupColourCoding(ColourSource& source, const Curve& curve, int32_t kind,
-                           const Arry* external = nullptr) const;
+    void SetupColourCoding(ColourSource& source, const Curve& curve, int32_t kind) const;
     // The coded colour of a value, set as fill and/or pen colour by the flags.
     int32_t ApplyCodedColour(double value, const ColourSource& source, const double* shading);
     void ColourBarRect(const Curve& curve, DblRect& out) const;

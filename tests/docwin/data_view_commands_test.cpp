@@ -348,7 +348,7 @@ TEST_F(DataViewCommandsTest, TheCurveMenuTogglesTheSetsStyleOrTheViewsOwn) {
     ASSERT_EQ(driver.Menus().size(), 1u);
     const win::MenuItem& top = driver.Menus()[0].items.front();
     ASSERT_TRUE(top.IsPopup()) << top.text;
-    EXPECT_EQ(top.text, "Kurve 2");
+    EXPECT_EQ(top.text, "Kurve 2 (DS 2)");
     // The diagram window's entries with "Kopieren als Kurve" before its copy, the
     // style toggles, then the set's name and its manager entry.
     std::vector<int> ids;

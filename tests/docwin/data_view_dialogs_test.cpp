@@ -27,6 +27,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -330,7 +331,7 @@ TEST_F(DataViewDialogsTest, CurveSubmenuOpensTheManagerAtTheSetAndCopiesTheCurve
     QApplication::processEvents();
     ASSERT_EQ(driver.Menus().size(), 1u);
     const win::MenuItem& sub = driver.Menus()[0].items.front();
-    EXPECT_EQ(sub.text, "Kurve 1");
+    EXPECT_EQ(sub.text, "Kurve 1 (DS 1)");
     DataSetManager& manager = DataSetManager::Of(*client);
     EXPECT_NE(manager.Dialog(), nullptr);
     EXPECT_EQ(manager.State().current, 0);
@@ -339,6 +340,34 @@ TEST_F(DataViewDialogsTest, CurveSubmenuOpensTheManagerAtTheSetAndCopiesTheCurve
     // "Kopieren als Kurve": the curve on the clipboard in the curve format.
     view->Send(win::WM_COMMAND, win::WPARAM(CM_COPYASCURVE), 0);
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
+// A curve clicked in a view of data set 6 is named with its set's number in the
+// curve's submenu of the context menu.
+TEST_F(DataViewDialogsTest, AClickedCurveIsNamedWithItsDataSetsNumber) {
+    MakeNamedCurves(6);
+    DataWindow* six = View({5});
+    ASSERT_NE(six, nullptr);
+    six->Parent()->Widget()->resize(600, 450);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(six->Widget()));
+    six->Widget()->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(six->CurveDataSet(0), 5);
+    // The line y = x + 5 runs through the middle of the fitted box.
+    QPoint at = Find(six, kElemCurve, BoxPoint(six, 0.5, 0.5), {0, 1});
+    if (at.isNull()) at = Find(six, kElemCurve, BoxPoint(six, 0.5, 0.5), {0, -1});
+    ASSERT_FALSE(at.isNull());
+    QTest::mouseMove(six->Widget(), at);
+    QTest::mouseClick(six->Widget(), Qt::LeftButton, Qt::NoModifier, at);
+    QApplication::processEvents();
+    // The right button's context menu event at the curve.
+    driver.ChooseNextMenuItem(0);
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, at, six->Widget()->mapToGlobal(at));
+    QApplication::sendEvent(six->Widget(), &menu);
+    QApplication::processEvents();
+    ASSERT_EQ(driver.Menus().size(), 1u);
+    ASSERT_FALSE(driver.Menus()[0].items.empty());
+    EXPECT_EQ(driver.Menus()[0].items.front().text, "Kurve 1 (DS 6)");
 }
 
 } // namespace

@@ -211,6 +211,68 @@ TEST_F(WindowRequestsTest, FindWithoutANumberLetsTheUserChooseByKeys) {
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
+// Windows of every kind FIND takes, one each made with an id of its kind's
+// counter (as the menus and scripts make them) and one with a fixed id (as a
+// project makes them): found by number, by caption and in the chooser, and
+// nothing past the last one. THIS is the command window's own handle.
+TEST_F(WindowRequestsTest, FindReachesEveryKindOfWindowByNumberCaptionAndChoice) {
+    struct Kind {
+        int32_t kind;
+        WindowCounter counter;
+        int32_t fixedId;
+        const char* caption;
+    };
+    const Kind kinds[] = {
+        {3, kCntFit, 10320, "Kurvenfit"},
+        {4, kCntOptics, 5320, "Optik"},
+        {5, kCntImage, 20320, "Bild"},
+        {6, kCntInputGrid, 5120, "Dateneingabe"},
+    };
+    for (const Kind& k : kinds) {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < 2; ++i) {
+            const std::string caption = std::string(k.caption) + " " + std::to_string(i + 1);
+            auto* w = i == 0 ? new DMDIChild(client, caption.c_str(),
+                                             client->Windows().Counter(k.counter))
+                             : new DMDIChild(client, caption.c_str(), k.fixedId);
+            ASSERT_TRUE(w->CreateWithSize(300, 200, -1)) << caption;
+            w->SetWindowText(caption);
+            ids.push_back(w->WindowId());
+        }
+        std::vector<std::string> listed;
+        driver.OnNextModal([&](win::Window& d) {
+            auto* list = dynamic_cast<win::ListBox*>(d.ChildWithId(IDC_CHILD_LIST));
+            ASSERT_NE(list, nullptr);
+            for (int i = 0; i < list->GetCount(); ++i)
+                listed.push_back(list->GetString(i));
+            list->SetSelIndex(1);
+            TestDriver::PressKey(d, Qt::Key_Return);
+        });
+        const std::string n = std::to_string(k.kind);
+        const std::vector<std::string> out = RunFile({
+            "?FIND(" + n + ", 1).HANDLE()",
+            "?FIND(" + n + ", 2).HANDLE()",
+            "?FIND(" + n + ", 3).HANDLE()",
+            "?FIND(" + n + ", \"" + k.caption + " 2\").HANDLE()",
+            "?FIND(" + n + ", 0).HANDLE()",
+        });
+        ASSERT_EQ(out.size(), 5u) << window->Text();
+        EXPECT_EQ(out[0], std::to_string(ids[0])) << n;
+        EXPECT_EQ(out[1], std::to_string(ids[1])) << n;
+        EXPECT_EQ(out[2], "0") << n;
+        EXPECT_EQ(out[3], std::to_string(ids[1])) << n;
+        EXPECT_EQ(out[4], std::to_string(ids[1])) << n;
+        EXPECT_EQ(listed, (std::vector<std::string>{std::string(k.caption) + " 1",
+                                                    std::string(k.caption) + " 2"}))
+            << n;
+    }
+    const std::vector<std::string> self = RunFile({"?THIS.HANDLE()", "?THIS.ISVALID()"});
+    ASSERT_EQ(self.size(), 2u) << window->Text();
+    EXPECT_EQ(self[0], std::to_string(window->WindowId()));
+    EXPECT_EQ(self[1], "1");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+}
+
 TEST_F(WindowRequestsTest, RequestCodesAnswerAsTheClientHoldsTheWindows) {
     client->At(0)->SetFlag(true, kSetInView);
     DataFrame* view = NewDataView(*client, kSetInView);

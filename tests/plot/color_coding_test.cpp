@@ -209,20 +209,87 @@ TEST(ColourCoding, NoFlagsWhenTheCurveDoesNotCodeTheKind) {
     EXPECT_EQ(s.flags, 0);
 }
 
-TEST(ColourCoding, ExternalSourceWithoutArrayTurnsCodingOff) {
+// A field of colour codes: code(i, k) = -(0x10 * i + k + 1), an RGB value that
+// names its place.
+Arry* Codes(int32_t n, int32_t m) {
+    auto* a = new Arry;
+    const int32_t sizes[2] = {n, m};
+    if (m > 0)
+        a->ConstructN(kArryDouble, 2, sizes);
+    else
+        a->Construct1D(kArryDouble, n);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t k = 0; k < std::max(m, 1); ++k) {
+            double* e =
+                m > 0 ? static_cast<double*>(a->Array2DElementPtr(i, k)) : &a->At1D<double>(i);
+            *e = -(0x10 * i + k + 1);
+        }
+    return a;
+}
+
+TEST(ColourCoding, ExternalSourceTakesTheFieldItNames) {
     Coded f;
-    f.c->colorSource = 7;
     ColourSource s;
-    s.flags = kCodeFill;
-    f.d.SetupColourSource(s, *f.c, nullptr);
-    EXPECT_EQ(s.flags, 0);
-    Arry codes;
-    codes.Construct1D(kArryDouble, 1);
-    codes.At1D<double>(0) = -255;
-    s.flags = kCodeFill;
-    f.d.SetupColourSource(s, *f.c, &codes);
-    EXPECT_EQ(s.flags, kCodeFill);
-    EXPECT_EQ(s.ColourAt(0), kRed);
+    for (int16_t source : {7, 9, 12, 13, 20}) {
+        f.c->colorSource = source;
+        s.flags = kCodeFill;
+        f.d.SetupColourSource(s, *f.c);
+        EXPECT_EQ(s.flags, 0) << "no field " << source;
+    }
+    // Field 2 (source 9) holds the codes; another source or an empty field has none.
+    f.c->SetExtraArray(2, Codes(3, 0), false);
+    f.c->SetExtraArray(4, new Arry, false);
+    const struct {
+        int16_t source;
+        int32_t flags;
+    } cases[] = {{9, kCodeFill}, {7, 0}, {11, 0}, {13, 0}};
+    for (const auto& k : cases) {
+        f.c->colorSource = k.source;
+        s.flags = kCodeFill;
+        f.d.SetupColourSource(s, *f.c);
+        EXPECT_EQ(s.flags, k.flags) << k.source;
+    }
+    f.c->colorSource = 9;
+    f.d.SetupColourSource(s, *f.c);
+    EXPECT_EQ(s.ColourAt(0), 0x01);
+    EXPECT_EQ(s.ColourAt(2.7), 0x21);
+    EXPECT_EQ(s.ColourAt(9), 0x21); // past the end: the last code
+}
+
+// A matrix of codes: a flat diagram reads the section the curve shows (through
+// exchanged x and y), a spatial one the whole matrix in the orientation of the
+// drawn Z matrix.
+TEST(ColourCoding, ExternalMatrixIsShapedLikeTheDrawnData) {
+    struct Case {
+        int32_t diagram;
+        int16_t swap;
+        int32_t section;
+        double value;
+        int32_t row;
+        int32_t colour;
+    };
+    const Case cases[] = {
+        {kDiagram2D, 0, 1, 2, 0, 0x22}, // section 1 of a 3 x 2 matrix, point 2
+        {kDiagram2D, 0, 0, 1, 0, 0x11}, // section 0
+        {kDiagram2D, 1, 2, 0, 0, 0x21}, // exchanged: section 2 is along the first index
+        {kDiagram3D, 0, 0, 2, 1, 0x22}, // whole matrix: column 2, row 1
+        {kDiagram3D, 1, 0, 1, 2, 0x22}, // exchanged: transposed
+    };
+    for (const Case& k : cases) {
+        Diagram d{k.diagram};
+        AddXYAxes(d, 10, 100);
+        Curve* c = d.AddCurveFromArrays(Ramp(3), Ramp(2), Grid(3, 2), 1, true, false);
+        c->swapXY = k.swap;
+        c->sectionMode = k.section;
+        c->colorSource = 7;
+        c->SetExtraArray(0, Codes(3, 2), false);
+        ColourSource s;
+        s.flags = kCodePen;
+        d.SetupColourSource(s, *c);
+        ASSERT_EQ(s.flags, kCodePen) << k.diagram << " " << k.swap;
+        s.row = k.row;
+        EXPECT_EQ(s.ColourAt(k.value), k.colour) << k.diagram << " " << k.swap << " " << k.section;
+    }
 }
 
 TEST(ColourCoding, ReversedCodedAxisTurnsThePathExceptForZMean) {

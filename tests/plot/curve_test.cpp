@@ -268,6 +268,25 @@ TEST(CurveColours, IsColorCodedNeedsAnApplyingTarget) {
     EXPECT_FALSE(c->IsColorCoded());
 }
 
+// Colours from an extra field code the ticked symbols and bars that are shown,
+// without a colour path or a reference bar; lines and areas stay uncoded.
+TEST(CurveColours, AnExtraFieldCodesShownSymbolsAndBarsWithoutABar) {
+    CurvePtr c(Curve::ConstructEmpty(2));
+    c->SetColorCoding(kCodeSymbols | kCodeBars | kCodeLines, 8, -2, -2, INT_MAX, 101);
+    c->colorSource = 9;
+    c->ShowColorReference(false);
+    c->lowerLimitColor = c->upperLimitColor;
+    c->colorPathExtension = 0;
+    EXPECT_FALSE(c->ColorCodes(kCodeSymbols)); // no symbols drawn
+    c->SetSymbol(5, 100);
+    EXPECT_TRUE(c->ColorCodes(kCodeSymbols));
+    EXPECT_FALSE(c->ColorCodes(kCodeBars));
+    c->barsShown = 1;
+    EXPECT_TRUE(c->ColorCodes(kCodeBars));
+    EXPECT_FALSE(c->ColorCodes(kCodeLines));
+    EXPECT_FALSE(c->IsColorCoded());
+}
+
 TEST(CurveColours, AreasAreCodedOnlyOnAGridSurface) {
     CurvePtr c(Curve::ConstructFromArrays(Ramp(3), Ramp(4), Grid(3, 4), true, 3));
     ASSERT_TRUE(c->HasZMatrix());

@@ -1,9 +1,12 @@
 // The error bars and extra data fields dialogs on a real plot window with a
 // client that holds data sets: opened by their menu commands, driven with
 // clicks, typed values, tab changes and the field menu, and the curves' extra
-// fields and the undo list checked afterwards.
+// fields and the undo list checked afterwards; a field chosen in the curve
+// dialog for colour coding colours the drawn symbols and bars.
 #include "plotdlg/error_bars_dialog.h"
 #include "plotdlg/extra_data_dialog.h"
+#include "plotdlg/curve_dialog.h"
+#include "core/datasets/color_table.h"
 
 #include "plotdlg/axis_install.h"
 #include "plotdlg/diagram_lists.h"
@@ -14,10 +17,14 @@
 #include "platform/testing/test_driver.h"
 #include "plot/model/axis.h"
 #include "plot/model/curve.h"
+#include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_curves.h"
 #include "plot/model/diagram_settings.h"
 #include "plotwin/plot_curves.h"
 #include "plotwin/plot_window.h"
+#include "platform/qt/dc.h"
+#include "plot/draw/curve_painter2d.h"
+#include "plot/draw/surface.h"
 #include "support/plot/diagram_builder.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/client_messages.h"
@@ -27,6 +34,7 @@
 #include "plot_dialog_test.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QTabBar>
 #include <QTest>
 
@@ -425,6 +433,141 @@ TEST_F(ErrorBarsTest, PastingTakesACopyOfTheClipboardField) {
     EXPECT_FALSE(slot.array->SameData(clip.y));
     EXPECT_DOUBLE_EQ(slot.array->Value1D(1), 0.5);
     EXPECT_EQ(w->undoList.Count(), 1);
+}
+
+// Colour codes from an extra field -----------------------------------------------------
+
+QRgb Rgb(uint32_t colorref) {
+    return qRgb(colorref & 0xFF, (colorref >> 8) & 0xFF, (colorref >> 16) & 0xFF);
+}
+
+// The page of the plot window drawn into a bitmap.
+QImage DrawnPage(PlotWindow& w) {
+    QImage img(900, 636, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    win::BitmapDC dc(img);
+    const win::RECT r{0, 0, img.width(), img.height()};
+    w.DrawPage(dc, true, r, r);
+    return img;
+}
+
+// How many pixels have the colour, and the mean of their x and y.
+struct Spread {
+    int count = 0;
+    double x = 0, y = 0;
+};
+Spread SpreadOf(const QImage& img, QRgb colour) {
+    Spread s;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if (img.pixel(x, y) == colour) {
+                ++s.count;
+                s.x += x;
+                s.y += y;
+            }
+    if (s.count > 0) {
+        s.x /= s.count;
+        s.y /= s.count;
+    }
+    return s;
+}
+
+// The curve dialog's page "Farbkodierung": the coded kinds ticked, "&Ext. Daten"
+// pressed and, in the field dialog it opens, `field` filled from array `axis`
+// (2583 Y, 2584 Z) of data set 1.
+void ChooseColourField(win::TestDriver& driver, KurvenDialog& dlg, const std::vector<int>& kinds,
+                       int field, int axis) {
+    for (int kind : kinds)
+        TestDriver::Click(dlg, kind);
+    driver.OnNextModal([&](win::Window& nested) {
+        ASSERT_NE(dynamic_cast<ExtraDataDialog*>(&nested), nullptr);
+        EXPECT_EQ(nested.GetWindowText().rfind(
+                      "Datenfeld für die Farbkodierung initialisieren und auswählen", 0),
+                  0u);
+        TestDriver::Click(nested, field);
+        TestDriver::Click(nested, axis);
+        TestDriver::Click(nested, 2586);
+        TestDriver::Click(nested, win::IDOK);
+    });
+    TestDriver::Click(dlg, 2798);
+    EXPECT_TRUE(BoxChecked(dlg, 2797)); // "Zusatzdatenfeld"
+    TestDriver::Click(dlg, win::IDOK);
+}
+
+// Symbols and bars of a flat curve take, point by point, the colours the field
+// names: a palette entry and two RGB values.
+TEST_F(ErrorBarsTest, SymbolsAndBarsTakeTheirColoursFromTheChosenField) {
+    InstallCurvePainter2D();
+    Diagram* d = Show(TwoCurves());
+    Curve* c = CurvesOf(*d).CurveAt(0);
+    c->extraKind = -1;
+    c->symbolType = 17; // filled square
+    c->symbolSize = 400;
+    c->barsShown = 1;
+    c->barWidth = 0.04;
+    c->barBase = 0;
+    CurvesOf(*d).CurveAt(1)->colorIndex = 0; // the other curve is not drawn
+    AxesOf(*d).AxisAt(kAxisX, 0)->SetRange(0, 4, 0);
+    AxesOf(*d).AxisAt(kAxisY, 0)->SetRange(0, 7, 0);
+    const uint32_t red = 0x2040E0, green = 0x30C040;
+    FillErrorBarsDialog(client.Set(0).Y, {3, -double(red), -double(green)});
+    const QImage plain = DrawnPage(*w);
+    Open<KurvenDialog>(CM_CURVE_COLOURSCALES, [&](KurvenDialog& dlg) {
+        ChooseColourField(driver, dlg, {2787, 2788}, 2574, 2583); // field "+X"
+    });
+    ASSERT_EQ(c->colorSource, 7 + c->SwappedSlot(1));
+    const QImage coded = DrawnPage(*w);
+    const Spread palette = SpreadOf(coded, Rgb(w->Palette().Get(2)));
+    const Spread first = SpreadOf(coded, Rgb(red));
+    const Spread second = SpreadOf(coded, Rgb(green));
+    EXPECT_EQ(SpreadOf(plain, Rgb(red)).count, 0);
+    EXPECT_GT(palette.count - SpreadOf(plain, Rgb(w->Palette().Get(2))).count, 200);
+    EXPECT_GT(first.count, 200);
+    EXPECT_GT(second.count, 200);
+    // The points lie left to right and rise: each colour stands at its point.
+    EXPECT_LT(first.x, second.x);
+    EXPECT_GT(first.y, second.y);
+}
+
+// The symbols of a surface take the colours of the field's matrix at their grid
+// position, row by row.
+TEST_F(ErrorBarsTest, SurfaceSymbolsTakeTheirColoursFromTheFieldsMatrix) {
+    InstallSurfacePainter();
+    Diagram* d = NewDiagram(kDiagram3D);
+    for (int32_t kind = 0; kind < 3; ++kind) {
+        AxisDesc desc;
+        desc.Init(kind, 0);
+        AddAxisFromDesc(*d, desc);
+    }
+    const int32_t sizes[2] = {2, 3};
+    auto* z = new Arry;
+    z->ConstructN(kArryDouble, 2, sizes);
+    const uint32_t colours[2][3] = {{0x2040E0, 0x30C040, 0xD03020}, {0x80E0E0, 0xE040B0, 0x60A0F0}};
+    Arry& codes = client.Set(0).Z;
+    codes.ConstructN(kArryDouble, 2, sizes);
+    for (int32_t i = 0; i < 2; ++i)
+        for (int32_t k = 0; k < 3; ++k) {
+            *static_cast<double*>(z->Array2DElementPtr(i, k)) = 1 + i + k;
+            *static_cast<double*>(codes.Array2DElementPtr(i, k)) = -double(colours[i][k]);
+        }
+    Curve* c = AddCurveFromArrays(*d, Values({0, 1}), Values({0, 1, 2}), z, 1, true, false);
+    c->colorIndex = 1;
+    c->symbolType = 17;
+    c->symbolSize = 300;
+    c->surfaceLines = 0;
+    const double ranges[3][2] = {{-0.5, 1.5}, {-0.5, 2.5}, {0, 4}};
+    for (int32_t kind = 0; kind < 3; ++kind)
+        AxesOf(*d).AxisAt(kind, 0)->SetRange(ranges[kind][0], ranges[kind][1], 0);
+    d = Show(d);
+    Open<KurvenDialog>(CM_CURVE_COLOURSCALES, [&](KurvenDialog& dlg) {
+        ChooseColourField(driver, dlg, {2787}, 2578, 2584); // field "+Z"
+    });
+    c = CurvesOf(*d).CurveAt(0);
+    ASSERT_GE(c->colorSource, 7);
+    const QImage coded = DrawnPage(*w);
+    for (int32_t i = 0; i < 2; ++i)
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_GT(SpreadOf(coded, Rgb(colours[i][k])).count, 50) << i << ", " << k;
 }
 
 } // namespace

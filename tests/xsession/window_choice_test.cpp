@@ -1,6 +1,7 @@
 // The windows inside the main window as a person switches between them: an
 // entry of the "Fenster" menu's window list makes its window the active one,
-// so that the menu bar, the keys and typed text that follow act on it.
+// so that the menu bar, the keys and typed text that follow act on it; and as
+// typed statements in the command window find them.
 #include "real_program_fixture.h"
 
 #include <QString>
@@ -54,6 +55,27 @@ TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {
         ActiveWindowText([](const QString& copied) { return copied.contains("drei"); });
     EXPECT_TRUE(text.contains("einsdrei")) << text.toStdString();
     EXPECT_FALSE(text.contains("zwei")) << text.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A fit window opened by its key ("Fenster > Kurvenfit", Strg+F) is found from
+// the command window by kind and number and by its caption; THIS is the
+// command window's own handle.
+TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself) {
+    Start();
+    OpenCommandWindow();
+    ASSERT_TRUE(session.Keys({"ctrl+f"}));
+    // The new fit window is in front; the command window comes back by its key.
+    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
+    const QStringList answers = AnswersOf({
+        "?FIND(3,1).HANDLE()",
+        "?FIND(3,\"Kurvenfit 1\").HANDLE()",
+        "?FIND(3,2).HANDLE()",
+        "?THIS.HANDLE()",
+        "?THIS.ISVALID()",
+    });
+    EXPECT_EQ(answers, (QStringList{"10303", "10303", "0", "5099", "1"}))
+        << answers.join('|').toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }
 

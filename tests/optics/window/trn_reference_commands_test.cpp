@@ -100,16 +100,13 @@ protected:
         d.LoadLayer();
         return layer;
     }
-    // The second record of the standard file in the layer's table; the model
-    // puts the layer's n(E=0) into the first n value.
+    // The second record of the standard file in the layer's table, every point
+    // of it, behind the point nu = 0 with the layer's n(E=0) that the model
+    // takes the table's first point as.
     static void ExpectTitanoxid(const OpticLayer& layer) {
-        EXPECT_EQ(Column(layer.reference.X), (std::vector<double>{10000.0, 20000.0, 30000.0}));
-        const std::vector<double> n = Column(layer.reference.Y);
-        ASSERT_EQ(n.size(), 3u);
-        EXPECT_EQ(n[0], layer.p.indexE0);
-        EXPECT_EQ(n[1], 3.1);
-        EXPECT_EQ(n[2], 3.2);
-        EXPECT_EQ(Column(layer.reference.Z), (std::vector<double>{0.0, 0.01, 0.04}));
+        EXPECT_EQ(Column(layer.reference.X), (std::vector<double>{0.0, 10000.0, 20000.0, 30000.0}));
+        EXPECT_EQ(Column(layer.reference.Y), (std::vector<double>{layer.p.indexE0, 3.0, 3.1, 3.2}));
+        EXPECT_EQ(Column(layer.reference.Z), (std::vector<double>{0.0, 0.0, 0.01, 0.04}));
     }
     static bool CommandEnabled(TrnFrame* f, int id) {
         win::CommandEnabler ce;
@@ -149,7 +146,7 @@ TEST_F(OpticsReferenceTest, AnEntryOfTheStandardFileBecomesTheLayersTableAndIsCh
     EXPECT_TRUE(layer.reference.SourceIs(ord.c_str()));
     EXPECT_EQ(layer.reference.SourceId(), 1);
     EXPECT_EQ(layer.p.ownBasisOn, 1);
-    EXPECT_EQ(d->Grid()->RowCount(), 3);
+    EXPECT_EQ(d->Grid()->RowCount(), 4);
     EXPECT_NE(Column(f->Evaluation().model[0]), before);
 
     // Opened again: the standard file with that entry.
@@ -239,10 +236,10 @@ TEST_F(OpticsReferenceTest, AFileDroppedOnTheTableBecomesTheLayersTable) {
     EXPECT_EQ(layer.p.ownBasisOn, 1);
     EXPECT_EQ(d->Grid(), &grid);
     EXPECT_TRUE(grid.Editable());
-    ASSERT_EQ(grid.RowCount(), 3);
-    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(2, 1)), 30000.0 * 1.23981e-4);
-    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(2, 2)), 3.2);
-    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(2, 3)), 0.04);
+    ASSERT_EQ(grid.RowCount(), 4);
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(3, 1)), 30000.0 * 1.23981e-4);
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(3, 2)), 3.2);
+    EXPECT_EQ(*static_cast<const double*>(grid.GetCell(3, 3)), 0.04);
     EXPECT_TRUE(f->State() & kWinModified);
     EXPECT_NE(Column(f->Evaluation().model[0]), before);
 
@@ -268,7 +265,7 @@ TEST_F(OpticsReferenceTest, AFileDroppedOnTheTableBecomesTheLayersTable) {
     EXPECT_EQ(driver.Boxes()[0].text, "Kann keine Daten finden!");
     ExpectTitanoxid(layer);
     EXPECT_TRUE(layer.reference.SourceIs(ord.c_str()));
-    EXPECT_EQ(grid.RowCount(), 3);
+    EXPECT_EQ(grid.RowCount(), 4);
     EXPECT_FALSE(f->State() & kWinModified);
     EXPECT_EQ(Column(f->Evaluation().model[0]), loaded);
 }
@@ -343,15 +340,65 @@ TEST_F(OpticsReferenceTest, AReferenceTextFileShowsItsImportDialogFirst) {
     EXPECT_TRUE(nkChosen);
     EXPECT_EQ(kColumn, "3");
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
-    // 400 .. 800 nm are 25000 .. 12500 1/cm; k as read, n past its first value
-    // (the model's n at E = 0).
+    // 400 .. 800 nm are 25000 .. 12500 1/cm, behind the point nu = 0 of the
+    // model's n at E = 0; k as read.
+    const std::vector<double> x = Column(layer.reference.X);
+    ASSERT_EQ(x.size(), 6u);
+    EXPECT_EQ(x.front(), 0.0);
+    EXPECT_DOUBLE_EQ(x[1], 12500.0);
+    EXPECT_DOUBLE_EQ(x.back(), 25000.0);
+    const std::vector<double> k = Column(layer.reference.Z);
+    ASSERT_EQ(k.size(), 6u);
+    EXPECT_NEAR(k.back(), 0.0, 1e-12);
+    EXPECT_NEAR(k[1], 0.04, 1e-12);
+}
+
+// A table loaded over the layer's one row 0 eV / n(E=0), whose n cell is the
+// current one: every point of the file stands in the table, in the grid and in
+// the model's table, behind the row of n(E=0); no row of the old table is left.
+TEST_F(OpticsReferenceTest, ALoadedTableKeepsEveryPointOfTheFile) {
+    const std::string text = dir.filePath("micron.txt").toStdString();
+    {
+        std::ofstream out(text);
+        out << "0.5 1.5 0\n1.0 1.6 0\n1.5 1.7 0\n2.0 1.8 0\n";
+    }
+    TrnFrame* f = OpenOnSpectrum();
+    ASSERT_NE(f, nullptr);
+    MLSimDialog* d = OpenNkPage(f);
+    ASSERT_NE(d, nullptr);
+    OpticLayer& layer = FirstLayerWithoutBasis(f, *d);
+    layer.p.indexE0 = 1.52;
+    layer.p.ownBasisOn = 1;
+    d->LoadLayer();
+    LayerGrid& grid = *d->Grid();
+    ASSERT_EQ(grid.RowCount(), 1);
+    grid.SetCurrentCell(0, 2);
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::TypeText(w, IDC_REF_FILE, text);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Click(w, 7884); // "n"
+        win::TestDriver::Click(w, 7870); // "micron"
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    win::TestDriver::Click(*d, IDC_MODEL_LOADNK);
+    Settle();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    // The model has run on the table (it sets the first n to n(E=0)).
     const std::vector<double> x = Column(layer.reference.X);
     ASSERT_EQ(x.size(), 5u);
-    EXPECT_DOUBLE_EQ(std::max(x.front(), x.back()), 25000.0);
-    EXPECT_DOUBLE_EQ(std::min(x.front(), x.back()), 12500.0);
-    const std::vector<double> k = Column(layer.reference.Z);
-    ASSERT_EQ(k.size(), 5u);
-    EXPECT_NEAR(std::max(k.front(), k.back()), 0.04, 1e-12);
+    const double wavenumbers[5] = {0, 1e4 / 2.0, 1e4 / 1.5, 1e4 / 1.0, 1e4 / 0.5};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(x[i], wavenumbers[i], 1e-6) << i;
+    EXPECT_EQ(Column(layer.reference.Y), (std::vector<double>{1.52, 1.8, 1.7, 1.6, 1.5}));
+    ASSERT_EQ(grid.RowCount(), 5);
+    const double shown[5][2] = {
+        {0, 1.52}, {0.6199, 1.8}, {0.82654, 1.7}, {1.2398, 1.6}, {2.4796, 1.5}};
+    for (int32_t row = 0; row < 5; ++row) {
+        EXPECT_NEAR(*static_cast<const double*>(grid.GetCell(row, 1)), shown[row][0], 1e-4) << row;
+        EXPECT_EQ(*static_cast<const double*>(grid.GetCell(row, 2)), shown[row][1]) << row;
+    }
 }
 
 // The spectrum of the fixture is a transmission: 8325 writes n = (1 + sqrt|1 -
