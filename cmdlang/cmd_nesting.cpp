@@ -61,14 +61,14 @@ size_t CmdNestingReserve(size_t stackSize) {
     return std::min(kSanitized ? kSanitizedReserve : kReserve, stackSize / 4);
 }
 
-bool CmdStackRoomLeft() {
+bool CmdStackRoomLeft(size_t extra) {
     thread_local const uintptr_t floor = StackFloor();
     // The frame's own address: a local variable may live on the sanitizer's
     // separate stack of frames.
     const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-    return floor == 0 || here > floor;
+    return floor == 0 || here > floor + extra;
 }
 
-void CmdCheckNesting() {
-    if (!CmdStackRoomLeft()) throw MathError(kCmdNestedTooDeep);
+void CmdCheckNesting(size_t extra) {
+    if (!CmdStackRoomLeft(extra)) throw MathError(kCmdNestedTooDeep);
 }

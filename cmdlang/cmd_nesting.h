@@ -14,10 +14,17 @@ extern const char kCmdNestedTooDeep[];
 // Whether the calling thread's stack still has room for one more level: the
 // stack left below the caller is more than the reserve a statement may need
 // (CmdNestingReserve).
-bool CmdStackRoomLeft();
+// `extra`: room asked for beyond that (an entry point that starts a whole level
+// below it asks for kCmdLevelRoom).
+bool CmdStackRoomLeft(size_t extra = 0);
 
-// Throws MathError(kCmdNestedTooDeep) when CmdStackRoomLeft() is false.
-void CmdCheckNesting();
+// What one level of a nested command file or text takes of the stack between its
+// entry point and its first statement's check, with room to spare (measured: a
+// few kB).
+inline constexpr size_t kCmdLevelRoom = 64 * 1024;
+
+// Throws MathError(kCmdNestedTooDeep) when CmdStackRoomLeft(extra) is false.
+void CmdCheckNesting(size_t extra = 0);
 
 // The stack a single level may use below an entry point's check, in bytes, for
 // a thread whose stack is `stackSize` bytes large.

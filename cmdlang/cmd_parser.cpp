@@ -87,7 +87,7 @@ bool CmdParser::Measure(CmdNode* node) {
     const bool listLink = node->kind == kNodeComma && (node->flags & kNodeListLink);
     node->depth = listLink ? below : below + 1;
     if (node->depth > kMaxTreeDepth) {
-        SetError(kSynUnknownExpression);
+        SetError(kSynTooLong);
         return false;
     }
     return true;
@@ -194,7 +194,7 @@ CmdNode* CmdParser::ParseList() {
 CmdNode* CmdParser::ParseAssignment() {
     NestingGuard guard(nesting);
     if (nesting > kMaxNesting) {
-        SetError(kSynUnknownExpression);
+        SetError(kSynTooDeep);
         return nullptr;
     }
     CmdNode* left = ParseBinary(0);
@@ -235,7 +235,7 @@ CmdNode* CmdParser::ParseBinary(int32_t level) {
 CmdNode* CmdParser::ParsePrefix() {
     NestingGuard guard(nesting);
     if (nesting > kMaxNesting) {
-        SetError(kSynUnknownExpression);
+        SetError(kSynTooDeep);
         return nullptr;
     }
     NextToken();

@@ -21,7 +21,7 @@ class CmdParser : public CmdTokeniser {
 public:
     // Nesting of operands (parentheses, prefix operators, calls) and depth of the
     // tree are bounded, so absurd input gets an error instead of exhausting the
-    // stack; both report "Unbekannter Ausdruck".
+    // stack; each reports its own limit.
     static constexpr int32_t kMaxNesting = 200;
     static constexpr int32_t kMaxTreeDepth = 1000;
 

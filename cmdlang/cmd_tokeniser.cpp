@@ -43,6 +43,10 @@ const char* const kSyntaxTexts[kSynErrorCount] = {
     "Diese Funktion kann nur auf Objekte angewandt werden",
     "Bezeichner erwartet",
     "Kein gültiger Bezeichner",
+    "Ausdruck zu tief verschachtelt (höchstens 200 Ebenen aus Klammern, Vorzeichen und "
+    "Aufrufen)",
+    "Ausdruck zu lang (höchstens 1000 Operationen hintereinander; bitte auf mehrere Zeilen "
+    "verteilen)",
 };
 
 // The two-character operators the tokeniser tries before single characters;

@@ -35,7 +35,9 @@ enum : int32_t {
     kSynObjectOnly = 14,
     kSynNameExpected = 15,
     kSynBadName = 16,
-    kSynErrorCount = 17,
+    kSynTooDeep = 17,
+    kSynTooLong = 18,
+    kSynErrorCount = 19,
 };
 
 struct CmdToken {

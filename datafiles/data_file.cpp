@@ -176,12 +176,17 @@ int32_t DataFile::CloseHandle() {
     }
     handle = 0;
     if (replacing) {
+        // A program that still appends to the old file finishes first; one that
+        // waits for it finds the new file under the name.
+        const int32_t guard =
+            writeError != 0 || code != 0 ? 0 : LockFileToReplace(replaceTarget.c_str(), &code);
         if (writeError != 0 || code != 0) {
             win::RemoveFile(replaceTemp);
         } else if (win::RenameFile(replaceTemp, replaceTarget) != 0) {
             code = FileErrorFromErrno(errno, kFileAccessDenied);
             win::RemoveFile(replaceTemp);
         }
+        if (guard > 0) ::close(guard);
     }
     replaceTemp.clear();
     replaceTarget.clear();
@@ -228,7 +233,9 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
         // Must not take over a file that appeared in the meantime.
         return OpenCreated(name, O_CREAT | O_EXCL | O_RDWR);
     case 1:
-        // A device or pipe is written as it is; renaming over it would replace it.
+        // A device that may be opened (the null and full ones) is written as it
+        // is; renaming over it would replace it. Pipes and the like are refused
+        // by the open.
         if (exists && !S_ISREG(st.st_mode)) return OpenCreated(name, O_WRONLY);
         // A file its owner protected is refused, as a truncating open would be.
         if (exists && ::access(native.c_str(), W_OK) != 0)
@@ -236,13 +243,15 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
         return OpenReplacement(name, exists ? &st : nullptr);
     case 2:
     case 3: {
-        if (!exists) {
-            if (mode == 3) return FileErrorText(kFileNotFound);
-            return OpenCreated(name, O_CREAT | O_RDWR);
-        }
-        if (const char* error = OpenRead(name, true)) return error;
+        if (!exists && mode == 3) return FileErrorText(kFileNotFound);
+        // Under the lock also when the file is made here: a second program that
+        // makes it at the same moment waits and then appends.
+        int32_t code = kFileOk;
+        const int32_t fd = OpenLockedDescriptor(name, O_RDWR | (mode == 2 ? O_CREAT : 0), &code);
+        if (fd < 0) return FileErrorText(code);
+        handle = fd;
         if (::lseek(handle, 0, SEEK_END) < 0) {
-            const int32_t code = FileErrorFromErrno(errno, kFileBadHandle);
+            code = FileErrorFromErrno(errno, kFileBadHandle);
             Close(false);
             return FileErrorText(code);
         }

@@ -53,7 +53,10 @@ public:
     // the old file's permissions); the old file stays untouched until then and
     // after any failed write or abandoned replacement, and no temporary file is left
     // behind. A file without write permission is refused ("Zugriff nicht
-    // gestattet"); a device or pipe is written directly.
+    // gestattet"); the null and full devices are written directly, a named pipe,
+    // socket or other device is refused before it is opened. Appending (2 and 3)
+    // holds the file under an exclusive lock from its opening to its close, so
+    // that two programs appending to one file take turns.
     const char* OpenWrite(const char* name, int32_t mode);
     // Adopts a descriptor opened elsewhere and positions it at 0; a handle of 0 or
     // below gives "Pfad/Datei nicht gefunden".

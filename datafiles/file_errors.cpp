@@ -62,6 +62,13 @@ const char* FileErrorText(int32_t code) {
         return "Zugriff nicht gestattet";
     case kFileTooManyOpen:
         return "Zu viele Dateien offen";
+    case kFileNotRegular:
+        return "Keine gewöhnliche Datei (benannte Pipe, Socket oder Gerät): sie wird nicht "
+               "geöffnet";
+    case kFileLocked:
+        return "Die Datei wird gerade von einem anderen Programm beschrieben (gesperrt)";
+    case kFileNameTooLong:
+        return "Pfad/Dateiname zu lang (höchstens 255 Zeichen je Name, 4095 im ganzen Pfad)";
     default:
         break;
     }
@@ -87,11 +94,15 @@ int32_t FileErrorFromErrno(int err, int32_t fallback) {
         return fallback;
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG:
     case ELOOP:
+        return kFileNotFound;
     case ENXIO:
     case ENODEV:
-        return kFileNotFound;
+        return kFileNotRegular;
+    case EWOULDBLOCK:
+        return kFileLocked;
+    case ENAMETOOLONG:
+        return kFileNameTooLong;
     case EBADF:
         return kFileBadHandle;
     case EACCES:

@@ -10,9 +10,12 @@ class AnyError;
 enum FileErrorCode : int32_t {
     kFileOk = 0,
     kFileNotFound = 2,      // C runtime ENOENT
+    kFileNotRegular = 6,    // ENXIO: a named pipe, socket or device, never opened
     kFileBadHandle = 9,     // C runtime EBADF
+    kFileLocked = 11,       // EWOULDBLOCK: another program kept its lock on the file
     kFileAccessDenied = 13, // C runtime EACCES
     kFileTooManyOpen = 24,  // C runtime EMFILE
+    kFileNameTooLong = 36,  // ENAMETOOLONG
     kFileDiskFull = 17220,
     kFileNotOpenForRead = 17221,
     kFileHeaderOverflow = 17222,
@@ -59,7 +62,9 @@ const char* ExceptionErrorText(const AnyError& error);
 // runtime (ENOENT, EBADF, EACCES, EMFILE) keep their meaning; Linux errors that
 // have a Windows counterpart in the table are folded onto it (ENOSPC, EDQUOT and
 // EFBIG are a full disk, EPERM, EROFS and EISDIR a denied access, ENFILE too many
-// open files, ENOTDIR and ENAMETOOLONG a path not found, EEXIST an existing target);
+// open files, ENOTDIR a path not found, EEXIST an existing target); ENXIO and
+// ENODEV (what is not a file), EWOULDBLOCK (a lock kept by another program) and
+// ENAMETOOLONG keep codes and texts of their own;
 // any other errno stays as it is and reads as "Unbekannter Fehler". An errno of 0
 // gives `fallback`, so that a failure is never reported as success.
 int32_t FileErrorFromErrno(int err, int32_t fallback);

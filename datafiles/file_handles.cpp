@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 int32_t OpenDescriptor(const char* name, int flags, int32_t* code) {
     *code = kFileOk;
@@ -44,8 +46,54 @@ int32_t OpenDescriptor(const char* name, int flags, int32_t* code) {
 
 const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle) {
     int32_t code = kFileOk;
-    *handle = OpenDescriptor(name, readWrite ? O_RDWR : O_RDONLY, &code);
+    *handle = readWrite ? OpenLockedDescriptor(name, O_RDWR, &code)
+                        : OpenDescriptor(name, O_RDONLY, &code);
     return FileErrorText(code);
+}
+
+namespace {
+
+// The lock on an open descriptor within what is left of the wait; 0 or the code.
+int32_t LockWithin(int32_t fd, std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    const int err = win::LockFile(fd, int(std::max<int64_t>(0, left.count())));
+    return err == 0 ? kFileOk : FileErrorFromErrno(err, kFileLocked);
+}
+
+} // namespace
+
+int32_t OpenLockedDescriptor(const char* name, int flags, int32_t* code) {
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kFileLockWaitMs);
+    for (;;) {
+        const int32_t fd = OpenDescriptor(name, flags, code);
+        if (fd < 0) return fd;
+        *code = LockWithin(fd, deadline);
+        if (*code == kFileOk && win::IsFileAtPath(fd, name)) return fd;
+        ::close(fd);
+        if (*code != kFileOk) return -1;
+        // The name took another file while we waited: that one is locked now.
+        if (std::chrono::steady_clock::now() >= deadline) {
+            *code = kFileLocked;
+            return -1;
+        }
+    }
+}
+
+int32_t LockFileToReplace(const char* name, int32_t* code) {
+    *code = kFileOk;
+    // Nothing to wait for where no file is, or none that can be opened to lock.
+    const int32_t fd = OpenDescriptor(name, O_RDONLY, code);
+    if (fd < 0) {
+        *code = kFileOk;
+        return 0;
+    }
+    *code = LockWithin(fd, std::chrono::steady_clock::now() +
+                               std::chrono::milliseconds(kFileLockWaitMs));
+    if (*code == kFileOk) return fd;
+    ::close(fd);
+    return -1;
 }
 
 int32_t ReadHandleCode(int32_t handle, void* buffer, uint32_t n) {

@@ -8,8 +8,25 @@
 // Opens the file read-only or read-write; the descriptor (also an invalid one, -1)
 // goes to `handle`. Folders cannot be opened ("Zugriff nicht gestattet"). Returns
 // the error text, null on success; a failure without a C error gives
-// "Pfad/Datei nicht gefunden".
+// "Pfad/Datei nicht gefunden". A file opened read-write is held under an exclusive
+// lock until it is closed (OpenLockedDescriptor).
 const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle);
+
+// How long a writer waits for another program that holds the lock of the file.
+constexpr int kFileLockWaitMs = 10000;
+
+// OpenDescriptor for a writer that reads what is there before it adds to it: the
+// descriptor holds an exclusive lock on the file, so that a second program that
+// does the same waits until the first one closed the file. Waits for the lock up to
+// kFileLockWaitMs ("gesperrt", kFileLocked, after that); a file that another
+// program replaced or removed during the wait is opened again by its name.
+int32_t OpenLockedDescriptor(const char* name, int flags, int32_t* code);
+
+// Locks the existing file of that name for the moment its replacement is renamed
+// over it, so that no writer of the old file is still adding to it then. Returns a
+// descriptor to close after the rename (0 when no file was there to lock), or -1
+// with the code of the failure.
+int32_t LockFileToReplace(const char* name, int32_t* code);
 
 // Opens with explicit open(2) flags (O_CLOEXEC is added); returns the descriptor
 // (never 0, so that an open file is always above 0) or -1 with the file error code

@@ -6,6 +6,7 @@
 #include "cmdlang/cmd_dialog_requests.h"
 #include "core/strings/new_str.h"
 #include "datafiles/data_file.h"
+#include "datafiles/file_errors.h"
 #include "docwin/cmd_pipes.h"
 #include "docwin/cmd_programs.h"
 #include "platform/files/native_path.h"
@@ -20,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -360,7 +362,10 @@ int32_t CmdFrame::ReadTextFile(NewStr* text, const char* name, const int32_t* ra
     std::string content;
     switch (ReadWholeFile(path, content)) {
     case FileRead::kCannotOpen:
-        FileErrorBox(path.c_str(), kNotFound);
+        // What is no file (a named pipe) and a name too long say so.
+        FileErrorBox(path.c_str(), errno == ENXIO || errno == ENAMETOOLONG
+                                       ? FileErrorText(FileErrorFromErrno(errno, kFileNotFound))
+                                       : kNotFound);
         return -1;
     case FileRead::kReadFailed:
         FileErrorBox(path.c_str(), kReadFailed);

@@ -93,6 +93,7 @@ std::string FileEdit::StreamOut(uint32_t format) const {
 
 bool FileEdit::Read(const char* name) {
     const std::string file = name ? name : fileName_;
+    if (win::CheckFileKind(file) != 0) return false;
     QFile in(NativeName(file));
     if (!in.open(QIODevice::ReadOnly)) return false;
     const QByteArray bytes = in.readAll();
@@ -246,6 +247,7 @@ bool FileEdit::SaveAsWithFormat(bool automatic) {
 bool FileEdit::Write(const char* name) const {
     const std::string bytes = StreamOut(streamFormat_ & ~kStreamSelection);
     // The old file stays until the new one is complete.
+    if (name && win::CheckFileKind(name) != 0) return false;
     QSaveFile out(NativeName(name));
     if (!out.open(QIODevice::WriteOnly)) return false;
     if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {

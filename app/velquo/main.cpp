@@ -58,9 +58,12 @@ namespace {
 
 int g_termPipe[2] = {-1, -1};
 
-// SIGTERM ends the program as its own end does (the loop returns, what must be
-// ended at exit is ended, the office with its private folder among it): the
-// handler only writes a byte that the loop reads.
+void EndEvenIfBusy();
+
+// SIGTERM ends the program as its own end does (the settings are written as by
+// "Beenden", without questions; the loop returns, what must be ended at exit is
+// ended, the office with its private folder among it): the handler only writes a
+// byte that the loop reads.
 void EndOnSigterm() {
     if (::pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action {};
@@ -76,7 +79,14 @@ void EndOnSigterm() {
         char byte;
         while (::read(g_termPipe[0], &byte, 1) > 0) {
         }
+        static bool ending = false;
+        if (ending) return;
+        ending = true;
+        VelquoApp::SaveSettings();
         QCoreApplication::exit(0);
+        // A job or a wait of a script that runs a loop of its own does not hold
+        // the end.
+        EndEvenIfBusy();
     });
 }
 

@@ -19,6 +19,7 @@ const char kScalarOrVector[] = "Skalar oder eindimensionales Array erwartet!";
 const char kTooManyDims[] = "Die Dimensionszahl ist zu groß!";
 const char kZeroSize[] = "Dimensionsgrößen dürfen nicht null sein!";
 const char kTooManyElements[] = "Zu viele Elemente für ein Array!";
+const char kBadSize[] = "Ungültige Dimensionsgröße (negativ oder keine Zahl)!";
 
 bool IsOneDimensional(const CmdValue& v) {
     return v.IsArray() && v.array && v.array->Descriptors() && v.array->NumDims() == 1;
@@ -193,7 +194,7 @@ int32_t ReadIntList(const CmdValue* args, int32_t count, ArryShape& list, int32_
         const int32_t size = out[j];
         if (size == 0 && mode == kIntListOptSizes) continue;
         FailIf(size == 0, kZeroSize);
-        FailIf(size < 0, kTooManyElements);
+        FailIf(size < 0, kBadSize);
         product *= size;
         FailIf(product > INT32_MAX, kTooManyElements);
     }

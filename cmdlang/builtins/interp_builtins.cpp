@@ -519,10 +519,11 @@ CMD_HANDLER(BuiltinEXEC) {
         const char* dot = std::strrchr(base, '.');
         if (!dot && *text) name.Append(mode == 0 ? ".dcm" : ".exe");
     }
-    // A command file or text runs inside this statement: one level deeper.
-    if ((mode & 255) <= 2) CmdCheckNesting();
-    // A command file or text runs inside this statement: one level deeper.
-    if ((mode & 255) <= 2) CmdCheckNesting();
+    // A command file or text runs inside this statement: one level deeper. The
+    // room for that whole level is asked for here, so that a file that runs
+    // itself ends at its EXEC line, which the error then quotes, and not at a
+    // statement inside the deepest file.
+    if ((mode & 255) <= 2) CmdCheckNesting(kCmdLevelRoom);
     CmdRequest request;
     request.type = kReqExec;
     request.param1 = reinterpret_cast<intptr_t>(name.Text());

@@ -2,6 +2,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_dispatch.h"
+#include "datafiles/file_errors.h"
 #include "datafiles/unknown_file.h"
 #include "platform/base/clipboard.h"
 #include "platform/base/win_constants.h"
@@ -68,6 +69,7 @@ double WeightedGrey(QRgb c) {
 
 bool IsTiffFile(const std::string& name) {
     char head[4] = {};
+    if (win::CheckFileKind(name) != 0) return false;
     std::FILE* f = std::fopen(win::PathToNative(name).c_str(), "rb");
     if (!f) return false;
     const size_t n = std::fread(head, 1, sizeof head, f);
@@ -79,6 +81,7 @@ bool IsTiffFile(const std::string& name) {
 const char* ReadTiffFile(const char* name, QImage& image) {
     // A frame of more pixels than this is refused before anything is allocated.
     constexpr uint64_t kMaxPixels = uint64_t(1) << 28;
+    if (win::CheckFileKind(name) != 0) return FileErrorText(kFileNotRegular);
     TIFF* tif = TIFFOpen(win::PathToNative(name).c_str(), "r");
     if (!tif) return "Die TIFF-Datei kann nicht geöffnet werden!";
     uint32_t width = 0, height = 0;

@@ -274,6 +274,11 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
     status = 0;
     dataBytes = 0;
     const std::string native = win::PathToNative(path);
+    // A named pipe or device would hold the library's open.
+    if (win::CheckFileKind(path) != 0) {
+        status = FILE_NOT_OPENED;
+        return nullptr;
+    }
     if (!HeadersFitTheLibrary(native)) return nullptr;
     fitsfile* f = nullptr;
     int s = 0;

@@ -130,6 +130,7 @@ void AppendLine(std::string& text, const char* label, const std::string& value) 
 } // namespace
 
 int32_t ReadAndorFile(const char* path, int32_t frame, ImageFileIter* r, bool infoOnly) {
+    if (win::CheckFileKind(path) != 0) return 0;
     std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return 0;
     const int64_t fileSize = FileSize(in);
@@ -288,7 +289,7 @@ int32_t ReadAndorFile(const char* path, int32_t frame, ImageFileIter* r, bool in
 // --- Camera frames -------------------------------------------------------------
 
 bool ReadCameraFrame(const char* path, int32_t frame, ImageFileIter& r, bool infoOnly) {
-    if (frame != 0) return false;
+    if (frame != 0 || win::CheckFileKind(path) != 0) return false;
     std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return false;
     const int64_t size = FileSize(in);
@@ -415,7 +416,9 @@ bool ReadTextImage(const char* path, int32_t frame, ImageFileIter& r, bool infoO
         r.SetError(kTextImageOneImage);
         return false;
     }
-    std::ifstream in(win::PathToNative(path), std::ios::binary);
+    // A named pipe or device is never opened: it reads as no file.
+    std::ifstream in;
+    if (win::CheckFileKind(path) == 0) in.open(win::PathToNative(path), std::ios::binary);
     const int64_t fileSize = in ? FileSize(in) : 0;
     std::string first;
     if (!in || !std::getline(in, first)) {

@@ -282,6 +282,8 @@ public:
     // taken from the end of LibRaw's identification and put back when the
     // switch keeps odd margins.
     int OpenFile(std::string_view path) {
+        // A named pipe or device would hold the library's open.
+        if (win::CheckFileKind(path) != 0) return LIBRAW_IO_ERROR;
         set_progress_handler(NoteSizes, this);
         const int result = open_file(win::PathToNative(path).c_str());
         set_progress_handler(nullptr, nullptr);
@@ -481,6 +483,7 @@ bool InterpolateWithLibRaw(DCLibRaw& raw, ImageFileIter& r, int32_t d, int32_t c
 } // namespace
 
 int32_t CountRawImages(std::string_view path) {
+    if (win::CheckFileKind(path) != 0) return 0;
     auto raw = NewDecoder();
     if (raw->open_file(win::PathToNative(path).c_str()) != LIBRAW_SUCCESS) return 0;
     return int32_t(raw->imgdata.idata.raw_count);

@@ -5,7 +5,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -49,9 +51,63 @@ std::string FullPath(std::string_view programPath) {
     return PathFromNative(path.lexically_normal().string());
 }
 
+namespace {
+
+// Regular files and folders; of the devices only those that hold nothing and
+// never block.
+bool IsOpenableKind(const struct stat& st) {
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
+    if (!S_ISCHR(st.st_mode)) return false;
+    // The memory devices: 1,3 null, 1,5 zero, 1,7 full.
+    const unsigned minorNumber = minor(st.st_rdev);
+    return major(st.st_rdev) == 1 && (minorNumber == 3 || minorNumber == 5 || minorNumber == 7);
+}
+
+} // namespace
+
+int CheckFileKind(std::string_view programPath) {
+    struct stat st {};
+    if (::stat(PathToNative(programPath).c_str(), &st) != 0) return 0;
+    return IsOpenableKind(st) ? 0 : ENXIO;
+}
+
 int OpenFile(std::string_view programPath, int flags, int mode) {
     const std::string native = PathToNative(programPath);
-    return ::open(native.c_str(), flags | O_CLOEXEC, mode);
+    struct stat st {};
+    if (::stat(native.c_str(), &st) == 0 && !IsOpenableKind(st)) {
+        errno = ENXIO;
+        return -1;
+    }
+    // Without waiting, should a pipe have taken the name since: the kind is
+    // checked again on what was opened.
+    const int fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    if (fd < 0) return -1;
+    if (::fstat(fd, &st) != 0 || !IsOpenableKind(st)) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK)) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+int LockFile(int fd, int timeoutMs) {
+    constexpr int kPauseMs = 10;
+    for (int waited = 0;; waited += kPauseMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) return errno;
+        if (waited >= timeoutMs) return EWOULDBLOCK;
+        ::usleep(kPauseMs * 1000);
+    }
+}
+
+bool IsFileAtPath(int fd, std::string_view programPath) {
+    struct stat opened {};
+    struct stat named {};
+    if (::fstat(fd, &opened) != 0 || ::stat(PathToNative(programPath).c_str(), &named) != 0)
+        return false;
+    return opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
 FileStat StatFile(std::string_view programPath) {
@@ -80,6 +136,12 @@ std::string TempPrefixFor(std::string_view programPath) {
 }
 
 int CreateTempBeside(std::string_view programPath, std::string& tempNative) {
+    // The rename at the end would put a file in the place of a pipe or device.
+    struct stat st {};
+    if (::stat(PathToNative(programPath).c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : ENXIO;
+        return -1;
+    }
     RemoveStaleTemps(programPath);
     // The process id in the name tells a later run whether the save still runs.
     tempNative =
@@ -98,27 +160,43 @@ bool FinishTempBeside(const std::string& tempNative, std::string_view programPat
     return ok;
 }
 
+namespace {
+
+// The process id in a temporary file's name "<target>.~<pid>-<unique>.tmp", 0 when
+// the name is none.
+long TempFileProcess(std::string_view name) {
+    if (name.size() < 4 || name.substr(name.size() - 4) != ".tmp") return 0;
+    for (size_t at = name.find(".~", 1); at != std::string_view::npos;
+         at = name.find(".~", at + 1)) {
+        size_t i = at + 2;
+        long pid = 0;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000)
+            pid = pid * 10 + (name[i++] - '0');
+        if (i > at + 2 && i + 4 < name.size() && name[i] == '-' && pid > 0) return pid;
+    }
+    return 0;
+}
+
+} // namespace
+
 int RemoveStaleTemps(std::string_view programPath) {
     const std::string native = PathToNative(programPath);
     const size_t slash = native.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash + 1);
-    const std::string prefix =
-        (slash == std::string::npos ? native : native.substr(slash + 1)) + ".~";
+    return RemoveStaleTempsIn(
+        PathFromNative(slash == std::string::npos ? "." : native.substr(0, slash + 1)));
+}
+
+int RemoveStaleTempsIn(std::string_view programFolder) {
+    std::string folder = PathToNative(programFolder);
+    if (folder.empty()) folder = ".";
+    if (folder.back() != '/') folder += '/';
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     std::vector<std::string> stale;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() + 6 || name.substr(0, prefix.size()) != prefix ||
-            name.substr(name.size() - 4) != ".tmp")
-            continue;
-        // The process id: digits up to the "-".
-        size_t i = prefix.size();
-        long pid = 0;
-        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 100000000)
-            pid = pid * 10 + (name[i++] - '0');
-        if (i == prefix.size() || i >= name.size() || name[i] != '-' || pid <= 0) continue;
-        if (pid == long(::getpid())) continue;
+        const long pid = TempFileProcess(name);
+        if (pid <= 0 || pid == long(::getpid())) continue;
         // A process that runs (or that we may not signal) keeps its file.
         if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
         stale.emplace_back(name);
@@ -126,7 +204,7 @@ int RemoveStaleTemps(std::string_view programPath) {
     ::closedir(dir);
     int removed = 0;
     for (const std::string& name : stale) {
-        const std::string path = slash == std::string::npos ? name : folder + name;
+        const std::string path = folder + name;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlink(path.c_str()) == 0) ++removed;

@@ -30,8 +30,28 @@ bool IsDrivePath(std::string_view programPath);
 // drive path stays as it is: nothing on this system resolves it.
 std::string FullPath(std::string_view programPath);
 
-// open(2) on a program path; returns the descriptor or -1 with errno set.
+// open(2) on a program path; returns the descriptor or -1 with errno set. Only
+// what CheckFileKind lets pass is opened: anything else (a named pipe, which would
+// block the open until another program opens its other end, a socket, a device)
+// fails with ENXIO without being opened.
 int OpenFile(std::string_view programPath, int flags, int mode = 0644);
+
+// Whether the program may open what the path names as a file: 0 for a regular
+// file, a folder (its callers refuse it with their own words) or a name that does
+// not exist yet; ENXIO for a named pipe, a socket, a block device or a character
+// device. The exceptions are the character devices that hold nothing and never
+// block (the null, zero and full devices); the capture and port devices are
+// opened by their own code, never through this one.
+int CheckFileKind(std::string_view programPath);
+
+// Takes an exclusive advisory lock on the open file, so that two programs
+// writing one file take turns: tries again until `timeoutMs` have passed. 0, or
+// EWOULDBLOCK when another holder kept it so long (or the errno of a failure).
+// The lock ends with the last close of the descriptor.
+int LockFile(int fd, int timeoutMs);
+// Whether the open descriptor is still the file that the path names (it may have
+// been replaced or removed since it was opened).
+bool IsFileAtPath(int fd, std::string_view programPath);
 
 struct FileStat {
     bool exists = false;
@@ -51,15 +71,21 @@ int RemoveFile(std::string_view programPath);
 // Saves that never lose the old file: a temporary file in the target's folder,
 // with the permissions a new file gets (not the private ones of mkstemp). Returns
 // its descriptor, or -1; `tempNative` receives its file-system path. Its name is
-// TempPrefixFor(target) with the process id, "-", a unique part and ".tmp".
+// TempPrefixFor(target) with the process id, "-", a unique part and ".tmp". A
+// target that exists but is no regular file is refused (errno EISDIR for a folder,
+// ENXIO for a pipe, socket or device).
 int CreateTempBeside(std::string_view programPath, std::string& tempNative);
 // The start of the names of a target's temporary files: the target's path and ".~".
 std::string TempPrefixFor(std::string_view programPath);
-// Removes the temporary files that saves of the target left behind when their
-// process was killed: files named by TempPrefixFor(target), a process id, "-" and
-// anything ending in ".tmp", whose process no longer runs. Files of this process
-// and of running processes stay. The number of files removed.
+// Removes the temporary files that saves into the target's folder left behind
+// when their process was killed (RemoveStaleTempsIn of that folder): a killed
+// save of one name leaves nothing that a later save of another name beside it
+// keeps. The number of files removed.
 int RemoveStaleTemps(std::string_view programPath);
+// Removes the files of the folder named as TempPrefixFor(a target) with a process
+// id, "-", anything and ".tmp", whose process no longer runs. Files of this process
+// and of running processes stay, and only regular files go.
+int RemoveStaleTempsIn(std::string_view programFolder);
 // Renames the finished temporary file over the target when `ok`; otherwise, or
 // when the rename fails, removes it. The descriptor must be closed already.
 bool FinishTempBeside(const std::string& tempNative, std::string_view programPath, bool ok);

@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <cstring>
+#include <map>
+#include <mutex>
 
 namespace win {
 namespace {
@@ -52,15 +54,43 @@ std::function<void(const std::string&)>& WriteFailureHandler() {
 }
 
 // The status of the last sync: false, and the handler told once, when the file
-// could not be written.
+// could not be written. A file that could not be read (random bytes in it) is
+// rewritten all the same: that is no failure to write.
 bool Written(const QSettings& settings) {
-    if (settings.status() == QSettings::NoError) return true;
+    if (settings.status() != QSettings::AccessError) return true;
     static bool told = false;
     if (!told && WriteFailureHandler()) {
         told = true;
         WriteFailureHandler()(FromQString(settings.fileName()));
     }
     return false;
+}
+
+// The values that could not be written to their file (a read-only home, a
+// folder in the file's place): they hold for the rest of the session, so that
+// the defaults the program sets at its start work also then. By the file, the
+// group and the value's name.
+struct Unwritten {
+    std::mutex lock;
+    std::map<QString, QString> values;
+};
+
+Unwritten& UnwrittenValues() {
+    static Unwritten unwritten;
+    return unwritten;
+}
+
+QString UnwrittenKey(const QSettings& settings, const QString& name) {
+    return settings.fileName() + u'\n' + settings.group() + u'/' + name;
+}
+
+// Whether values of the settings' group wait in UnwrittenValues.
+bool HasUnwritten(const QSettings& settings) {
+    Unwritten& unwritten = UnwrittenValues();
+    const std::lock_guard<std::mutex> hold(unwritten.lock);
+    const QString prefix = UnwrittenKey(settings, {});
+    const auto at = unwritten.values.lower_bound(prefix);
+    return at != unwritten.values.end() && at->first.startsWith(prefix);
 }
 
 } // namespace
@@ -79,7 +109,9 @@ RegKey::RegKey(RegRoot root, std::string_view path, uint32_t access, bool create
         loc.organization, loc.application);
     settings->setFallbacksEnabled(false);
     if (!loc.group.isEmpty()) settings->beginGroup(loc.group);
-    if (!create && settings->childKeys().isEmpty() && settings->childGroups().isEmpty()) return;
+    if (!create && settings->childKeys().isEmpty() && settings->childGroups().isEmpty() &&
+        !HasUnwritten(*settings))
+        return;
     settings_ = std::move(settings);
 }
 
@@ -108,16 +140,34 @@ int32_t RegKey::SetValue(std::string_view name, uint32_t type, const void* data,
         const QByteArray raw(bytes ? bytes : "", bytes ? static_cast<qsizetype>(size) : 0);
         stored = QStringLiteral("hex(%1):").arg(type) + QString::fromLatin1(raw.toHex());
     }
-    settings_->setValue(EncodeName(name), stored);
+    const QString key = EncodeName(name);
+    settings_->setValue(key, stored);
     settings_->sync();
-    return Written(*settings_) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    const bool written = Written(*settings_);
+    Unwritten& unwritten = UnwrittenValues();
+    const std::lock_guard<std::mutex> hold(unwritten.lock);
+    if (written)
+        unwritten.values.erase(UnwrittenKey(*settings_, key));
+    else
+        unwritten.values[UnwrittenKey(*settings_, key)] = stored;
+    return written ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 bool RegKey::Load(std::string_view name, Stored& out) const {
     if (!settings_) return false;
-    const QVariant v = settings_->value(EncodeName(name));
-    if (!v.isValid()) return false;
-    const QString s = v.toString();
+    const QString key = EncodeName(name);
+    QString s;
+    {
+        Unwritten& unwritten = UnwrittenValues();
+        const std::lock_guard<std::mutex> hold(unwritten.lock);
+        const auto held = unwritten.values.find(UnwrittenKey(*settings_, key));
+        if (held != unwritten.values.end()) s = held->second;
+    }
+    if (s.isNull()) {
+        const QVariant v = settings_->value(key);
+        if (!v.isValid()) return false;
+        s = v.toString();
+    }
     if (s.startsWith(QStringLiteral("sz:"))) {
         out.type = REG_SZ;
         out.bytes = FromQString(s.mid(3));

@@ -263,9 +263,14 @@ bool VelquoApp::CanClose() {
     if (!g_frame) return true;
     if (Velquo* client = g_frame->Client(); client && !client->CanClose()) return false;
     ShowAppHelp(g_frame, 2, 0);
+    SaveSettings();
+    return true;
+}
+
+void VelquoApp::SaveSettings() {
+    if (!g_frame) return;
     if (GroupHarbor* harbor = g_frame->Harbor()) harbor->SaveLayout();
     g_frame->Send(WM_SAVESETTINGS, 0, 0);
-    return true;
 }
 
 void VelquoApp::RequestClose() {

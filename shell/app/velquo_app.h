@@ -25,6 +25,10 @@ public:
     // The program's close query: the frame and the client agree, then settings
     // are written. False keeps the program running.
     static bool CanClose();
+    // Writes the settings as the close does once it is agreed (window places, bar
+    // layout), without asking anything: the end that the desktop asks for
+    // (SIGTERM at a log-out) keeps them too.
+    static void SaveSettings();
     // The close box or "Beenden": the close query, then the end of the loop.
     static void RequestClose();
     // Called once the close query agreed, after the loops were told to end; the

@@ -1057,10 +1057,15 @@ void DsetFiles::OpenRecentProject(win::UINT id) {
 }
 
 void DsetFiles::RemoveStaleProjectTemps() {
-    RecentMenu& list = client_.Files().recentProjects;
+    // The folders of the recent projects and data files and the recent folders:
+    // where saves and exports of this person go.
     std::string entry;
-    for (int32_t i = 0; i < list.Count(); ++i)
-        if (list.GetEntry(i, entry)) win::RemoveStaleTemps(entry);
+    for (RecentMenu* list : {&recentProjects, &recentFiles}) {
+        for (int32_t i = 0; i < list->Count(); ++i)
+            if (list->GetEntry(i, entry)) win::RemoveStaleTemps(entry);
+    }
+    for (int32_t i = 0; i < recentDirs.Count(); ++i)
+        if (recentDirs.GetEntry(i, entry)) win::RemoveStaleTempsIn(entry);
     if (!client_.D().projectFile_.empty()) win::RemoveStaleTemps(client_.D().projectFile_);
 }
 

@@ -226,7 +226,8 @@ public:
     // The projects used last (command ids 15950 to 15962 and their clean-up).
     void AddRecentProject(const std::string& name);
     void OpenRecentProject(win::UINT id);
-    // Removes what killed saves left beside the projects used last.
+    // Removes what killed saves and exports left in the folders of the projects
+    // and data files used last, in the folders used last and beside the project.
     void RemoveStaleProjectTemps();
     void CmRecentDataFile(win::UINT id);
     void CmRecentDataDir(win::UINT id);

@@ -6,6 +6,7 @@
 
 #include "core/datasets/dset_classify.h"
 #include "datafiles/dropped_files.h"
+#include "datafiles/file_errors.h"
 #include "datafiles/import_target.h"
 #include "datafiles/xdf_container.h"
 #include "platform/files/native_path.h"
@@ -47,6 +48,17 @@ bool Readable(const std::string& name) {
 
 std::string FullPath(const char* argument) {
     return win::FullPath(argument);
+}
+
+// Why a name given for a file to run names none (missing, too long, a folder, a
+// pipe); null when it names a file.
+const char* NotAFileText(const std::string& path) {
+    errno = 0;
+    const win::FileStat st = win::StatFile(path);
+    if (!st.exists) return FileErrorText(FileErrorFromErrno(errno, kFileNotFound));
+    if (st.isDirectory) return "Der Name gehört zu einem Ordner, nicht zu einer Datei";
+    if (win::CheckFileKind(path) != 0) return FileErrorText(kFileNotRegular);
+    return nullptr;
 }
 
 } // namespace
@@ -152,6 +164,12 @@ LRESULT VelquoPrivate::EvOpenArguments(WPARAM index, LPARAM dropParam) {
             break;
         case kLinkCommand:
         case kLinkCommandToo:
+            // A command file that is not there is said so, as a project that is
+            // not there: no file dialog that asks for another one.
+            if (const char* fault = NotAFileText(path)) {
+                AppError(&q, (path + " :\n\n" + fault).c_str());
+                break;
+            }
             if (handlers.commandFile) handlers.commandFile(q, path.c_str());
             break;
         case kLinkImage:

@@ -225,9 +225,15 @@ void DecMDIFrame::CleanupWindow() {
 void DecMDIFrame::ReadPlacement() {
     ProfileKey key(SettingsRoot(), "Frame", true);
     if (key.ReadInt("X", kFirstRunMark) == kFirstRunMark) {
-        FirstRunCopy();
+        FirstRunCopy(nullptr);
         ProfileKey again(SettingsRoot(), "Frame", true);
         if (again.ReadInt("X", kFirstRunMark) == kFirstRunMark) again.WriteInt("X", 0);
+    } else if (!win::RegKey(win::RegRoot::CurrentUser, std::string(SettingsRoot()) + "\\Links",
+                            KEY_READ, false)
+                    .IsOpen()) {
+        // The file links decide what a file on the command line is: without them a
+        // command file would be offered as a text import.
+        FirstRunCopy("Links");
     }
     ProfileKey placement(SettingsRoot(), "Frame", true);
     showCmd_ = placement.ReadInt("Z", 1) ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
@@ -237,7 +243,7 @@ void DecMDIFrame::ReadPlacement() {
     Attr().w = placement.ReadInt("W", 640);
 }
 
-void DecMDIFrame::FirstRunCopy() {
+void DecMDIFrame::FirstRunCopy(const char* only) {
     std::unique_ptr<char[]> holder;
     const char* path = WindowsDirPath(holder, OldIniName());
     if (!path) return;
@@ -251,7 +257,7 @@ void DecMDIFrame::FirstRunCopy() {
         source = FromQString(shipped);
     }
     for (const IniSection& s : kIniSections)
-        CopyIniSection(source, s.name, s.stringKeys);
+        if (!only || std::strcmp(only, s.name) == 0) CopyIniSection(source, s.name, s.stringKeys);
 }
 
 void DecMDIFrame::CopyIniSection(const std::string& iniPath, const char* section,

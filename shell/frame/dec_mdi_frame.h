@@ -95,7 +95,9 @@ protected:
     void CleanupWindow() override;
     bool NativeEvent(QWidget* target, QEvent* event) override;
     void ReadPlacement();
-    void FirstRunCopy();
+    // The shipped (or an old) settings file's sections into the settings; only
+    // the one named `only` when it is given.
+    void FirstRunCopy(const char* only);
     win::LRESULT EvStatusText(win::WPARAM kind, win::LPARAM text);
     win::LRESULT EvNextArgument(win::WPARAM, win::LPARAM record);
     win::LRESULT EvProfileKey(win::WPARAM machine, win::LPARAM section);

@@ -216,11 +216,23 @@ TEST_F(CmdParserTest, DeepNestingIsAnErrorNotACrash) {
     std::string deep(5000, '(');
     deep += "1";
     deep += std::string(5000, ')');
-    EXPECT_EQ(Tail(SyntaxMessage(deep.c_str())), "Unbekannter Ausdruck");
+    EXPECT_EQ(Tail(SyntaxMessage(deep.c_str())),
+              "Ausdruck zu tief verschachtelt (höchstens 200 Ebenen aus Klammern, Vorzeichen und "
+              "Aufrufen)");
     std::string list = "?1";
     for (int32_t i = 0; i < 20000; ++i)
         list += ", ?1";
-    EXPECT_EQ(Tail(SyntaxMessage(list.c_str())), "Unbekannter Ausdruck");
+    const std::string tooLong = "Ausdruck zu lang (höchstens 1000 Operationen hintereinander; "
+                                "bitte auf mehrere Zeilen verteilen)";
+    EXPECT_EQ(Tail(SyntaxMessage(list.c_str())), tooLong);
+    // A long sum on one line is taken up to the limit; beyond it the message
+    // names the limit, not an unknown expression.
+    for (const int32_t terms : {900, 1100}) {
+        std::string sum = "?1";
+        for (int32_t i = 1; i < terms; ++i)
+            sum += "+1";
+        EXPECT_EQ(Tail(SyntaxMessage(sum.c_str())), terms == 900 ? "" : tooLong) << terms;
+    }
     std::string minus(20000, '!');
     minus += "1";
     EXPECT_NE(SyntaxMessage(minus.c_str()), "");

@@ -16,8 +16,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -107,24 +109,45 @@ TEST_F(DataFileTest, ModeOneKeepsThePermissions) {
     EXPECT_EQ(ReadWholeFile(name), Bytes("neu"));
 }
 
-// A pipe or device is written as it is, never renamed over.
-TEST_F(DataFileTest, ModeOneWritesAPipeDirectly) {
+// A named pipe is refused before it is opened: nobody reads it, and an open
+// would wait for a reader for ever. Nothing takes its place.
+TEST_F(DataFileTest, APipeIsRefusedAndNotReplaced) {
     const std::string name = Name("rohr");
     ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
-    const int reader = ::open(name.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    DataFile file;
-    ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
-    EXPECT_EQ(file.WriteRawCode("weg", 3), 0);
-    EXPECT_EQ(file.Close(false), nullptr);
-    char got[4] = {};
-    EXPECT_EQ(::read(reader, got, sizeof got), 3);
-    ::close(reader);
-    EXPECT_STREQ(got, "weg");
+    for (int32_t mode : {1, 2, 3}) {
+        DataFile file;
+        EXPECT_STREQ(file.OpenWrite(name.c_str(), mode), FileErrorText(kFileNotRegular)) << mode;
+        EXPECT_FALSE(file.IsOpen());
+    }
+    DataFile reader;
+    EXPECT_STREQ(reader.OpenRead(name.c_str(), false), FileErrorText(kFileNotRegular));
     struct stat st {};
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
     EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+// Two writers that append to one file take turns: the second waits for the
+// first one's close and then finds the end the first one made.
+TEST_F(DataFileTest, AppendersTakeTurns) {
+    const std::string name = Name("log.dat");
+    WriteWholeFile(name, Bytes("a"));
+    DataFile first;
+    ASSERT_EQ(first.OpenWrite(name.c_str(), 2), nullptr);
+    // The lock belongs to the open file, so a second opening in this process
+    // waits as another program's does.
+    bool ok = false;
+    std::thread second([&] {
+        DataFile later;
+        ok = later.OpenWrite(name.c_str(), 3) == nullptr && later.WriteRawCode("c", 1) == 0 &&
+             later.Close(false) == nullptr;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(first.WriteRawCode("b", 1), 0);
+    EXPECT_EQ(first.Close(false), nullptr);
+    second.join();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(ReadWholeFile(name), Bytes("abc"));
 }
 
 // A backup is a second name of the file; across file systems, where no link can

@@ -80,9 +80,10 @@ TEST(FileErrorFromErrno, LinuxErrorsFoldOntoTheTable) {
         int err;
         int32_t code;
     } cases[] = {
-        {ENOENT, 2},     {ENOTDIR, 2},    {ENAMETOOLONG, 2}, {EBADF, 9},      {EACCES, 13},
-        {EPERM, 13},     {EROFS, 13},     {EISDIR, 13},      {EMFILE, 24},    {ENFILE, 24},
-        {ENOSPC, 17220}, {EDQUOT, 17220}, {EFBIG, 17220},    {EEXIST, 17226},
+        {ENOENT, 2},    {ENOTDIR, 2},    {ENAMETOOLONG, 36}, {EBADF, 9},      {EACCES, 13},
+        {ENXIO, 6},     {ENODEV, 6},     {EWOULDBLOCK, 11},  {EPERM, 13},     {EROFS, 13},
+        {EISDIR, 13},   {EMFILE, 24},    {ENFILE, 24},       {ENOSPC, 17220}, {EDQUOT, 17220},
+        {EFBIG, 17220}, {EEXIST, 17226},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileErrorFromErrno(c.err, 17225), c.code) << std::strerror(c.err);

@@ -9,7 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <string>
@@ -148,6 +154,91 @@ TEST(PathBoundary, FilesWithUmlautsAreCreatedFoundAndRemoved) {
     EXPECT_EQ(win::RemoveFile(renamed), 0);
     EXPECT_FALSE(win::StatFile(renamed).exists);
     EXPECT_EQ(win::RemoveFile(renamed), -1);
+}
+
+// Only files, folders and the devices that never block are opened: a named
+// pipe nobody writes (or reads) and a socket are refused at once with ENXIO,
+// and nothing takes their place when a save is begun on their name.
+TEST(PathBoundary, PipesSocketsAndDevicesAreNotOpenedAsFiles) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = win::FromQString(dir.path());
+    const std::string fifo = folder + "/rohr", socketPath = folder + "/dose";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(server, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const struct {
+        std::string path;
+        int flags;
+        bool opens;
+    } cases[] = {
+        {folder + "/neu.txt", O_CREAT | O_WRONLY, true},
+        {folder, O_RDONLY, true},
+        {"/dev/null", O_WRONLY, true},
+        {fifo, O_RDONLY, false},
+        {fifo, O_WRONLY, false},
+        {fifo, O_RDWR | O_CREAT, false},
+        {socketPath, O_RDONLY, false},
+    };
+    for (const auto& c : cases) {
+        errno = 0;
+        const int fd = win::OpenFile(c.path, c.flags);
+        EXPECT_EQ(fd >= 0, c.opens) << c.path << " " << c.flags;
+        if (fd >= 0) {
+            // The descriptor blocks again as asked.
+            EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0);
+            ::close(fd);
+        } else {
+            EXPECT_EQ(errno, ENXIO) << c.path;
+        }
+        EXPECT_EQ(win::CheckFileKind(c.path) == 0, c.opens) << c.path;
+    }
+    std::string temp;
+    errno = 0;
+    EXPECT_EQ(win::CreateTempBeside(fifo, temp), -1);
+    EXPECT_EQ(errno, ENXIO);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ::close(server);
+}
+
+// What killed saves left in a folder goes, whatever target it was for; files
+// of running processes, names that only look alike and other files stay.
+TEST(PathBoundary, StaleTemporaryFilesOfAFolderGo) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = win::FromQString(dir.path());
+    const std::string own = std::to_string(::getpid());
+    // 99999999 is above any process id the system hands out.
+    const struct {
+        const char* name;
+        bool stays;
+    } cases[] = {
+        {"bild_3.tif.~99999999-a1B2c3.tmp", false},
+        {"daten.xdf.~99999999-4-0.tmp", false},
+        {"x.~y.~99999999-z.tmp", false},
+        {"bild_3.tif.~notiz.tmp", true},
+        {"bild_3.tif.~99999999-a1B2c3.tmp.bak", true},
+        {"bild_3.tif.~99999999.tmp", true},
+        {".~99999999-a.tmp", true},
+        {"bild_3.tif", true},
+    };
+    for (const auto& c : cases) {
+        const int fd = win::OpenFile(folder + "/" + c.name, O_CREAT | O_WRONLY);
+        ASSERT_GE(fd, 0) << c.name;
+        ::close(fd);
+    }
+    const std::string running = "bild_5.tif.~" + own + "-x9Y8z7.tmp";
+    ::close(win::OpenFile(folder + "/" + running, O_CREAT | O_WRONLY));
+    EXPECT_EQ(win::RemoveStaleTemps(folder + "/anderes.tif"), 3);
+    for (const auto& c : cases)
+        EXPECT_EQ(win::StatFile(folder + "/" + c.name).exists, c.stays) << c.name;
+    EXPECT_TRUE(win::StatFile(folder + "/" + running).exists);
 }
 
 } // namespace

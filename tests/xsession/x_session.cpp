@@ -197,8 +197,8 @@ QString XSession::StartProgram(const QStringList& args, bool focusMain) {
     return {};
 }
 
-QString XSession::StartSecondProgram() {
-    if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), {}, second_program_);
+QString XSession::StartSecondProgram(const QStringList& args) {
+    if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, second_program_);
         !failed.isEmpty())
         return failed;
     second_main_ = StartedMainWindow(*second_program_);
@@ -473,6 +473,10 @@ QString XSession::ProgramOutput() {
 
 bool XSession::ProgramRunning() const {
     return program_ && program_->state() == QProcess::Running;
+}
+
+qint64 XSession::ProgramPid() const {
+    return ProgramRunning() ? program_->processId() : 0;
 }
 
 double XSession::ProgramCpuSeconds() const {

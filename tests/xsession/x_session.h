@@ -37,9 +37,9 @@ public:
     QString StartProgram(const QStringList& args = {}, bool focusMain = true);
     // Starts a second velquo beside the first, on the same desktop and with
     // the same home, and waits until its start-up is over as StartProgram
-    // does; its main window then has the keyboard focus. An empty answer means
-    // success.
-    QString StartSecondProgram();
+    // does; its main window then has the keyboard focus. `args` are its command
+    // line. An empty answer means success.
+    QString StartSecondProgram(const QStringList& args = {});
     // Starts vantrel with `args` and waits for its window, which then has the
     // keyboard focus; an empty answer means success.
     QString StartServerProgram(const QStringList& args = {});
@@ -120,6 +120,8 @@ public:
     QString Home() const { return home_.path(); }
     QString ProgramOutput();
     bool ProgramRunning() const;
+    // The process id of the running velquo, 0 when none runs.
+    qint64 ProgramPid() const;
     // The processor time velquo has used so far (user and system, seconds, as
     // the system counts it for the process); negative when it cannot be read.
     double ProgramCpuSeconds() const;

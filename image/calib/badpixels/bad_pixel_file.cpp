@@ -89,6 +89,7 @@ BadPixelFileContents ParseBadPixelText(std::string_view text) {
 }
 
 BadPixelFileContents ReadBadPixelTextFile(const std::string& path) {
+    if (win::CheckFileKind(path) != 0) return {};
     std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return {};
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -254,6 +254,7 @@ bool WriteImageListText(const char* path, const ImageList& list, const ImageList
 }
 
 bool ReadTextFile(const char* path, std::string& text) {
+    if (win::CheckFileKind(path) != 0) return false;
     std::ifstream in(win::PathToNative(path), std::ios::binary);
     if (!in) return false;
     std::ostringstream s;

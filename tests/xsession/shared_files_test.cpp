@@ -1,0 +1,245 @@
+// Files that other programs use at the same time, or that are no files: two
+// real programs appending data sets to one data file lose no record; a named
+// pipe that nobody reads or writes is refused at once by the saves and opens
+// of a command file, and the program goes on.
+#include "real_program_fixture.h"
+#include "small_files.h"
+
+#include "core/datasets/dset.h"
+#include "datafiles/xdf_container.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// The text of a small file the command file writes when it is done; empty
+// until it is there.
+QString WaitForText(const QString& path, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly)) {
+            const QByteArray text = in.readAll().trimmed();
+            if (!text.isEmpty()) return QString::fromLatin1(text);
+        }
+        QThread::msleep(100);
+    }
+    return {};
+}
+
+// A command file that fills data set 1 from an image and appends it `count`
+// times to `xdf`, then writes "ja" into `done` when every append answered 1
+// ("nein" otherwise). With `first`, one append comes before the loop and
+// `started` is written after it.
+QByteArray Appender(const QString& image, const QString& xdf, int count, const QString& done,
+                    const QString& started = {}) {
+    QStringList lines = {
+        "VAR I, N",
+        "I = 0",
+        "N = 0",
+        "?DS(1).OPENIMG(\"" + image + "\")",
+    };
+    if (!started.isEmpty()) {
+        lines << "?DS(1).SAVEAS(\"" + xdf + "\", 2, 0)";
+        lines << "\"ja\".SAVEAS(\"" + started + "\", 1)";
+    }
+    lines << "WHILE(I < " + QString::number(count) + ") {"
+          << "N = N + DS(1).SAVEAS(\"" + xdf + "\", 2, 0)"
+          << "I = I + 1"
+          << "}"
+          << "IF(N == " + QString::number(count) + ") {"
+          << "\"ja\".SAVEAS(\"" + done + "\", 1)"
+          << "}"
+          << "IF(N != " + QString::number(count) + ") {"
+          << "\"nein\".SAVEAS(\"" + done + "\", 1)"
+          << "}";
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+}
+
+// The data-set records of the file and how many of them read back.
+std::pair<int, int> RecordsReadBack(const QString& path) {
+    xdfile file;
+    if (file.OpenFile(QFile::encodeName(path).constData(), false)) return {-1, -1};
+    const int count = file.CountDataSets(0);
+    int read = 0;
+    for (int i = 0; i < count; ++i) {
+        d2DSet set;
+        char name[256] = {};
+        if (!file.ReadDataSet(i, set, 0, name, nullptr)) ++read;
+    }
+    return {count, read};
+}
+
+} // namespace
+
+// Two programs run command files that append data set 1 to one data file,
+// 200 and 120 times, overlapping: every append answers 1 and every record
+// that was appended reads back.
+TEST_F(RealProgramTest, TwoProgramsAppendingToOneFileLoseNoRecord) {
+    const QString home = session.Home();
+    const QString image = home + "/quelle.fits", xdf = home + "/protokoll.xdf";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    const QString first = WriteCommandFile(
+        "erster.dcm", Appender(image, xdf, 200, home + "/fertig1.txt", home + "/begonnen.txt"));
+    const QString second =
+        WriteCommandFile("zweiter.dcm", Appender(image, xdf, 120, home + "/fertig2.txt"));
+    const QString started = session.StartProgram({first}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    // The file is made by the first program alone; the second starts while the
+    // first one appends.
+    ASSERT_EQ(WaitForText(home + "/begonnen.txt", 60000), "ja") << ShownWindows();
+    const QString again = session.StartSecondProgram({second});
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    EXPECT_EQ(WaitForText(home + "/fertig2.txt", 240000), "ja") << ShownWindows();
+    EXPECT_EQ(WaitForText(home + "/fertig1.txt", 240000), "ja") << ShownWindows();
+    const auto [count, read] = RecordsReadBack(xdf);
+    EXPECT_EQ(count, 1 + 200 + 120);
+    EXPECT_EQ(read, count);
+    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_TRUE(session.SecondProgramRunning());
+}
+
+namespace {
+
+// Answers every box whose caption matches `caption` with Return until the
+// command file wrote `done`; the boxes' texts (copied with Strg+C), in order.
+QStringList BoxesUntilDone(XSession& session, const QString& caption, const QString& done,
+                           int timeoutMs) {
+    QStringList texts;
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired() && !QFile::exists(done)) {
+        const QString box = session.WaitForWindow(caption, 1000);
+        if (box.isEmpty()) continue;
+        session.Focus(box);
+        QString text;
+        for (int i = 0; i < 20 && text.isEmpty(); ++i) {
+            session.SetClipboardText(QStringLiteral("leer"));
+            session.Keys({"ctrl+c"});
+            QThread::msleep(200);
+            text = session.Clipboard();
+            if (text == QStringLiteral("leer")) text.clear();
+        }
+        texts << text;
+        session.Focus(box);
+        session.Keys({"Return"});
+        session.WaitUntilGone(caption, 5000);
+    }
+    return texts;
+}
+
+} // namespace
+
+// A command file saves a data set as text and as a data file onto a named
+// pipe that nobody reads, and reads text from one that nobody writes: each is
+// refused at once with its box, answers 0 (the read -1), and the pipe stays a
+// pipe; the program goes on with the next line.
+TEST_F(RealProgramTest, ANamedPipeIsRefusedByEverySaveAndOpen) {
+    const QString home = session.Home();
+    const QString image = home + "/quelle.fits", pipe = home + "/rohr.txt";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString done = home + "/fertig.txt";
+    const QStringList calls = {
+        "DS(1).SAVETXT(\"" + pipe + "\", 1)",
+        "DS(1).SAVEAS(\"" + pipe + "\", 1, 0)",
+        "DS(1).SAVEAS(\"" + pipe + "\", 2, 0)",
+        "S.OPEN(\"" + pipe + "\")",
+    };
+    QStringList lines = {"VAR S", "S = \"\"", "?DS(1).OPENIMG(\"" + image + "\")"};
+    // Each answer goes into a file of its own, read once the command file is done.
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        lines << "S = FORMAT(\"%i\", " + calls[i] + ")"
+              << "S.SAVEAS(\"" + home + "/antwort" + QString::number(i) + ".txt\", 1)";
+    lines << "\"ja\".SAVEAS(\"" + done + "\", 1)";
+    const QString script = WriteCommandFile("rohr.dcm", (lines.join("\r\n") + "\r\n").toUtf8());
+    const QString started = session.StartProgram({script}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QStringList boxes = BoxesUntilDone(session, "rohr\\.txt|^Fehler", done, 120000);
+    ASSERT_TRUE(QFile::exists(done)) << ShownWindows();
+    EXPECT_GE(boxes.size(), calls.size()) << boxes.join('|').toStdString();
+    for (const QString& text : boxes)
+        EXPECT_TRUE(text.contains(QStringLiteral("Keine gewöhnliche Datei"))) << text.toStdString();
+    const QStringList answers = {"0", "0", "0", "-1"};
+    for (qsizetype i = 0; i < calls.size(); ++i)
+        EXPECT_EQ(WaitForText(home + "/antwort" + QString::number(i) + ".txt", 5000), answers[i])
+            << calls[i].toStdString();
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(pipe).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// An append to a data file that another program holds locked waits for it a
+// while, then answers 0 with a box that says why; the file is unchanged.
+TEST_F(RealProgramTest, AnAppendToALockedFileGivesUpWithAMessage) {
+    const QString home = session.Home();
+    const QString image = home + "/quelle.fits", xdf = home + "/gesperrt.xdf";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    const QString made = home + "/angelegt.txt", done = home + "/fertig.txt";
+    const QStringList lines = {
+        "VAR S",
+        "?DS(1).OPENIMG(\"" + image + "\")",
+        "?DS(1).SAVEAS(\"" + xdf + "\", 1, 0)",
+        "\"ja\".SAVEAS(\"" + made + "\", 1)",
+        // Waits until the test holds the lock.
+        "WHILE(S.OPEN(\"" + home + "/halte.txt\") < 1) {",
+        "}",
+        "S = FORMAT(\"%i\", DS(1).SAVEAS(\"" + xdf + "\", 2, 0))",
+        "S.SAVEAS(\"" + done + "\", 1)",
+    };
+    const QString script = WriteCommandFile("sperre.dcm", (lines.join("\r\n") + "\r\n").toUtf8());
+    ASSERT_TRUE(WriteFile(home + "/halte.txt", QByteArray()));
+    const QString started = session.StartProgram({script}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(WaitForText(made, 60000), "ja") << ShownWindows();
+    QFile held(xdf);
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    const QByteArray before = held.readAll();
+    ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+    ASSERT_TRUE(WriteFile(home + "/halte.txt", "los"));
+    const QStringList boxes = BoxesUntilDone(session, "gesperrt\\.xdf|^Fehler", done, 120000);
+    EXPECT_EQ(WaitForText(done, 5000), "0") << ShownWindows();
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_TRUE(boxes.front().contains(QStringLiteral("anderen Programm")))
+        << boxes.join('|').toStdString();
+    held.seek(0);
+    EXPECT_EQ(held.readAll(), before);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// The temporary file of an image export that was killed (named after the
+// export, with the id of a process that no longer runs) goes with the next
+// save into its folder, whatever that save's name; temporary files of a
+// running process and other files stay.
+TEST_F(RealProgramTest, AKilledExportsTemporaryFileGoesWithTheNextSaveBesideIt) {
+    const QString home = session.Home();
+    const QString image = home + "/quelle.fits";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    // 99999999 is above any process id the system hands out.
+    const QString stale = home + "/bild_3.tif.~99999999-a1B2c3.tmp";
+    const QString running = home + "/bild_5.tif.~" + QString::number(::getpid()) + "-x9Y8z7.tmp";
+    const QString other = home + "/bild_3.tif.~notiz.tmp";
+    for (const QString& path : {stale, running, other})
+        ASSERT_TRUE(WriteFile(path, "halb geschrieben"));
+    const QString done = home + "/fertig.txt";
+    const QStringList lines = {
+        "?DS(1).OPENIMG(\"" + image + "\")",
+        "?DS(1).SAVEAS(\"" + home + "/daten.xdf\", 1, 0)",
+        "\"ja\".SAVEAS(\"" + done + "\", 1)",
+    };
+    const QString script = WriteCommandFile("sichern.dcm", (lines.join("\r\n") + "\r\n").toUtf8());
+    const QString started = session.StartProgram({script}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(WaitForText(done, 60000), "ja") << ShownWindows();
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(running));
+    EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(home + "/daten.xdf"));
+}
