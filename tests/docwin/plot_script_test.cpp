@@ -135,7 +135,7 @@ TEST_F(PlotScriptTest, AScaleKindChangeBySetAxisFitsTheAxisToTheData) {
     EXPECT_EQ(Line("?P.SETAXIS(1, , 0, 100, 5)"), "1");
     const Axis* y = AxesOf(*diagram).AxisById(1);
     ASSERT_NE(y, nullptr);
-    ASSERT_EQ(y->tickStep, 20);
+    ASSERT_EQ(y->tickStep, 5);
     EXPECT_EQ(Line("?P.SETAXIS(1, 3)"), "1");
     EXPECT_TRUE(y->IsLogMapped());
     EXPECT_LE(y->rangeMin, 0);
