@@ -31,6 +31,12 @@ bool IsBlank(int32_t c) {
 bool IsFieldSeparator(int32_t c) {
     return IsBlank(c) || c == ',' || c == ';';
 }
+// A separator that parts fields one by one, so that two of them with nothing but
+// blanks between enclose an empty field: ';' always, ',' where it is not the
+// decimal character. Blanks only align columns: a run of them parts one field.
+bool IsExplicitSeparator(int32_t c, int32_t decimalChar) {
+    return c == ';' || (c == ',' && decimalChar != ',');
+}
 bool IsDigit(int32_t c) {
     return c >= '0' && c <= '9';
 }
@@ -287,6 +293,9 @@ int32_t AsciiFile::NextChar() {
         return 0;
     }
     if (c != '\r' && c != '\n') return c;
+    // A line starts as if a separator stood before it: one at its start encloses
+    // an empty first field.
+    separatorsSinceField = 1;
     // One line end: CR LF, LF CR, a lone CR or LF, or a run of CRs (with its LF).
     auto take = [this]() -> int32_t {
         if (readPosition >= byteCount && !FillBuffer()) return -1;
@@ -317,12 +326,29 @@ int32_t AsciiFile::SkipSeparators() {
 int32_t AsciiFile::NextToken() {
     const int64_t joinAt = std::exchange(commaAfterDigitEnd, -1);
     tokenJoined = false;
-    const int32_t first = SkipSeparators();
-    if (first == 0) return 0;
+    emptyField = false;
+    int32_t first = 0;
+    for (;;) {
+        first = NextChar();
+        if (first == 0 || first == '\n') return 0;
+        if (IsExplicitSeparator(first, decimalChar) && ++separatorsSinceField >= 2) {
+            // Nothing between this separator and the one before: an empty field,
+            // the separator ends it.
+            separatorsSinceField = 1;
+            tokenStart = Tell() - 1;
+            token[0] = 0;
+            emptyField = true;
+            return first;
+        }
+        if (!IsFieldSeparator(first)) break;
+    }
     tokenStart = Tell() - 1;
     tokenJoined = tokenStart == joinAt && IsDigit(first);
+    // Quotes enclose a field as other programs write them ("0,50"): they are not
+    // part of it, and separators inside them do not end it.
+    bool quoted = first == '"';
     int32_t length = 0;
-    token[length++] = static_cast<char>(first == decimalChar ? '.' : first);
+    if (!quoted) token[length++] = static_cast<char>(first == decimalChar ? '.' : first);
     int32_t terminator = first;
     while (length < kTokenSize - 1) {
         const int32_t c = NextChar();
@@ -334,11 +360,13 @@ int32_t AsciiFile::NextToken() {
             terminator = '\n';
             break;
         }
-        if (c == decimalChar) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == decimalChar) {
             token[length++] = '.';
-        } else if (IsFieldSeparator(c)) {
+        } else if (!quoted && IsFieldSeparator(c)) {
             terminator = c;
-            if (c == ',' && IsDigit(static_cast<unsigned char>(token[length - 1])))
+            if (c == ',' && length > 0 && IsDigit(static_cast<unsigned char>(token[length - 1])))
                 commaAfterDigitEnd = Tell();
             break;
         } else {
@@ -347,6 +375,9 @@ int32_t AsciiFile::NextToken() {
         terminator = c;
     }
     token[length] = 0;
+    // A pair of quotes with nothing inside is an empty field as well.
+    emptyField = length == 0;
+    separatorsSinceField = IsExplicitSeparator(terminator, decimalChar) ? 1 : 0;
     return terminator;
 }
 
@@ -445,6 +476,12 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
         if (terminator == ',') commaParted = true;
         if (tokenJoined && joinedCommaAt < 0) joinedCommaAt = std::max(count - 1, 0);
 
+        if (emptyField) {
+            // An empty field between explicit separators: a missing value in its
+            // own column.
+            values[count++] = NaNValue;
+            continue;
+        }
         const char* end = token;
         const double number = StrToDoubleX(token, &end);
         if (end != token && *end == 0) {

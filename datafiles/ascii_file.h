@@ -155,6 +155,11 @@ private:
     // (-1 otherwise), and whether the token just read began there with a digit.
     int64_t commaAfterDigitEnd = -1;
     bool tokenJoined = false;
+    // Explicit separators (';', a ',' that is no decimal character) passed since
+    // the last field ended; a line start counts as one. Two make an empty field,
+    // which the token just read is when emptyField is set.
+    int32_t separatorsSinceField = 1;
+    bool emptyField = false;
 };
 
 // A keyword table ends with an entry whose text is null.

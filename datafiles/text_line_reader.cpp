@@ -156,6 +156,8 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
     int32_t p = position;
     while (s[p] != 0 && IsBlank(At(s, p)))
         ++p;
+    // A number in quotes ("0,50") as spreadsheets write it.
+    if (s[p] == '"') ++p;
     const char* start = s + p;
     const char* end = start;
     const double number = StrToDoubleX(start, &end);

@@ -10,6 +10,7 @@
 #include "plot/draw/label_format.h"
 #include "plot/model/axis.h"
 #include "plot/model/diagram.h"
+#include "plot/model/scale_type_change.h"
 #include "plotwin/plot_window.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/color_controls.h"
@@ -30,6 +31,9 @@
 #include <iterator>
 
 namespace {
+
+// More intervals than an axis draws ticks for.
+constexpr double kMaxAxisTicks = 1000;
 
 enum : int {
     kAutoLimits = 1601,
@@ -492,13 +496,11 @@ bool AchsenDialog::StoreAxis() {
     d.BackupIfNone();
     // The type group acts on the axis at once; a preview reset afterwards must not
     // take the chosen type back.
-    const int32_t type = type_->GetSelection() + 1;
-    if (type > 0 && type != std::max<int32_t>(a.scaleType, 1)) a.SetScaleType(type, -1);
+    ApplyChosenType();
     a.minorTicks = minor_->Current();
     a.displayFactor = factor_->Current();
     a.displayOffset = offset_->Current();
     a.minorPattern = int16_t(LogPatternCode(logPattern_->GetSelIndex()));
-    a.scaleData = int16_t(scaleData_->GetState());
     a.rangeMin = lower_->Current();
     a.rangeMax = upper_->Current();
     a.tickStep = step_->Current();
@@ -614,10 +616,37 @@ void AchsenDialog::TypeChanged() {
     if (!axis_) return;
     const int32_t index = type_->GetSelection();
     if (index < 0) return;
-    axis_->SetScaleType(index + 1, 0);
+    // A linear axis made logarithmic passes its data through log10 (a person
+    // who wants the data taken as exponents clears "Daten mitskalieren"); the
+    // axis is then fitted to the data with a step of whole decades, and back to
+    // linear likewise.
+    const char* message = ChangeScaleType(*diagram_, id_, index + 1, -1, withExtras_->IsChecked());
+    if (message && *message) ErrorBox(this, message);
     scaleData_->SetCheck(axis_->scaleData);
     options_->SetBits(axis_->lineFlags & 0xF);
+    ShowScaleFields(true);
+    if (axis_->IsLogarithmic()) labelMinor_->SetCheck(axis_->labelMinorTicks);
     UpdatePage();
+}
+
+void AchsenDialog::ShowScaleFields(bool withStep) {
+    const Axis& a = *axis_;
+    const int32_t n = LimitDigits(a.rangeMin, a.rangeMax);
+    if (n > limitDigits_) limitDigits_ = n;
+    lower_->SetDigits(int16_t(limitDigits_ - 1));
+    upper_->SetDigits(int16_t(limitDigits_ - 1));
+    lower_->SetValue(a.rangeMin);
+    upper_->SetValue(a.rangeMax);
+    if (!withStep) return;
+    step_->SetValue(a.tickStep);
+    origin_->SetValue(a.startGap);
+    endGap_->SetValue(a.endGap);
+}
+
+void AchsenDialog::ApplyChosenType() {
+    const int32_t type = type_->GetSelection() + 1;
+    if (type > 0 && type != std::max<int32_t>(axis_->scaleType, 1)) axis_->SetScaleType(type, -1);
+    axis_->scaleData = int16_t(scaleData_->GetState());
 }
 
 void AchsenDialog::LinkChosen() {
@@ -639,19 +668,23 @@ void AchsenDialog::LinkChosen() {
 void AchsenDialog::AutoLimits(bool rounded) {
     if (!axis_ || !ReadSpacingFields()) return;
     Axis& a = *axis_;
+    // The limits are those of the type and mapping shown, not of the one the
+    // dialog found.
+    ApplyChosenType();
     a.minorTicks = minor_->Current();
     a.displayFactor = factor_->Current();
     a.displayOffset = offset_->Current();
+    const double step = step_->Current();
     const char* message = diagram_->AutoScaleAxis(id_, rounded, withExtras_->IsChecked());
     if (message && *message) {
         ErrorBox(this, message);
     } else {
-        const int32_t n = LimitDigits(a.rangeMin, a.rangeMax);
-        if (n > limitDigits_) limitDigits_ = n;
-        lower_->SetDigits(int16_t(limitDigits_ - 1));
-        upper_->SetDigits(int16_t(limitDigits_ - 1));
-        lower_->SetValue(a.rangeMin);
-        upper_->SetValue(a.rangeMax);
+        // A step that leaves the new range without a tick between its limits, or
+        // with more ticks than an axis draws, is replaced by one that fits.
+        const double span = a.rangeMax - a.rangeMin;
+        const bool stepFits = step > 0 && step <= span && span / step <= kMaxAxisTicks;
+        if (!stepFits && !rounded) a.RefreshTicks();
+        ShowScaleFields(!stepFits);
         if (rounded && a.IsLogarithmic()) labelMinor_->SetCheck(a.labelMinorTicks);
     }
     ResetScaling();
@@ -665,6 +698,7 @@ bool AchsenDialog::AutoTicks() {
     }
     if (!ReadSpacingFields()) return false;
     Axis& a = *axis_;
+    ApplyChosenType();
     a.rangeMin = lower_->Current();
     a.rangeMax = upper_->Current();
     a.minorTicks = minor_->Current();

@@ -87,6 +87,11 @@ private:
     void StoreDiagramFields();
     void AxisChosen();
     void TypeChanged();
+    // The limits (and with `withStep` the step and tick gaps) of the current
+    // axis into their fields.
+    void ShowScaleFields(bool withStep);
+    // The type and data mapping the dialog shows, onto the current axis.
+    void ApplyChosenType();
     void LinkChosen();
     void AutoLimits(bool rounded);
     bool AutoTicks();

@@ -45,7 +45,8 @@ constexpr const char* kDataFileFilter =
     "Excel Arbeitsmappen (*.xls, *.xlsx, *.ods)|*.xls;*.xlsx;*.ods|Alle Dateien  (*.*)|*.*|";
 // The filter of text files in kDataFileFilter (1-based).
 constexpr int32_t kTextFilterIndex = 3;
-constexpr const char* kDataFileTitle = "Datensatz laden (*.xdf)";
+// The dialog reads data files, text files and workbooks alike.
+constexpr const char* kDataFileTitle = "Fitdaten aus Datei laden";
 constexpr const char* kTextFileTitle = "Daten aus Textdatei lesen (*.txt)";
 constexpr const char* kUnknownKind = "Kann Dateiformat nicht erkennen!";
 constexpr const char* kFormatNotHere =

@@ -347,6 +347,10 @@ const char* FitFrame::ApplySequence(FitSequence& s, xdfile& file, int32_t mode, 
                                               int16_t(r.sectionDialogPos & 0xFFFF));
         }
     }
+    // A fit opened from a file or the clipboard shows its curve over the data,
+    // whether or not the window that saved it showed the curve; a project gives
+    // the window back as it was.
+    if ((bits & kFitLoadedModel) && !project && dataX.NumDims() > 0) ShowFitCurveIfHidden();
     if ((bits & kFitLoadedModel) && model && !IsFitDialogOpen())
         ShowParamLabel();
     else if (plotWindow)

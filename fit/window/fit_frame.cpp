@@ -387,6 +387,17 @@ int32_t FitFrame::SetWeights(const Arry& array) {
     return 1;
 }
 
+bool FitFrame::WeightsFollowData() {
+    if (weights.NumDims() == 0 || dataY.NumDims() == 0) return false;
+    if (weights.SameShape(dataY)) return true;
+    if (weights.NumDims() != 1 || dataY.NumDims() != 1 || weights.Extent(0) != dataY.Extent(0))
+        return false;
+    uint32_t start = 0, count = 0, step = 0;
+    dataY.GetDimRange(0, &start, &count, &step);
+    weights.SetRangeN(start, count, step, 0);
+    return weights.SameShape(dataY);
+}
+
 int32_t FitFrame::SetWeightMode(int32_t mode) {
     if (mode > 2) return 0;
     weightMode = int16_t(std::max(0, mode));

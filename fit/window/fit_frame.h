@@ -217,6 +217,9 @@ public:
     void SetDataSource(int16_t source);
     int32_t SetWeights(const Arry& array);
     int32_t SetWeightMode(int32_t mode);
+    // Individual weights belong to the data points: weights over the whole block
+    // of the data take the data's present section; true when they fit the data.
+    bool WeightsFollowData();
     void SetSection(const double* bounds);
     // The non-modal section dialog on the fit data, showing the bounds (null: the
     // first and last x); created when it is not open.

@@ -74,7 +74,7 @@ const char* FitFrame::PrepareWeights() {
             return nullptr;
         }
         if (weightMode == 3) {
-            if (weights.NumDims() > 0 && weights.SameShape(dataY)) {
+            if (WeightsFollowData()) {
                 weightMode = -3;
                 return nullptr;
             }
@@ -157,6 +157,9 @@ int32_t FitFrame::RunFit(int32_t iterations, bool showErrors, double tolerance) 
     if (!error.empty() && showErrors) ErrorBoxTitled(this, error.c_str(), kFitErrorCaption);
     curvesValid = 0;
     pending |= kFitPendingCurves;
+    // A fit run without the parameter dialog (a script's ITERATE) shows its
+    // curve as one run from the dialog does.
+    if (error.empty()) ShowFitCurveIfHidden();
     if (IsFitDialogOpen()) {
         fitDialog->ShowParameters(-2);
         // A label left beside the open dialog shows the values just fitted,

@@ -67,7 +67,7 @@ FitWeightDialog::FitWeightDialog(FitFrame* frame)
     const Arry& y = frame->dataY;
     const int32_t n = y.NumDims() > 0 ? y.Count() : 0;
     working_.Construct1D(kArryDouble, n);
-    const bool fits = frame->weights.NumDims() > 0 && frame->weights.SameShape(y);
+    const bool fits = frame->WeightsFollowData();
     for (int32_t i = 0; i < n; ++i)
         working_.At1D<double>(i) = fits ? frame->weights.Value1D(i) : 1.0;
     if (fits && std::abs(frame->weightMode) == 3) saved_.Copy(frame->weights, kArryShare);

@@ -440,6 +440,16 @@ win::LRESULT TrnFrame::EvNotification(win::WPARAM kind, win::LPARAM value) {
 
 void TrnFrame::RequestModel(bool invalidate) {
     if (invalidate) plotWindow->InvalidateData();
+    // Model and difference curves of another section do not fit the abscissa any
+    // more; they stay hidden until the model is computed again.
+    const int32_t points = eval.derived.X.NumDims() > 0 ? eval.derived.X.Count() : 0;
+    const std::pair<int32_t, const Arry*> computed[4] = {{kTrnSlotModel1, &eval.model[0]},
+                                                         {kTrnSlotDiff1, &eval.difference[0]},
+                                                         {kTrnSlotModel2, &eval.model[1]},
+                                                         {kTrnSlotDiff2, &eval.difference[1]}};
+    for (const auto& [slot, values] : computed)
+        if (values->NumDims() > 0 && values->Count() != points)
+            plotWindow->SetCurveSlot(slot, false);
     UpdateDataCurveVisibility(*display);
     display->stateBits |= 0x8000;
     Post(win::WM_COMMAND, CM_TRN_RECOMPUTE, 0);

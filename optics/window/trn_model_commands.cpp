@@ -54,9 +54,11 @@ void TrnFrame::AnalysisDialog() {
 bool TrnFrame::SectionDialog(double bound1, double bound2) {
     if (eval.SeriesCount() == 0) return false;
     try {
-        // The whole measured abscissa in the unit shown, seen through the section.
+        // The whole measured abscissa in the unit shown, seen through the section:
+        // every element of the block, since the section's start counts from the
+        // first measured element, not from the first one now seen.
         Arry all;
-        all.CopyConstruct(eval.data.X, kArryDouble, kArryFullView);
+        all.CopyConstruct(eval.data.X, kArryDouble, kArryFullView | kArryWholeBlock);
         const int32_t unit = display->unit;
         for (int32_t i = 0; i < all.Count(); ++i)
             all.At1D<double>(i) = ConvertWavenumber(all.Value1D(i), unit);

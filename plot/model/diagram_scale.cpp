@@ -4,6 +4,7 @@
 #include "plot/model/diagram_scaling.h"
 
 #include "plot/model/diagram.h"
+#include "plot/model/scale_type_change.h"
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_scalar_op.h"
@@ -11,6 +12,7 @@
 #include "plot/model/curve.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -251,4 +253,31 @@ DiagramScaling& ScalingOf(Diagram& diagram) {
 
 const DiagramScaling& ScalingOf(const Diagram& diagram) {
     return diagram;
+}
+
+// Changes of scale type ------------------------------------------------------------
+
+const char* ChangeScaleType(Diagram& d, int32_t id, int32_t type, int32_t logMapped,
+                            bool withExtras) {
+    Axis* axis = d.AxisById(id);
+    if (!axis) return nullptr;
+    const bool wasMapped = axis->IsLogMapped();
+    if (logMapped < 0 && type > 2 && !axis->IsLogarithmic()) logMapped = 1;
+    axis->SetScaleType(type, logMapped);
+    if (axis->IsLogMapped() == wasMapped) return nullptr;
+    double low = axis->rangeMin, high = axis->rangeMax;
+    if (wasMapped) {
+        low = Exp10(low);
+        high = Exp10(high);
+    } else {
+        // Limits at or below zero have no logarithm: the decades below the upper
+        // limit (or the first decade) stand in.
+        high = high > 0 ? std::log10(high) : 1;
+        low = low > 0 ? std::log10(low) : high - 2;
+    }
+    if (std::isfinite(low) && std::isfinite(high) && low != high) {
+        axis->SetLimits(low, high);
+        axis->RefreshTicks();
+    }
+    return d.AutoScaleAxis(id, true, withExtras);
 }

@@ -24,6 +24,7 @@
 #include "plot/model/diagram_axes.h"
 #include "plot/model/diagram_edits.h"
 #include "plot/model/plot_styles.h"
+#include "plot/model/scale_type_change.h"
 #include "plotwin/diag_prn_win.h"
 #include "plotwin/plot_clipboard.h"
 #include "plotwin/plot_diagrams.h"
@@ -545,7 +546,7 @@ bool AxisRequest(Diagram& diagram, const int32_t* list, CmdAxisValues* values, i
         return false;
     }
     if (flags & (kAxisScaleType | kAxisMinimum | kAxisMaximum | kAxisStep)) axis->link = 0;
-    if (flags & kAxisScaleType) axis->SetScaleType(operation, -1);
+    if (flags & kAxisScaleType) ChangeScaleType(diagram, id, operation, -1, true);
     CmdAxisValues none;
     CmdAxisValues& v = values ? *values : none;
     const bool both = (flags & kAxisMinimum) && (flags & kAxisMaximum);

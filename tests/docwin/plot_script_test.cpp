@@ -24,6 +24,7 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
@@ -123,6 +124,34 @@ TEST_F(PlotScriptTest, AScriptMakesAPlotWithTwoCurvesRangesAndTitles) {
     EXPECT_STREQ(SettingsOf(*diagram).title, "Bewegung");
     EXPECT_STREQ(SettingsOf(*diagram).caption, "Versuch 3");
     EXPECT_EQ(plot->modified, 1);
+}
+
+// SETAXIS with only a scale type, between linear and logarithmic: the axis
+// shows the data (1 .. 16) in the new kind with a step that fits, not the old
+// numbers as exponents or the old linear step.
+TEST_F(PlotScriptTest, AScaleKindChangeBySetAxisFitsTheAxisToTheData) {
+    MakePlot();
+    ASSERT_NE(diagram, nullptr);
+    EXPECT_EQ(Line("?P.SETAXIS(1, , 0, 100, 5)"), "1");
+    const Axis* y = AxesOf(*diagram).AxisById(1);
+    ASSERT_NE(y, nullptr);
+    ASSERT_EQ(y->tickStep, 5);
+    EXPECT_EQ(Line("?P.SETAXIS(1, 3)"), "1");
+    EXPECT_TRUE(y->IsLogMapped());
+    EXPECT_LE(y->rangeMin, 0);
+    EXPECT_GE(y->rangeMax, std::log10(16.0));
+    EXPECT_LE(y->rangeMax, 2);
+    EXPECT_GE(y->rangeMin, -1);
+    EXPECT_EQ(y->tickStep, 1);
+    EXPECT_EQ(Line("?P.SETAXIS(1, 2)"), "1");
+    EXPECT_EQ(y->scaleType, 2);
+    EXPECT_LE(y->rangeMin, 1);
+    EXPECT_GE(y->rangeMax, 16);
+    EXPECT_LE(y->rangeMax - y->rangeMin, 40);
+    const double span = y->rangeMax - y->rangeMin;
+    EXPECT_GE(y->tickStep, span / 20);
+    EXPECT_LE(y->tickStep, span / 2);
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 // A diagram made by ADDDIAG gets its axes from its first curve, as "Plot

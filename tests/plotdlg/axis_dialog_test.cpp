@@ -182,6 +182,40 @@ TEST_F(AxisDialogTest, TypeChangeSurvivesAutomaticLimitsAndOkStoresIt) {
     EXPECT_EQ(AxesOf(*d).AxisAt(kAxisX, 0)->scaleType, 3);
 }
 
+// Switching between linear and logarithmic shows the data (1 .. 9) in the new
+// kind at once, with a step that fits it, and the limit buttons keep that step.
+TEST_F(AxisDialogTest, AChangeOfScaleKindFitsTheAxisToTheDataWithAFittingStep) {
+    Diagram* d = Show(Axes(kDiagram2D));
+    std::string lower, upper, step;
+    Open([&](AchsenDialog& dlg) {
+        TestDriver::Click(dlg, 1643);
+        lower = Text(dlg, 1614);
+        upper = Text(dlg, 1618);
+        step = Text(dlg, 1617);
+        TestDriver::Click(dlg, 1601);
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(lower, "0");
+    EXPECT_EQ(upper, "1");
+    EXPECT_EQ(step, "1");
+    const Axis* x = AxesOf(*d).AxisAt(kAxisX, 0);
+    EXPECT_TRUE(x->IsLogMapped());
+    EXPECT_EQ(x->rangeMin, 0);
+    EXPECT_EQ(x->rangeMax, 1);
+    EXPECT_EQ(x->tickStep, 1);
+
+    Open([&](AchsenDialog& dlg) {
+        TestDriver::Click(dlg, 1642);
+        TestDriver::Click(dlg, 1610); // exact limits: 1 .. 9
+        TestDriver::Click(dlg, win::IDOK);
+    });
+    EXPECT_EQ(x->scaleType, 2);
+    EXPECT_EQ(x->rangeMin, 1);
+    EXPECT_EQ(x->rangeMax, 9);
+    EXPECT_GE(x->tickStep, 0.5);
+    EXPECT_LE(x->tickStep, 4);
+}
+
 TEST_F(AxisDialogTest, AutomaticLimitsLiveInTheFieldsUntilOk) {
     Diagram* d = Show(Axes(kDiagram2D));
     for (int button : {win::IDCANCEL, win::IDOK}) {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,71 @@ TEST_F(TextImportTest, TriplesPreviewedAsReadAndImportedAsAGrid) {
         EXPECT_EQ(set.Y.Length(), 2);
         EXPECT_EQ(set.Z.Array2DElement(1, 0), 2);
         EXPECT_EQ(set.Z.Array2DElement(0, 1), 3);
+    }
+}
+
+// CSV as spreadsheets write it, previewed and imported through the text-import
+// dialog: numbers in quotes are read, and an empty field between two
+// semicolons or commas is a missing value in its own column, so that the next
+// column keeps its values; blank-aligned text still counts a run of blanks as
+// one separator.
+TEST_F(TextImportTest, QuotedNumbersAndEmptyFieldsOfSeparatedTextKeepTheirColumns) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* column;
+        std::vector<std::string> preview;
+        std::vector<double> y;
+    };
+    const Case cases[] = {
+        {"semikolon.csv",
+         "Zeit;Kraft;Rest\n\"0,50\";\"0,250\";\"1,5\"\n1,00;;7,50\n2,00;2,5;3,5\n",
+         "3",
+         {"0.5\t1.5", "1\t7.5", "2\t3.5"},
+         {1.5, 7.5, 3.5}},
+        {"semikolon.csv",
+         "Zeit;Kraft;Rest\n\"0,50\";\"0,250\";\"1,5\"\n1,00;;7,50\n2,00;2,5;3,5\n",
+         "2",
+         {"0.5\t0.25", "1\t-nan", "2\t2.5"},
+         {0.25, NAN, 2.5}},
+        {"komma.csv",
+         "Zeit,Kraft,Rest\n\"0.50\",\"0.250\",\"1.5\"\n1.00,,7.50\n",
+         "3",
+         {"0.5\t1.5", "1\t7.5"},
+         {1.5, 7.5}},
+        {"leer.txt",
+         "Zeit  Kraft  Rest\n0.5   0.25   1.5\n1     3      7.5\n",
+         "3",
+         {"0.5\t1.5", "1\t7.5"},
+         {1.5, 7.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.column);
+        const std::string name = Write(c.name, c.text);
+        TextFormat format;
+        format.layout = kTextColumns;
+        std::vector<std::string> preview;
+        driver.OnNextModal([&](Window& w) {
+            auto& d = dynamic_cast<Dialog&>(w);
+            TestDriver::TypeText(d, IDC_TEXT_X, "1");
+            TestDriver::TypeText(d, IDC_TEXT_Y, c.column);
+            auto* list = d.DlgItem<ListBox>(IDC_TEXT_PREVIEW);
+            for (int i = 0; list && i < list->GetCount(); ++i)
+                preview.push_back(list->GetString(i));
+            TestDriver::Click(d, IDOK);
+        });
+        d2DSet set;
+        EXPECT_TRUE(ImportTextIntoDataSet(&frame, name.c_str(), set, format));
+        EXPECT_EQ(preview, c.preview);
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+        ASSERT_EQ(set.Y.NumDims(), 1);
+        ASSERT_EQ(set.Y.Count(), int32_t(c.y.size()));
+        for (int32_t i = 0; i < set.Y.Count(); ++i) {
+            if (std::isnan(c.y[size_t(i)]))
+                EXPECT_TRUE(std::isnan(set.Y.Value1D(i))) << i;
+            else
+                EXPECT_EQ(set.Y.Value1D(i), c.y[size_t(i)]) << i;
+        }
     }
 }
 

@@ -79,11 +79,14 @@ TEST_F(FitDataFilesTest, DataFromAFileComeInAndOpenAgainFromTheRecentFiles) {
     FitFrame* f = OpenThroughClient();
     ASSERT_NE(f, nullptr);
     const std::string path = DataFile("zwei.xdf", {{"Erste", 2.0}, {"Zweite", 3.0}});
-    Answer(path);
+    win::FileDialogRequest seen;
+    Answer(path, &seen);
     ChooseSet(2);
     ASSERT_TRUE(menucheck::Choose(*frame, CM_FIT_DATAFROMFILE));
     Settle();
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    // The dialog is named for what it loads, not for one of its file kinds.
+    EXPECT_EQ(seen.title, "Fitdaten aus Datei laden");
     EXPECT_EQ(Column(f->dataY), (std::vector<double>{0, 3, 6}));
     EXPECT_EQ(f->dataSource, kFitSourceDataFile);
     EXPECT_STREQ(f->description, "Zweite");

@@ -376,7 +376,13 @@ TEST_F(FitFilesTest, CopyInOneWindowAndPasteInAnother) {
     EXPECT_EQ(Column(b->dataY), Column(a->dataY));
     EXPECT_TRUE(b->State() & kWinModified);
     EXPECT_EQ(b->hasFitFile, 0);
-    // Copied again from the second window, the fit's records are the first's.
+    // The pasted fit shows its curve, which the first window never showed.
+    EXPECT_TRUE(b->frameFlags & kFitCurveShown);
+    EXPECT_FALSE(a->frameFlags & kFitCurveShown);
+    // Copied again from the second window, the fit's records are the first's,
+    // but for that curve.
+    a->ShowFitCurveIfHidden();
+    Settle();
     const FitModelRecord ra = Record(a), rb = Record(b);
     EXPECT_EQ(std::memcmp(&ra, &rb, kFitModelPartSize), 0);
     EXPECT_EQ(std::memcmp(&ra.curvePoints, &rb.curvePoints, 1676 - 1648), 0);
@@ -547,6 +553,65 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
     EXPECT_EQ(count, 3);
     EXPECT_EQ(key, kFitGauss);
     ResetCommandVariables();
+}
+
+// The fit curve and its parameter text show without the parameter dialog ever
+// opened: after ITERATE in a command file, after the window came back from its
+// project, and in a window that opened the fit's file ("Fit öffnen...", Ctrl+O).
+TEST_F(FitFilesTest, AFitShowsItsCurveAfterIterateItsProjectAndItsFile) {
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string script = Path("iter.dcm");
+    std::ofstream(script, std::ios::binary)
+        << "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
+           "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
+           "F.ITERATE(50, 1e-12)\r\n";
+    ASSERT_TRUE(RunCommandFile(script));
+    ResetCommandVariables();
+    auto expectFitShown = [&](FitFrame* f, const char* road) {
+        SCOPED_TRACE(road);
+        Settle();
+        ASSERT_NE(f->Model(), nullptr);
+        EXPECT_FALSE(f->IsFitDialogOpen());
+        EXPECT_TRUE(f->frameFlags & kFitCurveShown);
+        EXPECT_EQ(f->Plot()->SlotState(kFitSlotModel), kSlotShown);
+        EXPECT_TRUE(f->Plot()->HasCurveLabel(kFitSlotModel));
+        ASSERT_GT(f->curveY.Count(), 1);
+        Arry expected;
+        f->Model()->EvalArray(f->curveX, expected);
+        EXPECT_EQ(Column(f->curveY), Column(expected));
+    };
+    std::vector<FitFrame*> fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    expectFitShown(fits[0], "ITERATE");
+
+    const std::string project = Path("iter.dpr");
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_TRUE(FitWindows().empty());
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
+    fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    expectFitShown(fits[0], "project");
+
+    // A fit saved from a window that never showed its curve, as one whose
+    // model a script set.
+    FitFrame* a = GaussWindow();
+    ASSERT_NE(a, nullptr);
+    ASSERT_FALSE(a->frameFlags & kFitCurveShown);
+    const std::string path = Path("gauss.fmo");
+    SaveWithKeys(a, path);
+    FitFrame* b = OpenThroughClient();
+    ASSERT_NE(b, nullptr);
+    {
+        FileDialogAnswer answer(path);
+        Type(b, Qt::Key_O, Qt::ControlModifier);
+    }
+    expectFitShown(b, "fit file");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
 }
 
 // SETAXIS and SETAXISTEXT of a command file reach the fit window's plot: the range

@@ -17,6 +17,7 @@
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/dialogs/section_dialog.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -386,6 +387,45 @@ TEST_F(FitRunTest, WeightsOfAnotherLengthSwitchWeightingOff) {
               "Die Fit-Gewichte passen nicht zu den Daten! Die Gewichtung wurde abgeschaltet!");
     EXPECT_EQ(f->weightMode, 0);
     EXPECT_EQ(f->Model()->Values()[0], before);
+}
+
+// Individual weights belong to their data points: a new fit range by the
+// section dialog takes the weights of the points in it, the fit keeps the
+// weighting on, and the weights dialog shows them for the range.
+TEST_F(FitRunTest, IndividualWeightsFollowTheFitRange) {
+    SetPeak(301);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    driver.OnNextModal([&](win::Window& w) {
+        win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+        win::TestDriver::TypeText(w, IDC_FITWEIGHT_FORMULA, "FX + 1");
+        win::TestDriver::Click(w, IDC_FITWEIGHT_COMPUTE);
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+    ASSERT_EQ(f->weightMode, 3);
+
+    // The fit range x = 2 .. 4 (the points 60 to 120) in the section dialog.
+    f->Send(win::WM_COMMAND, CM_FIT_SECTION, 0);
+    FitSubDialog* section = f->SectionDialog();
+    ASSERT_NE(section, nullptr);
+    win::TestDriver::TypeText(*section, IDC_SEC_LOWER, "2");
+    win::TestDriver::TypeText(*section, IDC_SEC_UPPER, "4");
+    win::TestDriver::Click(*section, win::IDOK);
+    Settle();
+    ASSERT_EQ(f->dataX.Count(), 61);
+    driver.ClearBoxes();
+    EXPECT_NE(f->RunFit(-1, true, 1e-8), 0);
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+    EXPECT_EQ(std::abs(f->weightMode), 3);
+    ASSERT_EQ(f->weights.Count(), 61);
+    EXPECT_DOUBLE_EQ(f->weights.Value1D(0), 3);
+    EXPECT_DOUBLE_EQ(f->weights.Value1D(60), 5);
+    const std::vector<double> shown = WeightsAfterClicks(f, {win::IDCANCEL});
+    ASSERT_EQ(shown.size(), 61u);
+    EXPECT_DOUBLE_EQ(shown.front(), 3);
+    EXPECT_DOUBLE_EQ(shown.back(), 5);
 }
 
 TEST_F(FitRunTest, InverseWeightsGiveAHundredWhereYIsZero) {

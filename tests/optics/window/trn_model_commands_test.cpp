@@ -374,6 +374,68 @@ TEST_F(OpticsAnalysesTest, SectionDialogByKeyTakesANewSection) {
     EXPECT_EQ(f->Evaluation().data.X.Count(), 200);
 }
 
+// The section typed by its bounds is the section kept, in nm and in eV: the
+// dialog shows it again, an unchanged OK keeps it, "Alle Elemente" brings every
+// element back, and no model curve of the old section is drawn over the new one.
+TEST_F(OpticsAnalysesTest, SectionBoundsAreKeptInEveryUnitAndAllElementsComeBack) {
+    TrnFrame* f = OpenOnFilm();
+    ASSERT_NE(f, nullptr);
+    f->Send(win::WM_COMMAND, CM_TRN_UNIT_NM, 0);
+    Settle();
+    Grab(f);
+    driver.ClearBoxes();
+    struct Shown {
+        double lower = NAN, upper = NAN;
+    };
+    // Opens the dialog, notes the bounds it shows, then clicks "Alle Elemente"
+    // and types the bounds given (null: unchanged) and presses Enter.
+    auto run = [&](bool all, const char* lower, const char* upper) {
+        Shown shown;
+        driver.OnNextModal([&](win::Window& w) {
+            shown.lower = std::stod(w.ChildWithId(IDC_SEC_LOWER)->GetWindowText());
+            shown.upper = std::stod(w.ChildWithId(IDC_SEC_UPPER)->GetWindowText());
+            if (all) win::TestDriver::Click(w, IDC_SEC_ALL);
+            if (lower) win::TestDriver::TypeText(w, IDC_SEC_LOWER, lower);
+            if (upper) win::TestDriver::TypeText(w, IDC_SEC_UPPER, upper);
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+        f->Send(win::WM_COMMAND, CM_TRN_SECTION, 0);
+        Settle();
+        Grab(f);
+        Settle();
+        return shown;
+    };
+    run(false, "500", "900");
+    EXPECT_EQ(f->Measurement().section.count, 401u);
+    Shown again = run(false, nullptr, nullptr);
+    EXPECT_NEAR(again.lower, 500.0, 1e-6);
+    EXPECT_NEAR(again.upper, 900.0, 1e-6);
+    EXPECT_EQ(f->Measurement().section.count, 401u);
+
+    f->Send(win::WM_COMMAND, CM_TRN_UNIT_EV, 0);
+    Settle();
+    run(false, "1.5", "2.5");
+    const uint32_t evCount = f->Measurement().section.count;
+    // 1.5 eV is 826.6 nm, 2.5 eV 495.9 nm: the elements 496 .. 826 nm.
+    EXPECT_EQ(evCount, 331u);
+    again = run(false, nullptr, nullptr);
+    EXPECT_NEAR(again.lower, 1.5, 0.003);
+    EXPECT_NEAR(again.upper, 2.5, 0.006);
+    EXPECT_EQ(f->Measurement().section.count, evCount);
+
+    run(true, nullptr, nullptr);
+    EXPECT_EQ(f->Measurement().section.start, 0u);
+    EXPECT_EQ(f->Measurement().section.count, 600u);
+    EXPECT_EQ(f->Evaluation().data.X.Count(), 600);
+    f->Send(win::WM_COMMAND, CM_TRN_UNIT_NM, 0);
+    Settle();
+    again = run(false, nullptr, nullptr);
+    EXPECT_NEAR(again.lower, 400.0, 1e-6);
+    EXPECT_NEAR(again.upper, 999.0, 1e-6);
+    for (const win::RecordedBox& b : driver.Boxes())
+        ADD_FAILURE() << b.caption << ": " << b.text;
+}
+
 } // namespace
 
 // A unity build reads the next source right after this one.
