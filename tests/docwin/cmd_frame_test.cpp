@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -646,6 +647,9 @@ TEST_F(CmdFrameTest, KeysTypedWhileALineRunsMakeTheNextLine) {
     ASSERT_TRUE(dir.isValid());
     const std::string go = dir.path().toStdString() + "/weiter";
     QApplication::clipboard()->setText(QStringLiteral("0+"));
+    // The window has the keys, as for the person typing in it.
+    QApplication::setActiveWindow(window->Edit()->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->Edit()->window()));
     window->Edit()->setFocus();
     bool typed = false;
     QTimer::singleShot(20, [&] {
