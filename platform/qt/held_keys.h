@@ -33,7 +33,6 @@ public:
     // new work holds the rest again until it ends. While a modal window blocks
     // the owner's window, the keys wait until it is gone.
     void DeliverLater();
-    bool Empty() const { return keys_.empty(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
