@@ -20,6 +20,7 @@
 #include "docwin/cmd_text_view.h"
 #include "docwin/docwin_resources.h"
 #include "platform/qt/accel.h"
+#include "platform/qt/held_keys.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
 #include "shell/app/app_services.h"
@@ -65,7 +66,8 @@ constexpr const char* kLineCaption = "Befehlszeile:";
 constexpr win::WPARAM kRunFileKey = 17;
 
 // The edit control: Enter and Escape go to the frame, keys are swallowed while a
-// PAUSE or a message box waits, and dropped files go to the frame.
+// PAUSE or a message box waits (keys typed during a run wait in the frame's held
+// keys and do not get here before it ends), and dropped files go to the frame.
 class CmdEditWidget : public CmdTextView {
 public:
     explicit CmdEditWidget(CmdFrame* frame) : frame_(frame) {}
@@ -225,6 +227,10 @@ void CmdFrame::SetupWindow() {
     edit_ = new CmdEditWidget(this);
     edit_->setObjectName(QStringLiteral("CmdEdit"));
     layout->addWidget(edit_);
+    // What a person types while statements run goes to the next input line,
+    // whole and in order, not into the output; Escape still asks to end the run.
+    heldKeys_ = std::make_unique<win::HeldKeys>(
+        edit_, [this] { return runner_.Running(); }, [](int key) { return key == Qt::Key_Escape; });
     budget_ = kStartBudget;
     checkPoint_ = kStartCheckPoint;
     // The command-file dialog starts in the work folder of the settings, else in
@@ -603,7 +609,10 @@ void CmdFrame::BeginStatement() {
 }
 
 void CmdFrame::RunFinished() {
-    if (!runner_.Running()) pumpTicks_.Stop();
+    if (!runner_.Running()) {
+        pumpTicks_.Stop();
+        if (heldKeys_) heldKeys_->DeliverLater();
+    }
     if (edit_ && !edit_->updatesEnabled()) ShowOutput();
 }
 

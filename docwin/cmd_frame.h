@@ -23,6 +23,9 @@ class d2DSet;
 class NewStr;
 class CmdTextView;
 class Velquo;
+namespace win {
+class HeldKeys;
+}
 
 // Commands of the command window and its edit.
 inline constexpr int CM_CMD_RUNFILE = 7181;
@@ -244,6 +247,8 @@ private:
     std::unique_ptr<DataSetAccess, void (*)(DataSetAccess*)> access_;
     CmdRunner runner_;
     CmdTextView* edit_ = nullptr;
+    // Keys typed while a run goes on, kept for the input line that follows it.
+    std::unique_ptr<win::HeldKeys> heldKeys_;
     // Output of a run held back while the text is hidden (see AppendHidden).
     mutable CmdPendingOutput pending_;
     std::vector<std::string> selectedFiles_;

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -635,6 +636,39 @@ TEST_F(CmdFrameTest, EscapeStopsARunningLoop) {
     Type("?N > 0");
     Key(Qt::Key_Return);
     EXPECT_EQ(Text().substr(Text().size() - 4), "1\r\n>") << Text();
+}
+
+// Keys typed while a line runs (they come as the run goes on, as a person
+// types ahead): characters, a paste, a key of the window between them and
+// Return wait for the prompt and make the next line there, whole and in the
+// order typed; nothing of them lands in the output of the running line.
+TEST_F(CmdFrameTest, KeysTypedWhileALineRunsMakeTheNextLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string go = dir.path().toStdString() + "/weiter";
+    QApplication::clipboard()->setText(QStringLiteral("0+"));
+    // The window has the keys, as for the person typing in it.
+    QApplication::setActiveWindow(window->Edit()->window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window->Edit()->window()));
+    window->Edit()->setFocus();
+    bool typed = false;
+    QTimer::singleShot(20, [&] {
+        Type("?4");
+        Key(Qt::Key_V, Qt::ControlModifier);
+        Key(Qt::Key_End, Qt::ControlModifier);
+        Type("2");
+        Key(Qt::Key_Return);
+        std::ofstream(go).put('x');
+        typed = true;
+    });
+    const std::string first = "?7; WHILE(GETFILEINFO(\"" + go + "\", 0) == 0) {}";
+    Type(first);
+    Key(Qt::Key_Return);
+    ASSERT_TRUE(typed);
+    const std::string expected = ">" + first + "\r\n7\r\n>?40+2\r\n42\r\n>";
+    for (int i = 0; i < 100 && Text() != expected; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(Text(), expected);
 }
 
 } // namespace
