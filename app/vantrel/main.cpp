@@ -5,6 +5,7 @@
 // query, as closing its window does. A failure in a handler is shown and the
 // loop goes on.
 #include "datafiles/dialogs/datafiles_resources.h"
+#include "image/io/image_formats.h"
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
 #include "platform/qt/icon.h"
