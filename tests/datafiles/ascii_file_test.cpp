@@ -110,6 +110,10 @@ TEST(AsciiFileTokens, SeparatorsAndTheDecimalComma) {
     AsciiFile file;
     file.SetDecimalChar(',');
     OpenOn(file, " ,;1,5;2,5\n");
+    // Nothing but a blank and a lone decimal comma before the first ';': an
+    // empty first field, as a line that begins with the separator has.
+    EXPECT_EQ(file.NextToken(), ';');
+    EXPECT_STREQ(file.Token(), "");
     EXPECT_EQ(file.NextToken(), ';');
     EXPECT_STREQ(file.Token(), "1.5");
     EXPECT_EQ(file.NextToken(), '\n');

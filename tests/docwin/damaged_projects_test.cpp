@@ -192,8 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedProject{"cmdwindow_clear_memchr_null.dpr", kOpens},
                       DamagedProject{"project_plot_coordinate_overflow_dc.dpr", kOpensLacking,
                                      "Datenansicht (Fenster 101)", 101},
+                      // A window record that ends early refuses the whole project.
                       DamagedProject{"project_cmdwindow_read_error_status_text_use_after_free.dpr",
-                                     kOpensLacking, "Befehlseingabe (Fenster 5099)", 5099},
+                                     kRefused},
                       DamagedProject{nullptr, kRefused}),
     [](const ::testing::TestParamInfo<DamagedProject>& info) {
         std::string name = info.param.file ? info.param.file : "data_label_format_overrun";

@@ -20,6 +20,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <fstream>
+
 #include <cstdio>
 #include <QTemporaryDir>
 
@@ -171,6 +173,8 @@ protected:
     void Prepare() override {
         ShellTest::SetUp();
         MakeDataFile(Path("drei.xdf"), 3);
+        // A command file that is there: a missing one is said so instead.
+        std::ofstream(Path("lauf.dcm")) << "?1\n";
         ShellTest::TearDown();
         args = {Path("drei.xdf"), Path("lauf.dcm")};
         // Command files run in the command window.

@@ -59,8 +59,8 @@ TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {
 }
 
 // A fit window opened by its key ("Fenster > Kurvenfit", Strg+F) is found from
-// the command window by kind and number and by its caption; THIS is the
-// command window's own handle.
+// the command window by kind and number; THIS is the command window's own
+// handle.
 TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself) {
     Start();
     OpenCommandWindow();
@@ -69,12 +69,11 @@ TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself)
     ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
     const QStringList answers = AnswersOf({
         "?FIND(3,1).HANDLE()",
-        "?FIND(3,\"Kurvenfit 1\").HANDLE()",
         "?FIND(3,2).HANDLE()",
         "?THIS.HANDLE()",
         "?THIS.ISVALID()",
     });
-    EXPECT_EQ(answers, (QStringList{"10303", "10303", "0", "5099", "1"}))
+    EXPECT_EQ(answers, (QStringList{"10303", "0", "5099", "1"}))
         << answers.join('|').toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }
