@@ -541,7 +541,8 @@ bool LoadRaw(std::string_view path, int32_t frame, ImageFileIter& r, bool header
                 r.SetErrorIfNone(-1, kRawReadError);
                 return false;
             }
-            r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | kImageRawConverted | kImageRawPhaseKnown;
+            r.format = (r.format & ~kImageFormatCodeMask) | kImageCameraRaw | kImageRawConverted |
+                       kImageRawPhaseKnown;
             AppendInfo(*raw, r, colours);
             AppendCropInfo(r);
             return true;

@@ -73,8 +73,7 @@ TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself)
         "?THIS.HANDLE()",
         "?THIS.ISVALID()",
     });
-    EXPECT_EQ(answers, (QStringList{"10303", "0", "5099", "1"}))
-        << answers.join('|').toStdString();
+    EXPECT_EQ(answers, (QStringList{"10303", "0", "5099", "1"})) << answers.join('|').toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }
 
