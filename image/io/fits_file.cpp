@@ -382,7 +382,8 @@ template <class Fn> std::future<int> InBackground(Fn&& fn) {
 
 void FitsReader::FinishIntegerFrame(const FitsFrame& f, bool flip, uint32_t clipped,
                                     ImageFileIter& r) {
-    r.format = (r.format & ~kImageFormatCodeMask) | kImageFits | kImageRawConverted | kImageRawConverted40;
+    r.format =
+        (r.format & ~kImageFormatCodeMask) | kImageFits | kImageRawConverted | kImageRawConverted40;
     r.width = f.width;
     r.height = f.height;
     r.bitsPerSample = f.bitpix;
