@@ -19,10 +19,13 @@ namespace {
 // scrolls along each axis that has a scroll bar.
 class AreaHandler : public QObject {
 public:
-    AreaHandler(Velquo& client, QMdiArea& area) : QObject(&area), client_(client), area_(area) {}
+    AreaHandler(Velquo& client, QMdiArea& area)
+        : QObject(&area), client_(client), area_(area), viewport_(area.viewport()) {}
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched != area_.viewport()) return false;
+        // The viewport as it was when the filter was installed: while the area is
+        // destroyed it is no scroll area any more, and must not be asked.
+        if (watched != viewport_) return false;
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -76,6 +79,7 @@ private:
 
     Velquo& client_;
     QMdiArea& area_;
+    const QObject* viewport_;
     bool panning_ = false;
     QPoint from_;
 };
