@@ -59,8 +59,8 @@ TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {
 }
 
 // A fit window opened by its key ("Fenster > Kurvenfit", Strg+F) is found from
-// the command window by kind and number; THIS is the command window's own
-// handle.
+// the command window by kind and number and by its caption; THIS is the
+// command window's own handle.
 TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself) {
     Start();
     OpenCommandWindow();
@@ -70,10 +70,19 @@ TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself)
     const QStringList answers = AnswersOf({
         "?FIND(3,1).HANDLE()",
         "?FIND(3,2).HANDLE()",
+        "?FIND(3,1).GETTITLE()",
+        "?FIND(3,\"kurvenfit 1: (d1)\").HANDLE()",
+        "?FIND(3,\"Kurvenfit 1\",2).HANDLE()",
+        "?FIND(3,\"Kurvenfit 1\").HANDLE()",
+        "?FIND(3,\"(D1)\",4).HANDLE()",
         "?THIS.HANDLE()",
         "?THIS.ISVALID()",
     });
-    EXPECT_EQ(answers, (QStringList{"10303", "0", "5099", "1"})) << answers.join('|').toStdString();
+    // The caption names the fit's data after the window's own name, so the
+    // bare name finds it only as the caption's beginning (mode 2).
+    EXPECT_EQ(answers, (QStringList{"10303", "0", "Kurvenfit 1: (D1)", "10303", "10303", "0",
+                                    "10303", "5099", "1"}))
+        << answers.join('|').toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }
 
