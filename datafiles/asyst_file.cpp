@@ -199,10 +199,10 @@ const char* AsystDataFile::ReadComment(int32_t index, char* text) {
 
 // --- Writing ------------------------------------------------------------------------
 
-const char* AsystDataFile::Create(const char* name, bool replace) {
+const char* AsystDataFile::Create(const char* name, int32_t writeMode) {
     writeError = nullptr;
     std::memset(&header, 0, sizeof(header));
-    if (const char* error = OpenWrite(name, replace ? 1 : 0)) return error;
+    if (const char* error = OpenWrite(name, writeMode)) return error;
     // Not an ASYST file until InitHeader has run.
     header.magic1 = 0xA6A7;
     return nullptr;

@@ -75,10 +75,11 @@ public:
     // Comment line i without its trailing blanks; `text` holds at least 65 bytes.
     const char* ReadComment(int32_t index, char* text);
 
-    // Creates a new file (never over an existing one); with `replace` an existing
-    // file is replaced through a temporary file when this one is closed complete
-    // (DataFile's mode 1), and keeps its contents after a failed write.
-    const char* Create(const char* name, bool replace = false);
+    // Creates a new file (never over an existing one); `writeMode` is
+    // DataFile::OpenWrite's: with 1 an existing file is replaced through a
+    // temporary file when this one is closed complete, and keeps its contents
+    // after a failed write.
+    const char* Create(const char* name, int32_t writeMode = 0);
     void InitHeader(int32_t comments);
     const char* WriteComment(int32_t index, const char* text);
     const char* WriteFields(int32_t n, const Arry* arrays);

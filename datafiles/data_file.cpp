@@ -257,6 +257,21 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
         }
         return nullptr;
     }
+    case kWriteNewForAppend: {
+        // Nobody uses an exclusive create here: whichever program takes the lock
+        // first writes the file, and one that finds it written appends to it.
+        int32_t code = kFileOk;
+        const int32_t fd = OpenLockedDescriptor(name, O_RDWR | O_CREAT, &code);
+        if (fd < 0) return FileErrorText(code);
+        struct stat now {};
+        if (::fstat(fd, &now) != 0 || now.st_size > 0) {
+            ::close(fd);
+            return FileErrorText(kFileTargetExists);
+        }
+        handle = fd;
+        written = 0;
+        return nullptr;
+    }
     default:
         // Never truncating: an unknown mode writes into the file from its start.
         return OpenCreated(name, O_CREAT | O_RDWR);

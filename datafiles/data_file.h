@@ -9,6 +9,9 @@
 
 struct stat;
 
+// DataFile::OpenWrite's mode for a file that an append did not find.
+inline constexpr int32_t kWriteNewForAppend = 4;
+
 class DataFile {
 public:
     DataFile();
@@ -56,7 +59,10 @@ public:
     // gestattet"); the null and full devices are written directly, a named pipe,
     // socket or other device is refused before it is opened. Appending (2 and 3)
     // holds the file under an exclusive lock from its opening to its close, so
-    // that two programs appending to one file take turns.
+    // that two programs appending to one file take turns. Mode kWriteNewForAppend
+    // makes the file an append found missing, under the same lock: when another
+    // program made and wrote it in the meantime, the answer is "Zieldatei
+    // existiert schon" and the caller appends to it instead.
     const char* OpenWrite(const char* name, int32_t mode);
     // Adopts a descriptor opened elsewhere and positions it at 0; a handle of 0 or
     // below gives "Pfad/Datei nicht gefunden".

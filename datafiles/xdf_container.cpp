@@ -139,10 +139,10 @@ void xdfile::SetupHeader(uint32_t kind, const char* description) {
 }
 
 const char* xdfile::CreateFile(const char* name, uint32_t kind, const char* description,
-                               bool replace) {
+                               int32_t writeMode) {
     Close(written != 0);
     ResetState();
-    if (const char* error = OpenWrite(name, replace ? 1 : 0)) return error;
+    if (const char* error = OpenWrite(name, writeMode)) return error;
     SetupHeader(kind, description);
     objects.Reset(XdfObjectList::kWriting);
     return nullptr;

@@ -44,11 +44,12 @@ public:
     // Creating, opening, closing; results are error texts, null on success.
     // Creates a new file (an existing one gives "Zieldatei existiert schon") with an
     // empty header in memory; nothing reaches the file before the first record, so
-    // a container closed without records stays an empty file. With `replace` an
-    // existing file is replaced at the close, through a temporary file (DataFile's
-    // mode 1): a failed record write or finish step leaves the old file as it was.
+    // a container closed without records stays an empty file. `writeMode` is
+    // DataFile::OpenWrite's: with 1 an existing file is replaced at the close,
+    // through a temporary file, so a failed record write or finish step leaves the
+    // old file as it was; kWriteNewForAppend makes a file an append did not find.
     const char* CreateFile(const char* name, uint32_t kind, const char* description,
-                           bool replace = false);
+                           int32_t writeMode = 0);
     // Opens an existing container and reads its header and directory; on an error
     // the file is closed again.
     const char* OpenFile(const char* name, bool readWrite);

@@ -277,6 +277,7 @@ bool FileDialogData::RunSaveDialog(const char* title) {
 
 bool FileDialogData::Select(uint32_t selectFlags, const char* title) {
     selectFlags_ = selectFlags;
+    appendToNew_ = false;
     int32_t result = 1;
     if (override_) {
         if (!(selectFlags & kSelectOverrideAsIs)) {
@@ -331,7 +332,8 @@ bool FileDialogData::ResolveSaveMode() {
             }
         }
     } else if (mode == 4) {
-        mode = FileExists(name.c_str()) ? 2 : 1;
+        appendToNew_ = !FileExists(name.c_str());
+        mode = appendToNew_ ? 1 : 2;
     } else if (mode == 7) {
         if (FileExists(name.c_str())) mode = 5;
     }
@@ -344,7 +346,8 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
         override_ = nullptr;
         return false;
     }
-    const uint32_t mode = selectFlags_ & kSelectModeMask;
+    uint32_t mode = selectFlags_ & kSelectModeMask;
+    const bool appendToNew = appendToNew_ && mode == 1;
     const auto fail = [this](const char* message, const char* caption) {
         ShowErrorCaption(message, caption);
         override_ = nullptr;
@@ -397,19 +400,32 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
             // been written completely, so a failed save leaves it as it was.
         }
         const std::string name = GetName();
+        const int32_t writeMode = appendToNew ? kWriteNewForAppend : 1;
         const char* error = nullptr;
         if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr)
-            error = xdf->CreateFile(name.c_str(), 0, "", true);
+            error = xdf->CreateFile(name.c_str(), 0, "", writeMode);
         else if (auto* asyst =
                      fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
-            error = asyst->Create(name.c_str(), true);
+            error = asyst->Create(name.c_str(), writeMode);
         else if (auto* text =
                      fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
-            error = text->OpenWrite(name.c_str(), 1);
+            error = text->OpenWrite(name.c_str(), writeMode);
         else
-            error = file.OpenWrite(name.c_str(), 1);
-        if (error) return fail(error, "Fehler beim Erzeugen der Datei!");
-    } else {
+            error = file.OpenWrite(name.c_str(), writeMode);
+        if (appendToNew && error && std::strcmp(error, FileErrorText(kFileTargetExists)) == 0) {
+            // Another program made the file first: this one appends to it.
+            error = nullptr;
+            mode = 2;
+            selectFlags_ = (selectFlags_ & ~kSelectModeMask) | mode;
+            appendToNew_ = false;
+        } else if (error) {
+            return fail(error, "Fehler beim Erzeugen der Datei!");
+        } else {
+            override_ = nullptr;
+            return true;
+        }
+    }
+    if (!create || mode == 2) {
         const std::string name = GetName();
         const bool readWrite = !(selectFlags_ & kSelectOpenDialog);
         const char* error = nullptr;

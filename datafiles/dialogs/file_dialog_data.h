@@ -91,7 +91,10 @@ public:
     void SetBackupExtension(const char* ext);
     const char* BackupExtension() const { return backupExt_; }
     uint32_t SelectFlags() const { return selectFlags_; }
-    void SetSelectFlags(uint32_t flags) { selectFlags_ = flags; }
+    void SetSelectFlags(uint32_t flags) {
+        selectFlags_ = flags;
+        appendToNew_ = false;
+    }
     win::Window* Parent() const { return parent_; }
     void SetParent(win::Window* parent) { parent_ = parent; }
 
@@ -154,6 +157,9 @@ private:
     const char* override_ = nullptr;
     int32_t fileType_ = kFileTypeXdf;
     uint32_t selectFlags_ = 0;
+    // An append (mode 4) that found no file: the file is made so that a second
+    // program making it at the same moment appends to it instead of replacing it.
+    bool appendToNew_ = false;
     win::Window* parent_ = nullptr;
     char backupExt_[8] = {};
     std::string overrideCopy_; // keeps a full-path override alive while it is in use

@@ -108,6 +108,67 @@ TEST_F(RealProgramTest, TwoProgramsAppendingToOneFileLoseNoRecord) {
 
 namespace {
 
+// A command file that waits for `go`, then appends data set 1 once to each of
+// `files` new data files, and writes into `done` how many appends answered 1.
+// It writes `ready` before it waits.
+QByteArray NewFilesAppender(const QString& image, const QString& folder, int files,
+                            const QString& ready, const QString& go, const QString& done) {
+    QStringList lines = {
+        "VAR N",
+        "N = 0",
+        "?DS(1).OPENIMG(\"" + image + "\")",
+        "\"ja\".SAVEAS(\"" + ready + "\", 1)",
+        "WHILE(GETFILEINFO(\"" + go + "\") == 0) {",
+        "}",
+    };
+    for (int i = 0; i < files; ++i)
+        lines << "N = N + DS(1).SAVEAS(\"" + folder + "/neu" + QString::number(i) + ".xdf\", 2, 0)";
+    lines << "FORMAT(N).SAVEAS(\"" + done + "\", 1)";
+    return (lines.join("\r\n") + "\r\n").toUtf8();
+}
+
+} // namespace
+
+// Two programs append to the same data files at the same moment, files that
+// neither finds when it starts: whichever makes a file first, the other
+// appends to it, and both records read back from every file.
+TEST_F(RealProgramTest, TwoProgramsMakingTheSameNewFileLoseNoFirstRecord) {
+    const QString home = session.Home();
+    const QString image = home + "/quelle.fits", folder = home + "/neu", go = home + "/los.txt";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    constexpr int kFiles = 40;
+    const QString first = WriteCommandFile(
+        "erster.dcm", NewFilesAppender(image, folder, kFiles, home + "/bereit1.txt", go,
+                                       home + "/fertig1.txt"));
+    const QString second = WriteCommandFile(
+        "zweiter.dcm", NewFilesAppender(image, folder, kFiles, home + "/bereit2.txt", go,
+                                        home + "/fertig2.txt"));
+    const QString started = session.StartProgram({first}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(WaitForText(home + "/bereit1.txt", 60000), "ja") << ShownWindows();
+    const QString again = session.StartSecondProgram({second});
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    ASSERT_EQ(WaitForText(home + "/bereit2.txt", 60000), "ja") << ShownWindows();
+    // Both wait for the same sign, so their saves of each new file overlap.
+    ASSERT_TRUE(WriteFile(go, "los"));
+    EXPECT_EQ(WaitForText(home + "/fertig1.txt", 240000), QString::number(kFiles))
+        << ShownWindows();
+    EXPECT_EQ(WaitForText(home + "/fertig2.txt", 240000), QString::number(kFiles))
+        << ShownWindows();
+    for (int i = 0; i < kFiles; ++i) {
+        const auto [count, read] = RecordsReadBack(folder + "/neu" + QString::number(i) + ".xdf");
+        EXPECT_EQ(count, 2) << i;
+        EXPECT_EQ(read, 2) << i;
+    }
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).size() == kFiles)
+        << QDir(folder).entryList(QDir::Files).join(' ').toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+    EXPECT_TRUE(session.SecondProgramRunning());
+}
+
+namespace {
+
 // Answers every box whose caption matches `caption` with Return until the
 // command file wrote `done`; the boxes' texts (copied with Strg+C), in order.
 QStringList BoxesUntilDone(XSession& session, const QString& caption, const QString& done,
