@@ -139,11 +139,11 @@ TEST_F(RealProgramTest, TwoProgramsMakingTheSameNewFileLoseNoFirstRecord) {
     ASSERT_TRUE(QDir().mkpath(folder));
     constexpr int kFiles = 40;
     const QString first = WriteCommandFile(
-        "erster.dcm", NewFilesAppender(image, folder, kFiles, home + "/bereit1.txt", go,
-                                       home + "/fertig1.txt"));
+        "erster.dcm",
+        NewFilesAppender(image, folder, kFiles, home + "/bereit1.txt", go, home + "/fertig1.txt"));
     const QString second = WriteCommandFile(
-        "zweiter.dcm", NewFilesAppender(image, folder, kFiles, home + "/bereit2.txt", go,
-                                        home + "/fertig2.txt"));
+        "zweiter.dcm",
+        NewFilesAppender(image, folder, kFiles, home + "/bereit2.txt", go, home + "/fertig2.txt"));
     const QString started = session.StartProgram({first}, false);
     ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     ASSERT_EQ(WaitForText(home + "/bereit1.txt", 60000), "ja") << ShownWindows();
