@@ -173,12 +173,13 @@ TEST_F(RealProgramTest, WholePathsInACommandFileAreWrittenExactlyThere) {
 }
 
 // A command file that runs itself through EXEC, started by a line typed into
-// the command window: it ends with the nesting error instead of taking the
-// program down, no line after its EXEC runs, and the program answers the next
-// line.
+// the command window: it ends with the nesting error, which quotes its EXEC
+// line, instead of taking the program down; no line after its EXEC runs, and
+// the program answers the next line.
 TEST_F(RealProgramTest, ACommandFileThatRunsItselfEndsWithAnErrorAndTheProgramGoesOn) {
     const QString script = WriteCommandFile("selbst.dcm", QByteArray());
-    ASSERT_TRUE(WriteFile(script, ("EXEC(\"" + script + "\")\r\n?1234567\r\n").toUtf8()));
+    ASSERT_TRUE(
+        WriteFile(script, ("VAR A\r\nEXEC(\"" + script + "\", 0)\r\n?1234567\r\n").toUtf8()));
     Start();
     OpenCommandWindow();
     RunLine("EXEC(\"" + script + "\")");
@@ -188,6 +189,10 @@ TEST_F(RealProgramTest, ACommandFileThatRunsItselfEndsWithAnErrorAndTheProgramGo
                                        << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
     EXPECT_FALSE(lines.join('|').contains("1234567")) << lines.join('|').right(2000).toStdString();
+    // The error quotes the file's own EXEC line (the typed one has no second
+    // argument), not the first line of the deepest file.
+    EXPECT_TRUE(lines.contains("in Zeile: EXEC(\"" + script + "\", 0)"))
+        << lines.join('|').right(2000).toStdString();
     RunLine("?6*7");
     EXPECT_TRUE(Lines(CommandText("42")).contains("42")) << ShownWindows();
     EXPECT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
