@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -91,14 +92,28 @@ int OpenFile(std::string_view programPath, int flags, int mode) {
     return fd;
 }
 
+namespace {
+
+std::atomic<void (*)()> lockWaitPump{nullptr};
+
+} // namespace
+
+void SetLockWaitPump(void (*pump)()) {
+    lockWaitPump.store(pump);
+}
+
 int LockFile(int fd, int timeoutMs) {
     constexpr int kPauseMs = 10;
+    // A wait shorter than this passes unseen; a longer one keeps the windows painted.
+    constexpr int kPumpAfterMs = 100;
     for (int waited = 0;; waited += kPauseMs) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) return errno;
         if (waited >= timeoutMs) return EWOULDBLOCK;
         ::usleep(kPauseMs * 1000);
+        if (waited >= kPumpAfterMs)
+            if (void (*pump)() = lockWaitPump.load()) pump();
     }
 }
 

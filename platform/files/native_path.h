@@ -49,6 +49,10 @@ int CheckFileKind(std::string_view programPath);
 // EWOULDBLOCK when another holder kept it so long (or the errno of a failure).
 // The lock ends with the last close of the descriptor.
 int LockFile(int fd, int timeoutMs);
+// What a wait for a lock does between its tries once it has waited a moment: the
+// windowed program lets its windows repaint (the wait runs on the thread that
+// paints them). Null does nothing; the function decides on which threads it acts.
+void SetLockWaitPump(void (*pump)());
 // Whether the open descriptor is still the file that the path names (it may have
 // been replaced or removed since it was opened).
 bool IsFileAtPath(int fd, std::string_view programPath);

@@ -2,6 +2,7 @@
 // pre-filter that gives windows their PreProcessMsg.
 #include "platform/qt/app.h"
 
+#include "platform/files/native_path.h"
 #include "platform/qt/activation_p.h"
 #include "platform/qt/ended_widgets.h"
 #include "platform/qt/keys.h"
@@ -17,6 +18,7 @@
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -191,6 +193,19 @@ std::vector<QPointer<QWidget>>& EndedWidgets() {
 
 } // namespace
 
+namespace {
+
+// A save waiting for another program's lock on its file keeps the windows
+// painted. Typed keys and clicks stay queued: they arrive in order once the
+// save is done.
+void PaintWhileWaitingForALock() {
+    if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                    QEventLoop::ExcludeSocketNotifiers);
+}
+
+} // namespace
+
 App& App::Instance() {
     static App app;
     return app;
@@ -212,6 +227,7 @@ Window* App::GetMainWindow() const {
 
 void App::SetMainWindow(Window* window) {
     InstallKeyFilter();
+    SetLockWaitPump(&PaintWhileWaitingForALock);
     mainWindow_ = window ? window->GetHandle() : HWND::Null;
 }
 

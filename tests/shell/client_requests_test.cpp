@@ -10,6 +10,7 @@
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/xdf_container.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram_settings.h"
 #include "plotwin/diag_prn_win.h"
@@ -23,6 +24,12 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "support/temp_folder.h"
+
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -539,6 +546,33 @@ TEST_F(RequestTest, ScriptsSaveAndExportSetsByName) {
     std::ifstream in(txt);
     std::string first;
     EXPECT_TRUE(std::getline(in, first));
+}
+
+// An append that waits for another program's lock on its file keeps the
+// program's events going (here a timer that repaints, and then lets go of the
+// lock), and appends as soon as the lock is free.
+TEST_F(RequestTest, AnAppendWaitingForALockKeepsTheWindowsGoing) {
+    TempFolder folder;
+    const std::string xdf = folder.File("protokoll.xdf");
+    ASSERT_EQ(Run(("? DS(2).SAVEAS(\"" + xdf + "\", 1, 0)").c_str()), kCmdOk) << host.error;
+    const int holder = ::open(xdf.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 3) ::close(holder);
+    });
+    timer.start(50);
+    host.printed.clear();
+    ASSERT_EQ(Run(("? DS(2).SAVEAS(\"" + xdf + "\", 2, 0)").c_str()), kCmdOk) << host.error;
+    timer.stop();
+    EXPECT_GE(ticks, 3);
+    EXPECT_EQ(host.printed, "1");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    xdfile file;
+    ASSERT_EQ(file.OpenFile(xdf.c_str(), false), nullptr);
+    EXPECT_EQ(file.CountDataSets(0), 2);
 }
 
 // Kind 4 finds the current plot, kind 7 makes a new one.
