@@ -202,10 +202,13 @@ TEST_F(RealProgramTest, ACommandFileThatRunsItselfEndsWithAnErrorAndTheProgramGo
 // the close query is answered, the command file stops and the program ends.
 TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
     const QString script = session.Home() + "/zaehlen.dcm";
-    ASSERT_TRUE(
-        WriteFile(script, "VAR I\r\nI=0\r\nWHILE(I < 100000000) {\r\n?I\r\nI = I + 1\r\n}\r\n"));
+    const QString begun = session.Home() + "/begonnen.txt";
+    ASSERT_TRUE(WriteFile(script, ("VAR I\r\nI=0\r\n\"ja\".SAVEAS(\"" + begun +
+                                   "\", 1)\r\nWHILE(I < 100000000) {\r\n?I\r\nI = I + 1\r\n}\r\n")
+                                      .toUtf8()));
     Start({script});
-    QThread::msleep(1000);
+    // The file prints its lines once it has come to its loop.
+    ASSERT_EQ(WaitForText(begun, 60000), "ja") << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.ProgramRunning());
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));

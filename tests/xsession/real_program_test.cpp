@@ -2,6 +2,7 @@
 // outside the program and checked from outside: what its windows show is
 // copied to the X clipboard through its own menus and read by another client.
 #include "real_program_fixture.h"
+#include "small_files.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -102,9 +103,13 @@ TEST_F(RealProgramTest, PlotSelectionOpensByMenuKeysAndClosesWithEscape) {
 // Closing the main window while a command file waits in a long PAUSE: once
 // the close query is answered, the program ends, with no window left behind.
 TEST_F(RealProgramTest, ClosingTheMainWindowEndsTheProgramWhateverStillRuns) {
-    const QString script = WriteCommandFile("warten.dcm", "VAR N = 1\r\nPAUSE(600000)\r\n?N\r\n");
+    const QString begun = session.Home() + "/begonnen.txt";
+    const QString script = WriteCommandFile(
+        "warten.dcm",
+        ("VAR N = 1\r\n\"ja\".SAVEAS(\"" + begun + "\", 1)\r\nPAUSE(600000)\r\n?N\r\n").toUtf8());
     Start({script});
-    QThread::msleep(1000);
+    // The file runs up to its PAUSE first.
+    ASSERT_EQ(WaitForText(begun, 60000), "ja") << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));
     // The close query asks whether the work is to be saved: No ("&Nein" by

@@ -19,21 +19,6 @@
 
 namespace {
 
-// The text of a small file the command file writes when it is done; empty
-// until it is there.
-QString WaitForText(const QString& path, int timeoutMs) {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!deadline.hasExpired()) {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly)) {
-            const QByteArray text = in.readAll().trimmed();
-            if (!text.isEmpty()) return QString::fromLatin1(text);
-        }
-        QThread::msleep(100);
-    }
-    return {};
-}
-
 // A command file that fills data set 1 from an image and appends it `count`
 // times to `xdf`, then writes "ja" into `done` when every append answered 1
 // ("nein" otherwise). With `first`, one append comes before the loop and

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
+#include <QThread>
 
 #include <cstdint>
 #include <vector>
@@ -44,4 +46,19 @@ inline QByteArray SmallFits() {
 inline bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile out(path);
     return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
+// The text of a small file a command file writes to say how far it came;
+// empty until it is there (or after `timeoutMs`).
+inline QString WaitForText(const QString& path, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!deadline.hasExpired()) {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly)) {
+            const QByteArray text = in.readAll().trimmed();
+            if (!text.isEmpty()) return QString::fromLatin1(text);
+        }
+        QThread::msleep(50);
+    }
+    return {};
 }
