@@ -844,7 +844,7 @@ const char* WriteFitsPlanes(std::string_view path, int32_t w, int32_t h, int32_t
 void WriteImageKeys(fitsfile* f, int32_t h, bool alpha, uint16_t colourWord, const char* text,
                     const FitsWriteOptions& options) {
     int ignored = 0;
-    const bool colour = (colourWord & 3) == 0;
+    const bool colour = (colourWord & kFitsPlaneKindMask) == 0;
     if (options.flip)
         fits_write_key_str(f, "ROWORDER", "TOP-DOWN", "Order of the rows in image array", &ignored);
     if (colour) {
@@ -852,8 +852,8 @@ void WriteImageKeys(fitsfile* f, int32_t h, bool alpha, uint16_t colourWord, con
             fits_write_key_str(f, "CTYPE4", "RGBA", "Color modell", &ignored);
         else
             fits_write_key_str(f, "CTYPE3", "RGB", "Color modell", &ignored);
-    } else if (colourWord & 2) {
-        int32_t code = (colourWord >> 8) & 3;
+    } else if (colourWord & kFitsBayerPlane) {
+        int32_t code = (colourWord & kFitsBayerCodeMask) >> kFitsBayerCodeShift;
         if (options.flip && h % 2 == 0) code ^= 2;
         fits_write_key_str(f, "BAYERPAT", kPatterns[code], "Bayer color pattern", &ignored);
         if (options.flip && h % 2 == 0)
@@ -881,7 +881,7 @@ void FitsGreyWriter::Abandon() {
 const char* FitsGreyWriter::Create(std::string_view path, int32_t w, int32_t h, uint16_t colourWord,
                                    const char* text) {
     Abandon();
-    if (w <= 0 || h <= 0 || (colourWord & 3) == 0) return kFitsWriteError;
+    if (w <= 0 || h <= 0 || (colourWord & kFitsPlaneKindMask) == 0) return kFitsWriteError;
     path_ = std::string(path);
     // A fresh name beside the target: cfitsio makes the file itself.
     const int fd = win::CreateTempBeside(path, temp_);
@@ -944,7 +944,7 @@ const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,
         return kFitsWriteError;
     const int32_t w = image.DimSize(0);
     const int32_t h = image.DimSize(1);
-    const bool colour = (colourWord & 3) == 0;
+    const bool colour = (colourWord & kFitsPlaneKindMask) == 0;
     const int32_t planes = (colour ? 3 : 1) + (alpha ? 1 : 0);
     const PixelGrid at(image);
     return WriteFitsPlanes<uint16_t>(

@@ -114,8 +114,16 @@ private:
     bool previous_;
 };
 
-// Writes a 16-bit pixel array: colour word 0 three planes R, G, B; bit 0x0002 one
-// Bayer plane with the code in bits 8-9; 0x0001 one grey plane; alpha adds the
+// The colour word of the FITS writers: 0 writes three planes R, G, B.
+enum : uint16_t {
+    kFitsGreyPlane = 0x0001,     // one grey plane
+    kFitsBayerPlane = 0x0002,    // one Bayer plane, its code in kFitsBayerCodeMask
+    kFitsPlaneKindMask = 0x0003, // 0: colour planes
+    kFitsBayerCodeMask = 0x0300,
+    kFitsBayerCodeShift = 8,
+};
+
+// Writes a 16-bit pixel array in the planes its colour word names; alpha adds the
 // fourth words as a plane. The file is made beside `path` and renamed over it
 // when complete. Null or the error text.
 const char* WriteFitsImage(std::string_view path, const Arry& image, bool alpha,

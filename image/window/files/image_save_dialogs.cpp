@@ -187,9 +187,9 @@ int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRe
         }
         int32_t type = ChooseConvertFileType(Owner(view), data, r.mode, "Bild speichern als ...");
         if (type == 0) return 0;
-        const bool raw = r.flags & 0x0001;
-        const bool alpha = r.flags & 0x0010;
-        const bool grey = (r.flags & 0x0020) || raw;
+        const bool raw = r.flags & kExportRawMosaic;
+        const bool alpha = r.flags & kExportAlpha;
+        const bool grey = (r.flags & kExportGrey) || raw;
         if ((r.format & 7) == 1) {
             if (type == kExportPng16) type = kExportPng8;
             if (type == kExportTiff16) type = kExportTiff8;
@@ -210,13 +210,18 @@ int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRe
                                                     description);
                           });
         case kExportFits: {
-            const uint16_t colour = raw ? uint16_t((r.flags & 0x0300) | 0x0002 | (grey ? 1 : 0))
-                                        : uint16_t(grey ? 1 : 0);
+            // The request's Bayer code bits are those of the colour word.
+            static_assert(int32_t(kExportBayerCodeMask) == int32_t(kFitsBayerCodeMask));
+            const uint16_t greyPlane = grey ? kFitsGreyPlane : 0;
+            const uint16_t colour =
+                raw ? uint16_t((r.flags & kExportBayerCodeMask) | kFitsBayerPlane | greyPlane)
+                    : greyPlane;
             return Export(view, data, image, true, 2, [&](const std::string& path, const Arry& a) {
                 // A grey picture (a grey stack, a grey frame) is one plane,
                 // not three equal ones.
                 const bool greyPicture = !raw && !alpha && !grey && IsGreyFrame(a);
-                return WriteFitsImage(path, a, alpha, uint16_t(colour | (greyPicture ? 1 : 0)),
+                return WriteFitsImage(path, a, alpha,
+                                      uint16_t(colour | (greyPicture ? kFitsGreyPlane : 0)),
                                       description, ProgramFitsWriteOptions());
             });
         }

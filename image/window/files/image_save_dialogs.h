@@ -15,12 +15,19 @@ class Window;
 }
 
 // What a caller asks of the image save dialog (all zero: nothing special).
+// ImageExportRequest::flags.
+enum : int32_t {
+    kExportRawMosaic = 0x0001, // the raw mosaic, one channel
+    kExportAlpha = 0x0010,     // the fourth words as alpha
+    kExportGrey = 0x0020,
+    kExportBayerCodeMask = 0x0300, // the mosaic's Bayer code (FITS)
+    kExportBayerCodeShift = 8,
+};
+
 struct ImageExportRequest {
     // The dialog's option word: 0 → 6, 1 → 1, 2 → 7, 3 and above → 5.
     int32_t mode = 0;
-    // 0x0001 the raw mosaic (one channel), 0x0010 the fourth words as alpha,
-    // 0x0020 grey, bits 8-9 the Bayer code of the mosaic (FITS).
-    int32_t flags = 0;
+    int32_t flags = 0; // kExport…
     // (format & 7) = 1: 8-bit data, 16-bit PNG and TIFF become 8-bit.
     int32_t format = 0;
 };

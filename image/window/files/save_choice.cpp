@@ -115,7 +115,7 @@ bool Option(ImageWindow& view, uint32_t options, uint32_t bit) {
 
 // The export kind of a mosaic: its matrix code times 256, plus 1.
 int32_t BayerExportFlags(int32_t matrix) {
-    return matrix * 256 + 1;
+    return matrix * (1 << kExportBayerCodeShift) + kExportRawMosaic;
 }
 int32_t StoredBayerFlags(ImageWindow& view) {
     return BayerExportFlags((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
@@ -193,7 +193,7 @@ bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
         ImageExportRequest request;
         Arry encoded;
         if (monochrome) {
-            request.flags = -1 * 256 + 32;
+            request.flags = -1 * (1 << kExportBayerCodeShift) + kExportGrey;
             text += " - monochrom\r\n";
         } else if (mosaic) {
             request.flags = StoredBayerFlags(view);
@@ -316,10 +316,10 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
         Arry image;
         master->image.CopyRecordsTo(image);
         if (cut) view.SectionOps().CutToActiveSection(image);
-        const uint32_t rawMask = kind == kMasterDark ? (0x20u | kMasterRaw) : 0x20u;
+        const uint32_t rawMask = kind == kMasterDark ? (kMasterGrey | kMasterRaw) : kMasterGrey;
         ImageExportRequest request;
         request.mode = t;
-        request.flags = (master->flags & rawMask) ? 32 : 0;
+        request.flags = (master->flags & rawMask) ? kExportGrey : 0;
         const int32_t result = SaveImageAs(view, data, &request, &image,
                                            master->name.Text() ? master->name.Text() : "");
         data.SetOverrideName(nullptr);

@@ -776,8 +776,8 @@ private:
         work_.whitePoint = 65535;
         work_.offset = 0;
         work_.channelOffset[0] = work_.channelOffset[1] = 0;
-        work_.histFlags |= 0x1C;
-        work_.procFlags |= 0x1C;
+        work_.histFlags |= kHistApplyRed | kHistApplyGreen | kHistApplyBlue;
+        work_.procFlags |= kProcBackgroundAll;
         work_.saturation = 0;
         work_.noiseThreshold = 0;
         Fill();

@@ -93,7 +93,7 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
     request.mode = 1; // the file dialog asks before a file is replaced
     // A master held as a plane is grey; its records are made for the writing only.
     if (master.image.IsGrey() || ((master.flags & kMasterRaw) && kind != kMasterFlat))
-        request.flags = 0x0020;
+        request.flags = kExportGrey;
     Arry expanded;
     const int32_t saved =
         SaveImageAs(view, files, &request, &master.image.RecordsFor(expanded), master.name.Text());

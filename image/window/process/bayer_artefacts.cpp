@@ -92,7 +92,7 @@ void MeasureBayerArtefacts(ArtefactParams& p, const Dib& dib, int32_t x0, int32_
     p.phaseY = uint8_t(y0 & 1);
     for (double& e : p.exponent)
         e = 1.0;
-    p.flags = 15;
+    p.flags = kArtefactPreviewAll | kArtefactNewWindow;
     double sums[9] = {};
     int32_t weights[9] = {};
     const int32_t w = dib.Width(), h = std::abs(dib.Height());
@@ -138,7 +138,7 @@ void BuildArtefactGains(const ArtefactParams& p, int32_t gains[12], bool preview
         const double a = std::pow(p.horizontal[k], e), b = std::pow(p.vertical[k], e),
                      c = std::pow(p.diagonal[k], e);
         int32_t f = int32_t((1 / a + 1 + 1 / b + 1 / c) / 4 * 1024);
-        if (previewOnly && !(p.flags & (1 << k))) f = 0;
+        if (previewOnly && !(p.flags & (kArtefactPreviewRed << k))) f = 0;
         gains[0 * 3 + k] = f;
         gains[1 * 3 + k] = int32_t(a * f);
         gains[2 * 3 + k] = int32_t(b * f);
@@ -166,14 +166,14 @@ void CmBayerArtefacts(ImageWindow& view) {
     if (dialog.RunModalEx(6829) != win::IDOK) return;
     // The whole image unless only the section is wanted.
     ImageRect* kept = section;
-    if (!(params.flags & 0x10) && section) view.SectionOps().SetActive(nullptr);
+    const bool sectionOnly = (params.flags & kArtefactSectionOnly) != 0;
+    if (!sectionOnly && section) view.SectionOps().SetActive(nullptr);
     Arry image;
     const bool rendered = ComputeImage(view, &image, 0, nullptr);
     view.SectionOps().SetActive(kept);
     if (!rendered) return;
     int32_t gains[12];
-    BuildArtefactGains(params, gains, false, (params.flags & 0x10) ? x0 : 0,
-                       (params.flags & 0x10) ? y0 : 0);
+    BuildArtefactGains(params, gains, false, sectionOnly ? x0 : 0, sectionOnly ? y0 : 0);
     const int32_t w = image.DimSize(0), h = image.DimSize(1);
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
@@ -184,5 +184,6 @@ void CmBayerArtefacts(ImageWindow& view) {
                 px->Word(k) = v < 0x4000000 ? uint16_t(v >> 10) : 65535;
             }
         }
-    TakeResultImage(view, image, (params.flags & 0x08) != 0, ", Bayer-Artefaktkorrektur");
+    TakeResultImage(view, image, (params.flags & kArtefactNewWindow) != 0,
+                    ", Bayer-Artefaktkorrektur");
 }

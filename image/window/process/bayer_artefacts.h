@@ -14,15 +14,25 @@ enum : int {
     CM_BV_BAYERARTEFACTS = 17857, // "Ba&yer-Artefakte korrigieren"
 };
 
+// ArtefactParams::flags: the colours shown in the preview (bit k for colour k),
+// where the result goes, and how much of the image is corrected.
+enum : uint8_t {
+    kArtefactPreviewRed = 0x01,
+    kArtefactPreviewGreen = 0x02,
+    kArtefactPreviewBlue = 0x04,
+    kArtefactPreviewAll = 0x07,
+    kArtefactNewWindow = 0x08,
+    kArtefactSectionOnly = 0x10,
+};
+
 struct ArtefactParams {
     double exponent[3] = {1, 1, 1};   // strength per colour, 1 = full correction
     double horizontal[3] = {1, 1, 1}; // position 0 over position 1
     double vertical[3] = {1, 1, 1};   // position 0 over position 2
     double diagonal[3] = {1, 1, 1};   // position 0 over position 3
     int32_t weights[9] = {};
-    // 0x01 red, 0x02 green, 0x04 blue previewed; 0x08 result in a new window;
-    // 0x10 only the active section.
-    uint8_t flags = 0;
+    uint8_t flags = 0; // kArtefact…
+
     uint8_t phaseX = 0, phaseY = 0; // parity of the section origin measured in
 };
 

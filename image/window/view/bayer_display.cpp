@@ -43,7 +43,7 @@ void WindowDisplay::CmQuickFormat(win::UINT id) {
             const int32_t m = i ^ ((view_.ImageHeight() & 1) ? 0 : 2);
             view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
                                                kFormatBayer | (m << kFormatMatrixShift));
-            view_.Settings().procFlags |= 0x20;
+            view_.Settings().procFlags |= kProcDebayer;
         }
     } else if (id == CM_BV_FORMAT_RGB8) {
         view_.SetFormatCode(0);
