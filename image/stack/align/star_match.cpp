@@ -708,8 +708,11 @@ const char* FindAndMatchStars(StarList& imageStars, const Arry& image, uint32_t 
 const char* FindAndMatchStars(StarList& imageStars, ImageFileIter& reader, uint32_t formatWord,
                               AlignSettings& settings, StarList& master) {
     constexpr uint32_t kFormatBayer = 0x10;
-    const bool samples = reader.Kind() == kSourceSamples && !(formatWord & kFormatBayer) &&
-                         reader.SampleRow(reader.height - 1) != nullptr;
+    // The kept samples' own size: a crop of the bad-pixel data leaves the
+    // reader's width and height those of the file.
+    const int32_t w = reader.SampleWidth(), h = reader.SampleHeight();
+    const bool samples =
+        reader.Kind() == kSourceSamples && !(formatWord & kFormatBayer) && w > 0 && h > 0;
     if (!samples) {
         const Arry* image = reader.GetArray();
         if (!image || image->NumDims() != 2) return "Enthält kein Bild!";
@@ -719,7 +722,7 @@ const char* FindAndMatchStars(StarList& imageStars, ImageFileIter& reader, uint3
     imageStars.params = settings.stars;
     // Every channel of a grey frame is its samples.
     ChannelView view;
-    view.AssignRows(reader.width, reader.height, [&](int32_t y) { return reader.SampleRow(y); });
+    view.AssignRows(w, h, [&](int32_t y) { return reader.SampleRow(y); });
     if (imageStars.DetectInChannel(view, 0) == 0) return "Keine Sterne identifiziert!";
     return imageStars.MatchTo(master, settings);
 }

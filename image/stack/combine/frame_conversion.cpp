@@ -333,7 +333,7 @@ std::optional<FitsBandReader::Samples> FrameConverter::BandsMatchWhole(const Sta
     const Arry* whole = reader.Kind() == kSourceSamples ? nullptr : reader.GetArray();
     if (whole ? whole->NumDims() != 2 || whole->ElemSize() != sizeof(dRGB16) ||
                     whole->DimSize(0) != w || whole->DimSize(1) != h
-              : reader.width != w || reader.height != h)
+              : reader.SampleWidth() != w || reader.SampleHeight() != h)
         return {};
     while (!bands.Done()) {
         const int32_t y0 = bands.Next();

@@ -24,11 +24,14 @@
 #include "image/window/window_settings.h"
 #include "shell/client/dset_commands.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "platform/qt/message_box.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 #include <unistd.h>
@@ -42,6 +45,8 @@ const char* const kNoMatch = "Der angegebene Dateityp passt zu keinem der unters
 const char* const kNoImageData = "Keine geeigneten Bilddaten vorhanden!";
 const char* const kComputeFailed = "Fehler beim Berechnen des Bildes!";
 const char* const kCannotReplace = "Die Datei konnte nicht gelöscht werden!";
+// Below this brightest byte an 8-bit picture looks black.
+constexpr int32_t kDarkShownPicture = 48;
 
 win::Window* Owner(ImageWindow& view) {
     return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
@@ -49,6 +54,51 @@ win::Window* Owner(ImageWindow& view) {
 
 bool SameType(const char* entry, const char* ext) {
     return SameImageFormat(entry, ext);
+}
+
+// The picture as the window shows it (its stretch, gradation and colours), in
+// words whose high bytes are the bytes shown: what an 8-bit file keeps of it.
+// The brightest byte in `brightest`.
+bool ShownPicture(ImageWindow& view, Arry& out, int32_t& brightest) {
+    DisplayIterHolder holder(view);
+    ImageIter* it = view.DisplayOps().MakeDisplayIter(holder, nullptr, 0);
+    if (!it) return false;
+    const int32_t w = it->axis[0].count, h = it->axis[1].count;
+    if (w < 1 || h < 1) return false;
+    MakePixelArray(out, w, h);
+    std::vector<uint8_t> rgb(size_t(w) * 3);
+    brightest = 0;
+    for (int32_t y = 0; y < h; ++y) {
+        it->Seek(0, y);
+        it->ReadRow8(rgb.data());
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = rgb.data() + size_t(x) * 3;
+            brightest = std::max({brightest, int32_t(p[0]), int32_t(p[1]), int32_t(p[2])});
+            *PixelAt(out, x, y) =
+                MakeRGB16(uint16_t(p[0] << 8), uint16_t(p[1] << 8), uint16_t(p[2] << 8));
+        }
+    }
+    return true;
+}
+
+// An 8-bit PNG or TIFF of the processed picture keeps what the window shows; a
+// picture shown nearly black is written only after the person has been told
+// so. False when nothing is to be written.
+bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
+    int32_t brightest = 0;
+    if (!ShownPicture(view, out, brightest)) {
+        ErrorBox(Owner(view), kComputeFailed);
+        return false;
+    }
+    if (brightest >= kDarkShownPicture) return true;
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "Das Bild wird mit 8 Bit pro Farbe so gespeichert, wie es angezeigt wird: sein "
+                  "hellster Wert ist %d von 255.\nDie Anzeige lässt sich unter \"Einstellungen: "
+                  "Format + Vorschau\" (Strg+E) strecken.\n\nTrotzdem speichern?",
+                  int(brightest));
+    return win::ShowMessageBox(Owner(view), text, "Bild speichern als ...",
+                               win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
 // The image to write: the given one, else a copy of the view's.
@@ -195,6 +245,12 @@ int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRe
             if (type == kExportTiff16) type = kExportTiff8;
         }
         const char* description = text ? text : "";
+        // The processed picture in 8 bits is the picture as shown, like JPEG.
+        Arry shown;
+        if ((type == kExportPng8 || type == kExportTiff8) && !image) {
+            if (!ShownPictureFor8Bits(view, shown)) return 0;
+            image = &shown;
+        }
         switch (type) {
         case kExportPng16:
         case kExportPng8:

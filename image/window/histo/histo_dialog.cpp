@@ -570,7 +570,9 @@ private:
     }
     // The parameter edit's value; false (with a message) when it is not a
     // number in the type's range.
-    bool TakeParameter() {
+    // The parameter and the other number edits into the working copy, shown at
+    // once; `taken` tells whether any value changed.
+    bool TakeParameter(bool* taken = nullptr) {
         const bool midtone = work_.gradType == kGradMidtone;
         double value = 0;
         if (!TakeNumberEdit(*this, kParameterEdit, midtone ? 0.0 : 0.01, midtone ? 1.0 : 5000.0,
@@ -590,6 +592,7 @@ private:
             return false;
         if (changed) mode = std::max(mode, int(kPreviewDisplay));
         if (mode != kPreviewNothing) Preview(mode);
+        if (taken) *taken = mode != kPreviewNothing;
         return true;
     }
     void CmFormatControl(win::UINT id) {
@@ -815,11 +818,12 @@ private:
         Rebuild();
     }
     void CmOkButton() {
-        // Enter in the parameter edit takes the value and keeps the dialog open.
+        // Enter in a number edit takes a changed value and keeps the dialog open
+        // to show it; Enter on a value already shown is OK.
         if (win::Window* edit = GetDlgItem(kParameterEdit);
             (edit && edit->HasFocus()) || FocusInFormatEdit(*this) || FocusInCalibEdit(*this)) {
-            TakeParameter();
-            return;
+            bool taken = false;
+            if (!TakeParameter(&taken) || taken) return;
         }
         // A slider's field takes its value when the focus leaves it.
         if (levels_.TakeFocusedField()) return;

@@ -39,7 +39,8 @@ void ReportMissingFrames(ImageWindow& view) {
     if (missing > kNamed) names += "\n... und " + std::to_string(missing - kNamed) + " weitere";
     win::ShowMessageBox(&view.AsWindow(),
                         std::to_string(missing) + " von " + std::to_string(list.Count()) +
-                            " Bildern der Bilderliste sind nicht vorhanden:" + names,
+                            " Bildern der Bilderliste " + (missing == 1 ? "ist" : "sind") +
+                            " nicht vorhanden:" + names,
                         "Bilderliste:", win::MB_OK | win::MB_ICONWARNING);
 }
 

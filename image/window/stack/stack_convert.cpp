@@ -279,8 +279,9 @@ void ImageStacking::CmConvertImages() {
     auto setup = std::make_unique<FrameConversionSetup>();
     CopyImageSettings(setup->settings, view_.Settings());
     setup->settings.format = formatWord;
-    // A monochrome picture is never decoded: its frames keep their samples.
-    const bool mono = view_.IsMonochrome();
+    // A monochrome picture is never decoded: its frames keep their samples. A
+    // single plane whose files name their pattern is a mosaic, not grey.
+    const bool mono = view_.IsMonochrome() && !bayer;
     setup->keepMosaic = (options & kKeepMosaic) != 0 || mono;
     setup->scale = StackScalingFactor(scaling);
     setup->section = section;

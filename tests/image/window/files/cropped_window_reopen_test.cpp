@@ -35,6 +35,7 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -331,6 +332,37 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowReopensFromItsDimFileAndItsProject
         Settle();
         ExpectSame(before, Snapshot::Of(*again));
     }
+}
+
+// A project whose list names a frame that is gone since it was saved: "Projekt
+// öffnen" names that frame in one box and brings the window back with the rest
+// (the list with every entry, the crop, the masters and the alignment); the
+// frames that are there stay where they were.
+TEST_F(CroppedWindowReopenTest, AProjectWhoseFrameIsGoneNamesItAndKeepsTheRest) {
+    ImageWindow* view = CroppedWindow();
+    ASSERT_NE(view, nullptr) << BoxTexts();
+    const Snapshot before = Snapshot::Of(*view);
+    const std::string project = Path("gone.dpr");
+    driver.ClearBoxes();
+    ProjectCommand(shell::CM_SAVEPROJECTAS, project);
+    ASSERT_EQ(client->Projects().ProjectName(), project) << BoxTexts();
+    ProjectCommand(shell::CM_NEWPROJECT, "");
+    ASSERT_EQ(client->Windows().DocumentWindows().size(), 0u);
+    const std::string gone = Path("l02.fits");
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(gone)));
+    driver.ClearBoxes();
+    ProjectCommand(shell::CM_OPENPROJECT, project);
+    const auto windows = client->Windows().DocumentWindows();
+    ASSERT_EQ(windows.size(), 1u) << BoxTexts();
+    ImageWindow* again = dynamic_cast<BitmapFrame*>(windows[0])->View();
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(driver.Boxes().size(), 1u) << BoxTexts();
+    EXPECT_EQ(driver.Boxes()[0].caption, "Bilderliste:");
+    EXPECT_EQ(driver.Boxes()[0].text,
+              "1 von 3 Bildern der Bilderliste ist nicht vorhanden:\n" + gone);
+    again->AsWindow().Widget()->grab();
+    Settle();
+    ExpectSame(before, Snapshot::Of(*again));
 }
 
 } // namespace

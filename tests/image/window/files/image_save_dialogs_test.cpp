@@ -11,6 +11,7 @@
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "datafiles/xdf_container.h"
 #include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
@@ -36,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -272,6 +274,80 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     EXPECT_NEAR(px.r >> 8, int(colour & 0xFF), 3);
     EXPECT_NEAR(px.g >> 8, int(colour >> 8 & 0xFF), 3);
     EXPECT_NEAR(px.b >> 8, int(colour >> 16 & 0xFF), 3);
+}
+
+// An 8-bit PNG of a 16-bit stack (values 222 ... 8748) holds the picture as the
+// window shows it. Shown nearly black (fresh settings), the save says so first:
+// "Nein" writes nothing, "Ja" the dark picture; with the display stretched to
+// the stack's range the file spans (nearly) 0 ... 255 without a question.
+TEST_F(ImageSaveDialogsTest, AnEightBitPictureIsTheShownOneAndADarkOneIsNamedFirst) {
+    ImageWindow& view = *image->View();
+    constexpr int32_t w = 40, h = 8;
+    Arry stack;
+    MakePixelArray(stack, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const auto v = uint16_t(222 + (8748 - 222) * x / (w - 1));
+            *PixelAt(stack, x, y) = MakeRGB16(v, v, v);
+        }
+    view.SetLocalImage(stack);
+    view.Redraw(true);
+    Settle();
+    // Speichern, "Grafik", the file dialog with "PNG, 8 Bit", as a person saves.
+    const auto save = [&](const char* name, int answer) {
+        RememberedSaveChoice() = SaveChoice{};
+        driver.ClearBoxes();
+        if (answer) driver.AnswerNextBox(answer);
+        driver.OnNextModal([&](win::Window& dialog) {
+            win::TestDriver::Click(dialog, kBoxPictureImageSaveDialogs);
+            AnswerFileDialog(Path(name), 2);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Choose(CM_BV_SAVE));
+    };
+    const auto range = [&](const char* name, int32_t& low, int32_t& high) {
+        const Arry back = ReadBack(Path(name));
+        ASSERT_EQ(back.DimSize(0), w);
+        low = 255;
+        high = 0;
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16 px = Pixel(back, x, 3);
+            EXPECT_EQ(px.r, px.g);
+            low = std::min(low, int32_t(px.r >> 8));
+            high = std::max(high, int32_t(px.r >> 8));
+        }
+    };
+    const std::string question =
+        "Das Bild wird mit 8 Bit pro Farbe so gespeichert, wie es angezeigt wird: sein hellster "
+        "Wert ist 34 von 255.";
+    save("dunkel.png", win::IDNO);
+    ASSERT_EQ(driver.Boxes().size(), 1u) << BoxTexts();
+    EXPECT_EQ(driver.Boxes()[0].text.rfind(question, 0), 0u) << BoxTexts();
+    EXPECT_FALSE(fs::exists(Path("dunkel.png")));
+    save("dunkel.png", win::IDYES);
+    ASSERT_TRUE(fs::exists(Path("dunkel.png"))) << BoxTexts();
+    int32_t low = 0, high = 0;
+    range("dunkel.png", low, high);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 34);
+
+    view.Settings().blackPoint = 222;
+    view.Settings().whitePoint = 8748;
+    view.Redraw(true);
+    Settle();
+    save("hell.png", 0);
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+    ASSERT_TRUE(fs::exists(Path("hell.png")));
+    range("hell.png", low, high);
+    EXPECT_EQ(low, 0);
+    EXPECT_GE(high, 250);
+    // Byte for byte the window's picture.
+    view.DisplayOps().UpdateDisplay();
+    const Dib* shown = view.DisplayOps().GetDib();
+    ASSERT_NE(shown, nullptr);
+    const Arry back = ReadBack(Path("hell.png"));
+    for (int32_t x = 0; x < w; ++x)
+        EXPECT_EQ(uint32_t(Pixel(back, x, 3).r >> 8), shown->PixelColor(x, 3) & 0xFF) << x;
 }
 
 TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {

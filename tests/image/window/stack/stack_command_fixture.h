@@ -203,11 +203,12 @@ protected:
     ImageWindow* ResultWindow(ImageWindow* source) {
         return imagetest::WindowAfter(*client, source);
     }
-    // "Bilder konvertieren" into the folder `out`: Return in its dialog, FITS as
-    // the target type; the file dialog's titles are collected.
-    void Convert(ImageWindow* view, const fs::path& out,
-                 std::vector<std::string>* titles = nullptr) {
-        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    // "Bilder konvertieren" into the folder `out`: `action` in its dialog (by
+    // default Return), FITS as the target type; the file dialog's titles are
+    // collected.
+    void Convert(ImageWindow* view, const fs::path& out, std::vector<std::string>* titles = nullptr,
+                 std::function<void(win::Window&)> action = ReturnKey) {
+        driver.OnNextModal(std::move(action));
         win::SetFileDialogHookForTesting([out, titles](const win::FileDialogRequest& request) {
             if (titles) titles->push_back(request.title);
             win::FileDialogResult result;

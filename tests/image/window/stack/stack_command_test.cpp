@@ -778,10 +778,26 @@ TEST_F(StackCommandTest, ReopeningAListNamesTheFramesThatAreMissing) {
     EXPECT_EQ(text.find(paths[3]), std::string::npos) << text;
 }
 
-TEST_F(StackCommandTest, DISABLED_FramesChosenAfterTheAlignmentAreNamedAsNotAligned) {
+TEST_F(StackCommandTest, FramesChosenAfterTheAlignmentAreNamedAsNotAligned) {
     ImageWindow* view = OpenWindow(0);
     ASSERT_NE(view, nullptr);
     view->List().active = true;
+    // The options dialog with "Noch nicht ausgerichtete Bilder automatisch
+    // ausrichten" unticked (the stack would align the new frames otherwise),
+    // then Return; the box remembers its state for the session.
+    struct Remembered {
+        uint32_t bits = StackUpperOptions();
+        ~Remembered() { StackUpperOptions() = bits; }
+    } remembered;
+    const auto withoutAlignment = [](win::Window& w) {
+        auto* dialog = dynamic_cast<win::Dialog*>(&w);
+        ASSERT_NE(dialog, nullptr);
+        constexpr int kAutoAlignBox = kStackOptionsFirstBox + 16;
+        ASSERT_TRUE(dialog->ChildWithId(kAutoAlignBox)->IsWindowEnabled());
+        if (dialog->IsDlgButtonChecked(kAutoAlignBox) == win::BST_CHECKED)
+            win::TestDriver::Click(w, kAutoAlignBox);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    };
     // Two more frames, copies of the first two under new names.
     const std::string extra[2] = {(folder / "spaet1.fits").string(),
                                   (folder / "spaet2.fits").string()};
@@ -795,7 +811,7 @@ TEST_F(StackCommandTest, DISABLED_FramesChosenAfterTheAlignmentAreNamedAsNotAlig
         SCOPED_TRACE(options);
         view->List().stackOptions = options;
         ImageWindow* before = ResultWindow(view);
-        Stack(view, ReturnKey,
+        Stack(view, withoutAlignment,
               options ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
                       : std::vector<std::function<void(win::Window&)>>{});
         WaitForJob(view);
@@ -803,6 +819,7 @@ TEST_F(StackCommandTest, DISABLED_FramesChosenAfterTheAlignmentAreNamedAsNotAlig
         ImageWindow* result = ResultWindow(before ? before : view);
         ASSERT_NE(result, nullptr);
         ASSERT_NE(result, view);
+        EXPECT_EQ(StackUpperOptions() & kStackAutoAlign, 0u);
         const std::string text = result->Description().Text();
         EXPECT_NE(text.find(" : Stack(20)"), std::string::npos) << text;
         for (const std::string& e : extra)
@@ -1113,7 +1130,7 @@ std::string BayerPattern(const std::string& path) {
     return status == 0 ? value : "";
 }
 
-TEST_F(BayerFlatStackTest, DISABLED_ConvertedMosaicsAreDecodedOrKeepTheirPatternAfterTheCrop) {
+TEST_F(BayerFlatStackTest, ConvertedMosaicsAreDecodedOrKeepTheirPatternAfterTheCrop) {
     constexpr int32_t w = 64, h = 50;
     const std::vector<std::pair<int32_t, int32_t>> moved = {{0, 0}, {1, 0}, {-2, 1}};
     std::vector<std::string> lights;
@@ -1126,7 +1143,8 @@ TEST_F(BayerFlatStackTest, DISABLED_ConvertedMosaicsAreDecodedOrKeepTheirPattern
     const CropMargins crops[] = {{0, 0, 0, 0}, {5, 4, 6, 3}};
     int32_t run = 0;
     for (const CropMargins& crop : crops) {
-        for (const bool keep : {false, true}) {
+        // Ending unticked leaves the remembered box as a fresh program has it.
+        for (const bool keep : {true, false}) {
             SCOPED_TRACE(testing::Message() << "crop " << crop.left << ", keep " << keep);
             // Right after the choice of the frames: none of them is marked yet,
             // and every one is converted all the same.
@@ -1136,24 +1154,17 @@ TEST_F(BayerFlatStackTest, DISABLED_ConvertedMosaicsAreDecodedOrKeepTheirPattern
             const int32_t cw = w - crop.left - crop.right, ch = h - crop.top - crop.bottom;
             const fs::path out = folder / ("out" + std::to_string(run++));
             fs::create_directories(out);
+            // "Als Bayer-Bild speichern (ohne Dekodierung)" ticked or not, then Return.
             bool keepEnabled = false;
-            driver.OnNextModal([&](win::Window& dialog) {
-                keepEnabled = dialog.ChildWithId(19220)->IsWindowEnabled();
-                if (keep) win::TestDriver::Click(dialog, 19220);
-                win::TestDriver::PressKey(dialog, Qt::Key_Return);
+            // The box remembers its state from the last conversion.
+            Convert(view, out, nullptr, [&](win::Window& w) {
+                auto* dialog = dynamic_cast<win::Dialog*>(&w);
+                ASSERT_NE(dialog, nullptr);
+                keepEnabled = dialog->ChildWithId(19220)->IsWindowEnabled();
+                if ((dialog->IsDlgButtonChecked(19220) == win::BST_CHECKED) != keep)
+                    win::TestDriver::Click(w, 19220);
+                win::TestDriver::PressKey(w, Qt::Key_Return);
             });
-            win::SetFileDialogHookForTesting([out](const win::FileDialogRequest&) {
-                win::FileDialogResult result;
-                result.accepted = true;
-                result.names = {(out / "ignored.fits").string()};
-                result.filterIndex = 6;
-                win::SetFileDialogHookForTesting({});
-                return std::optional<win::FileDialogResult>(result);
-            });
-            view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-            for (int i = 0; i < 20000; ++i)
-                win::App::Instance().PumpWaitingMessages();
-            QApplication::processEvents();
             EXPECT_TRUE(keepEnabled);
             // The pattern of the crop's first row (the picture's bottom row).
             const BayerPhase source = BayerPhase::FromCode(kCode);

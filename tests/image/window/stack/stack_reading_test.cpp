@@ -12,7 +12,8 @@ using namespace stacktest;
 // and the job waits on it with "&Fortsetzen", the frame named above the bar:
 // continuing reads it again (the file is back: the same result as a stack
 // without the error), "&Beenden" ends with the frames before it and names the
-// frame and the frames after it, all left out, in the result's description,
+// frame and the frames after it, all left out, in the result's description
+// (also when the file is back by then: the passes that follow take none of them),
 // and "&Abbrechen" ends without a result. In the plain mean and, between its passes, in sigma
 // clipping.
 TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
@@ -62,7 +63,9 @@ TEST_F(StackCommandTest, AFrameThatCannotBeReadPausesTheStackOnIt) {
             // Nothing happens while the job waits: the file is still missing.
             QTest::qWait(20);
             EXPECT_NE(StackProgressButton("&Fortsetzen"), nullptr);
-            if (std::string(c.button) == "&Fortsetzen") fs::rename(paths[5] + ".away", paths[5]);
+            // The file comes back: continuing reads it; finishing still leaves
+            // it and the frames after it out.
+            if (std::string(c.button) != "&Abbrechen") fs::rename(paths[5] + ".away", paths[5]);
             QTest::mouseClick(b, Qt::LeftButton);
         });
         clicker.start();
