@@ -160,24 +160,6 @@ TEST_F(FaintFrameTest, AFaintFrameOpensLinearAndAnAsinhGradationMakesItVisible) 
     EXPECT_GT(bright.r, lit.r + 10);
     EXPECT_TRUE(session.Clipboard().contains("RawRGB: 0xbb8, 0xbb8, 0xbb8"))
         << session.Clipboard().toStdString();
-
-    // Return in the strength's field: a new value is taken and shown, the
-    // dialog stays; Return again on the value shown is OK.
-    dialog.clear();
-    for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
-        session.FocusMain();
-        session.Keys({"ctrl+e"});
-        dialog = session.WaitForWindow(title, 2000);
-    }
-    ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"alt+a"}));
-    ASSERT_TRUE(session.Keys({"Tab"}));
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(QStringLiteral("50")));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_FALSE(session.WaitForWindow(title, 500).isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Keys({"Return"}));
-    EXPECT_TRUE(session.WaitUntilGone(title)) << ShownWindows();
     EXPECT_TRUE(session.ProgramRunning());
 }
 

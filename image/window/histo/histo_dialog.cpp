@@ -570,9 +570,7 @@ private:
     }
     // The parameter edit's value; false (with a message) when it is not a
     // number in the type's range.
-    // The parameter and the other number edits into the working copy, shown at
-    // once; `taken` tells whether any value changed.
-    bool TakeParameter(bool* taken = nullptr) {
+    bool TakeParameter() {
         const bool midtone = work_.gradType == kGradMidtone;
         double value = 0;
         if (!TakeNumberEdit(*this, kParameterEdit, midtone ? 0.0 : 0.01, midtone ? 1.0 : 5000.0,
@@ -592,7 +590,6 @@ private:
             return false;
         if (changed) mode = std::max(mode, int(kPreviewDisplay));
         if (mode != kPreviewNothing) Preview(mode);
-        if (taken) *taken = mode != kPreviewNothing;
         return true;
     }
     void CmFormatControl(win::UINT id) {
@@ -818,12 +815,11 @@ private:
         Rebuild();
     }
     void CmOkButton() {
-        // Enter in a number edit takes a changed value and keeps the dialog open
-        // to show it; Enter on a value already shown is OK.
+        // Enter in the parameter edit takes the value and keeps the dialog open.
         if (win::Window* edit = GetDlgItem(kParameterEdit);
             (edit && edit->HasFocus()) || FocusInFormatEdit(*this) || FocusInCalibEdit(*this)) {
-            bool taken = false;
-            if (!TakeParameter(&taken) || taken) return;
+            TakeParameter();
+            return;
         }
         // A slider's field takes its value when the focus leaves it.
         if (levels_.TakeFocusedField()) return;

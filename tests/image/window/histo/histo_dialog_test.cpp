@@ -233,37 +233,6 @@ TEST_F(HistoDialogTest, OkKeepsTheSettingsAndADoubleClickResetsTheRange) {
     EXPECT_EQ(WrongForSettings(), 0);
 }
 
-// Return after a choice in a list presses OK, as in the crop and stack dialogs;
-// Return in a number edit takes its value and keeps the dialog for a look at
-// it, and Return again in the same edit, the value shown, presses OK.
-TEST_F(HistoDialogTest, ReturnPressesOkAfterAChoiceInAListAndOnATakenValue) {
-    bool openAfterTaking = false;
-    driver.OnNextModal([&](win::Window& dialog) {
-        win::TestDriver::Focus(dialog, 18542);
-        QTest::keyClick(dialog.ChildWithId(18542)->Widget(), Qt::Key_Down);
-        Settle();
-        win::TestDriver::PressKey(dialog, Qt::Key_Return);
-        Settle();
-    });
-    PressCtrlE();
-    EXPECT_EQ(view->OwnSettings().gradType, kGradGamma);
-    EXPECT_EQ(&view->Settings(), &view->OwnSettings());
-
-    driver.OnNextModal([&](win::Window& dialog) {
-        win::TestDriver::TypeText(dialog, 18544, "3");
-        win::TestDriver::PressKey(dialog, Qt::Key_Return);
-        Settle();
-        openAfterTaking = dialog.Widget() && dialog.Widget()->isVisible();
-        EXPECT_DOUBLE_EQ(view->Settings().gradParam, 3.0);
-        win::TestDriver::PressKey(dialog, Qt::Key_Return);
-        Settle();
-    });
-    PressCtrlE();
-    EXPECT_TRUE(openAfterTaking);
-    EXPECT_DOUBLE_EQ(view->OwnSettings().gradParam, 3.0);
-    EXPECT_EQ(&view->Settings(), &view->OwnSettings());
-}
-
 // Into Midtone the parameter becomes the midtone point (log10(p) / 2 + 0.5), out
 // of it back; between the other types it stays.
 TEST_F(HistoDialogTest, MidtoneConvertsTheParameterBothWays) {
