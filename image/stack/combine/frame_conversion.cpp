@@ -225,7 +225,9 @@ std::string FrameConverter::ComputeInPlace(const StackFrame& f, const Arry*& res
             phase.px = uint8_t((phase.px + setup_.section->start0) & 1);
             phase.py = uint8_t((phase.py + setup_.section->start1) & 1);
         }
-        if (phase.IsMosaic()) work_->colourWord = 3 | (phase.Code() << 8);
+        if (phase.IsMosaic())
+            work_->colourWord =
+                kFitsGreyPlane | kFitsBayerPlane | (phase.Code() << kFitsBayerCodeShift);
     }
     const bool correct = corr.mode != 0;
     // The direct way: the frame's own pixels are corrected in place into what
