@@ -11,6 +11,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "support/file_bytes.h"
+#include "velquo_source_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -441,6 +442,95 @@ TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
                 EXPECT_STREQ(r.ErrorText(), kAviFrameError);
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Videos of the codecs whose streams carry no picture size, in files whose
+// headers give a smaller or a larger picture than the frames hold: every
+// frame is refused, neither cut to the header's size nor padded. The decoders
+// tell such a frame by the bytes a packet leaves over (HuffYUV), by their
+// complaints (UtVideo, zlib, ZMBV, MS Video 1, Snow) or by the frame's own
+// header (Cinepak). The sizes are those where the decoder has anything to say:
+// a HuffYUV decoder told a larger picture reads on beyond the frame's bytes
+// without a word, and FFV1 frames give no sign of their size at all.
+TEST_F(AviFileTest, CodecFramesOfAnotherSizeThanTheHeadersAreRefused) {
+    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
+    WriteFrames(Path("in.rgb"), 3, false);
+    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v ";
+    struct Case {
+        const char* codec;
+        bool smaller, larger;
+    };
+    const Case cases[] = {
+        {"huffyuv -pix_fmt yuv422p", true, false},
+        {"ffvhuff", true, false},
+        {"utvideo", true, true},
+        {"cinepak", true, true},
+        {"zlib", true, true},
+        {"zmbv -pix_fmt bgr0", true, true},
+        {"msvideo1 -pix_fmt rgb555le", false, true},
+        {"snow", true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.codec);
+        ASSERT_EQ(Run(input + c.codec + " sound.avi"), 0);
+        const std::vector<uint8_t> good = ReadWholeFile(Path("sound.avi"));
+        for (const int32_t f : {0, 2}) {
+            ImageFileIter sound(nullptr, nullptr);
+            ASSERT_TRUE(sound.Load(Path("sound.avi").c_str(), f, true, 1)) << sound.ErrorText();
+            EXPECT_EQ(sound.GetArray()->DimSize(0), kW);
+        }
+        size_t avih = 0, strf = 0;
+        for (size_t i = 0; i + 20 < good.size() && !strf; ++i) {
+            if (!avih && std::memcmp(&good[i], "avih", 4) == 0) avih = i;
+            if (std::memcmp(&good[i], "strf", 4) == 0) strf = i;
+        }
+        ASSERT_TRUE(avih && strf);
+        std::vector<std::pair<int32_t, int32_t>> sizes;
+        if (c.smaller) sizes.push_back({kW / 2, kH / 2});
+        if (c.larger) sizes.push_back({kW * 2, kH * 2});
+        for (const auto& [w, h] : sizes) {
+            SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+            std::vector<uint8_t> bytes = good;
+            for (const size_t at : {avih + 8 + 32, strf + 8 + 4}) {
+                std::memcpy(&bytes[at], &w, 4);
+                std::memcpy(&bytes[at + 4], &h, 4);
+            }
+            std::ofstream(Path("resized.avi"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            for (const int32_t f : {0, 2}) {
+                ImageFileIter r(nullptr, nullptr);
+                EXPECT_FALSE(r.Load(Path("resized.avi").c_str(), f, true, 1)) << f;
+                EXPECT_STREQ(r.ErrorText(), kAviFrameError);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A HuffYUV video whose header gives 32 x 24 while its third and fourth frames
+// hold 64 x 48: those frames are refused, the others read at the header's size.
+TEST(AviDamagedFileTest, HuffyuvFramesLargerThanTheHeaderAreRefused) {
+    const std::string path =
+        VELQUO_TEST_DATA_DIR "/damaged/avi_huffyuv_frames_64x48_in_32x24_header_silent_picture.avi";
+    for (int32_t f = 0; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        ImageFileIter r(nullptr, nullptr);
+        const bool read = r.Load(path.c_str(), f, true, 1);
+        if (f < 2) {
+            ASSERT_TRUE(read) << r.ErrorText();
+            EXPECT_EQ(r.GetArray()->DimSize(0), kW);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_STREQ(r.ErrorText(), kAviFrameError);
     }
 }
 
