@@ -22,9 +22,12 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "velquo_source_paths.h"
 
@@ -63,6 +66,31 @@ std::vector<char> OversizedRecording() {
     std::memcpy(&file[rawi + 44], &bits, 4);
     block("VIDF", 256);
     return file;
+}
+
+// A video of 64 x 48 frames made by ffmpeg with `codec`, under headers that
+// give 32 x 24 (codecs whose frames carry no size decode a picture of the
+// size they are told); "" where ffmpeg is missing.
+std::string VideoUnderSmallerHeader(const std::filesystem::path& folder, const std::string& codec) {
+    const std::string path = (folder / (codec + "_64x48_in_32x24.avi")).string();
+    const std::string made = "ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 2 -c:v " +
+                             codec + " '" + path + "' >/dev/null 2>&1";
+    if (std::system(made.c_str()) != 0) return "";
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string_view all(bytes.data(), bytes.size());
+    const int32_t w = 32, h = 24;
+    for (const auto& [tag, at] : {std::pair{"avih", 8 + 32}, std::pair{"strf", 8 + 4}}) {
+        const size_t found = all.find(tag);
+        if (found == std::string_view::npos) return "";
+        std::memcpy(&bytes[found + at], &w, 4);
+        std::memcpy(&bytes[found + at + 4], &h, 4);
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
 }
 
 class DamagedFilesWindowTest : public ImageWindowTest {
@@ -109,6 +137,12 @@ protected:
         };
         for (const damaged::RefusedFile& f : damaged::OversizedImages())
             cases.push_back({damaged::Path(f.name), CM_BV_OPENIMAGE, f.message});
+        // Frames larger than the headers say, told by the bytes each leaves over
+        // (HuffYUV) and by the frame's own header (Cinepak).
+        for (const char* codec : {"huffyuv", "cinepak"}) {
+            const std::string video = VideoUnderSmallerHeader(folder, codec);
+            if (!video.empty()) cases.push_back({video, CM_BV_OPENIMAGE, kAviFrameError});
+        }
         return cases;
     }
     // The window shows the picture under the description "Vorher"; its title.
