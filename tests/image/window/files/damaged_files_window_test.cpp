@@ -7,12 +7,15 @@
 #include "image_window_fixture.h"
 #include "support/damaged_files.h"
 #include "core/strings/new_str.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
 
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
+#include "image/window/files/clipboard_commands.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/section_operations.h"
 #include "platform/qt/file_dialog.h"
@@ -281,6 +284,61 @@ TEST_F(DamagedFilesWindowTest, DamagedDocumentsOpenWithWhatTheyHold) {
         view->AsWindow().Widget()->grab();
         Settle();
     }
+}
+
+// The clipboard's image-processing block ("Bildbearbeitung", which "Alles
+// kopieren" puts there) holding a damaged document, pasted by each road that
+// reads it: "Einfügen" (the whole document), "Nur Bild ohne Einstellungen"
+// and the settings. A document whose image the window cannot
+// take, and one cut short, are refused in one box and the window stays; the
+// documents whose values cannot be taken as they stand are pasted with what
+// they hold, and the window paints them.
+TEST_F(DamagedFilesWindowTest, DamagedDocumentsOnTheClipboardArePastedOrRefused) {
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto put = [&](const std::vector<char>& bytes) {
+        ASSERT_EQ(PutXdfOnClipboard(view->GetHandle(), bytes.data(), bytes.size(), nullptr,
+                                    kClipBitmapView),
+                  nullptr);
+    };
+    const int roads[] = {CM_BV_PASTEALL, CM_BV_PASTEIMAGE, CM_BV_PASTESETTINGS};
+    std::vector<char> cut = bytesOf(Damaged("dim_third_section_start_4278190080_int_cast.dim"));
+    cut.resize(cut.size() / 2);
+    const std::pair<std::vector<char>, const char*> refused[] = {
+        {bytesOf(Damaged("dim_image_int8_render_heap_overflow.dim")), "Datentyp nicht kompatibel"},
+        {cut, "Unerwartet Dateiende erreicht"},
+    };
+    const std::string title = ShowPicture();
+    for (const auto& [bytes, message] : refused)
+        for (const int road : roads) {
+            SCOPED_TRACE(std::string(message) + " road " + std::to_string(road));
+            put(bytes);
+            driver.ClearBoxes();
+            image->ModifiedState(0);
+            ASSERT_TRUE(Choose(*view, road));
+            ASSERT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+            EXPECT_NE(driver.Boxes()[0].text.find(message), std::string::npos)
+                << driver.Boxes()[0].text;
+            ExpectUnchanged(title);
+            EXPECT_FALSE(view->IsModified());
+        }
+    for (const char* name : {"dim_linked_set_nan_value_int64_cast.dim",
+                             "dim_third_section_start_4278190080_int_cast.dim"})
+        for (const int road : roads) {
+            SCOPED_TRACE(std::string(name) + " road " + std::to_string(road));
+            put(bytesOf(Damaged(name)));
+            ShowPicture();
+            driver.ClearBoxes();
+            ASSERT_TRUE(Choose(*view, road));
+            EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+            ASSERT_NE(view->GetSourceArray(), nullptr);
+            if (const ImageRect* third = view->SectionOps().GetSection(2))
+                EXPECT_LE(third->x.start, uint32_t(INT32_MAX));
+            view->AsWindow().Widget()->grab();
+            Settle();
+        }
 }
 
 // Image-list texts whose frame and format are 1e20 and 1e30, imported from the
