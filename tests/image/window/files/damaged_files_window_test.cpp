@@ -27,6 +27,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -288,8 +289,8 @@ TEST_F(DamagedFilesWindowTest, DamagedDocumentsOpenWithWhatTheyHold) {
 
 // The clipboard's image-processing block ("Bildbearbeitung", which "Alles
 // kopieren" puts there) holding a damaged document, pasted by each road that
-// reads it: "Einfügen" (the whole document), "Nur Bild ohne Einstellungen"
-// and the settings. A document whose image the window cannot
+// reads it: "Einfügen" (the whole document), "Nur Bild ohne Einstellungen",
+// the settings and (where refused) into the section. A document whose image the window cannot
 // take, and one cut short, are refused in one box and the window stays; the
 // documents whose values cannot be taken as they stand are pasted with what
 // they hold, and the window paints them.
@@ -311,8 +312,15 @@ TEST_F(DamagedFilesWindowTest, DamagedDocumentsOnTheClipboardArePastedOrRefused)
         {cut, "Unerwartet Dateiende erreicht"},
     };
     const std::string title = ShowPicture();
+    // A section of the picture to paste into, marked as a drag would.
+    ImageRect* section = view->SectionOps().GetSection(2);
+    ASSERT_NE(section, nullptr);
+    section->x = AxisRange{1, 4, 1};
+    section->y = AxisRange{1, 3, 1};
+    view->SectionOps().SetActive(section);
     for (const auto& [bytes, message] : refused)
-        for (const int road : roads) {
+        for (const int road : std::initializer_list<int>{
+                 CM_BV_PASTEALL, CM_BV_PASTEIMAGE, CM_BV_PASTESETTINGS, CM_BV_PASTEINSECTION}) {
             SCOPED_TRACE(std::string(message) + " road " + std::to_string(road));
             put(bytes);
             driver.ClearBoxes();
@@ -334,8 +342,9 @@ TEST_F(DamagedFilesWindowTest, DamagedDocumentsOnTheClipboardArePastedOrRefused)
             ASSERT_TRUE(Choose(*view, road));
             EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
             ASSERT_NE(view->GetSourceArray(), nullptr);
-            if (const ImageRect* third = view->SectionOps().GetSection(2))
-                EXPECT_LE(third->x.start, uint32_t(INT32_MAX));
+            const ImageRect* third = view->SectionOps().GetSection(2);
+            ASSERT_NE(third, nullptr);
+            EXPECT_LE(third->x.start, uint32_t(INT32_MAX));
             view->AsWindow().Widget()->grab();
             Settle();
         }
