@@ -8,7 +8,9 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/raw_frame.h"
 
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 extern "C" {
@@ -23,13 +25,23 @@ extern "C" {
 namespace {
 constexpr int64_t kPadding = 128;
 constexpr int64_t kScratch = int64_t{1} << 20;
+
+// libavcodec's messages reach no console (damaged frames are reported by the
+// reader's own messages); a decoder's warnings and errors are counted into the
+// counter its context carries as user data, where it has one.
+void CountComplaints(void* owner, int level, const char*, va_list) {
+    if (!owner || level > AV_LOG_WARNING) return;
+    if (*static_cast<const AVClass* const*>(owner) != avcodec_get_class()) return;
+    if (void* counter = static_cast<const AVCodecContext*>(owner)->opaque)
+        static_cast<std::atomic<int32_t>*>(counter)->fetch_add(1);
+}
 } // namespace
 
 std::unique_ptr<VideoCodec> VideoCodec::Open(uint32_t fourCC, int32_t width, int32_t height,
                                              int32_t bitCount, const std::vector<uint8_t>& extra,
                                              bool tellSize) {
-    // Damaged frames are reported by the reader's own messages, not on the console.
-    av_log_set_level(AV_LOG_QUIET);
+    static std::once_flag logging;
+    std::call_once(logging, [] { av_log_set_callback(CountComplaints); });
     const AVCodecTag* const tags[] = {avformat_get_riff_video_tags(), nullptr};
     const AVCodecID id = av_codec_get_id(tags, fourCC);
     const AVCodec* decoder = id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(id);
@@ -46,6 +58,14 @@ std::unique_ptr<VideoCodec> VideoCodec::Open(uint32_t fourCC, int32_t width, int
     if (tellSize) {
         c->width = width;
         c->height = height;
+        // The decoder's complaints and the bytes it leaves over in a packet are
+        // what tells a frame of another size than the one told (Receive).
+        codec->sizeTold = true;
+        codec->spare = av_frame_alloc();
+        c->opaque = &codec->complaints;
+#ifdef AV_CODEC_FLAG_TRUNCATED
+        c->flags |= AV_CODEC_FLAG_TRUNCATED;
+#endif
     }
     c->bits_per_coded_sample = bitCount;
     // The stream's size is checked already; a picture the bitstream claims to be
@@ -72,6 +92,7 @@ std::unique_ptr<VideoCodec> VideoCodec::Open(uint32_t fourCC, int32_t width, int
 VideoCodec::~VideoCodec() {
     sws_freeContext(scaler);
     av_frame_free(&picture);
+    av_frame_free(&spare);
     av_packet_free(&packet);
     avcodec_free_context(&context);
 }
@@ -84,8 +105,20 @@ uint8_t* VideoCodec::NewPacket(size_t size) {
 }
 
 bool VideoCodec::SendPacket(int64_t index, bool key) {
+    // A Cinepak frame names its picture's size in its header (big-endian width
+    // and height behind the flags and the length), which the decoder passes
+    // over: a frame naming another size than the one told is refused.
+    if (sizeTold && context->codec_id == AV_CODEC_ID_CINEPAK && packet->size >= 8) {
+        const uint8_t* p = packet->data;
+        const int32_t w = p[4] << 8 | p[5], h = p[6] << 8 | p[7];
+        if (w != 0 && h != 0 && (w != width || h != height)) {
+            av_packet_unref(packet);
+            return false;
+        }
+    }
     packet->pts = packet->dts = index;
     if (key) packet->flags |= AV_PKT_FLAG_KEY;
+    complaints = 0;
     const int result = avcodec_send_packet(context, packet);
     av_packet_unref(packet);
     return result >= 0;
@@ -100,6 +133,16 @@ int VideoCodec::Receive(int64_t& index) {
     if (result == AVERROR(EAGAIN) || result == AVERROR_EOF) return 0;
     if (result < 0) return -1;
     index = picture->pts != AV_NOPTS_VALUE ? picture->pts : picture->best_effort_timestamp;
+    if (sizeTold && complaints.exchange(0) > 0) return -1;
+    // Bytes a packet left over are decoded as a further picture (without an
+    // index of its own) when the next one is asked for; a decoder that holds
+    // no pictures back is asked at once, into the spare frame.
+    if (sizeTold && spare && !(context->codec->capabilities & AV_CODEC_CAP_DELAY)) {
+        const int further = avcodec_receive_frame(context, spare);
+        av_frame_unref(spare);
+        if (further != AVERROR(EAGAIN) && further != AVERROR_EOF) return -1;
+        if (complaints.exchange(0) > 0) return -1;
+    }
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -39,6 +40,12 @@ public:
     void Drain();
     // The decoder's next picture: 1 with its packet's index, 0 when the decoder
     // needs more packets (or has given all after Drain), -1 on a decoding error.
+    // A decoder told the picture's size also gives -1 for a picture of a packet
+    // it complained about, or of a packet that gives a second picture: its
+    // stream carries no size, and these are how a frame of another size than
+    // the one told shows (a larger frame leaves bytes over that make another
+    // picture, a smaller one runs out of data), where the decoder says
+    // anything at all.
     int Receive(int64_t& index);
     // Forgets every packet sent, for a new start at a key frame.
     void Flush();
@@ -72,4 +79,7 @@ private:
     AVPacket* packet = nullptr;
     AVFrame* picture = nullptr;
     SwsContext* scaler = nullptr;
+    bool sizeTold = false;
+    AVFrame* spare = nullptr; // a further picture of a packet, for a decoder told the size
+    std::atomic<int32_t> complaints = 0; // warnings and errors the decoder logged for a packet
 };

@@ -4,6 +4,7 @@
 #include "core/errors/any_error.h"
 #include "image/calib/pixels/document_arrays.h"
 #include "image/io/image_format_word.h"
+#include "image/window/document/dim_record.h"
 #include "image/window/document/image_document_state.h"
 #include "image/window/image_window_codes.h"
 #include "shell/client/velquo_data.h"
@@ -259,33 +260,7 @@ bool ImageDocument::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit
         }
         target.Copy(view, want16Bit && code == 1 ? 4 : 0);
         if (code == 1) return true;
-        target.MakeUnique();
-        // Every element becomes four 16-bit words.
-        const int32_t n = target.Count();
-        if (target.ElemSize() != 8) {
-            Arry d;
-            d.CopyConstruct(target, kArryDouble, 0);
-            target.Swap(d);
-        }
-        auto* p = reinterpret_cast<unsigned char*>(target.Data());
-        for (int32_t i = 0; i < n; ++i, p += 8) {
-            double v;
-            std::memcpy(&v, p, 8);
-            uint16_t w[4];
-            if (code == 2) {
-                const double g = v * 256.0;
-                const uint16_t u = g >= 65535.0 ? 65535 : g > 0.0 ? uint16_t(g) : 0;
-                w[0] = w[1] = w[2] = u;
-            } else {
-                // A value that names no colour (NaN, infinite, beyond 64 bits) is black.
-                const auto packed = v > -9.2e18 && v < 9.2e18 ? uint32_t(int64_t(v)) : 0u;
-                w[0] = uint16_t((packed & 0xFF) << 8);
-                w[1] = uint16_t(((packed >> 8) & 0xFF) << 8);
-                w[2] = uint16_t(((packed >> 16) & 0xFF) << 8);
-            }
-            w[3] = kNoWeightTag;
-            std::memcpy(p, w, 8);
-        }
+        ValuesToPixelWords(target, code);
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {

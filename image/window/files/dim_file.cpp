@@ -12,6 +12,7 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/pixels/document_arrays.h"
+#include "image/window/document/dim_record.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
@@ -55,56 +56,8 @@ uint16_t LoadedImageFormat(uint16_t settingsWord, uint32_t code) {
 constexpr uint16_t kImageArrayId = 11201;
 constexpr uint16_t kRegionArrayId = 11202;
 constexpr uint16_t kAlignArrayId = 11203;
-constexpr int16_t kHeaderSize = 336;
 const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 const char* const kLinkImageError = "Das Bild konnte nicht geladen werden!";
-
-#pragma pack(push, 1)
-struct ImageProcessingRecord {
-    int16_t size;
-    int16_t image;
-    int16_t dark;
-    int16_t list;
-    int16_t settings;
-    int16_t flat;
-    int16_t texts;
-    int16_t strings;
-    int16_t badPixel;
-    int16_t regions;
-    uint16_t zoom;
-    uint16_t viewFlags;
-    int32_t linkedDataSet;
-    ImageRect thirdSection;
-    char flatName[80];
-    char darkName[80];
-    uint16_t manualAlign[22];
-    int32_t darkWeight;
-    int32_t flatWeight;
-    int16_t packedFlags;
-    uint8_t activeSection;
-    uint8_t one;
-    int32_t biasWeight;
-    uint32_t darkFlags;
-    uint32_t flatFlags;
-    uint32_t biasFlags;
-    int16_t alignArray;
-    uint8_t zero[50];
-};
-#pragma pack(pop)
-static_assert(sizeof(ImageProcessingRecord) == 336);
-static_assert(offsetof(ImageProcessingRecord, zoom) == 20);
-static_assert(offsetof(ImageProcessingRecord, linkedDataSet) == 24);
-static_assert(offsetof(ImageProcessingRecord, thirdSection) == 28);
-static_assert(offsetof(ImageProcessingRecord, flatName) == 52);
-static_assert(offsetof(ImageProcessingRecord, darkName) == 132);
-static_assert(offsetof(ImageProcessingRecord, manualAlign) == 212);
-static_assert(offsetof(ImageProcessingRecord, darkWeight) == 256);
-static_assert(offsetof(ImageProcessingRecord, packedFlags) == 264);
-static_assert(offsetof(ImageProcessingRecord, activeSection) == 266);
-static_assert(offsetof(ImageProcessingRecord, biasWeight) == 268);
-static_assert(offsetof(ImageProcessingRecord, darkFlags) == 272);
-static_assert(offsetof(ImageProcessingRecord, biasFlags) == 280);
-static_assert(offsetof(ImageProcessingRecord, alignArray) == 284);
 
 void BoundedCopy(char* out, const char* text) {
     std::memset(out, 0, 80);
@@ -119,35 +72,8 @@ bool FileExists(const char* path) {
     return true;
 }
 
-// The values of the record that become positions are checked here, once: a
-// section axis whose start or length reaches beyond what an image's integer
-// positions hold, or whose step does not go forward, names no part of any
-// picture, and the section is read as the whole image.
-void CheckRecord(ImageProcessingRecord& h) {
-    constexpr uint32_t kMost = uint32_t(INT32_MAX);
-    const auto sound = [](const AxisRange& a) {
-        const bool toEnd = a.count == 0xFFFFFFFF;
-        return a.start <= kMost && a.step >= 1 && (toEnd || a.count <= kMost - a.start);
-    };
-    if (!sound(h.thirdSection.x) || !sound(h.thirdSection.y)) h.thirdSection.Clear();
-}
-
 bool HasImage(const MasterFrame& m) {
     return m.image.NumDims() > 0;
-}
-
-// The Z array of the data set of that number among the container's data-set
-// objects, when it is an image; false (and `target` empty) when there is none.
-bool ReadLinkedSetImage(xdfile& file, int32_t number, Arry& target) {
-    target.Reset();
-    Arry* arrays[3] = {};
-    const char* error = file.FindDataSetObject(number, arrays);
-    const std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
-                                            std::unique_ptr<Arry>(arrays[1]),
-                                            std::unique_ptr<Arry>(arrays[2])};
-    if (error || !owned[2] || !IsPixelImage(*owned[2])) return false;
-    target.Swap(*owned[2]);
-    return true;
 }
 
 // The crop and bad-pixel data are a table of numbers, not a picture: one
@@ -178,7 +104,7 @@ void UnpackMasterFlags(int16_t packed, uint32_t& dark, uint32_t& flat) {
 
 const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     ImageProcessingRecord h{};
-    h.size = kHeaderSize;
+    h.size = kImageProcessingRecordSize;
     h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
         -1;
     h.zoom = view_.DisplayOps().Zoom();
@@ -352,9 +278,8 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
     ImageProcessingRecord h{};
     std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
     const int32_t n = entry < 0 ? -1 : entry;
-    if (const char* e = file.ReadSizedBlock(n, kXdfImageProcessing, &h, sizeof h, 1)) return e;
-    CheckRecord(h);
-    if (h.size >= kHeaderSize) {
+    if (const char* e = ReadDimRecord(file, n, h)) return e;
+    if (h.size >= kImageProcessingRecordSize) {
         std::memcpy(d_->manualAlign_, h.manualAlign, sizeof d_->manualAlign_);
         // The older layouts of the manual alignment settings. The bit that
         // asked for word 18 is kept: clearing it would lose it at the next save.

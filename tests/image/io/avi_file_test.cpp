@@ -11,6 +11,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
 #include "support/file_bytes.h"
+#include "velquo_source_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -343,20 +344,42 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
     }
 }
 
-// Uncompressed frames (BGR and grey) in a file whose headers give a smaller
-// or a larger picture than the frames hold: each frame is refused, neither cut
-// to the header's size nor padded.
-TEST_F(AviFileTest, UncompressedFramesOfAnotherSizeAreRefused) {
+// Frames in a file whose headers give a smaller or a larger picture than the
+// frames hold: every frame is refused, neither cut to the header's size nor
+// padded. Uncompressed frames (BGR and grey) are measured by their bytes. The
+// codecs whose streams carry no picture size show such a frame by the bytes a
+// packet leaves over (HuffYUV), by their decoders' complaints (UtVideo, zlib,
+// ZMBV, MS Video 1, Snow) or by the frame's own header (Cinepak); their sizes
+// are those where the decoder has anything to say: a HuffYUV decoder told a
+// larger picture reads on beyond the frame's bytes without a word, and FFV1
+// frames give no sign of their size at all.
+TEST_F(AviFileTest, FramesOfAnotherSizeThanTheHeadersAreRefused) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     WriteFrames(Path("in.rgb"), 3, false);
-    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
-    for (const char* format : {"bgr24", "gray"}) {
-        SCOPED_TRACE(format);
-        ASSERT_EQ(Run(input + "-c:v rawvideo -pix_fmt " + format + " raw.avi"), 0);
-        const std::vector<uint8_t> good = ReadWholeFile(Path("raw.avi"));
-        {
+    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v ";
+    using Sizes = std::vector<std::pair<int32_t, int32_t>>;
+    const Sizes smaller = {{16, 12}}, larger = {{64, 48}}, both = {{16, 12}, {64, 48}};
+    const Sizes raw = {{16, 12}, {32, 12}, {32, 25}};
+    const std::pair<const char*, Sizes> cases[] = {
+        {"rawvideo -pix_fmt bgr24", raw},
+        {"rawvideo -pix_fmt gray", raw},
+        {"huffyuv -pix_fmt yuv422p", smaller},
+        {"ffvhuff", smaller},
+        {"utvideo", both},
+        {"cinepak", both},
+        {"zlib", both},
+        {"zmbv -pix_fmt bgr0", both},
+        {"msvideo1 -pix_fmt rgb555le", larger},
+        {"snow", smaller},
+    };
+    for (const auto& [codec, sizes] : cases) {
+        SCOPED_TRACE(codec);
+        ASSERT_EQ(Run(input + codec + " sound.avi"), 0);
+        const std::vector<uint8_t> good = ReadWholeFile(Path("sound.avi"));
+        for (const int32_t f : {0, 2}) {
             ImageFileIter sound(nullptr, nullptr);
-            ASSERT_TRUE(sound.Load(Path("raw.avi").c_str(), 0, true, 1)) << sound.ErrorText();
+            ASSERT_TRUE(sound.Load(Path("sound.avi").c_str(), f, true, 1)) << sound.ErrorText();
+            EXPECT_EQ(sound.GetArray()->DimSize(0), kW);
         }
         size_t avih = 0, strf = 0;
         for (size_t i = 0; i + 20 < good.size() && !strf; ++i) {
@@ -364,7 +387,7 @@ TEST_F(AviFileTest, UncompressedFramesOfAnotherSizeAreRefused) {
             if (std::memcmp(&good[i], "strf", 4) == 0) strf = i;
         }
         ASSERT_TRUE(avih && strf);
-        for (const auto& [w, h] : {std::pair{16, 12}, std::pair{32, 12}, std::pair{32, 25}}) {
+        for (const auto& [w, h] : sizes) {
             SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
             std::vector<uint8_t> bytes = good;
             for (const size_t at : {avih + 8 + 32, strf + 8 + 4}) {
@@ -375,7 +398,7 @@ TEST_F(AviFileTest, UncompressedFramesOfAnotherSizeAreRefused) {
                 .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
             for (const int32_t f : {0, 2}) {
                 ImageFileIter r(nullptr, nullptr);
-                EXPECT_FALSE(r.Load(Path("resized.avi").c_str(), f, true, 1));
+                EXPECT_FALSE(r.Load(Path("resized.avi").c_str(), f, true, 1)) << f;
                 EXPECT_STREQ(r.ErrorText(), kAviFrameError);
             }
         }
@@ -441,6 +464,29 @@ TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
                 EXPECT_STREQ(r.ErrorText(), kAviFrameError);
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A HuffYUV video whose header gives 32 x 24 while its third and fourth frames
+// hold 64 x 48: those frames are refused, the others read at the header's size.
+TEST(AviDamagedFileTest, HuffyuvFramesLargerThanTheHeaderAreRefused) {
+    const std::string path =
+        VELQUO_TEST_DATA_DIR "/damaged/avi_huffyuv_frames_64x48_in_32x24_header_silent_picture.avi";
+    for (int32_t f = 0; f < 4; ++f) {
+        SCOPED_TRACE(f);
+        ImageFileIter r(nullptr, nullptr);
+        const bool read = r.Load(path.c_str(), f, true, 1);
+        if (f < 2) {
+            ASSERT_TRUE(read) << r.ErrorText();
+            EXPECT_EQ(r.GetArray()->DimSize(0), kW);
+            continue;
+        }
+        EXPECT_FALSE(read);
+        EXPECT_STREQ(r.ErrorText(), kAviFrameError);
     }
 }
 

@@ -7,12 +7,15 @@
 #include "image_window_fixture.h"
 #include "support/damaged_files.h"
 #include "core/strings/new_str.h"
+#include "datafiles/clip_formats.h"
+#include "datafiles/xdf_clipboard.h"
 
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
+#include "image/window/files/clipboard_commands.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/section_operations.h"
 #include "platform/qt/file_dialog.h"
@@ -22,9 +25,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 #include "velquo_source_paths.h"
 
@@ -63,6 +70,31 @@ std::vector<char> OversizedRecording() {
     std::memcpy(&file[rawi + 44], &bits, 4);
     block("VIDF", 256);
     return file;
+}
+
+// A video of 64 x 48 frames made by ffmpeg with `codec`, under headers that
+// give 32 x 24 (codecs whose frames carry no size decode a picture of the
+// size they are told); "" where ffmpeg is missing.
+std::string VideoUnderSmallerHeader(const std::filesystem::path& folder, const std::string& codec) {
+    const std::string path = (folder / (codec + "_64x48_in_32x24.avi")).string();
+    const std::string made = "ffmpeg -y -f lavfi -i testsrc=size=64x48:rate=5 -frames:v 2 -c:v " +
+                             codec + " '" + path + "' >/dev/null 2>&1";
+    if (std::system(made.c_str()) != 0) return "";
+    std::vector<char> bytes;
+    {
+        std::ifstream in(path, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const std::string_view all(bytes.data(), bytes.size());
+    const int32_t w = 32, h = 24;
+    for (const auto& [tag, at] : {std::pair{"avih", 8 + 32}, std::pair{"strf", 8 + 4}}) {
+        const size_t found = all.find(tag);
+        if (found == std::string_view::npos) return "";
+        std::memcpy(&bytes[found + at], &w, 4);
+        std::memcpy(&bytes[found + at + 4], &h, 4);
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    return path;
 }
 
 class DamagedFilesWindowTest : public ImageWindowTest {
@@ -109,6 +141,12 @@ protected:
         };
         for (const damaged::RefusedFile& f : damaged::OversizedImages())
             cases.push_back({damaged::Path(f.name), CM_BV_OPENIMAGE, f.message});
+        // Frames larger than the headers say, told by the bytes each leaves over
+        // (HuffYUV) and by the frame's own header (Cinepak).
+        for (const char* codec : {"huffyuv", "cinepak"}) {
+            const std::string video = VideoUnderSmallerHeader(folder, codec);
+            if (!video.empty()) cases.push_back({video, CM_BV_OPENIMAGE, kAviFrameError});
+        }
         return cases;
     }
     // The window shows the picture under the description "Vorher"; its title.
@@ -247,6 +285,69 @@ TEST_F(DamagedFilesWindowTest, DamagedDocumentsOpenWithWhatTheyHold) {
         view->AsWindow().Widget()->grab();
         Settle();
     }
+}
+
+// The clipboard's image-processing block ("Bildbearbeitung", which "Alles
+// kopieren" puts there) holding a damaged document, pasted by each road that
+// reads it: "Einfügen" (the whole document), "Nur Bild ohne Einstellungen",
+// the settings and (where refused) into the section. A document whose image the window cannot
+// take, and one cut short, are refused in one box and the window stays; the
+// documents whose values cannot be taken as they stand are pasted with what
+// they hold, and the window paints them.
+TEST_F(DamagedFilesWindowTest, DamagedDocumentsOnTheClipboardArePastedOrRefused) {
+    const auto bytesOf = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto put = [&](const std::vector<char>& bytes) {
+        ASSERT_EQ(PutXdfOnClipboard(view->GetHandle(), bytes.data(), bytes.size(), nullptr,
+                                    kClipBitmapView),
+                  nullptr);
+    };
+    const int roads[] = {CM_BV_PASTEALL, CM_BV_PASTEIMAGE, CM_BV_PASTESETTINGS};
+    std::vector<char> cut = bytesOf(Damaged("dim_third_section_start_4278190080_int_cast.dim"));
+    cut.resize(cut.size() / 2);
+    const std::pair<std::vector<char>, const char*> refused[] = {
+        {bytesOf(Damaged("dim_image_int8_render_heap_overflow.dim")), "Datentyp nicht kompatibel"},
+        {cut, "Unerwartet Dateiende erreicht"},
+    };
+    const std::string title = ShowPicture();
+    // A section of the picture to paste into, marked as a drag would.
+    ImageRect* section = view->SectionOps().GetSection(2);
+    ASSERT_NE(section, nullptr);
+    section->x = AxisRange{1, 4, 1};
+    section->y = AxisRange{1, 3, 1};
+    view->SectionOps().SetActive(section);
+    for (const auto& [bytes, message] : refused)
+        for (const int road : std::initializer_list<int>{
+                 CM_BV_PASTEALL, CM_BV_PASTEIMAGE, CM_BV_PASTESETTINGS, CM_BV_PASTEINSECTION}) {
+            SCOPED_TRACE(std::string(message) + " road " + std::to_string(road));
+            put(bytes);
+            driver.ClearBoxes();
+            image->ModifiedState(0);
+            ASSERT_TRUE(Choose(*view, road));
+            ASSERT_EQ(driver.Boxes().size(), 1u) << AllBoxTexts(driver);
+            EXPECT_NE(driver.Boxes()[0].text.find(message), std::string::npos)
+                << driver.Boxes()[0].text;
+            ExpectUnchanged(title);
+            EXPECT_FALSE(view->IsModified());
+        }
+    for (const char* name : {"dim_linked_set_nan_value_int64_cast.dim",
+                             "dim_third_section_start_4278190080_int_cast.dim"})
+        for (const int road : roads) {
+            SCOPED_TRACE(std::string(name) + " road " + std::to_string(road));
+            put(bytesOf(Damaged(name)));
+            ShowPicture();
+            driver.ClearBoxes();
+            ASSERT_TRUE(Choose(*view, road));
+            EXPECT_TRUE(driver.Boxes().empty()) << AllBoxTexts(driver);
+            ASSERT_NE(view->GetSourceArray(), nullptr);
+            const ImageRect* third = view->SectionOps().GetSection(2);
+            ASSERT_NE(third, nullptr);
+            EXPECT_LE(third->x.start, uint32_t(INT32_MAX));
+            view->AsWindow().Widget()->grab();
+            Settle();
+        }
 }
 
 // Image-list texts whose frame and format are 1e20 and 1e30, imported from the
