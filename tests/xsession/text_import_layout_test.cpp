@@ -3,7 +3,8 @@
 // grid question answered "Nein", so the set keeps the points as a list. A sheet
 // parted by tabs, as a spreadsheet saves it, named on the command line: an
 // empty cell stays missing in its own column, and no data-set manager comes up
-// after the splash screen.
+// after the splash screen. The same sheet through "Datei > I&mportieren >
+// &Textformate...", the file menu's letters one after the other.
 #include "real_program_fixture.h"
 
 #include <QFile>
@@ -73,6 +74,33 @@ TEST_F(RealProgramTest, ATabSheetOnTheCommandLineKeepsEmptyCellsInTheirColumns) 
     // The file opened takes the place of the data-set manager.
     EXPECT_TRUE(session.WaitForWindow("^Datensatz [0-9]+:", 1000).isEmpty()) << ShownWindows();
     EXPECT_TRUE(session.ProgramRunning());
+}
+
+TEST_F(RealProgramTest, ATabSheetImportedByTheFileMenusLettersKeepsEmptyCells) {
+    const QString path = session.Home() + "/tabelle.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Zeit\tKraft\tRest\r\n0,5\t\t1,5\r\n1,0\t2,5\t3,5\r\n");
+    }
+    Start();
+    CloseDataSetManager();
+    const QString choose = KeysUntil({"alt+d", "m", "t"}, "^Text-Datei importieren");
+    ASSERT_FALSE(choose.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Type(path));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    const QString format = session.WaitForWindow("^Datei im Textformat laden");
+    ASSERT_FALSE(format.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(format));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
+    ASSERT_FALSE(session.WaitForWindow("^Datensatzauswahl").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datensatzauswahl"));
+
+    ASSERT_TRUE(session.FocusMain());
+    OpenCommandWindow();
+    EXPECT_EQ(AnswersOf({"?X1", "?Y1"}), (QStringList{"0.5 1", "-NAN 2.5"})) << ShownWindows();
 }
 
 } // namespace
