@@ -14,7 +14,7 @@ namespace {
 // "Bearbeiten > Grafik kopieren" of a plot puts its page on the clipboard as
 // SVG too, for programs that take no metafile: its declared size is the
 // paper's, 297 x 210 mm for the A4 landscape page, so that it is pasted into a
-// document at its real size.
+// document at its real size, and its texts are words, not single characters.
 TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     Start();
     CloseDataSetManager();
@@ -42,6 +42,13 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     ASSERT_TRUE(m.hasMatch()) << svg.left(600).toStdString();
     EXPECT_NEAR(m.captured(1).toDouble(), 297.0, 1.0) << svg.left(600).toStdString();
     EXPECT_NEAR(m.captured(2).toDouble(), 210.0, 1.0) << svg.left(600).toStdString();
+    // Its texts are whole runs (the axes' numbers), not one element per
+    // character, so that a drawing program edits them as words.
+    static const QRegularExpression text("<text[^>]*>([^<]*)</text>");
+    qsizetype longest = 0;
+    for (const QRegularExpressionMatch& t : text.globalMatch(QString::fromUtf8(svg)))
+        longest = std::max(longest, t.captured(1).trimmed().size());
+    EXPECT_GE(longest, 2) << svg.left(3000).toStdString();
 }
 
 // The pixels of the most frequent strongly coloured shade of a picture (the
