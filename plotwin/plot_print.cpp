@@ -20,9 +20,11 @@
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSvgGenerator>
 
@@ -69,9 +71,9 @@ constexpr const char* kMetafileReplaceQuestion =
     " existiert bereits.\nSoll die Datei ersetzt werden?";
 
 // A metafile is written under a metafile's name: a name typed with another
-// extension ("plot.png") gets ".emf" in its place, so that no program takes
-// the file for what its name says; an existing file of the new name is
-// replaced only when the person says so. False when the person said no.
+// extension ("plot.txt"; ".png" asks for a picture) gets ".emf" in its place, so that no program
+// takes the file for what its name says; an existing file of the new name is replaced only when the
+// person says so. False when the person said no.
 bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
     const QString extension = QString::fromUtf8(selector.GetExtension()).toLower();
     if (extension == QStringLiteral("emf") || extension == QStringLiteral("wmf")) return true;
@@ -81,6 +83,36 @@ bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
     const std::string question = name + kMetafileReplaceQuestion;
     return TitledMessageBox(&window, question.c_str(), kMetafileDialogTitle,
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+}
+
+// A name ending in ".png" asks for a picture of the page instead of a metafile.
+bool IsPictureName(const FileDialogData& selector) {
+    return QString::fromUtf8(selector.GetExtension()).toLower() == QStringLiteral("png");
+}
+
+// The page as a PNG picture: 300 dots per inch in high resolution, else the
+// screen's; written whole beside the old file before it takes its place.
+void SavePagePicture(PlotWindow& window, const std::string& name, bool highRes,
+                     FileDialogData& selector) {
+    const double perMmX = highRes ? 300 / 25.4 : ScreenPixelsPerMm(false);
+    const double perMmY = highRes ? 300 / 25.4 : ScreenPixelsPerMm(true);
+    const int width = int(std::lround(window.paperWidth * perMmX));
+    const int height = int(std::lround(window.paperHeight * perMmY));
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        selector.ShowError(kNoPictureText);
+        return;
+    }
+    image.fill(Qt::white);
+    {
+        win::BitmapDC dc(image);
+        const win::RECT rect{0, 0, width, height};
+        window.DrawPage(dc, false, rect, rect, nullptr);
+    }
+    window.SetOutputRect(window.GetClientRect());
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(win::PathToNative(name))));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+        selector.ShowError(kNoPictureText);
 }
 
 } // namespace
@@ -358,12 +390,13 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
     const bool toFile = (flags & kMetafileToFile) != 0;
     FileDialogData& selector = window.metafileFile;
     std::string name;
+    bool picture = false;
     if (toFile) {
         selector.SetParent(&window);
         selector.SetDialogFlags(kOfnOverwritePrompt | kOfnHideReadOnly);
-        if (!selector.RunSaveDialog(kMetafileDialogTitle) ||
-            !GiveMetafileExtension(window, selector))
-            return;
+        if (!selector.RunSaveDialog(kMetafileDialogTitle)) return;
+        picture = IsPictureName(selector);
+        if (!picture && !GiveMetafileExtension(window, selector)) return;
         name = selector.GetName();
         // The old file stays until the new one is complete; one that may not be
         // replaced ends the command before anything is drawn.
@@ -373,6 +406,10 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
         }
     }
     if (window.paperWidth <= 0 || window.paperHeight <= 0) return;
+    if (picture) {
+        SavePagePicture(window, name, flags & kMetafileHighRes, selector);
+        return;
+    }
     const MetafileExtent e =
         ComputeMetafileExtent(window.paperWidth, window.paperHeight, flags & kMetafileHighRes,
                               ScreenPixelsPerMm(false), ScreenPixelsPerMm(true));

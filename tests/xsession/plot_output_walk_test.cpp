@@ -3,6 +3,8 @@
 // sine drawn over a logarithmic axis, read from the screen.
 #include "plot_program_fixture.h"
 
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -49,6 +51,39 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     for (const QRegularExpressionMatch& t : text.globalMatch(QString::fromUtf8(svg)))
         longest = std::max(longest, t.captured(1).trimmed().size());
     EXPECT_GE(longest, 2) << svg.left(3000).toStdString();
+}
+
+// "Datei > Export > Grafik in Datei, hohe Auflösung..." under a name ending in
+// ".png" writes a picture of the page at 300 dots per inch, not a metafile.
+TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    OpenPlotWithOneDiagram();
+    const QString path = session.Home() + "/hires.png";
+    QString dialog;
+    for (int i = 0; i < 5 && dialog.isEmpty(); ++i) {
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
+        ASSERT_TRUE(session.Keys({"alt+d"}));
+        ASSERT_TRUE(session.Keys({"x"}));
+        ASSERT_TRUE(session.Keys({"a"}));
+        dialog = session.WaitForWindow("^Grafik speichern in Windows Metafile", 1500);
+        if (dialog.isEmpty()) session.Keys({"Escape", "Escape", "Escape"});
+    }
+    ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(path));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Grafik speichern in Windows Metafile"));
+    QImage page;
+    for (int i = 0; i < 100 && page.isNull(); ++i) {
+        QThread::msleep(100);
+        page = QImage(path);
+    }
+    ASSERT_FALSE(page.isNull()) << ShownWindows();
+    EXPECT_EQ(page.size(), QSize(3508, 2480));
+    EXPECT_FALSE(QFile::exists(session.Home() + "/hires.emf"));
 }
 
 // The pixels of the most frequent strongly coloured shade of a picture (the
