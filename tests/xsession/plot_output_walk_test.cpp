@@ -61,16 +61,8 @@ TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
     OpenCommandWindow();
     OpenPlotWithOneDiagram();
     const QString path = session.Home() + "/hires.png";
-    QString dialog;
-    for (int i = 0; i < 5 && dialog.isEmpty(); ++i) {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
-        ASSERT_TRUE(session.Keys({"alt+d"}));
-        ASSERT_TRUE(session.Keys({"x"}));
-        ASSERT_TRUE(session.Keys({"a"}));
-        dialog = session.WaitForWindow("^Grafik speichern in Windows Metafile", 1500);
-        if (dialog.isEmpty()) session.Keys({"Escape", "Escape", "Escape"});
-    }
+    const QString dialog =
+        PlotMenuUntil({"alt+d", "x", "a"}, "^Grafik speichern in Windows Metafile");
     ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Keys({"ctrl+a"}));
     ASSERT_TRUE(session.Type(path));

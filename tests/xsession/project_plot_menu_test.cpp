@@ -59,15 +59,7 @@ TEST_F(PlotProgramTest, ThePlotSettingsMenuIsReachedByItsLetter) {
     OpenCommandWindow();
     OpenPlotWithOneDiagram();
     // "P&loteinstellungen > &Layout..." after a click on the plot's margin.
-    QString layout;
-    for (int i = 0; i < 5 && layout.isEmpty(); ++i) {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
-        ASSERT_TRUE(session.Keys({"alt+l"}));
-        ASSERT_TRUE(session.Keys({"l"}));
-        layout = session.WaitForWindow("^Plot-Layout", 1500);
-        if (layout.isEmpty()) session.Keys({"Escape", "Escape"});
-    }
+    const QString layout = PlotMenuUntil({"alt+l", "l"}, "^Plot-Layout");
     ASSERT_FALSE(layout.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Focus(layout));
     ASSERT_TRUE(session.Keys({"Escape"}));
