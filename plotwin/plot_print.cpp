@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -71,7 +72,8 @@ constexpr const char* kMetafileReplaceQuestion =
     " existiert bereits.\nSoll die Datei ersetzt werden?";
 
 // A metafile is written under a metafile's name: a name typed with another
-// extension ("plot.txt"; ".png" asks for a picture) gets ".emf" in its place, so that no program
+// extension ("plot.txt"; a picture's, such as ".png", asks for a picture) gets
+// ".emf" in its place, so that no program
 // takes the file for what its name says; an existing file of the new name is replaced only when the
 // person says so. False when the person said no.
 bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
@@ -85,15 +87,18 @@ bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
-// A name ending in ".png" asks for a picture of the page instead of a metafile.
-bool IsPictureName(const FileDialogData& selector) {
-    return QString::fromUtf8(selector.GetExtension()).toLower() == QStringLiteral("png");
+// The picture format a name asks for instead of a metafile: its extension, when
+// it is one that Qt writes pictures in ("png"); empty for any other.
+QByteArray PictureFormatOf(const FileDialogData& selector) {
+    const QByteArray extension = QByteArray(selector.GetExtension()).toLower();
+    return QImageWriter::supportedImageFormats().contains(extension) ? extension : QByteArray();
 }
 
-// The page as a PNG picture: 300 dots per inch in high resolution, else the
-// screen's; written whole beside the old file before it takes its place.
-void SavePagePicture(PlotWindow& window, const std::string& name, bool highRes,
-                     FileDialogData& selector) {
+// The page as a picture of the format: 300 dots per inch in high resolution,
+// else the screen's; written whole beside the old file before it takes its
+// place.
+void SavePagePicture(PlotWindow& window, const std::string& name, const QByteArray& format,
+                     bool highRes, FileDialogData& selector) {
     const double perMmX = highRes ? 300 / 25.4 : ScreenPixelsPerMm(false);
     const double perMmY = highRes ? 300 / 25.4 : ScreenPixelsPerMm(true);
     const int width = int(std::lround(window.paperWidth * perMmX));
@@ -111,7 +116,8 @@ void SavePagePicture(PlotWindow& window, const std::string& name, bool highRes,
     }
     window.SetOutputRect(window.GetClientRect());
     QSaveFile file(QFile::decodeName(QByteArray::fromStdString(win::PathToNative(name))));
-    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.constData()) ||
+        !file.commit())
         selector.ShowError(kNoPictureText);
 }
 
@@ -390,13 +396,13 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
     const bool toFile = (flags & kMetafileToFile) != 0;
     FileDialogData& selector = window.metafileFile;
     std::string name;
-    bool picture = false;
+    QByteArray picture;
     if (toFile) {
         selector.SetParent(&window);
         selector.SetDialogFlags(kOfnOverwritePrompt | kOfnHideReadOnly);
         if (!selector.RunSaveDialog(kMetafileDialogTitle)) return;
-        picture = IsPictureName(selector);
-        if (!picture && !GiveMetafileExtension(window, selector)) return;
+        picture = PictureFormatOf(selector);
+        if (picture.isEmpty() && !GiveMetafileExtension(window, selector)) return;
         name = selector.GetName();
         // The old file stays until the new one is complete; one that may not be
         // replaced ends the command before anything is drawn.
@@ -406,8 +412,8 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
         }
     }
     if (window.paperWidth <= 0 || window.paperHeight <= 0) return;
-    if (picture) {
-        SavePagePicture(window, name, flags & kMetafileHighRes, selector);
+    if (!picture.isEmpty()) {
+        SavePagePicture(window, name, picture, flags & kMetafileHighRes, selector);
         return;
     }
     const MetafileExtent e =
