@@ -40,6 +40,22 @@ bool IsExplicitSeparator(int32_t c, int32_t decimalChar) {
 bool IsDigit(int32_t c) {
     return c >= '0' && c <= '9';
 }
+// A line seen character by character up to its end: its tabs outside quotes,
+// and whether anything other than separators and quotes stands on it.
+struct LineScan {
+    int32_t tabs = 0;
+    bool quoted = false;
+    bool content = false;
+    void Look(int32_t c) {
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\t') {
+            if (!quoted) ++tabs;
+        } else if (!IsFieldSeparator(c)) {
+            content = true;
+        }
+    }
+};
 int32_t Lower(int32_t c) {
     return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
@@ -202,6 +218,7 @@ void AsciiFile::ClearFlags() {
     lastError = 0;
     valueWritten = 0;
     commaAfterDigitEnd = -1;
+    lineKnown = false;
 }
 
 const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
@@ -296,6 +313,7 @@ int32_t AsciiFile::NextChar() {
     // A line starts as if a separator stood before it: one at its start encloses
     // an empty first field.
     separatorsSinceField = 1;
+    lineKnown = false;
     // One line end: CR LF, LF CR, a lone CR or LF, or a run of CRs (with its LF).
     auto take = [this]() -> int32_t {
         if (readPosition >= byteCount && !FillBuffer()) return -1;
@@ -323,15 +341,71 @@ int32_t AsciiFile::SkipSeparators() {
     }
 }
 
+int32_t AsciiFile::TabsAhead(bool* content) {
+    LineScan scan;
+    auto ahead = [&] {
+        *content = scan.content;
+        return scan.tabs;
+    };
+    for (uint32_t i = readPosition; i < byteCount; ++i) {
+        const int32_t c = static_cast<unsigned char>(buffer[i]);
+        if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead();
+        scan.Look(c);
+    }
+    if (!IsOpen()) return ahead();
+    // The line goes on behind the buffer: read on to its end, then come back
+    // with the reading state as it was.
+    const int64_t start = Tell();
+    const uint8_t endBefore = endOfData;
+    const int32_t errorBefore = lastError;
+    const int64_t commaBefore = commaAfterDigitEnd;
+    const int32_t separatorsBefore = separatorsSinceField;
+    readPosition = byteCount;
+    for (;;) {
+        const int32_t c = NextChar();
+        if (c == 0 || c == '\n') break;
+        scan.Look(c);
+    }
+    Seek(start);
+    endOfData = endBefore;
+    lastError = errorBefore;
+    commaAfterDigitEnd = commaBefore;
+    separatorsSinceField = separatorsBefore;
+    return ahead();
+}
+
+void AsciiFile::CheckLine() {
+    bool content = false;
+    const int32_t tabs = TabsAhead(&content);
+    lineKnown = true;
+    tabLine = headerTabs > 0 && tabs == headerTabs;
+    separatorsOnly = !content;
+}
+
+bool AsciiFile::PartsFields(int32_t c) const {
+    return tabLine ? c == '\t' : IsExplicitSeparator(c, decimalChar);
+}
+
+bool AsciiFile::EndsToken(int32_t c) const {
+    return tabLine ? c == '\t' : IsFieldSeparator(c);
+}
+
 int32_t AsciiFile::NextToken() {
     const int64_t joinAt = std::exchange(commaAfterDigitEnd, -1);
     tokenJoined = false;
     emptyField = false;
+    if (!lineKnown) CheckLine();
+    if (separatorsOnly) {
+        // Separators alone (";;;" as spreadsheets end their sheets) make no
+        // fields: the line is empty.
+        SkipRestOfLine();
+        return 0;
+    }
     int32_t first = 0;
     for (;;) {
         first = NextChar();
         if (first == 0 || first == '\n') return 0;
-        if (IsExplicitSeparator(first, decimalChar) && ++separatorsSinceField >= 2) {
+        if (PartsFields(first) && ++separatorsSinceField >= 2) {
             // Nothing between this separator and the one before: an empty field,
             // the separator ends it.
             separatorsSinceField = 1;
@@ -340,7 +414,9 @@ int32_t AsciiFile::NextToken() {
             emptyField = true;
             return first;
         }
-        if (!IsFieldSeparator(first)) break;
+        // Blanks in front of a field are passed over; on a line parted by tabs,
+        // commas and semicolons begin one.
+        if (!(tabLine ? IsBlank(first) : IsFieldSeparator(first))) break;
     }
     tokenStart = Tell() - 1;
     tokenJoined = tokenStart == joinAt && IsDigit(first);
@@ -364,7 +440,7 @@ int32_t AsciiFile::NextToken() {
             quoted = !quoted;
         } else if (c == decimalChar) {
             token[length++] = '.';
-        } else if (!quoted && IsFieldSeparator(c)) {
+        } else if (!quoted && EndsToken(c)) {
             terminator = c;
             if (c == ',' && length > 0 && IsDigit(static_cast<unsigned char>(token[length - 1])))
                 commaAfterDigitEnd = Tell();
@@ -374,10 +450,21 @@ int32_t AsciiFile::NextToken() {
         }
         terminator = c;
     }
+    if (tabLine) {
+        // The field is the token, without the blanks behind it; what does not
+        // fit into the token is passed over, so that the next field stays
+        // where it is.
+        while (length == kTokenSize - 1 && terminator != '\t' && terminator != '\n') {
+            const int32_t c = NextChar();
+            terminator = c == 0 ? '\n' : c;
+        }
+        while (length > 0 && IsBlank(static_cast<unsigned char>(token[length - 1])))
+            --length;
+    }
     token[length] = 0;
     // A pair of quotes with nothing inside is an empty field as well.
     emptyField = length == 0;
-    separatorsSinceField = IsExplicitSeparator(terminator, decimalChar) ? 1 : 0;
+    separatorsSinceField = PartsFields(terminator) ? 1 : 0;
     return terminator;
 }
 
@@ -403,6 +490,22 @@ void AsciiFile::SkipRestOfLine() {
         const int32_t c = NextChar();
         if (c == 0 || c == '\n') return;
     }
+}
+
+bool AsciiFile::SkipHeaderLines(int32_t n) {
+    headerTabs = -1;
+    lineKnown = false;
+    if (n <= 0) return true;
+    if (!SkipLines(n - 1)) return false;
+    LineScan scan;
+    int32_t c = 0;
+    for (;;) {
+        c = NextChar();
+        if (c == 0 || c == '\n') break;
+        scan.Look(c);
+    }
+    if (scan.tabs > 0) headerTabs = scan.tabs;
+    return c != 0;
 }
 
 bool AsciiFile::SkipLines(int32_t n) {
@@ -450,7 +553,17 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
     unreadableAt = -1;
     joinedCommaAt = -1;
     commaParted = false;
+    // Fields of a line parted by tabs that held text, and the values that stand
+    // for empty or text fields.
+    int32_t textFields = 0;
+    int32_t placeholders = 0;
     auto finish = [&](int32_t result) {
+        if (textFields > 0 && placeholders == count) {
+            // Text without a number (a second header line): read as text is
+            // elsewhere, the line gives nothing.
+            count = 0;
+            if (result == 0 || result == 1) result = result == 0 ? 2 : 3;
+        }
         if (countOut) *countOut = count;
         return result;
     };
@@ -480,6 +593,7 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
             // An empty field between explicit separators: a missing value in its
             // own column.
             values[count++] = NaNValue;
+            ++placeholders;
             continue;
         }
         const char* end = token;
@@ -492,7 +606,8 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
             const char* dateEnd = token;
             const double day = ParseDate(token, &dateEnd);
             if (dateEnd != token && *dateEnd == 0) {
-                if (ended) {
+                // On a line parted by tabs the next field is a column of its own.
+                if (ended || tabLine) {
                     values[count++] = day;
                     continue;
                 }
@@ -522,6 +637,18 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
                 endOfData = 0;
                 continue;
             }
+            if (tabLine && dateEnd != token && *dateEnd == ' ') {
+                // Date and time in one field, parted by blanks.
+                const char* at = dateEnd;
+                while (*at == ' ')
+                    ++at;
+                const char* timeEnd = at;
+                const double time = ParseTime(at, &timeEnd);
+                if (timeEnd != at && *timeEnd == 0) {
+                    values[count++] = day + time;
+                    continue;
+                }
+            }
         } else if (end != token && *end == ':') {
             const char* timeEnd = token;
             const double time = ParseTime(token, &timeEnd);
@@ -529,6 +656,17 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
                 values[count++] = time;
                 continue;
             }
+        }
+        if (tabLine) {
+            // The field's column is sure: text there is a missing value in it.
+            if (missingText[0] != 0 && MatchesMissing()) {
+                values[count++] = missingValue;
+                continue;
+            }
+            values[count++] = NaNValue;
+            ++placeholders;
+            ++textFields;
+            continue;
         }
         if (missingText[0] == 0) {
             if (unreadableAt < 0) unreadableAt = count;

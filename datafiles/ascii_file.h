@@ -79,14 +79,28 @@ public:
     int32_t SkipSeparators();
     // One token into Token(); the character that ended it ('\n' for a line end or
     // the end of the data), 0 when there was none on this line or a read failed.
+    // Runs of blanks part tokens; ';', and ',' where it is not the decimal
+    // character, part fields one by one, so that two of them enclose an empty
+    // field. On a line with as many tab-parted fields as the header (see
+    // SkipHeaderLines) only tabs part fields: a field is one token, blanks,
+    // commas and semicolons inside it included. A line that holds nothing but
+    // separators has no token.
     int32_t NextToken();
     const char* ReadLine(NewStr& line);
     bool SkipLines(int32_t n);
+    // Passes over the n lines in front of the data as SkipLines does. The last
+    // of them is the header: when tabs part its fields, a line with as many
+    // tab-parted fields is read by them (see NextToken); otherwise, and with no
+    // header, tabs are blanks.
+    bool SkipHeaderLines(int32_t n);
     // Passes over the rest of the current line, its end included.
     void SkipRestOfLine();
     // Up to max numbers of the current line: 0 the line has ended, 1 max values
     // were read and more stands on the line, 2 / 3 a token that is neither a
     // number nor the missing-value text stopped (2 at the line's end), 4 read error.
+    // An empty field is a missing value (NaN) in its own column; on a line parted
+    // by tabs a field of other text is one as well, unless no number came
+    // before the values ran out, when the line reads as text as elsewhere.
     int32_t ReadLineValues(int32_t max, double* values, int32_t* count);
     // The number of values read in the last ReadLineValues before a token that
     // is neither a number nor the missing-value text was passed over; -1 when
@@ -135,6 +149,16 @@ private:
     // Parses the token as a number, date or time; true when all of it is one.
     bool TokenNumber(double* value, bool* date) const;
     bool MatchesMissing() const;
+    // Looks at the current line ahead of the reading: whether it is parted by
+    // tabs as the header is, and whether it holds nothing but separators.
+    void CheckLine();
+    // Unquoted tabs from the read position to the line's end (the position
+    // stays), and whether anything other than separators stands there.
+    int32_t TabsAhead(bool* content);
+    // Whether c parts fields one by one on the current line, and whether it ends
+    // a token there.
+    bool PartsFields(int32_t c) const;
+    bool EndsToken(int32_t c) const;
 
     const char* separator = " ";
     const char* lineEnd = "\r\n";
@@ -160,6 +184,13 @@ private:
     // which the token just read is when emptyField is set.
     int32_t separatorsSinceField = 1;
     bool emptyField = false;
+    // Unquoted tabs of the header line, -1 when tabs do not part its fields.
+    int32_t headerTabs = -1;
+    // Whether the current line was looked at (CheckLine), is parted by tabs, and
+    // holds nothing but separators.
+    bool lineKnown = false;
+    bool tabLine = false;
+    bool separatorsOnly = false;
 };
 
 // A keyword table ends with an entry whose text is null.

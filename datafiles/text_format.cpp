@@ -538,7 +538,7 @@ const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImport
         std::abs(static_cast<int32_t>(static_cast<signed char>(decimalChar[0])));
     if (decimal != 0) file.SetDecimalChar(decimal);
     file.SetMissingValue(missingText, replacement);
-    file.SkipLines(commentLines & 0x7FFFFFFF);
+    file.SkipHeaderLines(commentLines & 0x7FFFFFFF);
 
     // Read into a fresh set, so that a failed or cancelled reading leaves the
     // target as it was.

@@ -35,7 +35,7 @@ void Open(AsciiFile& file, const std::string& text, const TextFormat& format) {
     const int32_t decimal = std::abs(int32_t(static_cast<signed char>(format.decimalChar[0])));
     if (decimal != 0) file.SetDecimalChar(decimal);
     file.SetMissingValue(format.missingText, format.replacement);
-    file.SkipLines(format.commentLines & 0x7FFFFFFF);
+    file.SkipHeaderLines(format.commentLines & 0x7FFFFFFF);
 }
 
 } // namespace

@@ -20,9 +20,12 @@
 #include <QByteArray>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScreen>
 #include <QSvgGenerator>
 
@@ -69,9 +72,10 @@ constexpr const char* kMetafileReplaceQuestion =
     " existiert bereits.\nSoll die Datei ersetzt werden?";
 
 // A metafile is written under a metafile's name: a name typed with another
-// extension ("plot.png") gets ".emf" in its place, so that no program takes
-// the file for what its name says; an existing file of the new name is
-// replaced only when the person says so. False when the person said no.
+// extension ("plot.txt"; a picture's, such as ".png", asks for a picture) gets
+// ".emf" in its place, so that no program
+// takes the file for what its name says; an existing file of the new name is replaced only when the
+// person says so. False when the person said no.
 bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
     const QString extension = QString::fromUtf8(selector.GetExtension()).toLower();
     if (extension == QStringLiteral("emf") || extension == QStringLiteral("wmf")) return true;
@@ -81,6 +85,40 @@ bool GiveMetafileExtension(PlotWindow& window, FileDialogData& selector) {
     const std::string question = name + kMetafileReplaceQuestion;
     return TitledMessageBox(&window, question.c_str(), kMetafileDialogTitle,
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
+}
+
+// The picture format a name asks for instead of a metafile: its extension, when
+// it is one that Qt writes pictures in ("png"); empty for any other.
+QByteArray PictureFormatOf(const FileDialogData& selector) {
+    const QByteArray extension = QByteArray(selector.GetExtension()).toLower();
+    return QImageWriter::supportedImageFormats().contains(extension) ? extension : QByteArray();
+}
+
+// The page as a picture of the format: 300 dots per inch in high resolution,
+// else the screen's; written whole beside the old file before it takes its
+// place.
+void SavePagePicture(PlotWindow& window, const std::string& name, const QByteArray& format,
+                     bool highRes, FileDialogData& selector) {
+    const double perMmX = highRes ? 300 / 25.4 : ScreenPixelsPerMm(false);
+    const double perMmY = highRes ? 300 / 25.4 : ScreenPixelsPerMm(true);
+    const int width = int(std::lround(window.paperWidth * perMmX));
+    const int height = int(std::lround(window.paperHeight * perMmY));
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull()) {
+        selector.ShowError(kNoPictureText);
+        return;
+    }
+    image.fill(Qt::white);
+    {
+        win::BitmapDC dc(image);
+        const win::RECT rect{0, 0, width, height};
+        window.DrawPage(dc, false, rect, rect, nullptr);
+    }
+    window.SetOutputRect(window.GetClientRect());
+    QSaveFile file(QFile::decodeName(QByteArray::fromStdString(win::PathToNative(name))));
+    if (!file.open(QIODevice::WriteOnly) || !image.save(&file, format.constData()) ||
+        !file.commit())
+        selector.ShowError(kNoPictureText);
 }
 
 } // namespace
@@ -358,12 +396,13 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
     const bool toFile = (flags & kMetafileToFile) != 0;
     FileDialogData& selector = window.metafileFile;
     std::string name;
+    QByteArray picture;
     if (toFile) {
         selector.SetParent(&window);
         selector.SetDialogFlags(kOfnOverwritePrompt | kOfnHideReadOnly);
-        if (!selector.RunSaveDialog(kMetafileDialogTitle) ||
-            !GiveMetafileExtension(window, selector))
-            return;
+        if (!selector.RunSaveDialog(kMetafileDialogTitle)) return;
+        picture = PictureFormatOf(selector);
+        if (picture.isEmpty() && !GiveMetafileExtension(window, selector)) return;
         name = selector.GetName();
         // The old file stays until the new one is complete; one that may not be
         // replaced ends the command before anything is drawn.
@@ -373,6 +412,10 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
         }
     }
     if (window.paperWidth <= 0 || window.paperHeight <= 0) return;
+    if (!picture.isEmpty()) {
+        SavePagePicture(window, name, picture, flags & kMetafileHighRes, selector);
+        return;
+    }
     const MetafileExtent e =
         ComputeMetafileExtent(window.paperWidth, window.paperHeight, flags & kMetafileHighRes,
                               ScreenPixelsPerMm(false), ScreenPixelsPerMm(true));

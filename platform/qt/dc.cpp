@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QImage>
 #include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPolygon>
 #include <QWidget>
@@ -496,6 +497,23 @@ void PainterDC::OnText(POINT at, std::string_view, const QString& text,
     if (font.font.lfEscapement != 0) painter_->rotate(-font.font.lfEscapement / 10.0);
     const uint32_t valign = CurrentState().textAlign & TA_BASELINE;
     const double y = valign == TA_BASELINE ? 0 : valign == 8 ? -m.descent() : m.ascent();
+    const QPaintEngine* engine = painter_->paintEngine();
+    if (engine && engine->type() == QPaintEngine::SVG && text.size() > 1) {
+        // An SVG document keeps the run as one text element, which a drawing
+        // program edits as words; its letters are spaced so that it ends where
+        // the advances end.
+        double total = 0;
+        for (const int32_t advance : advances)
+            total += advance;
+        QFont spaced = f;
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing,
+                                (total - m.horizontalAdvance(text)) / double(text.size()));
+        painter_->setFont(spaced);
+        painter_->drawText(QPointF(0, y), text);
+        painter_->restore();
+        ClearUpperVectorState();
+        return;
+    }
     // Characters at their advances, so every back-end places them alike.
     double x = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

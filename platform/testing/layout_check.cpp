@@ -218,12 +218,21 @@ void CheckGroupFrames(const Dialog& dialog, std::vector<std::string>& problems) 
         else if (IsControl(*c->Widget()) && !IsDecoration(*c->Widget()))
             others.push_back(c->Widget());
     }
+    // A control's widget may stand inside another control (a grid's cell
+    // editor): each place is taken in the dialog's coordinates.
+    const QWidget* top = dialog.Widget();
+    const auto place = [top](const QWidget* w) {
+        return top && w->parentWidget() != top && top->isAncestorOf(w)
+                   ? QRect(w->mapTo(top, QPoint(0, 0)), w->size())
+                   : w->geometry();
+    };
     for (const QGroupBox* g : groups) {
         const QFontMetrics fm(g->font());
         const int title = g->title().isEmpty() ? 2 : fm.height() - 1;
-        const QRect inner = g->geometry().adjusted(2, title, -2, -2);
+        const QRect frame = place(g);
+        const QRect inner = frame.adjusted(2, title, -2, -2);
         for (const QWidget* w : others)
-            if (w->geometry().intersects(g->geometry()) && !inner.contains(w->geometry()))
+            if (place(w).intersects(frame) && !inner.contains(place(w)))
                 problems.push_back("on the frame of the group " + Describe(*g) + ": " +
                                    Describe(*w));
     }

@@ -235,6 +235,8 @@ void VelquoApp::ShowSplash(int milliseconds) {
     g_splashShown = true;
     auto* splash = new Splash(milliseconds);
     splash->setObjectName(QStringLiteral("VelquoSplash"));
+    // Named for the desktop's window list and for those who wait for it to go.
+    splash->setWindowTitle(QStringLiteral("Startbild"));
     splash->show();
 }
 

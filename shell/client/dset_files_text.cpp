@@ -413,7 +413,7 @@ const char* DsetFiles::ImportTextData(int32_t handle, ImportTarget& target, Text
     auto progress = std::make_unique<TextReadProgress>(&client_, file.Length());
     file.SetDecimalChar(decimal);
     file.SetMissingValue(format.missingText, format.replacement);
-    file.SkipLines(comments);
+    file.SkipHeaderLines(comments);
     const char* error = nullptr;
     try {
         error =

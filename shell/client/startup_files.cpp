@@ -152,6 +152,9 @@ LRESULT VelquoPrivate::EvOpenArguments(WPARAM index, LPARAM dropParam) {
         if (arg.remaining <= 0 || !arg.fileName) break;
         const std::string path = FullPath(arg.fileName);
         handled = true;
+        // A file opened at the start takes the place of the data-set manager,
+        // which the end of the splash screen would open otherwise.
+        if (startup && startupStage_ == 1) startupStage_ = 3;
         const int32_t code = arg.linkCode;
         switch (code) {
         case kLinkSkip:

@@ -469,6 +469,37 @@ TEST_F(AsciiFileOnDisk, ValuesAcrossBufferBoundariesAndSeeks) {
     EXPECT_STREQ(line.Text(), "599");
 }
 
+// A sheet parted by tabs whose lines are longer than the buffer and hold a
+// text field longer than a token: every line is looked at to its end and read
+// back from its start, and the long field stays in its own column.
+TEST_F(AsciiFileOnDisk, TabPartedLinesLongerThanTheBufferKeepTheirColumns) {
+    const std::string note(1500, 'x');
+    std::string text = "Zeit\tNotiz\tKraft\tRest\r\n";
+    for (int i = 0; i < 40; ++i) {
+        text += std::to_string(i) + ",5\t" + note + ", " + note + "\t";
+        if (i % 3 != 0) text += std::to_string(2 * i);
+        text += "\t" + std::to_string(3 * i) + "\r\n";
+    }
+    const std::string name = folder.File("tabulator.txt");
+    WriteWholeFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+    AsciiFile file;
+    ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
+    file.SetDecimalChar(',');
+    ASSERT_TRUE(file.SkipHeaderLines(1));
+    Arry arrays[3];
+    const int32_t columns[3] = {0, 2, 3};
+    const char* error = nullptr;
+    ASSERT_EQ(file.ReadColumns(0, 3, arrays, columns, &error), 40);
+    for (int32_t i = 0; i < 40; ++i) {
+        EXPECT_EQ(arrays[0].Value1D(i), i + 0.5) << i;
+        if (i % 3 == 0)
+            EXPECT_TRUE(std::isnan(arrays[1].Value1D(i))) << i;
+        else
+            EXPECT_EQ(arrays[1].Value1D(i), 2 * i) << i;
+        EXPECT_EQ(arrays[2].Value1D(i), 3 * i) << i;
+    }
+}
+
 TEST_F(AsciiFileOnDisk, MissingFileGivesTheFileErrorText) {
     AsciiFile file;
     EXPECT_STREQ(file.OpenFile(folder.File("fehlt.txt").c_str(), false),

@@ -353,14 +353,14 @@ TEST(PlotMetafile, AFileNamedForAnotherKindGetsTheMetafilesExtension) {
     QTemporaryDir dir;
     PlotWindow plot(nullptr, "Plot");
     plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
-    const QString png = dir.filePath("plot.png"), emf = dir.filePath("plot.emf");
+    const QString txt = dir.filePath("plot.txt"), emf = dir.filePath("plot.emf");
     win::TestDriver driver;
     {
-        FileDialogAnswer answer(png.toStdString());
+        FileDialogAnswer answer(txt.toStdString());
         plot.EvCommand(CM_METAFILE_FILE_HIGH, win::HWND::Null, 0);
     }
     EXPECT_TRUE(driver.Boxes().empty());
-    EXPECT_FALSE(QFile::exists(png));
+    EXPECT_FALSE(QFile::exists(txt));
     std::vector<uint8_t> b = ReadAll(emf);
     ASSERT_GE(b.size(), 108u);
     EXPECT_EQ(I32At(b, 0), 1);           // the metafile's header record
@@ -374,7 +374,7 @@ TEST(PlotMetafile, AFileNamedForAnotherKindGetsTheMetafilesExtension) {
         }
         driver.ClearBoxes();
         driver.AnswerNextBox(answer);
-        FileDialogAnswer name(png.toStdString());
+        FileDialogAnswer name(txt.toStdString());
         plot.EvCommand(CM_METAFILE_FILE, win::HWND::Null, 0);
         ASSERT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(driver.Boxes()[0].caption, "Grafik speichern in Windows Metafile");
@@ -385,8 +385,35 @@ TEST(PlotMetafile, AFileNamedForAnotherKindGetsTheMetafilesExtension) {
             EXPECT_EQ(std::string(b.begin(), b.end()), "old");
         else
             EXPECT_EQ(I32At(b, 0), 1);
-        EXPECT_FALSE(QFile::exists(png));
+        EXPECT_FALSE(QFile::exists(txt));
     }
+}
+
+// A name ending in ".png" gets a picture of the page: in high resolution at
+// 300 dots per inch of the A4 landscape paper, with the diagram drawn on white.
+TEST(PlotMetafile, AFileNamedPngGetsAPictureOfThePage) {
+    InstallCurvePainter2D();
+    QTemporaryDir dir;
+    PlotWindow plot(nullptr, "Plot");
+    plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
+    const QString png = dir.filePath("hires.png");
+    win::TestDriver driver;
+    {
+        FileDialogAnswer answer(png.toStdString());
+        plot.EvCommand(CM_METAFILE_FILE_HIGH, win::HWND::Null, 0);
+    }
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_FALSE(QFile::exists(dir.filePath("hires.emf")));
+    const QImage page(png);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_EQ(page.width(), 3508);
+    EXPECT_EQ(page.height(), 2480);
+    EXPECT_EQ(page.pixel(2, 2), qRgb(255, 255, 255));
+    int dark = 0;
+    for (int y = 0; y < page.height(); y += 4)
+        for (int x = 0; x < page.width(); x += 4)
+            if (qGray(page.pixel(x, y)) < 100) ++dark;
+    EXPECT_GT(dark, 100);
 }
 
 TEST(PlotMetafile, FileExportHasTheFrameAndSizeAndLibreOfficeShowsIt) {
@@ -544,6 +571,13 @@ TEST(PlotMetafile, ClipboardGetsTheMetafile) {
     const QByteArray svg = desk->data(QStringLiteral("image/svg+xml"));
     EXPECT_TRUE(svg.contains("<svg")) << svg.left(200).toStdString();
     EXPECT_TRUE(svg.contains("<path") || svg.contains("<polyline")) << svg.size();
+    // Each text run is one element (the axes' numbers whole), not one per
+    // character.
+    static const QRegularExpression text("<text[^>]*>([^<]*)</text>");
+    qsizetype longest = 0;
+    for (const QRegularExpressionMatch& t : text.globalMatch(QString::fromUtf8(svg)))
+        longest = std::max(longest, t.captured(1).trimmed().size());
+    EXPECT_GE(longest, 2) << svg.left(3000).toStdString();
 
     // Both forms of the copy declare the paper's size: pasted into a document
     // the page is as large as the paper.

@@ -259,6 +259,8 @@ TEST(CodeTablesTest, NoImageExtensionOutsideTheFormatTable) {
         "cmdlang/builtins/file_functions.cpp",
         "datafiles/dialogs/recent_files.cpp",
         "platform/testing/layout_check.cpp",
+        // The plot window's export filter, which offers the page as a picture.
+        "plotwin/plot_print.h",
         // The fuzzer's names, which steer the probe with the input's first byte.
         "fuzz/image_file_fuzz.cpp",
     };

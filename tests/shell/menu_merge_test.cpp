@@ -100,7 +100,7 @@ TEST_F(MenuMergeTest, PlotPopupsWhilePlotIsActiveMainMenuWhenTheLastCloses) {
     PlotWindow* plot = NewPlotWithSine();
     ASSERT_NE(plot, nullptr);
     const std::vector<std::string> plotTitles = {
-        "&Datei",  "&Bearbeiten", "&Ploteinstellungen", "D&iagramm", "&Achsen",
+        "&Datei",  "&Bearbeiten", "P&loteinstellungen", "D&iagramm", "&Achsen",
         "&Kurven", "A&nsicht",    "&Fenster",           "&Ebene",    "&Hilfe"};
     EXPECT_EQ(BarTitles(), plotTitles);
     // The plot's file pop-up, with the project menu on top.

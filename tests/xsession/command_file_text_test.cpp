@@ -20,8 +20,10 @@ TEST_F(RealProgramTest, AUtf8CommandFileRunsFromItsFirstLineAndPrintsWhatItSays)
               "e: %g \xC2\xB5m\", ARRSUM(WERTE))\r\n");
     out.close();
     Start({script});
-    CloseDataSetManager();
-    // The command window that ran the file has the keys after the manager.
+    // The command window that ran the file has the keys: the file opened takes
+    // the place of the data-set manager.
+    ASSERT_TRUE(session.FocusMain());
+    EXPECT_TRUE(session.WaitForWindow("^Datensatz [0-9]+:", 1000).isEmpty()) << ShownWindows();
     const QStringList lines = Lines(CommandText(QStringLiteral("Größe: 7.75 µm")));
     const qsizetype first = lines.indexOf(">VAR WERTE");
     ASSERT_GE(first, 0) << lines.join("\n").toStdString();
@@ -42,7 +44,7 @@ TEST_F(RealProgramTest, ACommandFileWithUmlautsInItsNameRuns) {
     out.write("?4711 + 1\r\n");
     out.close();
     Start({script});
-    CloseDataSetManager();
+    ASSERT_TRUE(session.FocusMain());
     const QStringList lines = Lines(CommandText(QStringLiteral("4712")));
     EXPECT_TRUE(lines.contains(QStringLiteral("4712"))) << lines.join("\n").toStdString();
 }

@@ -3,6 +3,8 @@
 // sine drawn over a logarithmic axis, read from the screen.
 #include "plot_program_fixture.h"
 
+#include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -14,7 +16,7 @@ namespace {
 // "Bearbeiten > Grafik kopieren" of a plot puts its page on the clipboard as
 // SVG too, for programs that take no metafile: its declared size is the
 // paper's, 297 x 210 mm for the A4 landscape page, so that it is pasted into a
-// document at its real size.
+// document at its real size, and its texts are words, not single characters.
 TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     Start();
     CloseDataSetManager();
@@ -42,6 +44,38 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     ASSERT_TRUE(m.hasMatch()) << svg.left(600).toStdString();
     EXPECT_NEAR(m.captured(1).toDouble(), 297.0, 1.0) << svg.left(600).toStdString();
     EXPECT_NEAR(m.captured(2).toDouble(), 210.0, 1.0) << svg.left(600).toStdString();
+    // Its texts are whole runs (the axes' numbers), not one element per
+    // character, so that a drawing program edits them as words.
+    static const QRegularExpression text("<text[^>]*>([^<]*)</text>");
+    qsizetype longest = 0;
+    for (const QRegularExpressionMatch& t : text.globalMatch(QString::fromUtf8(svg)))
+        longest = std::max(longest, t.captured(1).trimmed().size());
+    EXPECT_GE(longest, 2) << svg.left(3000).toStdString();
+}
+
+// "Datei > Export > Grafik in Datei, hohe Auflösung..." under a name ending in
+// ".png" writes a picture of the page at 300 dots per inch, not a metafile.
+TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    OpenPlotWithOneDiagram();
+    const QString path = session.Home() + "/hires.png";
+    const QString dialog =
+        PlotMenuUntil({"alt+d", "x", "a"}, "^Grafik speichern in Windows Metafile");
+    ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(path));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Grafik speichern in Windows Metafile"));
+    QImage page;
+    for (int i = 0; i < 100 && page.isNull(); ++i) {
+        QThread::msleep(100);
+        page = QImage(path);
+    }
+    ASSERT_FALSE(page.isNull()) << ShownWindows();
+    EXPECT_EQ(page.size(), QSize(3508, 2480));
+    EXPECT_FALSE(QFile::exists(session.Home() + "/hires.emf"));
 }
 
 // The pixels of the most frequent strongly coloured shade of a picture (the

@@ -6,6 +6,23 @@
 
 class PlotProgramTest : public RealProgramTest {
 protected:
+    // The plot's menu by its letters after a click on the plot's margin (which
+    // makes it the active window), again until a window of the name shows
+    // (keys sent while the plot still settles are lost); the window, empty when
+    // none came.
+    QString PlotMenuUntil(const QStringList& keys, const QString& name) {
+        QString shown;
+        for (int i = 0; i < 5 && shown.isEmpty(); ++i) {
+            session.FocusMain();
+            session.Click(session.MainWindow(), 15, 420);
+            for (const QString& key : keys)
+                session.Keys({key});
+            shown = session.WaitForWindow(name, 1500);
+            if (shown.isEmpty()) session.Keys({"Escape", "Escape", "Escape"});
+        }
+        return shown;
+    }
+
     // A plot window with one empty diagram, made in the command window (opened
     // first when needed); the new plot window comes to the front, so the command
     // window is brought back by its key before each line.

@@ -1,5 +1,6 @@
 // A plot window saved with its project and opened again through "Projekt
-// öffnen" brings its menu back, as a new plot window has it.
+// öffnen" brings its menu back, as a new plot window has it. The plot's
+// settings menu takes its own letter beside Alt+P, the project menu's key.
 #include "plot_program_fixture.h"
 #include "project_save_step.h"
 
@@ -49,6 +50,20 @@ TEST_F(PlotProgramTest, APlotOpenedWithItsProjectHasItsMenu) {
         << "the saved project is refused";
 
     EXPECT_TRUE(AxisDialogByMenu(session)) << "the plot opened again has no menu of its own";
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+TEST_F(PlotProgramTest, ThePlotSettingsMenuIsReachedByItsLetter) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    OpenPlotWithOneDiagram();
+    // "P&loteinstellungen > &Layout..." after a click on the plot's margin.
+    const QString layout = PlotMenuUntil({"alt+l", "l"}, "^Plot-Layout");
+    ASSERT_FALSE(layout.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(layout));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    EXPECT_TRUE(session.WaitUntilGone("^Plot-Layout"));
     EXPECT_TRUE(session.ProgramRunning());
 }
 

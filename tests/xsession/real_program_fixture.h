@@ -35,8 +35,14 @@ protected:
 
     // Closes the data-set manager that the start opened, as a person does who
     // works in the windows under it: Alt+F4, the window manager's close, in
-    // it; the main window has the keys again then.
+    // it; the main window has the keys again then (at once when a start with a
+    // file opened no manager).
     void CloseDataSetManager() {
+        // A file named on the command line took the manager's place.
+        if (!session.ManagerShownAtStart()) {
+            ASSERT_TRUE(session.FocusMain());
+            return;
+        }
         const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
         ASSERT_FALSE(manager.isEmpty());
         ASSERT_TRUE(session.Focus(manager));

@@ -165,20 +165,27 @@ QString XSession::StartedMainWindow(QProcess& process) {
     // manager over its main window: once the manager shows, the picture has
     // gone and the visible window named "Velquo…" is the main window (names
     // match case-blind in xdotool, so the name is compared again). Keys sent
-    // before would go to the manager, which takes the focus as it opens.
+    // before would go to the manager, which takes the focus as it opens. A
+    // file named on the command line takes the manager's place: there the
+    // start is over once the picture ("Startbild") has gone again.
     const QRegularExpression manager(QStringLiteral("^Datensatz [0-9]+:"));
     const QDeadlineTimer deadline(30000);
     QString main;
+    bool pictureSeen = false;
     while (main.isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running) {
         const QStringList shown = Shown(process);
         bool started = false;
+        bool picture = false;
         QString named;
         for (const QString& w : shown) {
             const QString name = WindowName(w);
             if (manager.match(name).hasMatch()) started = true;
             if (name.startsWith(QStringLiteral("Velquo"))) named = w;
+            if (name == QStringLiteral("Startbild")) picture = true;
         }
-        if (started) main = named;
+        pictureSeen = pictureSeen || picture;
+        if (started || (pictureSeen && !picture && process.arguments().size() > 0)) main = named;
+        if (&process == program_.get()) manager_shown_ = started;
         if (main.isEmpty()) QThread::msleep(50);
     }
     return main;

@@ -115,6 +115,9 @@ public:
     bool FocusServer() { return Focus(server_window_); }
 
     QString MainWindow() const { return main_; }
+    // Whether the program's start ended with the data-set manager (a start with
+    // a file opens none).
+    bool ManagerShownAtStart() const { return manager_shown_; }
     QString ServerWindow() const { return server_window_; }
     QString SecondMainWindow() const { return second_main_; }
     QString Home() const { return home_.path(); }
@@ -161,6 +164,7 @@ private:
     std::unique_ptr<QProcess> clipboard_owner_;
     std::unique_ptr<QProcess> file_list_;
     QString main_;
+    bool manager_shown_ = false;
     QString second_main_;
     QString server_window_;
     QString output_;

@@ -461,9 +461,14 @@ void TGrid::Relayout() {
     if (rowHeight_ > reqH_) rowHeight_ = reqH_;
     if (TGEdit* e = Editor()) {
         if (!e->IsCreated()) e->Create();
-        if (rowHeight_ == 0) SetRowHeight(e->Height() + 1, false);
+        // An editor that no template sized (the grid made it itself) is a line of
+        // the grid's font high and ten characters wide.
+        const QFontMetrics metrics(font_ ? *font_ : GetFont());
+        const int editorHeight = e->Height() > 0 ? e->Height() : metrics.height() + 2;
+        const int editorWidth = e->Width() > 0 ? e->Width() : metrics.averageCharWidth() * 10;
+        if (rowHeight_ == 0) SetRowHeight(editorHeight + 1, false);
         editorLeft_ = 1;
-        if (columnWidth_ == 8) columnWidth_ = e->Width() + 1;
+        if (columnWidth_ == 8) columnWidth_ = editorWidth + 1;
         if (e->Widget() && Widget() && e->Widget()->parentWidget() != Widget()) {
             e->Widget()->setParent(Widget());
             if (font_) e->Widget()->setFont(*font_);

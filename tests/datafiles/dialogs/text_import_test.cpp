@@ -159,6 +159,37 @@ TEST_F(TextImportTest, QuotedNumbersAndEmptyFieldsOfSeparatedTextKeepTheirColumn
          "3",
          {"0.5\t1.5", "1\t7.5"},
          {1.5, 7.5}},
+        // Tabs part the fields where a line has as many as the header: an empty
+        // field is missing in its column, with a decimal comma as with a point.
+        {"tabulator.txt",
+         "Zeit\tKraft\tRest\n0,50\t\t1,5\n1,00\t2,5\t3,5\n",
+         "3",
+         {"0.5\t1.5", "1\t3.5"},
+         {1.5, 3.5}},
+        {"tabulator.txt",
+         "Zeit\tKraft\tRest\n0,50\t\t1,5\n1,00\t2,5\t3,5\n",
+         "2",
+         {"0.5\t-nan", "1\t2.5"},
+         {NAN, 2.5}},
+        // Commas, semicolons and blanks inside a tab field stay in it: a text
+        // field is missing in its own column, a date and its time are one value.
+        {"text.txt",
+         "Zeit\tProbe\tKraft\n0.5\tProbe 1, links; oben\t2.5\n1.5\t\"B, 2\"\t3.5\n",
+         "3",
+         {"0.5\t2.5", "1.5\t3.5"},
+         {2.5, 3.5}},
+        {"datum.txt",
+         "Tag\tWert\n01.01.2000 12:00\t4\n02.01.2000\t5\n",
+         "2",
+         {"36525.5\t4", "36526\t5"},
+         {4, 5}},
+        // Tabs that only align the columns (more of them than the header has)
+        // are blanks; separators alone end a sheet without a row.
+        {"ausgerichtet.txt",
+         "Zeit\tKraft\tRest\n0.5\t\t0.25\t\t1.5\n1\t\t3\t\t7.5\n;;\n\t\t\n",
+         "3",
+         {"0.5\t1.5", "1\t7.5"},
+         {1.5, 7.5}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.column);

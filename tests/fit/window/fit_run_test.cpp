@@ -18,14 +18,19 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/section_dialog.h"
+#include "uikit/grid/grid.h"
+#include "uikit/grid/grid_edit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QImage>
 #include <QKeySequence>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <cmath>
@@ -426,6 +431,48 @@ TEST_F(FitRunTest, IndividualWeightsFollowTheFitRange) {
     ASSERT_EQ(shown.size(), 61u);
     EXPECT_DOUBLE_EQ(shown.front(), 3);
     EXPECT_DOUBLE_EQ(shown.back(), 5);
+}
+
+// The weights of 301 points, drawn row under row a line of text high (the grid
+// lines a row apart), with the last row reached by Ctrl+PageDown.
+TEST_F(FitRunTest, TheWeightGridDrawsRowsALineHighAndScrollsToTheLast) {
+    SetPeak(301);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    bool seen = false;
+    driver.OnNextModal([&](win::Window& w) {
+        auto* grid =
+            dynamic_cast<TGrid*>(dynamic_cast<win::Dialog&>(w).GetDlgItem(IDC_FITWEIGHT_GRID));
+        if (!grid || !grid->Widget()) {
+            win::TestDriver::Click(w, win::IDCANCEL);
+            return;
+        }
+        seen = true;
+        grid->Widget()->repaint();
+        QApplication::processEvents();
+        const int line = QFontMetrics(grid->Widget()->font()).height();
+        EXPECT_GE(grid->RowHeight(), line);
+        const QImage shot = grid->Widget()->grab().toImage();
+        const int x = std::min(grid->GetColumnWidth() / 2, shot.width() - 1);
+        std::vector<int> lines;
+        for (int y = 0; y < shot.height(); ++y)
+            if (shot.pixel(x, y) == qRgb(0x80, 0x80, 0x80)) lines.push_back(y);
+        EXPECT_GE(lines.size(), 5u);
+        EXPECT_LE(int(lines.size()), shot.height() / line + 1);
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_EQ(lines[i] - lines[i - 1], grid->RowHeight()) << i;
+        QTest::keyClick(grid->GetEditor() && grid->GetEditor()->Widget()->isVisible()
+                            ? grid->GetEditor()->Widget()
+                            : grid->Widget(),
+                        Qt::Key_PageDown, Qt::ControlModifier);
+        EXPECT_EQ(grid->CurrentRow(), 300);
+        EXPECT_GT(grid->TopRow(), 0);
+        EXPECT_GE(grid->TopRow() + grid->PageRows(), 301);
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+    EXPECT_TRUE(seen);
 }
 
 TEST_F(FitRunTest, InverseWeightsGiveAHundredWhereYIsZero) {

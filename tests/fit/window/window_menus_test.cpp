@@ -65,6 +65,8 @@ protected:
         ASSERT_FALSE(window->GetMenuDescr().IsEmpty()) << kind << " has no menu";
         EXPECT_EQ(menucheck::EnabledButUnanswered(*frame), "") << kind;
         const int table = keys ? keys : window->AccelTableId();
+        // Every letter of the bar and of its file menu reaches one entry.
+        EXPECT_EQ(menucheck::MnemonicClashes(*frame, {shell::kMainAccel, table}), "") << kind;
         if (checkKeys && table) {
             EXPECT_EQ(menucheck::UnansweredKeys(*frame, table), "") << kind;
         }
@@ -74,12 +76,14 @@ protected:
 TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
     win::TestDriver driver;
     client->SetActiveDataSet(1);
+    EXPECT_EQ(menucheck::MnemonicClashes(*frame, {shell::kMainAccel}), "") << "main window";
 
     PlotWindow* plot = NewPlotFrame(client, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(plot, nullptr);
     Settle();
     EXPECT_EQ(BarTitles()[1], "&Bearbeiten");
-    EXPECT_EQ(BarTitles()[2], "&Ploteinstellungen");
+    // Alt+P is the project menu's key: the plot's settings take L.
+    EXPECT_EQ(BarTitles()[2], "P&loteinstellungen");
     ExpectAllAnswered(dynamic_cast<DMDIChild*>(plot->Parent()), "plot");
 
     DataFrame* view = NewDataView(*client, kSetInView);
@@ -93,7 +97,7 @@ TEST_F(WindowMenusTest, EveryKindShowsItsPopupsAndAnswersEveryCommand) {
 
     EditFrame* editor = OpenNewEditor(client);
     Settle();
-    const std::vector<std::string> editorTitles = {"&Datei",   "&Bearbeiten", "&Format",
+    const std::vector<std::string> editorTitles = {"&Datei",   "&Bearbeiten", "F&ormat",
                                                    "&Fenster", "&Ebene",      "&Hilfe"};
     EXPECT_EQ(BarTitles(), editorTitles);
     ExpectAllAnswered(editor, "editor", kEditorAccelerators);

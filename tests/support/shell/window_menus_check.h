@@ -15,7 +15,9 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <cctype>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,56 @@ inline bool Choose(const DecMDIFrame& frame, int id) {
     if (!a || !a->isEnabled()) return false;
     a->trigger();
     return true;
+}
+
+// The letter behind a menu text's "&" in lower case ("Daten&sätze" gives 's');
+// 0 when the text has none.
+inline QChar MnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != u'&') continue;
+        if (text[i + 1] == u'&') {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// The letters that two entries claim at once, each as " first/second": among
+// the pop-ups of the menu bar and Alt with a letter of the accelerator tables
+// (which Alt+letter reaches first), and among the entries of the bar's first
+// pop-up, the file menu, opened as the person opens it. Empty when none.
+inline std::string MnemonicClashes(const DecMDIFrame& frame, const std::vector<int>& tables) {
+    std::string clashes;
+    auto claim = [&](std::map<QChar, QString>& taken, const QString& text) {
+        const QChar letter = MnemonicOf(text);
+        if (letter.isNull()) return;
+        const auto [at, fresh] = taken.emplace(letter, text);
+        if (!fresh) clashes += " " + win::FromQString(at->second + "/" + text);
+    };
+    std::map<QChar, QString> bar;
+    for (int table : tables) {
+        const win::AccelTable* keys = win::FindAccelTable(table);
+        if (!keys) continue;
+        for (const win::ACCEL& a : keys->Entries()) {
+            const bool altLetter = (a.fVirt & win::FVIRTKEY) && (a.fVirt & win::FALT) &&
+                                   !(a.fVirt & (win::FCONTROL | win::FSHIFT)) &&
+                                   std::isupper(a.key);
+            if (altLetter)
+                bar.emplace(QChar(a.key).toLower(), QStringLiteral("Alt+&") + QChar(a.key));
+        }
+    }
+    const QList<QAction*> tops = frame.MainWindow()->menuBar()->actions();
+    for (QAction* top : tops)
+        claim(bar, top->text());
+    if (tops.isEmpty() || !tops.front()->menu()) return clashes;
+    QMenu* file = tops.front()->menu();
+    QMetaObject::invokeMethod(file, "aboutToShow", Qt::DirectConnection);
+    std::map<QChar, QString> items;
+    for (QAction* a : file->actions())
+        if (!a->isSeparator()) claim(items, a->text());
+    return clashes;
 }
 
 } // namespace menucheck
