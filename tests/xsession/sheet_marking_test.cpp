@@ -174,7 +174,12 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     ASSERT_FALSE(again.isEmpty()) << ShownWindows();
     box = NextBox({}, kOfficeMs);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    Press(box, "Escape");
+    // The office may raise its window and take the focus after the box came;
+    // a person then clicks the box again and presses Escape once more.
+    for (int i = 0; i < 5; ++i) {
+        Press(box, "Escape");
+        if (session.WaitUntilGone(kBox, 10000)) break;
+    }
     ASSERT_TRUE(session.WaitUntilGone("messung\\.xlsx.*LibreOffice", 60000)) << ShownWindows();
     ASSERT_TRUE(session.WaitUntilGone(kBox));
     EXPECT_TRUE(session.WaitForWindow("^Datensatzauswahl", 2000).isEmpty());
