@@ -104,7 +104,34 @@ uint8_t* VideoCodec::NewPacket(size_t size) {
     return packet->data;
 }
 
+namespace {
+
+// The fewest bits a HuffYUV picture of the size can take: every sample of
+// every plane is one Huffman code of at least one bit (chroma planes as the
+// format subsamples them). A decoder told a larger picture than the frame's
+// reads on beyond the packet without a word; a packet below this bound holds
+// a smaller picture than the one told.
+int64_t HuffyuvLeastBits(const AVCodecContext* c, int32_t width, int32_t height) {
+    const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(c->pix_fmt);
+    if (!d) return 0;
+    int64_t bits = 0;
+    for (int i = 0; i < d->nb_components; ++i) {
+        const bool chroma = (i == 1 || i == 2) && !(d->flags & AV_PIX_FMT_FLAG_RGB);
+        const int sw = chroma ? d->log2_chroma_w : 0, sh = chroma ? d->log2_chroma_h : 0;
+        bits += int64_t{-((-width) >> sw)} * int64_t{-((-height) >> sh)};
+    }
+    return bits;
+}
+
+} // namespace
+
 bool VideoCodec::SendPacket(int64_t index, bool key) {
+    const AVCodecID id = context->codec_id;
+    if (sizeTold && (id == AV_CODEC_ID_HUFFYUV || id == AV_CODEC_ID_FFVHUFF) &&
+        int64_t{packet->size} * 8 < HuffyuvLeastBits(context, width, height)) {
+        av_packet_unref(packet);
+        return false;
+    }
     // A Cinepak frame names its picture's size in its header (big-endian width
     // and height behind the flags and the length), which the decoder passes
     // over: a frame naming another size than the one told is refused.

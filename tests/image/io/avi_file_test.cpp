@@ -348,11 +348,10 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
 // frames hold: every frame is refused, neither cut to the header's size nor
 // padded. Uncompressed frames (BGR and grey) are measured by their bytes. The
 // codecs whose streams carry no picture size show such a frame by the bytes a
-// packet leaves over (HuffYUV), by their decoders' complaints (UtVideo, zlib,
-// ZMBV, MS Video 1, Snow) or by the frame's own header (Cinepak); their sizes
-// are those where the decoder has anything to say: a HuffYUV decoder told a
-// larger picture reads on beyond the frame's bytes without a word, and FFV1
-// frames give no sign of their size at all.
+// packet leaves over or by too few bytes for a code a sample (HuffYUV), by
+// their decoders' complaints (UtVideo, zlib, ZMBV, MS Video 1, Snow) or by the
+// frame's own header (Cinepak); their sizes are those where the decoder has
+// anything to say: FFV1 frames give no sign of their size at all.
 TEST_F(AviFileTest, FramesOfAnotherSizeThanTheHeadersAreRefused) {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     WriteFrames(Path("in.rgb"), 3, false);
@@ -363,8 +362,8 @@ TEST_F(AviFileTest, FramesOfAnotherSizeThanTheHeadersAreRefused) {
     const std::pair<const char*, Sizes> cases[] = {
         {"rawvideo -pix_fmt bgr24", raw},
         {"rawvideo -pix_fmt gray", raw},
-        {"huffyuv -pix_fmt yuv422p", smaller},
-        {"ffvhuff", smaller},
+        {"huffyuv -pix_fmt yuv422p", both},
+        {"ffvhuff", both},
         {"utvideo", both},
         {"cinepak", both},
         {"zlib", both},
@@ -472,11 +471,12 @@ TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
 namespace {
 
 // A HuffYUV video whose header gives 32 x 24 while its third and fourth frames
-// hold 64 x 48: those frames are refused, the others read at the header's size.
-TEST(AviDamagedFileTest, HuffyuvFramesLargerThanTheHeaderAreRefused) {
+// hold 64 x 48 and its last two 16 x 12: those frames are refused, the first
+// two read at the header's size.
+TEST(AviDamagedFileTest, HuffyuvFramesOfAnotherSizeThanTheHeaderAreRefused) {
     const std::string path =
         VELQUO_TEST_DATA_DIR "/damaged/avi_huffyuv_frames_64x48_in_32x24_header_silent_picture.avi";
-    for (int32_t f = 0; f < 4; ++f) {
+    for (int32_t f = 0; f < 6; ++f) {
         SCOPED_TRACE(f);
         ImageFileIter r(nullptr, nullptr);
         const bool read = r.Load(path.c_str(), f, true, 1);
