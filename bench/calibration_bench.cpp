@@ -11,6 +11,7 @@
 //   setcpu <threads>
 //   link light -out=seq
 //   cd seq
+//   set16bits
 //   preprocess light -dark=../masters/master_dark.fit -flat=../masters/master_flat.fit -cc=dark
 // (siril 1.0 calls the command preprocess, later versions calibrate). Frames,
 // width and height default to 50 × 6000 × 4000 and can be reduced with the
@@ -26,7 +27,7 @@
 // the program's own libraries, like siril's whole process); with siril-cli
 // "ms_siril" and "peak_siril_MB" (the medians of its runs, its whole process),
 // "ratio_siril" = our time / siril's and "ratio_mem_siril" = our peak / siril's
-// peak.
+// peak; "output_bits" the depth of the frames both write.
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_cursor.h"
@@ -173,7 +174,10 @@ bool ReadMaster(const std::string& path, MasterImage& master) {
 
 // One run of siril-cli's calibration of the series with the threads.
 bench::SirilRun Siril(const Series& s, int32_t threads) {
+    // siril keeps its output depth among its own settings (32-bit floats unless
+    // told otherwise); the script names it, as 16-bit integers like ours.
     return bench::RunSiril(s.folder, "cal.ssf",
+                           "set16bits\n"
                            "preprocess light -dark=../masters/master_dark.fit "
                            "-flat=../masters/master_flat.fit -cc=dark",
                            threads, 1);
@@ -269,6 +273,8 @@ void CalibrateSeries(benchmark::State& state) {
     state.counters["threads"] = threads;
     state.counters["masters_through_records"] = throughRecords ? 1 : 0;
     state.counters["frames"] = s.frames;
+    // Both sides write 16-bit integer frames.
+    state.counters["output_bits"] = 16;
     const double ms = bench::Median(times);
     state.counters["ms_median"] = ms;
     const double peakMB = peaks.empty() ? -1.0 : bench::Median(peaks) / 1048576.0;
