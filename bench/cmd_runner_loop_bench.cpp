@@ -168,7 +168,8 @@ BENCHMARK(WhileLoopThroughRunner)
 // Loops of a million passes whose body holds more than number arithmetic, run by
 // the window's runner as a command file runs them, against the same loop as a
 // Python function (a fresh interpreter, one timed call): argument 0 a built-in
-// call (SQRT) in the body, 1 an IF in the body. Counters as above.
+// call (SQRT) in the body, 1 an IF in the body, 2 the IF loop with echo on, every
+// statement of every pass shown in the window. Counters as above.
 struct BodyLoop {
     const char* text;   // the command text
     const char* python; // the Python function's body lines
@@ -206,7 +207,9 @@ void BodyLoopThroughRunner(benchmark::State& state) {
          "        if i < 500000:\n            s = s + i\n        i = i + 1\n",
          500000.0 * 499999 / 2},
     };
-    const BodyLoop& loop = loops[state.range(0)];
+    // Argument 2: the IF loop as a command file starts, with echo on.
+    const bool echoed = state.range(0) == 2;
+    const BodyLoop& loop = loops[echoed ? 1 : state.range(0)];
     bench::Application();
     ClearCommandVariables(3);
     CmdFrame window(nullptr, "Befehlseingabe");
@@ -220,7 +223,12 @@ void BodyLoopThroughRunner(benchmark::State& state) {
         window.ClearWindow();
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
-        window.Runner().RunText(loop.text, true);
+        if (echoed) {
+            window.Runner().SetEcho(true);
+            window.Runner().RunText(loop.text, false);
+        } else {
+            window.Runner().RunText(loop.text, true);
+        }
         runner.push_back(bench::Seconds(t0, std::chrono::steady_clock::now()));
         if (Variable("S") != loop.sum) {
             state.SkipWithError("wrong sum");
@@ -235,7 +243,12 @@ void BodyLoopThroughRunner(benchmark::State& state) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ClearCommandVariables(3);
 }
-BENCHMARK(BodyLoopThroughRunner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BodyLoopThroughRunner)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 // An endless loop; after 200 ms another thread puts an Escape key event into the
 // window's queue, as the window system would, and the question "Programmausführung

@@ -56,6 +56,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -396,7 +398,7 @@ void CmdFrame::ReachCheckPoint() {
         if (edit_->updatesEnabled()) FlushOutput();
     }
     Pump();
-    checkPoint_ = budget_ - 2000;
+    checkPoint_ = budget_ - kCheckPointGap;
 }
 
 void CmdFrame::FlushOutput() const {
@@ -447,6 +449,90 @@ void CmdFrame::AppendHidden(const char* text, size_t size) {
         pos = end;
         ReachCheckPoint();
     }
+}
+
+void CmdFrame::AppendRepeated(const std::string& text, int64_t count) {
+    if (count <= 0 || text.empty()) return;
+    if (AppendRepeatedHidden(text, count)) return;
+    std::string chunk;
+    for (int64_t k = 0; k < count; ++k) {
+        chunk += text;
+        if (chunk.size() >= 8192 || k + 1 == count) {
+            AppendOutput(chunk.c_str());
+            chunk.clear();
+        }
+    }
+}
+
+bool CmdFrame::AppendRepeatedHidden(const std::string& text, int64_t count) {
+    // The text stays a few lines long only where each copy ends a line; then
+    // the copies of which the trims leave nothing need not be written.
+    const int64_t unit = int64_t(text.size());
+    if (!edit_ || edit_->updatesEnabled() || text.find('\r') == std::string::npos ||
+        unit * count < 4 * int64_t{kTextLimit} || !OnlyCrLfLineEnds(text.data(), text.size()))
+        return false;
+    // For each place in a copy, how far the next "\r" is (in this copy or the next).
+    std::vector<int64_t> toReturn(text.size());
+    int64_t next = int64_t(text.find('\r')) + unit;
+    for (int64_t i = unit - 1; i >= 0; --i) {
+        if (text[size_t(i)] == '\r') next = i;
+        toReturn[size_t(i)] = next - i;
+    }
+    // The window text now, then the copies: `head` is where the trims have
+    // brought its start, `pos` how much of the copies AppendHidden has taken.
+    const std::string_view shown = edit_->Text();
+    const int64_t before = pending_.Length(shown), total = unit * count;
+    const auto charAt = [&](int64_t at) {
+        return at < before ? pending_.At(shown, int32_t(at)) : text[size_t((at - before) % unit)];
+    };
+    int64_t head = 0, pos = 0, length = before;
+    int32_t budget = budget_, checkPoint = checkPoint_;
+    bool trimmed = false, reached = false;
+    while (pos < total) {
+        const int64_t toCheckPoint = std::max<int64_t>(int64_t{budget} - checkPoint + 1, 1);
+        if (toCheckPoint > total - pos) {
+            budget -= int32_t(total - pos);
+            length += total - pos;
+            break;
+        }
+        // The piece ends behind the line end at the check point, or before
+        // the next line's "\r".
+        const int64_t at = pos + toCheckPoint - 1;
+        const char c = text[size_t(at % unit)];
+        int64_t end = c == '\r' ? at + 2 : c == '\n' ? at + 1 : at + toReturn[size_t(at % unit)];
+        end = std::min(end, total);
+        budget -= int32_t(end - pos);
+        length += end - pos;
+        pos = end;
+        // ReachCheckPoint, without its pumps.
+        if (budget < kTrimSize) {
+            if (length >= kTrimSize) {
+                int64_t cut = kTrimSize;
+                if (cut < length && charAt(head + cut) == '\n') ++cut;
+                head += cut;
+                length -= cut;
+            }
+            trimmed = true;
+            budget = kTextLimit - int32_t(length);
+        }
+        checkPoint = budget - kCheckPointGap;
+        reached = true;
+    }
+    if (head < before) return false;
+    std::string kept;
+    kept.reserve(size_t(length));
+    for (int64_t at = head - before; at < total;) {
+        const int64_t from = at % unit, n = std::min(unit - from, total - at);
+        kept.append(text, size_t(from), size_t(n));
+        at += n;
+    }
+    pending_.RemoveHead(shown, int32_t(before));
+    pending_.Append(kept.data(), kept.size());
+    if (trimmed) pending_.MoveCaretToEnd();
+    budget_ = budget;
+    checkPoint_ = checkPoint;
+    if (reached) Pump();
+    return true;
 }
 
 void CmdFrame::AppendOutput(const char* text) {
@@ -514,7 +600,7 @@ void CmdFrame::RestoreProjectRecord(const uint8_t* blob, size_t size) {
     ClearWindow();
     edit_->SetText(restored.text);
     budget_ = kTextLimit - TextLength();
-    checkPoint_ = budget_ - 2000;
+    checkPoint_ = budget_ - kCheckPointGap;
     // A lone "\r" or "\n" of the record became a line end of two characters.
     auto viewOffset = [&](int32_t offset) {
         int32_t position = 0;

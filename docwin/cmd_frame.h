@@ -65,6 +65,8 @@ public:
     static constexpr int32_t kStartBudget = 45000;
     static constexpr int32_t kStartCheckPoint = 43000;
     static constexpr int32_t kTrimSize = 5000;
+    // How far below the budget the next check point lies.
+    static constexpr int32_t kCheckPointGap = kStartBudget - kStartCheckPoint;
     // How often a long run shows its output, in milliseconds.
     static constexpr int32_t kRepaintInterval = 200;
     // How often a run lets waiting input through, in milliseconds.
@@ -148,6 +150,7 @@ public:
 
     // CmdRunnerHost.
     void AppendOutput(const char* text) override;
+    void AppendRepeated(const std::string& text, int64_t count) override;
     void NewLine() override;
     void ShowPrompt() override;
     void ErrorBox(const char* text) override;
@@ -210,6 +213,10 @@ private:
     // Output while a run hides the text, every line end "\r\n": held back as
     // the view would have held it, piece by piece as AppendOutput cuts it.
     void AppendHidden(const char* text, size_t size);
+    // AppendHidden of many copies of a text, worked out from the budget alone:
+    // only what the trims leave is written. False (nothing done) where the
+    // copies would not all be trimmed away.
+    bool AppendRepeatedHidden(const std::string& text, int64_t count);
     // Gives the view the output held back.
     void FlushOutput() const;
     // Shows the output hidden during a run and puts the caret at its end.

@@ -31,10 +31,10 @@ public:
     // Forgets what was held back (the window is cleared).
     void Discard();
 
-private:
     // The character at `position` of the text as the view would hold it.
     char At(std::string_view shown, int32_t position) const;
 
+private:
     // Appended text; its first dead_ bytes are already trimmed away.
     std::string tail_;
     size_t dead_ = 0;

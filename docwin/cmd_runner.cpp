@@ -965,10 +965,30 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
     uint8_t* const entered = keptEntered_.data();
     // The echo of passes goes to the window a few thousand characters at a
     // time ("\r\n" ends a line as a new line does).
+    // Passes that show the same echo as the one before are counted, and the
+    // host gets them as one repeated text: a window that keeps only the end of
+    // its text need not be handed the passes it would trim away.
     std::string& out = keptOutput_;
     out.clear();
+    keptRepeats_ = 0;
     bool lineOpen = echoOpen_ || answerOpen_;
+    const auto writeRepeats = [&] {
+        if (keptRepeats_ == 0) return;
+        std::string& unit = keptRepeatUnit_;
+        unit.assign(keptPassLineOpen_ ? "\r\n" : "");
+        unit += keptPassEcho_;
+        if (int64_t(out.size() + unit.size() * size_t(keptRepeats_)) < int64_t(kEchoChunk)) {
+            for (; keptRepeats_ > 0; --keptRepeats_)
+                out += unit;
+            return;
+        }
+        if (!out.empty()) host_->AppendOutput(out.c_str());
+        out.clear();
+        host_->AppendRepeated(unit, keptRepeats_);
+        keptRepeats_ = 0;
+    };
     const auto flush = [&] {
+        writeRepeats();
         echoOpen_ = lineOpen;
         answerOpen_ = false;
         if (out.empty()) return;
@@ -1000,9 +1020,17 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
             // its work: the line of the last closing brace ends, then the
             // pass's lines.
             entered[0] = 1;
-            if (lineOpen) out += "\r\n";
-            lineOpen = false;
-            if (!keptPassBuilt_ || keptPassEntered_ != keptEntered_) {
+            const bool openBefore = lineOpen;
+            const bool same = keptPassBuilt_ && keptPassEntered_ == keptEntered_;
+            if (same && openBefore == keptPassLineOpen_) {
+                // The text of the pass before, again.
+                ++keptRepeats_;
+            } else {
+                writeRepeats();
+                if (lineOpen) out += "\r\n";
+                lineOpen = false;
+            }
+            if (!same) {
                 std::string& pass = keptPassEcho_;
                 pass.clear();
                 for (const KeptEcho& e : shown) {
@@ -1018,7 +1046,7 @@ void CmdRunner::RunKeptPasses(CmdSource& source, int32_t restart, const CmdLine&
                 keptPassLineOpen_ = lineOpen;
                 keptPassBuilt_ = true;
             }
-            out += keptPassEcho_;
+            if (keptRepeats_ == 0) out += keptPassEcho_;
             lineOpen = keptPassLineOpen_;
             std::fill(entered, entered + keptEntered_.size(), uint8_t(0));
             // Output may let messages through: a stop or a closed source ends

@@ -41,6 +41,13 @@ public:
     virtual ~CmdRunnerHost() = default;
     // Appends output text (line feeds become line ends).
     virtual void AppendOutput(const char* text) = 0;
+    // Appends `count` copies of a text whose line ends are all "\r\n", as
+    // AppendOutput of them one after another would. A host that keeps only the
+    // end of its text may work out what stays without writing the rest.
+    virtual void AppendRepeated(const std::string& text, int64_t count) {
+        for (int64_t k = 0; k < count; ++k)
+            AppendOutput(text.c_str());
+    }
     virtual void NewLine() = 0;
     virtual void ShowPrompt() = 0;
     virtual void ErrorBox(const char* text) = 0;
@@ -333,6 +340,10 @@ private:
     bool keptPassBuilt_ = false;
     // The line is open behind that echo.
     bool keptPassLineOpen_ = false;
+    // Passes in a row that showed that echo again behind the last one written
+    // out, handed over as one repeated text.
+    int64_t keptRepeats_ = 0;
+    std::string keptRepeatUnit_;
     static constexpr size_t kEchoChunk = 8192;
     // The line of the output ends in an echo, or in an answer below an echo.
     bool echoOpen_ = false;

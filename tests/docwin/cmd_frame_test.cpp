@@ -228,6 +228,59 @@ TEST_F(CmdFrameTest, HeldBackOutputTrimsWhereTheShownTextDoes) {
     }
 }
 
+// Many copies of a pass's echo handed over at once during a run leave the text
+// (and the budget that later output meets) that the same copies written out in
+// one piece leave: wherever the trims cut (also between "\r" and "\n"), with
+// text already in the window, and with copies longer than a trim.
+TEST_F(CmdFrameTest, RepeatedEchoLeavesTheTextOfAllItsCopies) {
+    struct Case {
+        const char* what;
+        std::string before;
+        std::string unit;
+        int64_t count;
+    };
+    std::string lines;
+    for (int i = 0; i < 450; ++i)
+        lines += "line " + std::to_string(i) + std::string(90, '.') + "\r\n";
+    const Case cases[] = {
+        {"short lines", "", "ab\r\n", 100000},
+        {"a pass whose line stays open", ">", "\r\n    S = S + I; I = I + 1 // step\r\n}", 30000},
+        {"every trim cuts between \\r and \\n", "", "x\r\n", 90000},
+        {"a full window before", lines, "  IF(I < 2500) { S = S + 1 }\r\n", 20000},
+        {"the window's last line goes on", std::string(4990, 'p'), "q\r\nrr", 70000},
+        {"copies longer than a trim", "start\r\n", std::string(6000, 'w') + "\r\n" + "v", 200},
+    };
+    std::string after;
+    for (int i = 0; i < 300; ++i)
+        after += "after " + std::to_string(i) + std::string(93, ',') + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string texts[2];
+        int32_t lengths[2] = {};
+        for (int k = 0; k < 2; ++k) {
+            window->ClearWindow();
+            window->AppendOutput(c.before.c_str());
+            window->BeginStatement();
+            if (k == 0) {
+                std::string all;
+                for (int64_t i = 0; i < c.count; ++i)
+                    all += c.unit;
+                window->AppendOutput(all.c_str());
+            } else {
+                window->AppendRepeated(c.unit, c.count);
+            }
+            lengths[k] = window->TextLength();
+            // Output after the copies trims where it would have.
+            window->AppendOutput(after.c_str());
+            window->RunFinished();
+            texts[k] = Text();
+        }
+        EXPECT_EQ(lengths[1], lengths[0]);
+        EXPECT_EQ(texts[1].size(), texts[0].size());
+        EXPECT_TRUE(texts[1] == texts[0]);
+    }
+}
+
 // The window counts what it appended; text its user deleted is not counted off.
 // A trim then due finds less text than it would take and keeps all of it.
 TEST_F(CmdFrameTest, TextTheUserShortenedIsNotTrimmedAway) {
