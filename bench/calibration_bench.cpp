@@ -292,6 +292,7 @@ void CalibrateSeries(benchmark::State& state) {
 
 BENCHMARK(CalibrateSeries)
     ->Arg(1)
+    ->Arg(2)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
