@@ -78,6 +78,12 @@ public:
     // (the program-wide options when it was set up).
     bool& ListFitsFlip();
     bool& ListOddCompatibility();
+    // The list dialog's options, kept in the settings as "AutoApplyList".
+    enum : uint16_t {
+        kListShowPaths = 0x10,           // lines with the full path
+        kListShowNumbers = 0x20,         // lines with the slot's number
+        kListMasterWithoutAsking = 0x40, // a new master keeps its alignment unasked
+    };
     uint16_t AutoApplyList() const;
     uint8_t StarListState() const;
     const NewStr& StarText() const;

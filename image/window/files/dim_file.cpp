@@ -12,6 +12,7 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/pixels/document_arrays.h"
+#include "image/stack/align/align_region.h"
 #include "image/window/document/dim_record.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/bitmap_frame.h"
@@ -283,12 +284,14 @@ const char* BitmapView::ReadDimParts(xdfile& file, int32_t entry, int32_t mode, 
         std::memcpy(d_->manualAlign_, h.manualAlign, sizeof d_->manualAlign_);
         // The older layouts of the manual alignment settings. The bit that
         // asked for word 18 is kept: clearing it would lose it at the next save.
-        uint16_t& flags = d_->manualAlign_[11]; // the option bits
-        if (flags & 0x100) d_->manualAlign_[17] = 1;
-        if (!(flags & 0x8000)) {
-            flags = uint16_t((flags | 0x8000) ^ 0x44);
-            if (!(flags & 1)) d_->manualAlign_[18] = 999;
-            flags &= uint16_t(~1u);
+        uint16_t* words = d_->manualAlign_;
+        uint16_t& flags = words[kManualWordOptions];
+        if (flags & kManualSnapScale) words[kManualWordInterpolation] = 1;
+        if (!(flags & kManualCurrentLayout)) {
+            flags = uint16_t((flags | kManualCurrentLayout) ^ kManualLegacyInverted);
+            // An older word without bit 0 had no stop limit.
+            if (!(flags & kManualAlwaysCentroid)) words[kManualWordStop] = 999;
+            flags &= uint16_t(~kManualAlwaysCentroid);
         }
     }
     d_->linkedDataSet_ = h.linkedDataSet;
