@@ -173,8 +173,9 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     case 1:
     case 2:
         if (text)
-            text->Assign(view_.Description().IsEmpty() && s == 1 ? DefaultDescription(view_).c_str()
-                                                                 : view_.Description().Text());
+            text->Assign(view_.Description().IsEmpty() && s == 1
+                             ? view_.DefaultDescription().c_str()
+                             : view_.Description().Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
@@ -265,7 +266,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         case 0:
             if (text) {
                 const VelquoData* set = view_.LinkedSet();
-                text->Assign(set ? set->Name() : DefaultDescription(view_).c_str());
+                text->Assign(set ? set->Name() : view_.DefaultDescription().c_str());
             }
             return;
         case 40:
