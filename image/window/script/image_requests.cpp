@@ -346,10 +346,16 @@ bool OpenDimOnRequest(ImageWindow& view, const char* name, int32_t record) {
     return view.FileOps().DimFileDone(error);
 }
 
-// SAVE and SAVEAS: the option in the low byte of `value`, the description flag
-// in the next; option 3 only marks the work as saved.
+// SAVE's and SAVEAS's value: the option in the low byte, the description flag
+// in the next.
+enum : int64_t {
+    kSaveDimByte = 0xFF,  // the option and the description flag take a byte each
+    kSaveDimOnlyMark = 3, // the option that only marks the work as saved
+    kSaveDimDescriptionShift = 8,
+};
+
 bool SaveDimOnRequest(ImageWindow& view, const char* name, int64_t value, bool newName) {
-    if ((value & 0xFF) == 3) {
+    if ((value & kSaveDimByte) == kSaveDimOnlyMark) {
         if (view.Frame()) view.Frame()->ModifiedState(0);
         return true;
     }
@@ -368,7 +374,8 @@ bool SaveDimOnRequest(ImageWindow& view, const char* name, int64_t value, bool n
         view.DimFiles().SetName(name, 0);
     }
     // The flag in the next byte asks for the description along with the name.
-    return view.FileOps().SaveDim(newName, ((value >> 8) & 0xFF) != 0);
+    return view.FileOps().SaveDim(newName,
+                                  ((value >> kSaveDimDescriptionShift) & kSaveDimByte) != 0);
 }
 
 } // namespace
