@@ -104,10 +104,6 @@ private:
     friend class WindowListCommands;
     friend class WindowScript;
     void InitState();
-    // The parts of a *.dim record read into this (fresh) document; the active
-    // section's index into `active`. AdoptDim takes such a document over.
-    const char* ReadDimParts(xdfile& file, int32_t entry, int32_t mode, int32_t& active);
-    void AdoptDim(BitmapView& staged, int32_t active);
     QWidget* MakeImageCanvas(QWidget* host);
     void Paint(QWidget* target, const QRect& update);
     // ImageDocument: the client's data set and the sections.

@@ -70,13 +70,13 @@ protected:
             .toStdString();
     }
 
-    // Keys to the main window (a menu's letters one after the other) until a
-    // window of the name shows; the window, empty when none came.
-    QString KeysUntil(const QStringList& keys, const QString& name) {
+    // Keys to the main window, or to `window` (a menu's letters one after the
+    // other) until a window of the name shows; the window, empty when none came.
+    QString KeysUntil(const QStringList& keys, const QString& name, const QString& window = {}) {
         QString shown;
         const QDeadlineTimer deadline(15000);
         while (shown.isEmpty() && !deadline.hasExpired()) {
-            session.FocusMain();
+            session.Focus(window.isEmpty() ? session.MainWindow() : window);
             for (const QString& key : keys)
                 session.Keys({key});
             shown = session.WaitForWindow(name, 1500);

@@ -1,7 +1,9 @@
 // Keys pressed in vantrel's stand-alone plot view: the view has the keys
-// from the start, and Entf on a marked diagram asks before the diagram goes,
-// as in velquo's plot windows.
+// from the start, Entf on a marked diagram asks before the diagram goes, as in
+// velquo's plot windows, and a FITS image offered as curve data is named as
+// an image.
 #include "real_program_fixture.h"
+#include "small_files.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -96,6 +98,47 @@ TEST_F(VantrelKeysTest, TheViewHasTheKeysFromTheStart) {
     ASSERT_TRUE(session.Focus(dialog));
     ASSERT_TRUE(session.Keys({"Escape"}));
     EXPECT_TRUE(session.WaitUntilGone("^Diagramm erzeugen$"));
+    EXPECT_TRUE(session.ServerProgramRunning());
+}
+
+// "Kurven > Daten > Aus Datei laden..." with a FITS image: vantrel probes the
+// file as velquo does, so the image is refused as curve data in one box
+// instead of being offered to the text import.
+TEST_F(VantrelKeysTest, AFitsImageIsRefusedAsCurveData) {
+    const QString fits = session.Home() + "/bild.fits";
+    ASSERT_TRUE(WriteFile(fits, SmallFits()));
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    MakeDiagram();
+    // A curve whose data the file would replace: "Kurven > Neue Kurve...",
+    // its dialog taken as it stands.
+    ASSERT_FALSE(
+        KeysUntil({"alt+k", "n"}, "^Neue Kurve erzeugen$", session.ServerWindow()).isEmpty())
+        << Shown().toStdString();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Neue Kurve erzeugen$"));
+    // The command asks for the curve (Return takes the only one), then for
+    // the file, whose dialog starts in its name field.
+    ASSERT_FALSE(KeysUntil({"alt+k", "d", "l"}, "^Kurvenauswahl", session.ServerWindow()).isEmpty())
+        << Shown().toStdString();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_FALSE(session.WaitForWindow("^Datensatz in eine Kurve laden").isEmpty())
+        << Shown().toStdString();
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(fits));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datensatz in eine Kurve laden"));
+
+    const QString box = session.WaitForWindow("^Fehler:$", 10000);
+    ASSERT_FALSE(box.isEmpty()) << Shown().toStdString();
+    const QString text = CopiedText(box, "Dateiformat", {"ctrl+c"});
+    EXPECT_TRUE(text.contains("Ungeeignetes oder unbekanntes Dateiformat!")) << text.toStdString();
+    EXPECT_TRUE(text.contains("bild.fits")) << text.toStdString();
+    ASSERT_TRUE(session.Focus(box));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Fehler:$"));
+    EXPECT_TRUE(session.WaitForWindow("^Datei im Textformat laden", 1000).isEmpty())
+        << Shown().toStdString();
     EXPECT_TRUE(session.ServerProgramRunning());
 }
 

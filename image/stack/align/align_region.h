@@ -84,7 +84,21 @@ struct RegionSearch {
     int32_t interpolation = 1;      // half width of the sub-pixel grid; 0 none
 };
 
-// Option bits of the manual alignment (word 11 of its settings).
+// The words of the manual alignment settings (22 16-bit words; word 0 their size).
+enum : int {
+    kManualWordLevels = 1,
+    kManualWordBackgrounds = 4,
+    kManualWordSearches = 7,
+    kManualWordRadius = 9,
+    kManualWordMethod = 10,
+    kManualWordOptions = 11,
+    kManualWordResolution = 12,
+    kManualWordLimit = 13, // a double over words 13 .. 16
+    kManualWordInterpolation = 17,
+    kManualWordStop = 18,
+};
+
+// Option bits of the manual alignment (word kManualWordOptions of its settings).
 enum : uint16_t {
     kManualAlwaysCentroid = 0x001,
     kManualLockMarked = 0x002,
@@ -96,6 +110,10 @@ enum : uint16_t {
     kManualOnlyMarked = 0x080,
     kManualSnapScale = 0x100,
     kManualDistortion = 0x200,
+    // Set in every stored word of the current layout; an older word lacks it
+    // and has kManualLegacyInverted inverted.
+    kManualCurrentLayout = 0x8000,
+    kManualLegacyInverted = kManualAutoAdjust | kManualFromPosition,
 };
 
 // One or two regions compared against the current frame picture.

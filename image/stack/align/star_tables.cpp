@@ -108,15 +108,17 @@ int32_t FitStarProfiles(Arry& table, const Arry& image, const StarTableRequest& 
     const double* p = request.values;
     const int32_t channelFlags = int32_t(p[0]);
     const int32_t positionFlags = int32_t(p[1]);
-    const int32_t selected = (channelFlags & 7) ? (channelFlags & 7) : 7;
-    const bool ownSearch = (channelFlags & 0x80) != 0;
+    const int32_t selected = (channelFlags & StarTableRequest::kChannelMask)
+                                 ? (channelFlags & StarTableRequest::kChannelMask)
+                                 : StarTableRequest::kChannelMask;
+    const bool ownSearch = (channelFlags & StarTableRequest::kEachChannelAlone) != 0;
     const double factor = p[6] > 0 ? p[6] : 0.5;
     const double reach = p[7];
     int32_t order[3] = {0, 1, 2};
-    if (channelFlags & 0x08) {
+    if (channelFlags & StarTableRequest::kGreenFirst) {
         order[0] = 1;
         order[1] = 0;
-    } else if (channelFlags & 0x10) {
+    } else if (channelFlags & StarTableRequest::kBlueFirst) {
         order[0] = 2;
         order[2] = 0;
     }
@@ -124,7 +126,7 @@ int32_t FitStarProfiles(Arry& table, const Arry& image, const StarTableRequest& 
     StarList reference(params);
     int32_t referenceChannel = -1;
     table.Reset();
-    if (channelFlags & 0x40) {
+    if (channelFlags & StarTableRequest::kFromLuminance) {
         // The positions from the luminance, written under the first selected channel.
         ChannelView view;
         if (view.Build(image, formatWord, kChannelLuminance, nullptr) &&
@@ -213,8 +215,9 @@ int32_t FitStarProfiles(Arry& table, const Arry& image, const StarTableRequest& 
     }
     const int32_t width = image.DimSize(0), height = image.DimSize(1);
     for (int32_t row = 0; row < rows; ++row) {
-        if (positionFlags & 2) Cell(table, row, 1) = height - 1 - Cell(table, row, 1);
-        if (positionFlags & 1) {
+        if (positionFlags & StarTableRequest::kYUpwards)
+            Cell(table, row, 1) = height - 1 - Cell(table, row, 1);
+        if (positionFlags & StarTableRequest::kFromCentre) {
             Cell(table, row, 0) -= width / 2;
             Cell(table, row, 1) -= height / 2;
         }
@@ -226,9 +229,9 @@ int32_t MatchStarLists(Arry& result, const StarList& master, StarList& image, in
                        double tolerance) {
     if (master.Count() == 0 || image.Count() == 0) return -1;
     AlignSettings settings = DefaultAlignSettings();
-    settings.scaleMode = uint16_t(flags & 3);
+    settings.scaleMode = uint16_t(flags & kStarMatchScaleModeMask);
     settings.patternTolerance = uint16_t(std::clamp(tolerance, 0.0, 65535.0));
-    if (flags & 8)
+    if (flags & kStarMatchCubic)
         settings.options |= kAlignCubicFit;
     else
         settings.options &= ~kAlignCubicFit;

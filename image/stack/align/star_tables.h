@@ -24,6 +24,21 @@ int32_t StarListFromArray(StarList& list, const Arry& table, int32_t channelBits
 
 // The eleven parameters of a star search from the command language.
 struct StarTableRequest {
+    // Bits of values[0], the channels.
+    enum : int32_t {
+        kChannelMask = 0x07,      // red, green, blue; none means all three
+        kGreenFirst = 0x08,       // green is searched first
+        kBlueFirst = 0x10,        // blue is searched first (without kGreenFirst)
+        kFromLuminance = 0x40,    // the positions from the luminance
+        kEachChannelAlone = 0x80, // every channel searched by itself
+    };
+    // Bits of values[1], the positions and the source.
+    enum : int32_t {
+        kFromCentre = 0x01,  // positions relative to the image centre
+        kYUpwards = 0x02,    // y counted from the bottom row
+        kLoadedImage = 0x08, // the loaded image instead of the one on display
+        kKeepParams = 0x40,  // the window's detection parameters stay as they are
+    };
     double values[11] = {0, 0, 1000000, 1, 5, 1, 0, 2, 0, 0.5, 0};
 };
 
@@ -43,9 +58,14 @@ int32_t FitStarProfiles(Arry& table, const Arry& image, const StarTableRequest& 
 int32_t MatchStarLists(Arry& result, const StarList& master, StarList& image, int32_t flags,
                        double tolerance);
 
+// MatchStarTables' flags.
+enum : int32_t {
+    kStarMatchScaleModeMask = 0x03, // the alignment's scale mode
+    kStarMatchCubic = 0x08,         // a cubic fit
+};
+
 // Matches table a (the master) against table b and writes the 23-value TRANS
-// into the result: 0 on success, -1 when the tables do not match. flags bits
-// 0-1 are the scale mode, bit 3 asks for a cubic fit; tolerance is the pattern
-// tolerance.
+// into the result: 0 on success, -1 when the tables do not match. flags are
+// kStarMatch…; tolerance is the pattern tolerance.
 int32_t MatchStarTables(Arry& result, const Arry& a, const Arry& b, int32_t channelBits,
                         int32_t flags, double tolerance);

@@ -321,9 +321,9 @@ bool SetMasterKeepAlignment(ImageList& list, int32_t m, ImageListEntry* record) 
 
 void FormatAlignment(const ImageListEntry& e, const char* path, std::string& text, uint32_t flags) {
     char buffer[64];
-    const bool numbered = (flags & 0x02) != 0;
+    const bool numbered = (flags & kAlignLineNumbered) != 0;
     if (numbered) {
-        std::snprintf(buffer, sizeof buffer, "%d:\t", int32_t(flags >> 8) + 1);
+        std::snprintf(buffer, sizeof buffer, "%d:\t", int32_t(flags >> kAlignLineNumberShift) + 1);
         text += buffer;
     }
     std::snprintf(buffer, sizeof buffer, "% .4g", -double(e.shiftX) / 256.0);
@@ -338,7 +338,7 @@ void FormatAlignment(const ImageListEntry& e, const char* path, std::string& tex
         text += buffer;
     }
     const double s = e.scaling;
-    if (!(flags & 0x08)) {
+    if (!(flags & kAlignLineCompactScale)) {
         if (std::fabs(s - 1.0) > 1e-5) {
             std::snprintf(buffer, sizeof buffer, "%0.4fx\t", s);
             text += buffer;
@@ -373,8 +373,8 @@ void FormatAlignment(const ImageListEntry& e, const char* path, std::string& tex
         std::snprintf(buffer, sizeof buffer, "[%u] ", e.frame);
         text += buffer;
     }
-    if (!(flags & 0x04) && path) {
-        if (flags & 0x01) {
+    if (!(flags & kAlignLineNoName) && path) {
+        if (flags & kAlignLineFullPath) {
             text += path;
         } else {
             const char* name = path;

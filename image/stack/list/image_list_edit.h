@@ -58,8 +58,15 @@ bool MakeMaster(ImageList& list, int32_t slot);
 // is cleared. Otherwise the master simply becomes the slot. False when the slot
 // is out of range.
 bool SetMasterKeepAlignment(ImageList& list, int32_t slot, ImageListEntry* record);
-// The alignment line of an entry. Flags: 0x01 full path, 0x02 leading number,
-// 0x04 no file name, 0x08 compact scaling; bits 8 and up the number - 1.
+// FormatAlignment's flags; bits kAlignLineNumberShift and up hold the number - 1.
+enum : uint32_t {
+    kAlignLineFullPath = 0x01,     // the full path instead of the file name
+    kAlignLineNumbered = 0x02,     // a leading number
+    kAlignLineNoName = 0x04,       // no file name
+    kAlignLineCompactScale = 0x08, // a scaling of 1 left out
+    kAlignLineNumberShift = 8,
+};
+// The alignment line of an entry (flags kAlignLine…).
 void FormatAlignment(const ImageListEntry& e, const char* path, std::string& text, uint32_t flags);
 // A slot's file exists (through the program's path boundary).
 bool ImageFileExists(const char* path);

@@ -57,20 +57,6 @@ void RegisterImagewinResources();
 
 namespace {
 
-// The words of the manual alignment settings.
-enum : int {
-    kWordLevels = 1,
-    kWordBackgrounds = 4,
-    kWordSearches = 7,
-    kWordRadius = 9,
-    kWordMethod = 10,
-    kWordOptions = 11,
-    kWordResolution = 12,
-    kWordLimit = 13, // a double over words 13 .. 16
-    kWordInterpolation = 17,
-    kWordStop = 18,
-};
-
 enum : int {
     kUp1 = 19416,
     kDown1 = 19417,
@@ -303,7 +289,7 @@ public:
             new ChkDragList(this, kManualAlignList, kDragCheckBoxes | kDragEnabled, &listData_);
         new MenuButton(this, kStarMatchMenu);
         new MenuButton(this, kSkip);
-        if (settings_[kWordMethod] == 3) settings_[kWordMethod] = 0;
+        if (settings_[kManualWordMethod] == 3) settings_[kManualWordMethod] = 0;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         for (int32_t k = 0; k < matcher_.count; ++k) {
             AlignRegion& r = matcher_.regions[k];
@@ -481,22 +467,22 @@ private:
     void ShowSettings() {
         char buffer[64];
         for (int c = 0; c < 3; ++c) {
-            SetDlgItemInt(kBackground0 + c, int16_t(settings_[kWordBackgrounds + c]));
-            SetDlgItemInt(kLevel0 + c, settings_[kWordLevels + c]);
+            SetDlgItemInt(kBackground0 + c, int16_t(settings_[kManualWordBackgrounds + c]));
+            SetDlgItemInt(kLevel0 + c, settings_[kManualWordLevels + c]);
         }
-        SetDlgItemInt(kRadius, settings_[kWordRadius]);
-        SetDlgItemInt(kSearches, settings_[kWordSearches]);
-        SetDlgItemInt(kInterpolation, settings_[kWordInterpolation]);
-        SetDlgItemInt(kStop, settings_[kWordStop]);
+        SetDlgItemInt(kRadius, settings_[kManualWordRadius]);
+        SetDlgItemInt(kSearches, settings_[kManualWordSearches]);
+        SetDlgItemInt(kInterpolation, settings_[kManualWordInterpolation]);
+        SetDlgItemInt(kStop, settings_[kManualWordStop]);
         std::snprintf(buffer, sizeof buffer, "%.6g", StoredLimit());
         SetDlgItemText(kLimit, buffer);
         SetDlgItemText(kGain, "1");
         for (int b = 0; b < 10; ++b)
-            CheckDlgButton(kManualAlignFirstOption + b, (settings_[kWordOptions] >> b) & 1);
-        const int method = std::min<int>(settings_[kWordMethod], 4);
+            CheckDlgButton(kManualAlignFirstOption + b, (settings_[kManualWordOptions] >> b) & 1);
+        const int method = std::min<int>(settings_[kManualWordMethod], 4);
         for (int k = 0; k < 5; ++k)
             CheckDlgButton(kMethod0 + k, k == method);
-        const int res = std::min<int>(settings_[kWordResolution], 3);
+        const int res = std::min<int>(settings_[kManualWordResolution], 3);
         for (int k = 0; k < 4; ++k)
             CheckDlgButton(kResolution0 + k, k == res);
         EnableDlgItem(this, kInterpolation, res != 0);
@@ -506,10 +492,12 @@ private:
 
     double StoredLimit() const {
         double limit;
-        std::memcpy(&limit, settings_ + kWordLimit, sizeof limit);
+        std::memcpy(&limit, settings_ + kManualWordLimit, sizeof limit);
         return limit;
     }
-    void StoreLimit(double limit) { std::memcpy(settings_ + kWordLimit, &limit, sizeof limit); }
+    void StoreLimit(double limit) {
+        std::memcpy(settings_ + kManualWordLimit, &limit, sizeof limit);
+    }
 
     bool FocusInEdit() const {
         const int ids[] = {
@@ -531,17 +519,20 @@ private:
         bool changed = false;
         for (int c = 0; c < 3; ++c) {
             const uint16_t bg = uint16_t(
-                read(kBackground0 + c, -255, 255, int16_t(settings_[kWordBackgrounds + c])));
-            const uint16_t lv = uint16_t(read(kLevel0 + c, 0, 255, settings_[kWordLevels + c]));
-            changed |= bg != settings_[kWordBackgrounds + c] || lv != settings_[kWordLevels + c];
-            settings_[kWordBackgrounds + c] = bg;
-            settings_[kWordLevels + c] = lv;
+                read(kBackground0 + c, -255, 255, int16_t(settings_[kManualWordBackgrounds + c])));
+            const uint16_t lv =
+                uint16_t(read(kLevel0 + c, 0, 255, settings_[kManualWordLevels + c]));
+            changed |= bg != settings_[kManualWordBackgrounds + c] ||
+                       lv != settings_[kManualWordLevels + c];
+            settings_[kManualWordBackgrounds + c] = bg;
+            settings_[kManualWordLevels + c] = lv;
         }
-        settings_[kWordRadius] = uint16_t(read(kRadius, 1, 30, settings_[kWordRadius]));
-        settings_[kWordSearches] = uint16_t(read(kSearches, 1, 10, settings_[kWordSearches]));
-        settings_[kWordInterpolation] =
-            uint16_t(read(kInterpolation, 0, 10, settings_[kWordInterpolation]));
-        settings_[kWordStop] = uint16_t(read(kStop, 0, 999, settings_[kWordStop]));
+        settings_[kManualWordRadius] = uint16_t(read(kRadius, 1, 30, settings_[kManualWordRadius]));
+        settings_[kManualWordSearches] =
+            uint16_t(read(kSearches, 1, 10, settings_[kManualWordSearches]));
+        settings_[kManualWordInterpolation] =
+            uint16_t(read(kInterpolation, 0, 10, settings_[kManualWordInterpolation]));
+        settings_[kManualWordStop] = uint16_t(read(kStop, 0, 999, settings_[kManualWordStop]));
         bool ok = false;
         const double limit = ParseNumber(GetDlgItemText(kLimit), ok);
         if (ok) StoreLimit(std::clamp(limit, 0.0, 1e33));
@@ -597,20 +588,20 @@ private:
         RegionSearch& s = matcher_.search;
         const bool bayer = UndecodedBayer();
         s.unit = bayer ? 512 : 256;
-        s.resolution = settings_[kWordResolution] & 3;
+        s.resolution = settings_[kManualWordResolution] & 3;
         s.step = bayer ? 512 : 256 >> s.resolution;
         for (int k = 0; k < 4; ++k)
             EnableDlgItem(this, kResolution0 + k, !bayer);
-        s.method = std::min<int>(settings_[kWordMethod], 4);
+        s.method = std::min<int>(settings_[kManualWordMethod], 4);
         for (int c = 0; c < 3; ++c)
-            s.levels[c] = settings_[kWordLevels + c];
-        s.radius = std::clamp<int>(settings_[kWordRadius], 1, 30);
-        s.interpolation = std::clamp<int>(settings_[kWordInterpolation], 0, 10);
-        matcher_.options = settings_[kWordOptions];
+            s.levels[c] = settings_[kManualWordLevels + c];
+        s.radius = std::clamp<int>(settings_[kManualWordRadius], 1, 30);
+        s.interpolation = std::clamp<int>(settings_[kManualWordInterpolation], 0, 10);
+        matcher_.options = settings_[kManualWordOptions];
     }
 
     void ApplyExclusion() {
-        const uint16_t o = settings_[kWordOptions];
+        const uint16_t o = settings_[kManualWordOptions];
         EnableDlgItem(this, kManualAlignFirstOption + 1, !(o & kManualOnlyMarked));
         EnableDlgItem(this, kManualAlignFirstOption + 7, !(o & kManualLockMarked));
     }
@@ -619,23 +610,23 @@ private:
         const bool two = matcher_.count == 2;
         for (int id : {int(kDown2), int(kLeft2), int(kRight2), int(kUp2), int(kSearch2)})
             EnableDlgItem(this, id, two);
-        EnableDlgItem(this, 19451, two && (settings_[kWordOptions] & kManualRotation));
+        EnableDlgItem(this, 19451, two && (settings_[kManualWordOptions] & kManualRotation));
     }
 
     // The smallest level that is not 0 (65535 when all are).
     int32_t SmallestLevel() const {
         int32_t d = 65535;
         for (int c = 0; c < 3; ++c)
-            if (settings_[kWordLevels + c] != 0)
-                d = std::min<int32_t>(d, settings_[kWordLevels + c]);
+            if (settings_[kManualWordLevels + c] != 0)
+                d = std::min<int32_t>(d, settings_[kManualWordLevels + c]);
         return d;
     }
 
     // The level transfer of one 8-bit pixel (blue, green, red).
     void Transfer(uint8_t* p, int32_t d) const {
         for (int c = 0; c < 3; ++c) {
-            const int32_t level = settings_[kWordLevels + 2 - c];
-            const int32_t background = int16_t(settings_[kWordBackgrounds + 2 - c]);
+            const int32_t level = settings_[kManualWordLevels + 2 - c];
+            const int32_t background = int16_t(settings_[kManualWordBackgrounds + 2 - c]);
             const int64_t v = (int64_t(p[c]) + int64_t(d) * background) * level / d;
             p[c] = uint8_t(std::clamp<int64_t>(v, 0, 255));
         }
@@ -701,8 +692,8 @@ private:
     std::string LineOf(int32_t slot) const {
         std::string text;
         const ImageListEntry& e = *list_.Entry(uint32_t(slot));
-        uint32_t flags = uint32_t(slot) << 8;
-        if (settings_[kWordOptions] & kManualSnapScale) flags |= 0x08;
+        uint32_t flags = uint32_t(slot) << kAlignLineNumberShift;
+        if (settings_[kManualWordOptions] & kManualSnapScale) flags |= kAlignLineCompactScale;
         FormatAlignment(e, list_.Name(uint32_t(slot)), text, flags);
         return text;
     }
@@ -788,7 +779,7 @@ private:
     }
 
     bool NextFrame() {
-        const uint16_t o = settings_[kWordOptions];
+        const uint16_t o = settings_[kManualWordOptions];
         if ((o & kManualLockMarked) && (o & kManualOnlyMarked)) {
             win::ShowMessageBox(this,
                                 "Die gewählten Optionen schließen sowohl markierte als auch "
@@ -873,7 +864,7 @@ private:
         if (!ReadFrame()) return false;
         matcher_.frame = &frame_;
         matcher_.PredictRegions(e);
-        const uint16_t o = settings_[kWordOptions];
+        const uint16_t o = settings_[kManualWordOptions];
         const bool autoAdjust = (o & kManualAutoAdjust) != 0;
         const auto outsideByte = [](float v) {
             const double t = std::trunc(v);
@@ -892,7 +883,7 @@ private:
             }
         }
         int32_t steps = 0;
-        const int32_t searches = std::max<int32_t>(settings_[kWordSearches], 1);
+        const int32_t searches = std::max<int32_t>(settings_[kManualWordSearches], 1);
         if ((kind == 1 || kind == -1) && autoAdjust)
             steps = (o & kManualAlwaysCentroid) ? searches : -searches;
         else if (kind == 0 && autoAdjust)
@@ -924,7 +915,7 @@ private:
         if (IsDlgButtonChecked(kPreview) || whole) {
             if (runState_ != 0) return;
             uint32_t flags = 0;
-            if (IsDlgButtonChecked(kPreviewWhole)) flags |= 8;
+            if (IsDlgButtonChecked(kPreviewWhole)) flags |= WindowListCommands::kShowWholeImage;
             if (current_ >= 0)
                 view_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position,
                                                    flags);
@@ -1065,8 +1056,8 @@ private:
     void ReadSettingsQuiet() { UpdateSearch(); }
 
     int32_t SearchCount(bool centroid) const {
-        const int32_t n = std::max<int32_t>(settings_[kWordSearches], 1);
-        return centroid || (settings_[kWordOptions] & kManualAlwaysCentroid) ? n : -n;
+        const int32_t n = std::max<int32_t>(settings_[kManualWordSearches], 1);
+        return centroid || (settings_[kManualWordOptions] & kManualAlwaysCentroid) ? n : -n;
     }
 
     void CmSearch1() {
@@ -1141,7 +1132,7 @@ private:
 
     void CmOption(win::UINT id) {
         const int bit = int(id) - kManualAlignFirstOption;
-        uint16_t& o = settings_[kWordOptions];
+        uint16_t& o = settings_[kManualWordOptions];
         const bool on = IsDlgButtonChecked(int(id)) != 0;
         o = uint16_t(on ? o | (1u << bit) : o & ~(1u << bit));
         if (bit == 7 && on) {
@@ -1158,7 +1149,7 @@ private:
     }
 
     void CmMethod(win::UINT id) {
-        settings_[kWordMethod] = uint16_t(id - kMethod0);
+        settings_[kManualWordMethod] = uint16_t(id - kMethod0);
         UpdateSearch();
         for (int32_t k = 0; k < matcher_.count; ++k)
             matcher_.MasterStatistics(matcher_.regions[k]);
@@ -1168,7 +1159,7 @@ private:
 
     void CmResolution(win::UINT id) {
         if (matcher_.search.unit == 512) return;
-        settings_[kWordResolution] = uint16_t(id - kResolution0);
+        settings_[kManualWordResolution] = uint16_t(id - kResolution0);
         EnableDlgItem(this, kInterpolation, id != kResolution0);
         UpdateSearch();
     }
@@ -1220,7 +1211,8 @@ private:
             runState_ = 2;
             break;
         case 2: {
-            const double stop = settings_[kWordStop] != 0 ? settings_[kWordStop] : StoredLimit();
+            const double stop =
+                settings_[kManualWordStop] != 0 ? settings_[kManualWordStop] : StoredLimit();
             goOn = sum <= stop && Apply(sum <= runLimit_, true);
             break;
         }
@@ -1388,7 +1380,7 @@ private:
     // centres to the frame's is fitted into the entry. `sum` takes the measures
     // of the further regions that count.
     void FitDistortion(ImageListEntry& e, double& sum) {
-        if (!(settings_[kWordOptions] & kManualDistortion) || DistortionRegions() < 6) return;
+        if (!(settings_[kManualWordOptions] & kManualDistortion) || DistortionRegions() < 6) return;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         if (extra_.empty()) {
             const int32_t n = RegionList::Count(view_.SectionOps().Regions());
@@ -1401,8 +1393,8 @@ private:
                 FillMasterPicture(r, rect);
             }
         }
-        const uint16_t o = settings_[kWordOptions];
-        const int32_t searches = std::max<int32_t>(settings_[kWordSearches], 1);
+        const uint16_t o = settings_[kManualWordOptions];
+        const int32_t searches = std::max<int32_t>(settings_[kManualWordSearches], 1);
         const int32_t steps = (o & kManualAlwaysCentroid) ? searches : -searches;
         const double average = matcher_.SumMeasures() / matcher_.count;
         const double angle = e.angle, scale = e.scaling > 0 ? e.scaling : 1.0;
@@ -1594,13 +1586,13 @@ int32_t WindowAlignment::CmManualAlign() {
                     return 0;
             }
         }
-        if (view_.ManualAlignSettings()[kWordLevels] == 65535) {
+        if (view_.ManualAlignSettings()[kManualWordLevels] == 65535) {
             const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
             for (int c = 0; c < 3; ++c) {
                 const double gain = GetChannelGain(view_.Settings(), c) + 0.2;
-                view_.ManualAlignSettings()[kWordLevels + c] =
+                view_.ManualAlignSettings()[kManualWordLevels + c] =
                     uint16_t(bayer && c != 1 ? 0 : std::clamp(std::floor(gain), 1.0, 65535.0));
-                view_.ManualAlignSettings()[kWordBackgrounds + c] =
+                view_.ManualAlignSettings()[kManualWordBackgrounds + c] =
                     uint16_t(std::min(GetChannelOffset(view_.Settings(), c) >> 8, 128));
             }
         }

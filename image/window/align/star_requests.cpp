@@ -43,16 +43,15 @@ int32_t FindStars(ImageWindow& view, Arry& table, const StarTableRequest& reques
     Arry image;
     uint32_t format = 0;
     StarImageHost& host = view;
-    if ((flags & 8) && view.LoadedImage().NumDims() == 2) {
+    if ((flags & StarTableRequest::kLoadedImage) && view.LoadedImage().NumDims() == 2) {
         image.Copy(view.LoadedImage(), 0);
         format = view.LoadedFormatWord();
     } else {
         if (!host.CopyImage(image)) return -1;
         format = host.FormatWord();
     }
-    // Bit 6 keeps the window's parameters as they are.
     StarDetectParams params = view.Alignment().stars;
-    if (!(flags & 0x40)) ApplyStarRequest(params, request);
+    if (!(flags & StarTableRequest::kKeepParams)) ApplyStarRequest(params, request);
     return FitStarProfiles(table, image, request, params, format);
 }
 

@@ -6,12 +6,12 @@
 // records as the window does.
 #pragma once
 
+#include "core/arrays/arry.h"
 #include "image/geometry/image_rect.h"
 
 #include <cstddef>
 #include <cstdint>
 
-class Arry;
 class xdfile;
 
 #pragma pack(push, 1)
@@ -63,6 +63,17 @@ static_assert(offsetof(ImageProcessingRecord, alignArray) == 284);
 
 // The record's size as written; shorter records are of older programs.
 inline constexpr int16_t kImageProcessingRecordSize = 336;
+
+// The parts of a record that belong to the window showing the document, not to
+// the document: the zoom word and the view's option bits, the third section,
+// the active section (-1 none, else 0 to 2) and the regions.
+struct DimWindowParts {
+    uint16_t zoom = 256;
+    uint16_t viewFlags = 0;
+    ImageRect thirdSection{};
+    int32_t activeSection = -1;
+    Arry regions;
+};
 
 // Record `n` of the container (-1: the one at the current entry) over `h`; a
 // shorter record leaves the rest of `h` as it was. The values that become

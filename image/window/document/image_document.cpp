@@ -1,18 +1,35 @@
-// The image document's state and the rules that decide which image is on display.
+// The image document's state, the rules that decide which image is on display,
+// and its image-processing record: read into a document of its own and taken
+// over whole (AdoptDim), so that a damaged record changes nothing, and written
+// with the parts that belong to the window handed over in DimWindowParts.
 #include "image/window/document/image_document.h"
 #include "core/arrays/arry_cursor.h"
 #include "core/errors/any_error.h"
+#include "core/strings/new_str.h"
+#include "datafiles/file_errors.h"
+#include "datafiles/xdf_container.h"
+#include "datafiles/xdf_layout.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/pixels/document_arrays.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/image_format_word.h"
+#include "image/stack/align/align_region.h"
 #include "image/window/document/dim_record.h"
 #include "image/window/document/image_document_state.h"
 #include "image/window/image_window_codes.h"
+#include "platform/files/native_path.h"
 #include "shell/client/velquo_data.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -557,4 +574,361 @@ int32_t DetectArrayFormat(const Arry& image) {
     if (2 * c > n) return 2;
     if (2 * b > n) return 0;
     return -1;
+}
+
+namespace {
+
+// The settings' format word for an image read from a file and kept as 16-bit
+// pixels: the data format 16 bits, the Bayer bit and matrix as the image's
+// format code says (a mosaic with its matrix, else no mosaic), the rest of
+// `settingsWord` kept.
+uint16_t LoadedImageFormat(uint16_t settingsWord, uint32_t code) {
+    const uint16_t loaded = FormatWordFromCode(code | 1, settingsWord);
+    const uint16_t mosaic = uint16_t(kFormatBayer | kFormatMatrixMask);
+    return uint16_t((settingsWord & ~(kFormatDataMask | mosaic)) | 1 | (loaded & mosaic));
+}
+
+constexpr uint16_t kImageArrayId = 11201;
+constexpr uint16_t kRegionArrayId = 11202;
+constexpr uint16_t kAlignArrayId = 11203;
+const char* const kLinkImageError = "Das Bild konnte nicht geladen werden!";
+
+void BoundedCopy(char* out, const char* text) {
+    std::memset(out, 0, 80);
+    if (text) std::strncpy(out, text, 79);
+}
+
+bool FileExists(const char* path) {
+    if (!path || !*path) return false;
+    const int fd = win::OpenFile(path, O_RDONLY);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+bool HasImage(const MasterFrame& m) {
+    return m.image.NumDims() > 0;
+}
+
+// The crop and bad-pixel data are a table of numbers, not a picture: one
+// dimension of doubles whose header and lists fit in it (a crop alone is such a
+// table too). Anything else is refused before the document takes it.
+const char* ReadBadPixelArray(xdfile& file, int32_t n, Arry& target) {
+    Arry read;
+    if (const char* e = ReadDoubleArray(file, n, read)) return e;
+    BadPixelCrop crop{};
+    if (read.NumDims() != 0 && !BadPixelData::GetCrop(read, crop))
+        return FileErrorText(kFileIncompatibleType);
+    target.Swap(read);
+    return nullptr;
+}
+
+// The manual alignment settings of an older layout brought to the current one.
+// The bit that asked for the interpolation word is kept: clearing it would lose
+// it at the next save.
+void UpgradeManualAlign(uint16_t* words) {
+    uint16_t& flags = words[kManualWordOptions];
+    if (flags & kManualSnapScale) words[kManualWordInterpolation] = 1;
+    if (flags & kManualCurrentLayout) return;
+    flags = uint16_t((flags | kManualCurrentLayout) ^ kManualLegacyInverted);
+    // An older word without bit 0 had no stop limit.
+    if (!(flags & kManualAlwaysCentroid)) words[kManualWordStop] = 999;
+    flags &= uint16_t(~kManualAlwaysCentroid);
+}
+
+// The file name without its folder.
+const char* FileNamePart(const char* path) {
+    if (!path) return "";
+    const char* name = path;
+    for (const char* p = path; *p; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
+} // namespace
+
+int16_t PackMasterFlags(uint32_t dark, uint32_t flat) {
+    return int16_t(((dark & 3) << 2) | ((flat & 3) << 4) | (((dark & 0x3C) >> 2) << 6) |
+                   (((flat & 0x3C) >> 2) << 10));
+}
+
+void UnpackMasterFlags(int16_t packed, uint32_t& dark, uint32_t& flat) {
+    const auto p = uint32_t(uint16_t(packed));
+    dark = ((p >> 2) & 3) | (((p >> 6) & 0xF) << 2);
+    flat = ((p >> 4) & 3) | (((p >> 10) & 0xF) << 2);
+}
+
+std::string ImageDocument::DefaultDescription() const {
+    std::string out;
+    char number[48];
+    const int32_t linked = d_->linkedDataSet_;
+    if (const VelquoData* set = LinkedSet()) {
+        const char* name = set->Name();
+        if (name && *name) {
+            std::snprintf(number, sizeof number, "D%d: ", linked + 1);
+            out = std::string(number) + name;
+        } else {
+            std::snprintf(number, sizeof number, "Datensatz %d", linked + 1);
+            out = number;
+        }
+    } else if (d_->list_.active && d_->list_.HasMaster()) {
+        const ImageListEntry* master = d_->list_.MasterEntry();
+        out = FileNamePart(d_->list_.MasterFileName());
+        if (master && master->frame != 0) {
+            std::snprintf(number, sizeof number, ", Frame %d: ", int32_t(master->frame));
+            out += number;
+        }
+    }
+    if (!d_->starText_.IsEmpty()) out += std::string("\r\n") + d_->starText_.Text();
+    return out;
+}
+
+const char* ImageDocument::WriteDim(xdfile& file, const DimWindowParts& window, bool projectMode) {
+    ImageProcessingRecord h{};
+    h.size = kImageProcessingRecordSize;
+    h.image = h.dark = h.list = h.settings = h.flat = h.texts = h.strings = h.badPixel = h.regions =
+        -1;
+    h.zoom = window.zoom;
+    h.viewFlags = window.viewFlags;
+    h.linkedDataSet = d_->linkedDataSet_;
+    h.thirdSection = window.thirdSection;
+    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
+    MasterFrame& dark = d_->corrections_.dark;
+    MasterFrame& bias = d_->corrections_.bias;
+    MasterFrame& flat = d_->flatMaster_;
+    MasterFrame& bad = d_->badPixelMaster_;
+    h.darkWeight = dark.weight;
+    h.flatWeight = flat.weight;
+    h.activeSection = uint8_t(window.activeSection + 2);
+    h.one = 1;
+
+    // The image: the local one, else (in a file) the linked data set's or the
+    // image read from a file, so that the file stands for itself. A frame of
+    // an active list of several frames is not stored: read back, the list
+    // shows its master again and stays on, as it was saved.
+    const Arry* image = nullptr;
+    if (d_->localImage_.NumDims() == 2)
+        image = &d_->localImage_;
+    else if (!projectMode)
+        image = FindImageArray(LinkedSet());
+    ImageList& list = d_->list_;
+    const bool listShows = list.active && list.HasMaster() && list.Count() > 1;
+    if (!image && !listShows && d_->loadedImage_.NumDims() == 2 && LoadedOnDisplay())
+        image = &d_->loadedImage_;
+    // A master kept by a path whose file is gone is stored with its pixels.
+    for (MasterFrame* m : {&dark, &flat})
+        if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
+    int16_t arrays = int16_t(file.CountEntries(kXdfArray));
+    if (image) h.image = arrays++;
+    if (HasImage(dark) && !dark.KeptByPath()) h.dark = arrays++;
+    if (HasImage(flat) && !flat.KeptByPath()) h.flat = arrays++;
+    if (HasImage(bad)) h.badPixel = arrays++;
+    const Arry& regionArray = window.regions;
+    const bool regions = regionArray.NumDims() > 0 && regionArray.Count() > 0;
+    if (regions) h.regions = arrays++;
+    const bool align = d_->alignArray_.NumDims() == 2;
+    h.alignArray = align ? int16_t(arrays + 1) : 0;
+    if (HasImage(dark)) BoundedCopy(h.darkName, dark.name.Text());
+    if (HasImage(flat)) BoundedCopy(h.flatName, flat.name.Text());
+    h.packedFlags = PackMasterFlags(dark.flags, flat.flags);
+    h.biasWeight = bias.weight;
+    h.darkFlags = dark.flags;
+    h.flatFlags = flat.flags;
+    h.biasFlags =
+        bias.flags + (HasImage(bias) || !bias.path.IsEmpty() ? uint32_t{kMasterBiasPresent} : 0u);
+    h.texts = int16_t(file.CountEntries(kXdfText));
+    h.strings = int16_t(file.CountEntries(kXdfStringList));
+    if (list.Count() > 0) h.list = int16_t(file.CountEntries(kXdfImageFileList));
+    h.settings = int16_t(file.CountEntries(kXdfColorSettings));
+
+    if (const char* e = file.WriteFixedRecord(kXdfImageProcessing, &h, sizeof h, 0)) return e;
+    if (image)
+        if (const char* e = file.WriteArray(*image, 1, kImageArrayId)) return e;
+    // A master held as a plane is written as the records it stands for, made
+    // for the writing only.
+    Arry expanded;
+    if (h.dark >= 0)
+        if (const char* e = file.WriteArray(dark.image.RecordsFor(expanded), 1, kImageArrayId))
+            return e;
+    expanded.Reset();
+    if (h.flat >= 0)
+        if (const char* e = file.WriteArray(flat.image.RecordsFor(expanded), 1, kImageArrayId))
+            return e;
+    if (h.badPixel >= 0)
+        if (const char* e = file.WriteArray(bad.image, 1, kImageArrayId)) return e;
+    // An empty description is written as the default one, marked generated (id
+    // 1): other readers see what the image is, this document reads it back empty.
+    const bool generated = d_->description_.IsEmpty();
+    const std::string standard = generated ? DefaultDescription() : std::string();
+    if (const char* e = file.WriteText(generated ? standard.c_str() : d_->description_.Text(),
+                                       generated ? 1 : 0))
+        return e;
+    if (const char* e = file.WriteText(dark.path.Text(), 0)) return e;
+    if (const char* e = file.WriteText(flat.path.Text(), 0)) return e;
+    if (h.list >= 0) {
+        // A stored picture is what the document shows when it is read back, with
+        // the list off: the record says so, and the file written again from the
+        // reopened document is the same.
+        const bool listOn = list.active;
+        if (image) list.active = false;
+        const char* e = list.Write(file);
+        list.active = listOn;
+        if (e) return e;
+    }
+    // The image read from a file is stored as 16-bit pixels, and as the mosaic
+    // or grey picture its reader found: the stored settings say so, so that the
+    // image read back is decoded as it was shown.
+    ImageSettings& settings = *d_->settings_;
+    const uint16_t format = settings.format;
+    if (image == &d_->loadedImage_ && (d_->formatOverride_ & 1))
+        settings.format = LoadedImageFormat(format, uint32_t(d_->formatOverride_));
+    const char* settingsError = WriteImageSettings(settings, file);
+    settings.format = format;
+    if (settingsError) return settingsError;
+    NewStr strings;
+    for (const NewStr* t : {&bias.path, &dark.name, &flat.name, &bias.name, &bad.path, &bad.name})
+        strings.AppendItem(t->Text() ? t->Text() : "");
+    if (const char* e = file.WriteStringList(strings, 0)) return e;
+    if (regions)
+        if (const char* e = file.WriteArray(regionArray, 1, kRegionArrayId)) return e;
+    if (align)
+        if (const char* e = file.WriteArray(d_->alignArray_, 1, kAlignArrayId)) return e;
+    return nullptr;
+}
+
+const char* ImageDocument::ReadDim(xdfile& file, int32_t entry, int32_t mode,
+                                   DimWindowParts& window) {
+    ImageProcessingRecord h{};
+    std::memcpy(h.manualAlign, d_->manualAlign_, sizeof h.manualAlign);
+    const int32_t n = entry < 0 ? -1 : entry;
+    if (const char* e = ReadDimRecord(file, n, h)) return e;
+    if (h.size >= kImageProcessingRecordSize) {
+        std::memcpy(d_->manualAlign_, h.manualAlign, sizeof d_->manualAlign_);
+        UpgradeManualAlign(d_->manualAlign_);
+    }
+    d_->linkedDataSet_ = h.linkedDataSet;
+    window.zoom = h.zoom ? h.zoom : 256;
+    window.viewFlags = h.viewFlags;
+    MasterFrame& dark = d_->corrections_.dark;
+    MasterFrame& bias = d_->corrections_.bias;
+    MasterFrame& flat = d_->flatMaster_;
+    MasterFrame& bad = d_->badPixelMaster_;
+    for (MasterFrame* m : {&dark, &flat, &bias, &bad})
+        m->Clear();
+    d_->corrections_.darkTemperature = kNoTemperature;
+    dark.weight = h.darkWeight;
+    flat.weight = h.flatWeight;
+    UnpackMasterFlags(h.packedFlags, dark.flags, flat.flags);
+    d_->localImage_.Reset();
+    d_->loadedImage_.Reset();
+    d_->formatOverride_ = 0;
+    // An image that came with a link to a data set holds that set's values,
+    // to be read as the stored settings say.
+    bool linkImage = false;
+    if (h.image >= 0) {
+        if (const char* e = ReadPixelArray(file, h.image, d_->localImage_)) return e;
+        d_->settings_->procFlags &= uint16_t(~kProcComputedResult);
+        linkImage = h.linkedDataSet >= 0;
+    } else if (mode != 1 && h.linkedDataSet >= 0) {
+        // Without pixels of its own the record stands for the data set of that
+        // number in the same container (a project's sets), when it is there.
+        linkImage = ReadLinkedSetImage(file, h.linkedDataSet, d_->localImage_);
+    }
+    if (h.dark >= 0) {
+        if (const char* e = ReadPixelArray(file, h.dark, dark.image)) return e;
+        dark.name.Assign(std::string(h.darkName, strnlen(h.darkName, 80)).c_str());
+    }
+    if (h.flat >= 0) {
+        if (const char* e = ReadPixelArray(file, h.flat, flat.image)) return e;
+        flat.name.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+    }
+    if (h.badPixel >= 0)
+        if (const char* e = ReadBadPixelArray(file, h.badPixel, bad.image)) return e;
+    if (h.texts < 0) {
+        d_->description_.Assign(std::string(h.flatName, strnlen(h.flatName, 80)).c_str());
+    } else {
+        NewStr text;
+        if (const char* e = file.ReadString(h.texts, text)) return e;
+        const int32_t index = file.FindEntryIndex(h.texts, kXdfText);
+        const bool generated = index >= 0 && file.Entry(index)->id == 1;
+        d_->description_.Assign(generated ? nullptr : text.Text());
+        if (const char* e = file.ReadString(h.texts + 1, dark.path)) return e;
+        if (const char* e = file.ReadString(h.texts + 2, flat.path)) return e;
+    }
+    {
+        const ImageList empty;
+        d_->list_.Assign(empty);
+        d_->list_.active = false;
+    }
+    if (h.list >= 0)
+        if (const char* e = d_->list_.ReadRecord(file, h.list)) return e;
+    // Sub-records of a newer program ("") are skipped: the settings are taken.
+    if (h.settings >= 0)
+        if (const char* e = ReadImageSettings(*d_->settings_, file, h.settings); e && *e) return e;
+    if (h.strings >= 0) {
+        NewStr strings;
+        if (const char* e = file.ReadStringList(h.strings, strings)) return e;
+        NewStr* targets[6] = {&bias.path, &dark.name, &flat.name, &bias.name, &bad.path, &bad.name};
+        for (int32_t i = 0; i < 6; ++i)
+            if (const char* item = strings.ItemAt(i)) targets[i]->Assign(*item ? item : nullptr);
+        dark.flags = h.darkFlags;
+        flat.flags = h.flatFlags;
+        bias.flags = h.biasFlags & ~kMasterBiasPresent;
+        bad.weight = 0;
+    }
+    window.regions.Reset();
+    if (h.regions >= 0)
+        if (const char* e = ReadDoubleArray(file, h.regions, window.regions)) return e;
+    d_->alignArray_.Reset();
+    if (h.alignArray > 0)
+        if (const char* e = ReadDoubleArray(file, h.alignArray - 1, d_->alignArray_)) return e;
+    window.thirdSection = h.thirdSection;
+    window.activeSection = int32_t(h.activeSection) - 2;
+    if (h.list < 0 && (window.activeSection == 0 || window.activeSection == 1))
+        window.activeSection = -1;
+    if (d_->localImage_.NumDims() != 2) return nullptr;
+    d_->loadedImage_.Copy(d_->localImage_, 4);
+    d_->list_.active = false;
+    d_->sourceWidth_ = d_->localImage_.DimSize(0);
+    d_->sourceHeight_ = d_->localImage_.DimSize(1);
+    // A converting read keeps a link's values and their format as stored.
+    if (linkImage && mode == 2) return nullptr;
+    if (linkImage) {
+        // The set's values become the document's own 16-bit picture, as the
+        // stored format showed them; the link is kept as a former one.
+        Arry pixels;
+        if (!GetImageCopy(pixels, false, true) || pixels.NumDims() != 2) return kLinkImageError;
+        d_->localImage_.Swap(pixels);
+        d_->loadedImage_.Copy(d_->localImage_, 4);
+        d_->linkedDataSet_ = -h.linkedDataSet - 2;
+    }
+    d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatDataMask) | 1);
+    return nullptr;
+}
+
+void ImageDocument::AdoptDim(ImageDocument& read) {
+    std::memcpy(d_->manualAlign_, read.d_->manualAlign_, sizeof d_->manualAlign_);
+    d_->linkedDataSet_ = read.d_->linkedDataSet_;
+    Data& r = *read.d_;
+    for (auto [mine, from] : {std::pair{&d_->corrections_.dark, &r.corrections_.dark},
+                              std::pair{&d_->corrections_.bias, &r.corrections_.bias},
+                              std::pair{&d_->flatMaster_, &r.flatMaster_},
+                              std::pair{&d_->badPixelMaster_, &r.badPixelMaster_}}) {
+        mine->image.Swap(from->image);
+        mine->name = std::move(from->name);
+        mine->path = std::move(from->path);
+        mine->weight = from->weight;
+        mine->flags = from->flags;
+    }
+    d_->corrections_.darkTemperature = r.corrections_.darkTemperature;
+    d_->localImage_.Swap(r.localImage_);
+    d_->loadedImage_.Swap(r.loadedImage_);
+    d_->formatOverride_ = r.formatOverride_;
+    d_->sourceWidth_ = r.sourceWidth_;
+    d_->sourceHeight_ = r.sourceHeight_;
+    CopyImageSettings(*d_->settings_, r.ownSettings_);
+    d_->description_ = std::move(r.description_);
+    d_->list_.Assign(r.list_);
+    d_->alignArray_.Swap(r.alignArray_);
+    if (d_->localImage_.NumDims() == 2) CheckWeights();
 }

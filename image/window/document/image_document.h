@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct AlignSettings;
 class Arry;
 struct CorrectionData;
+struct DimWindowParts;
 struct ImageRect;
 class ImageList;
 class ImageListOwner;
@@ -23,6 +25,7 @@ class ImageSettings;
 class NewStr;
 class StarList;
 class VelquoData;
+class xdfile;
 
 class ImageDocument : public StarImageHost {
 public:
@@ -78,6 +81,12 @@ public:
     // (the program-wide options when it was set up).
     bool& ListFitsFlip();
     bool& ListOddCompatibility();
+    // The list dialog's options, kept in the settings as "AutoApplyList".
+    enum : uint16_t {
+        kListShowPaths = 0x10,           // lines with the full path
+        kListShowNumbers = 0x20,         // lines with the slot's number
+        kListMasterWithoutAsking = 0x40, // a new master keeps its alignment unasked
+    };
     uint16_t AutoApplyList() const;
     uint8_t StarListState() const;
     const NewStr& StarText() const;
@@ -128,6 +137,27 @@ public:
     void RecordImageSize(const int32_t values[6]);
     // Switches the use of a master on or off in the settings.
     void EnableMaster(int32_t kind, bool on);
+
+    // --- The image-processing record: *.dim files, the image windows of
+    // projects, the clipboard's "Bildbearbeitung" block.
+    // Reads record `entry` (-1: the one at the file's current entry) into this
+    // document and the window's parts of it into `window`. Mode 1 leaves a record
+    // without pixels without its linked set's image; mode 2 (a conversion) keeps
+    // a linked set's values and their format as stored. Null, or the error text
+    // with the document partly read: a record is read into a document of its
+    // own, which AdoptDim takes over once it was read whole.
+    const char* ReadDim(xdfile& file, int32_t entry, int32_t mode, DimWindowParts& window);
+    // Takes over what `read` read with ReadDim; `read` is left emptied.
+    void AdoptDim(ImageDocument& read);
+    // Writes the record and the records it names, with the window's parts. A
+    // project's record stores no linked data set's image (the project holds
+    // the set). An empty description is written as DefaultDescription, marked
+    // generated. Null, or the container's error text.
+    const char* WriteDim(xdfile& file, const DimWindowParts& window, bool projectMode);
+    // The description of an image that has none: the linked data set's name,
+    // else the file of the active list's master (and its frame); then the star
+    // text. Empty when none of them is there.
+    std::string DefaultDescription() const;
 
     // --- What the window adds: a document alone keeps these quiet.
     // The list is switched off; unless silent, a list that was on with entries

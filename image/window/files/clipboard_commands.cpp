@@ -20,7 +20,8 @@
 #include "image/stack/list/image_list_export.h"
 #include "image/stack/list/image_list_text.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/document/dim_record.h"
+#include "image/window/image_window.h"
 #include "image/window/master_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/compute_image.h"
@@ -360,9 +361,10 @@ bool PasteSettings(ImageWindow& view) {
     if (format == kClipBitmapView) {
         // The settings of a whole image-processing record.
         XtdClipbdFile clip(view.GetHandle(), kClipBitmapView);
-        BitmapView record;
+        ImageDocument record;
+        DimWindowParts parts;
         error = clip.OpenError();
-        if (!error) error = record.Files().ReadDim(clip, 0, 2);
+        if (!error) error = record.ReadDim(clip, 0, 2, parts);
         if (!error) CopyImageSettings(pasted, record.OwnSettings());
     } else {
         XtdClipbdFile clip(view.GetHandle(), format);
@@ -481,8 +483,9 @@ bool PasteImageList(ImageWindow& view) {
         XtdClipbdFile clip(view.GetHandle(), format);
         error = clip.OpenError();
         if (!error && format == kClipBitmapView) {
-            BitmapView record;
-            error = record.Files().ReadDim(clip, 0, 2);
+            ImageDocument record;
+            DimWindowParts parts;
+            error = record.ReadDim(clip, 0, 2, parts);
             if (!error) pasted.Assign(record.List());
         } else if (!error) {
             error = pasted.ReadRecord(clip, 0);

@@ -9,7 +9,8 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/document/dim_record.h"
+#include "image/window/image_window.h"
 #include "image/window/section_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/files/clipboard_commands.h"
@@ -69,8 +70,9 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
         // The record is read into a document of its own; only its image is taken.
         XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
         const char* error = clip.OpenError();
-        BitmapView record;
-        if (!error) error = record.Files().ReadDim(clip, 0, 2);
+        ImageDocument record;
+        DimWindowParts parts;
+        if (!error) error = record.ReadDim(clip, 0, 2, parts);
         if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
         if (error) {
             PasteError(view_.Frame(), error);

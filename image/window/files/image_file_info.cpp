@@ -8,13 +8,15 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/bitmap_view.h"
+#include "image/window/document/dim_record.h"
+#include "image/window/image_window.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "core/arrays/arry.h"
 #include "image/window/files/window_files.h"
 #include "image/window/files/image_texts.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/settings/profile_key.h"
+#include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/list_operations.h"
 
@@ -50,9 +52,12 @@ win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) 
         if (!error || !*error) error = WriteImageSettings(settings, clip);
         if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
     } else if (type == kXdfImageProcessing) {
-        BitmapView record;
-        error = record.Files().ReadDim(file, ordinal, 2);
-        if (!error) error = record.Files().WriteDim(clip, false);
+        ImageDocument record;
+        DimWindowParts parts;
+        error = record.ReadDim(file, ordinal, 2, parts);
+        // Written as the window writes it: without its pending first fit.
+        parts.viewFlags &= uint16_t(~kViewFitPending);
+        if (!error) error = record.WriteDim(clip, parts, false);
         if (!error)
             error = clip.CopyToClipboard(view.GetHandle(), record.Description().Text(),
                                          kClipBitmapView);

@@ -57,42 +57,7 @@ int32_t BadPixelCount(const MasterFrame& bad) {
     return n > 0 ? int32_t(n) : 0;
 }
 
-// The file name without its folder.
-const char* FileNamePart(const char* path) {
-    if (!path) return "";
-    const char* name = path;
-    for (const char* p = path; *p; ++p)
-        if (*p == '/' || *p == '\\') name = p + 1;
-    return name;
-}
-
 } // namespace
-
-std::string DefaultDescription(ImageWindow& view) {
-    std::string out;
-    char number[48];
-    const int32_t linked = view.LinkedDataSet();
-    const VelquoData* set = linked >= 0 && view.Client() ? view.Client()->At(linked) : nullptr;
-    if (set) {
-        const char* name = set->Name();
-        if (name && *name) {
-            std::snprintf(number, sizeof number, "D%d: ", linked + 1);
-            out = std::string(number) + name;
-        } else {
-            std::snprintf(number, sizeof number, "Datensatz %d", linked + 1);
-            out = number;
-        }
-    } else if (view.List().active && view.List().HasMaster()) {
-        const ImageListEntry* master = view.List().MasterEntry();
-        out = FileNamePart(view.List().MasterFileName());
-        if (master && master->frame != 0) {
-            std::snprintf(number, sizeof number, ", Frame %d: ", int32_t(master->frame));
-            out += number;
-        }
-    }
-    if (!view.StarText().IsEmpty()) out += std::string("\r\n") + view.StarText().Text();
-    return out;
-}
 
 std::string DescriptionAppended(ImageWindow& view, const char* text) {
     std::string out;
@@ -122,13 +87,13 @@ bool AppendChannelLetters(std::string& text, uint32_t bits) {
 }
 
 void WindowFiles::BuildDefaultDescription(std::string& out) {
-    out = DefaultDescription(view_);
+    out = view_.DefaultDescription();
 }
 
 void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
     if (flags & 1) {
         std::string d =
-            view_.Description().IsEmpty() ? DefaultDescription(view_) : view_.Description().Text();
+            view_.Description().IsEmpty() ? view_.DefaultDescription() : view_.Description().Text();
         if (!out.empty() && d.size() > 500) d.resize(500);
         out += d;
     }

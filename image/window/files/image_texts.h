@@ -8,10 +8,6 @@
 
 class ImageWindow;
 
-// The description a document without one is known by: the linked data set, else
-// the list's master file, then the star-detection text.
-std::string DefaultDescription(ImageWindow& view);
-
 // The window's description with a text appended: an empty description becomes
 // the default one first, and a text " (…)" after a description ending in ")"
 // joins its bracket as ", …)".

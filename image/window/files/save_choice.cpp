@@ -301,9 +301,9 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
     const int32_t zero[3] = {0, 0, 0};
     const int32_t* p = triple ? triple : zero;
     const int32_t t = p[0], o = p[1], e = p[2];
-    const int32_t what = o & 3;
-    if (what == 3) return 0;
-    const bool cut = (o & 0x80) != 0;
+    const int32_t what = o & kSaveImgWhatMask;
+    if (what == kSaveImgWhatMask) return 0;
+    const bool cut = (o & kSaveImgSectionOnly) != 0;
     const bool named = name && *name;
     if (what != 0) {
         const int32_t kind = what == 1 ? kMasterDark : kMasterFlat;
@@ -329,12 +329,12 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
     FileDialogData& data = view.ImageFiles();
     std::string target = named ? name : "";
     if (named) data.SetOverrideName(target.c_str());
-    const int32_t preset = (e >> 8) & 7;
+    const int32_t preset = (e >> kSaveImgFilterShift) & kSaveImgFilterMask;
     if (preset != 0) data.SetFilterIndex(preset);
     const char* text = view.Description().Text() ? view.Description().Text() : "";
     Arry raw;
     const Arry* source = nullptr;
-    if (o & 0x40) {
+    if (o & kSaveImgAsLoaded) {
         if (const Arry* shown = view.GetSourceArray()) {
             raw.Copy(*shown, 0);
             if (cut) view.SectionOps().CutToActiveSection(raw);
@@ -342,26 +342,26 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
         }
     }
     int32_t result = 0;
-    if ((o & 0x10) && preset == 0) {
+    if ((o & kSaveImgWeights) && preset == 0) {
         result = ExportWithWeights(view, data, t, source, text);
     } else {
         ImageExportRequest request;
         request.mode = t;
-        request.flags = (e & 0x10) ? 0x10 : 0;
-        // Bayer output: the mosaic with its stored matrix, or with bit 1 an
-        // image that is no mosaic rendered and encoded with the matrix of bits
-        // 2-3.
+        request.flags = (e & kSaveImgAlpha) ? kExportAlpha : 0;
+        // Bayer output: the mosaic with its stored matrix, or an image that is
+        // no mosaic rendered and encoded with the asked matrix.
         std::string bayerText = text;
         Arry encoded;
         const bool mosaic = (view.Settings().format & kFormatBayer) != 0;
-        if ((e & 1) && (e & 2) && !mosaic) {
+        if ((e & kSaveImgBayer) && (e & kSaveImgRenderBayer) && !mosaic) {
             if (!RenderForBayer(view, encoded)) {
                 data.SetOverrideName(nullptr);
                 return 0;
             }
-            EncodeAsBayer(encoded, (e >> 2) & 3, request, bayerText);
+            EncodeAsBayer(encoded, (e >> kSaveImgMatrixShift) & kSaveImgMatrixMask, request,
+                          bayerText);
             source = &encoded;
-        } else if ((e & 1) && source && mosaic) {
+        } else if ((e & kSaveImgBayer) && source && mosaic) {
             request.flags |= StoredBayerFlags(view);
             bayerText += " - als Bayerbild\n\r";
         }

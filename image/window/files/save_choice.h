@@ -28,6 +28,25 @@ SaveChoice& RememberedSaveChoice();
 // Runs the dialog and what its button asks; false when nothing was written.
 bool SaveWithChoice(ImageWindow& view);
 
+// SAVEIMG's second word: what and how.
+enum : int32_t {
+    kSaveImgWhatMask = 0x03,    // 0 the image, 1 the master dark, 2 the flat; 3 nothing
+    kSaveImgWeights = 0x10,     // the image with its weights (no preset format)
+    kSaveImgAsLoaded = 0x40,    // the source array, not the computed image
+    kSaveImgSectionOnly = 0x80, // cut to the active section
+};
+// SAVEIMG's third word: the output.
+enum : int32_t {
+    kSaveImgBayer = 0x01,       // a Bayer mosaic
+    kSaveImgRenderBayer = 0x02, // with kSaveImgBayer: an image that is no mosaic encoded
+    kSaveImgMatrixShift = 2,    // 2 bits: the matrix for kSaveImgRenderBayer
+    kSaveImgMatrixMask = 0x03,
+    kSaveImgAlpha = 0x10,    // the fourth words as alpha
+    kSaveImgFilterShift = 8, // 3 bits: the file dialog's preset filter, 0 none
+    kSaveImgFilterMask = 0x07,
+};
+
 // SAVEIMG: the name (empty: the file dialog asks) and the triple {export option
-// word, what and how, output word}; the export's result, 0 when nothing was written.
+// word, what and how (kSaveImg…), output word (kSaveImg…)}; the export's result,
+// 0 when nothing was written.
 int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* triple);

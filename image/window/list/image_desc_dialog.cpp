@@ -109,7 +109,9 @@ ImageList* ImageDescDialog::ShowEntry(int32_t slot) {
     type_ = int16_t(std::clamp(e.trans.order, 0, 4));
     SetDlgItemText(kMatchText, MatchText(e));
     std::string line;
-    FormatAlignment(e, nullptr, line, (uint32_t(slot) << 8) | 0x02 | 0x04);
+    FormatAlignment(e, nullptr, line,
+                    (uint32_t(slot) << kAlignLineNumberShift) | kAlignLineNumbered |
+                        kAlignLineNoName);
     SetDlgItemText(kEntryText, "Bilderlisteneintrag:\r\n" + line);
     EnableDlgItem(this, kNext, uint32_t(slot) + 1 < list->Count());
     EnableDlgItem(this, kPrevious, slot > 0);
@@ -164,7 +166,8 @@ bool ImageDescDialog::ApplyEntry(bool ask) {
     view_.MarkModified();
     // A new file is shown at once; changed coefficients only repaint.
     if (newFile)
-        view_.ListCommands().ShowListEntry(slot_, 0x20 | 0x40);
+        view_.ListCommands().ShowListEntry(slot_, WindowListCommands::kShowBySlot |
+                                                      WindowListCommands::kShowAgainEdited);
     else
         view_.Invalidate();
     return true;

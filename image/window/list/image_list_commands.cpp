@@ -2,6 +2,7 @@
 // removing entries by criteria, marking, selecting by deviation, shift or
 // rotation, restoring and fixing the order, and rating all matches.
 #include "image/window/list/image_list_commands.h"
+#include "image/stack/align/align_region.h"
 #include "image/stack/align/align_settings.h"
 
 #include "core/strings/new_str.h"
@@ -278,10 +279,11 @@ public:
         for (int32_t p = 0; p < int32_t(list.Count()); ++p) {
             const int32_t slot = list.FindByNumber(p);
             if (slot < 0) continue;
-            uint32_t flags = uint32_t(slot) << 8;
-            if (options & 0x10) flags |= 0x01;
-            if (options & 0x20) flags |= 0x02;
-            if (view_.ManualAlignSettings()[0] & 0x100) flags |= 0x08;
+            uint32_t flags = uint32_t(slot) << kAlignLineNumberShift;
+            if (options & ImageDocument::kListShowPaths) flags |= kAlignLineFullPath;
+            if (options & ImageDocument::kListShowNumbers) flags |= kAlignLineNumbered;
+            if (view_.ManualAlignSettings()[kManualWordOptions] & kManualSnapScale)
+                flags |= kAlignLineCompactScale;
             text.clear();
             FormatAlignment(*list.Entry(uint32_t(slot)), list.Name(uint32_t(slot)), text, flags);
             intptr_t state = list.Entry(uint32_t(slot))->IsMarked() ? intptr_t(kEntryChecked) : 0;
@@ -328,7 +330,8 @@ public:
         // The lines show the re-referenced alignments, or the master that
         // stayed when the change was declined.
         if (tagged < 0) return false;
-        view_.MasterOps().SelectMasterEntry(tagged, !(options & 0x40));
+        view_.MasterOps().SelectMasterEntry(tagged,
+                                            !(options & ImageDocument::kListMasterWithoutAsking));
         return true;
     }
 
@@ -339,7 +342,10 @@ public:
             // The line's entry as the list held it before the dialog's edits.
             const int32_t line = data ? *reinterpret_cast<const int32_t*>(data) : -1;
             const int32_t position = line >= 0 ? MapIndex(line) : -1;
-            return !view_.ListCommands().ShowListEntry(position, code == kReqSelect ? 4 : 20);
+            using L = WindowListCommands;
+            const uint32_t flags = code == kReqSelect ? L::kShowFollowAlignment
+                                                      : L::kShowFollowAlignment | L::kShowAgain;
+            return !view_.ListCommands().ShowListEntry(position, flags);
         }
         case kReqMenu:
             return FillMenu(*reinterpret_cast<win::Menu*>(data));
@@ -362,9 +368,9 @@ private:
         std::unique_ptr<win::Menu> loaded = win::Menu::Load(kImageListMenu);
         if (!loaded) return 0;
         menu = *loaded;
-        menu.CheckItem(kShowPaths, options & 0x10);
-        menu.CheckItem(kShowNumbers, options & 0x20);
-        menu.CheckItem(kMasterWithoutAsking, options & 0x40);
+        menu.CheckItem(kShowPaths, options & ImageDocument::kListShowPaths);
+        menu.CheckItem(kShowNumbers, options & ImageDocument::kListShowNumbers);
+        menu.CheckItem(kMasterWithoutAsking, options & ImageDocument::kListMasterWithoutAsking);
         return 1;
     }
 
@@ -372,11 +378,12 @@ private:
         switch (id) {
         case kShowPaths:
         case kShowNumbers:
-            options ^= id == kShowPaths ? 0x10 : 0x20;
+            options ^=
+                id == kShowPaths ? ImageDocument::kListShowPaths : ImageDocument::kListShowNumbers;
             Apply(box);
             return 2;
         case kMasterWithoutAsking:
-            options ^= 0x40;
+            options ^= ImageDocument::kListMasterWithoutAsking;
             Apply(nullptr);
             return 1;
         case kChangePath: {

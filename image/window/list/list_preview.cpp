@@ -36,18 +36,19 @@ std::string PreviewCaption(const ImageList& list, int32_t slot) {
 
 } // namespace
 
-// Flags: 0x20 the position is a slot; 0x10 or 0x40 show the entry again even
-// when it is on display already. A negative slot shows the main image.
+// A negative slot shows the main image.
 bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
     if (view_.PreviewEntry() == -1) {
         savedFormatWord_ = view_.Settings().format;
         savedWeightFlag_ = view_.HasWeights();
     }
-    const int32_t slot =
-        (flags & 0x20) ? position : (position >= 0 ? view_.List().FindByNumber(position) : -1);
-    if (!(flags & 0x50) && slot == view_.PreviewEntry() && slot >= 0) return true;
+    const int32_t slot = (flags & kShowBySlot)
+                             ? position
+                             : (position >= 0 ? view_.List().FindByNumber(position) : -1);
+    if (!(flags & (kShowAgain | kShowAgainEdited)) && slot == view_.PreviewEntry() && slot >= 0)
+        return true;
     if (slot >= 0 && uint32_t(slot) < view_.List().Count())
-        return view_.ListCommands().PreviewEntry(slot, (flags & 4) != 0);
+        return view_.ListCommands().PreviewEntry(slot, (flags & kShowFollowAlignment) != 0);
     if (view_.LocalImage().NumDims() > 0 || view_.LinkedDataSet() >= 0 ||
         !view_.List().HasMaster()) {
         const bool shown = EndPreview() || view_.PreviewEntry() == -1;

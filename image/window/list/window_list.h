@@ -27,6 +27,14 @@ public:
     // to keep.
     int32_t AskKeepSelection();
     // --- Showing list entries in place of the main image (list_preview.cpp).
+    // ShowListEntry's flags.
+    enum : uint32_t {
+        kShowFollowAlignment = 0x04, // the preview follows the entry's alignment
+        kShowWholeImage = 0x08,      // the alignment dialog's whole-image preview
+        kShowAgain = 0x10,           // show the entry even when it is on display
+        kShowBySlot = 0x20,          // the position is a slot
+        kShowAgainEdited = 0x40,     // the same, after the entry was edited
+    };
     bool ShowListEntry(int32_t position, uint32_t flags);
     bool EndPreview();
     void RestoreFollowedView(bool end);

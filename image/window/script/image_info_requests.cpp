@@ -138,7 +138,7 @@ bool AnswerObjectInfo(ImageWindow& view, int32_t s, int32_t i, double& result, N
     if (i == 0) {
         if (s == 0) {
             result = 0;
-            if (text) text->Assign(DefaultDescription(view).c_str());
+            if (text) text->Assign(view.DefaultDescription().c_str());
             return true;
         }
         if (s == 54) {

@@ -102,14 +102,14 @@ void SectionQuad(const ImageRect* r, int32_t height, double* q) {
 } // namespace
 
 bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
-    const bool cut = !(flags & 0x10);
-    const uint32_t mode =
-        (cut ? 0u : uint32_t{kCiWholeImage}) | ((flags & 8) ? uint32_t{kCiUndecoded} : 0u);
+    const bool cut = !(flags & kGetWhole);
+    const uint32_t mode = (cut ? 0u : uint32_t{kCiWholeImage}) |
+                          ((flags & kGetUndecoded) ? uint32_t{kCiUndecoded} : 0u);
     // The source: 0 the image, 1 the master dark, 2 the master flat, 3 by the
     // index (-2 flat, -1 dark, 0 the image, n list entry n).
-    int32_t source = flags & 3;
+    int32_t source = flags & kGetSourceMask;
     int32_t slot = -1;
-    if (source == 3) {
+    if (source == kGetSourceByIndex) {
         source = index == -2 ? 2 : index == -1 ? 1 : 0;
         if (index > 0) {
             slot = index - 1;
@@ -119,27 +119,27 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
     if (source == 1 || source == 2) {
         const MasterFrame* m = view_.Master(source == 1 ? kMasterDark : kMasterFlat);
         if (!m || m->IsEmpty()) return false;
-        if (source == 1 && (flags & 4) && (m->flags & kMasterRaw)) return false;
+        if (source == 1 && (flags & kGetAsStored) && (m->flags & kMasterRaw)) return false;
         m->image.CopyRecordsTo(target);
         if (cut) view_.SectionOps().CutToActiveSection(target);
     } else if (slot >= 0) {
         if (!ReadListEntryImage(view_, uint32_t(slot), target, false)) return false;
-        if (!(flags & 4)) {
+        if (!(flags & kGetAsStored)) {
             view_.DisplayOps().UpdateDisplay();
             if (!ComputeImage(view_, &target, mode | kCiGivenSource, nullptr)) return false;
         } else if (cut) {
             view_.SectionOps().CutToActiveSection(target);
         }
-    } else if (flags & 4) {
+    } else if (flags & kGetAsStored) {
         if (!view_.GetImageCopy(target, cut, true)) return false;
     } else {
         view_.DisplayOps().UpdateDisplay();
         if (!ComputeImage(view_, &target, mode, nullptr)) return false;
     }
-    const int32_t plane = (flags >> 6) & 7;
+    const int32_t plane = (flags >> kGetPlaneShift) & kGetPlaneMask;
     if (plane != 0) {
         TakePlane(target, plane <= 4 ? plane - 1 : 4);
-        if (flags & 0x200) {
+        if (flags & kGetPlaneScaled) {
             const int32_t n = target.Count();
             auto* p = reinterpret_cast<double*>(target.Data());
             for (int32_t i = 0; i < n; ++i)
@@ -173,8 +173,9 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     case 1:
     case 2:
         if (text)
-            text->Assign(view_.Description().IsEmpty() && s == 1 ? DefaultDescription(view_).c_str()
-                                                                 : view_.Description().Text());
+            text->Assign(view_.Description().IsEmpty() && s == 1
+                             ? view_.DefaultDescription().c_str()
+                             : view_.Description().Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
@@ -265,7 +266,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         case 0:
             if (text) {
                 const VelquoData* set = view_.LinkedSet();
-                text->Assign(set ? set->Name() : DefaultDescription(view_).c_str());
+                text->Assign(set ? set->Name() : view_.DefaultDescription().c_str());
             }
             return;
         case 40:
@@ -345,10 +346,16 @@ bool OpenDimOnRequest(ImageWindow& view, const char* name, int32_t record) {
     return view.FileOps().DimFileDone(error);
 }
 
-// SAVE and SAVEAS: the option in the low byte of `value`, the description flag
-// in the next; option 3 only marks the work as saved.
+// SAVE's and SAVEAS's value: the option in the low byte, the description flag
+// in the next.
+enum : int64_t {
+    kSaveDimByte = 0xFF,  // the option and the description flag take a byte each
+    kSaveDimOnlyMark = 3, // the option that only marks the work as saved
+    kSaveDimDescriptionShift = 8,
+};
+
 bool SaveDimOnRequest(ImageWindow& view, const char* name, int64_t value, bool newName) {
-    if ((value & 0xFF) == 3) {
+    if ((value & kSaveDimByte) == kSaveDimOnlyMark) {
         if (view.Frame()) view.Frame()->ModifiedState(0);
         return true;
     }
@@ -367,7 +374,8 @@ bool SaveDimOnRequest(ImageWindow& view, const char* name, int64_t value, bool n
         view.DimFiles().SetName(name, 0);
     }
     // The flag in the next byte asks for the description along with the name.
-    return view.FileOps().SaveDim(newName, ((value >> 8) & 0xFF) != 0);
+    return view.FileOps().SaveDim(newName,
+                                  ((value >> kSaveDimDescriptionShift) & kSaveDimByte) != 0);
 }
 
 } // namespace
@@ -561,20 +569,20 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
 bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
     const auto* block = static_cast<const SetDataBlock*>(blockPtr);
     const int32_t f = block ? block->flags : 0;
-    if (f & 0x80) {
+    if (f & kSetRedrawOnly) {
         view_.Redraw(false);
         return false;
     }
-    if ((f & 7) == 1 || (f & 7) == 2)
+    if ((f & kSetTargetMask) == 1 || (f & kSetTargetMask) == 2)
         return SetMasterRequest(source, f, block ? block->text : nullptr);
-    if ((f & 7) != 0) return false;
+    if ((f & kSetTargetMask) != 0) return false;
     if (block && block->text) {
         view_.Description().Assign(block->text);
         view_.UpdateTitle();
     }
-    // Bit 10: only the active section, when one restricts the image.
-    const ImageRect* section =
-        (f & 0x400) && view_.GetSourceArray() ? view_.SectionOps().GetActiveSection() : nullptr;
+    const ImageRect* section = (f & kSetSection) && view_.GetSourceArray()
+                                   ? view_.SectionOps().GetActiveSection()
+                                   : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
         if (view_.LocalImage().NumDims() == 2) return true;
@@ -585,7 +593,7 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         view_.SectionOps().SetActive(kept);
         return true;
     };
-    if (f & 0x10000) {
+    if (f & kSetFill) {
         // One number fills the local image or its section.
         if (!ensureLocal()) return false;
         const double value = source ? *static_cast<const double*>(source) : 0.0;
@@ -600,7 +608,7 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         view_.Redraw(true);
         view_.MarkModified();
     } else if (!source) {
-        if (!(f & 0x800)) {
+        if (!(f & kSetKeepWithout)) {
             view_.List().active = false;
             view_.LocalImage().Reset();
             view_.LoadedImage().Reset();
@@ -629,25 +637,26 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         copy.Copy(*static_cast<const Arry*>(source), 0);
         if (copy.NumDims() != 2) return false;
         view_.LocalImage().Swap(copy);
-        view_.UseLocalImage((f & 0x200) != 0, false);
+        view_.UseLocalImage((f & kSetKeepMasters) != 0, false);
     }
-    if ((f & 0x18) == 8) view_.Settings().format &= uint16_t(~kFormatBayer);
-    if ((f & 0x18) == 16)
+    if ((f & kSetBayerMask) == kSetNoBayer) view_.Settings().format &= uint16_t(~kFormatBayer);
+    if ((f & kSetBayerMask) == kSetBayer)
         view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
                                            kFormatBayer | (f & kFormatMatrixMask));
-    if (f & 0x100) view_.SetRedrawLevel(0);
+    if (f & kSetNoRedraw) view_.SetRedrawLevel(0);
     return true;
 }
 
 bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
-    const int32_t kind = (f & 7) == 1 ? kMasterDark : kMasterFlat;
-    if (f & 0x10000) return false; // a master takes no single number
+    const int32_t kind = (f & kSetTargetMask) == 1 ? kMasterDark : kMasterFlat;
+    if (f & kSetFill) return false; // a master takes no single number
     const auto* array = static_cast<const Arry*>(source);
     if (!array) {
-        if (!(f & 0x800)) RemoveMaster(view_, kind);
+        if (!(f & kSetKeepWithout)) RemoveMaster(view_, kind);
     } else {
-        const ImageRect* section =
-            (f & 0x400) && view_.GetSourceArray() ? view_.SectionOps().GetActiveSection() : nullptr;
+        const ImageRect* section = (f & kSetSection) && view_.GetSourceArray()
+                                       ? view_.SectionOps().GetActiveSection()
+                                       : nullptr;
         if (section) {
             if (!PasteMasterSection(view_, kind, *section, *array)) return false;
         } else {
@@ -664,7 +673,7 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
         view_.Description().Assign(text);
         view_.UpdateTitle();
     }
-    if (f & 0x100) view_.SetRedrawLevel(0);
+    if (f & kSetNoRedraw) view_.SetRedrawLevel(0);
     return true;
 }
 

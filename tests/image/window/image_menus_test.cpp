@@ -450,7 +450,8 @@ TEST_F(ImageMenusTest, ListDialogMarksAndRemovesEntries) {
     win::TestDriver::ReleaseModifiers();
     Settle();
     ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[1], "-0\t-0\t 0°   \t1.0x   \t     0\tm1.fits");
+    // The manual alignment snaps the scaling by default: a scale of 1 is left out.
+    EXPECT_EQ(lines[1], "-0\t-0\t 0°   \t     0\tm1.fits");
     ASSERT_EQ(list.Count(), 3u);
     EXPECT_STREQ(list.Name(2), names[2]);
     EXPECT_TRUE(list.Entry(1)->IsMarked());

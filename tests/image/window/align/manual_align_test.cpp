@@ -241,7 +241,7 @@ TEST_F(ManualAlignTest, ArrowKeysAndAClickMoveTheRegion) {
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
     // Without "Auto-Justage" the frame loads unsearched at its stored place.
-    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    view->ManualAlignSettings()[kManualWordOptions] &= uint16_t(~kManualAutoAdjust);
     std::vector<std::string> offsets;
     driver_.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
@@ -655,7 +655,7 @@ TEST_F(ManualAlignTest, TheStarFieldMatchPlacesTheRegion) {
     ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 40, 120, 30, 100);
-    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    view->ManualAlignSettings()[kManualWordOptions] &= uint16_t(~kManualAutoAdjust);
     std::string before, after, settings;
     driver_.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
@@ -834,7 +834,7 @@ TEST_F(ManualAlignTest, ARegionHalfBeyondTheFrameShowsTheMasterInTheDifference) 
     ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
-    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    view->ManualAlignSettings()[kManualWordOptions] &= uint16_t(~kManualAutoAdjust);
     std::string offset;
     // Master, difference and frame pictures, left and right of the middle.
     QColor left[3], right[3];
@@ -929,7 +929,7 @@ TEST_F(ManualAlignTest, AClickOnTheWholeFrameViewPlacesTheRegionThere) {
     ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
     SetSection(view->List(), 0, 50, 100, 40, 80);
-    view->ManualAlignSettings()[11] &= uint16_t(~kManualAutoAdjust);
+    view->ManualAlignSettings()[kManualWordOptions] &= uint16_t(~kManualAutoAdjust);
     std::vector<std::string> offsets;
     driver_.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);
@@ -981,7 +981,7 @@ TEST_F(ManualAlignTest, UnwarpingFitsATransformationOverTheFurtherRegions) {
             rect.y = AxisRange{y, 40, 1};
             RegionList::Append(view->SectionOps().Regions(), rect);
         }
-    view->ManualAlignSettings()[11] |= kManualDistortion;
+    view->ManualAlignSettings()[kManualWordOptions] |= kManualDistortion;
     bool enabled = false;
     driver_.OnNextModal([&](win::Window& w) {
         auto& dialog = static_cast<win::Dialog&>(w);

@@ -17,6 +17,7 @@
 #include "image/io/fits_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
+#include "image/window/document/dim_record.h"
 #include "image/window/view/image_commands.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
@@ -214,6 +215,29 @@ TEST_F(DimFileTest, SaveQuestionWritesADimThatReopensEqualRecordForRecord) {
                           << at << " of " << saved[i].bytes.size() << "/"
                           << rewritten[i].bytes.size();
         }
+
+    // A document without a window, as the clipboard's and the file
+    // information's conversions use one, reads the file with the window's
+    // parts apart and writes it again: the same records.
+    ImageDocument alone;
+    DimWindowParts parts;
+    {
+        xdfile in;
+        ASSERT_EQ(in.OpenFile(dim.c_str(), false), nullptr);
+        ASSERT_EQ(alone.ReadDim(in, 0, 2, parts), nullptr);
+        in.Close(false);
+    }
+    EXPECT_EQ(parts.zoom, 320);
+    EXPECT_EQ(parts.activeSection, 2);
+    EXPECT_EQ(std::string(alone.Description().Text()), "Mond");
+    const std::string copy = dir.filePath("kopie.dim").toStdString();
+    {
+        xdfile out;
+        ASSERT_EQ(out.CreateFile(copy.c_str(), 0, "Bildbearbeitung", true), nullptr);
+        ASSERT_EQ(alone.WriteDim(out, parts, false), nullptr);
+        ASSERT_EQ(out.Close(true), nullptr);
+    }
+    EXPECT_TRUE(Records(copy) == saved);
 }
 
 // The view's option bits travel in the record's header as the file format has

@@ -3,6 +3,7 @@
 // into the list, and the display switches of the lines.
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
+#include "image/stack/align/align_region.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
@@ -161,9 +162,30 @@ TEST_F(ImageListDialogTest, ContextMenuSwitchesPathsAndNumbers) {
     EXPECT_EQ(plain.find("/nacht/"), std::string::npos);
     EXPECT_NE(withPaths.find("/nacht/m1.fits"), std::string::npos);
     EXPECT_EQ(checked, "&Dateipfade anzeigen");
-    EXPECT_EQ(image->View()->AutoApplyList() & 0x10, 0x10);
+    EXPECT_EQ(image->View()->AutoApplyList() & ImageDocument::kListShowPaths,
+              ImageDocument::kListShowPaths);
     // The option is kept in the settings: later windows start without it again.
     image->View()->SetAutoApplyList(0);
+}
+
+// The lines follow the manual alignment's "Skalierung einrasten" option: with it
+// an unscaled entry's line leaves out the scaling of 1.
+TEST_F(ImageListDialogTest, SnappedScalingLeavesOutTheScaleOfOne) {
+    uint16_t& options = image->View()->ManualAlignSettings()[kManualWordOptions];
+    const uint16_t kept = options;
+    std::string plain, snapped;
+    for (std::string* line : {&plain, &snapped}) {
+        options =
+            line == &plain ? uint16_t(kept & ~kManualSnapScale) : uint16_t(kept | kManualSnapScale);
+        driver.OnNextModal([&](win::Window& w) {
+            *line = Lines(w)->GetString(0);
+            win::TestDriver::PressKey(w, Qt::Key_Escape);
+        });
+        OpenListDialog();
+    }
+    options = kept;
+    EXPECT_NE(plain.find("1.0x"), std::string::npos) << plain;
+    EXPECT_EQ(snapped.find("1.0x"), std::string::npos) << snapped;
 }
 
 // "Eintrag und Bilddatei löschen": the master's line cannot be deleted, a file with

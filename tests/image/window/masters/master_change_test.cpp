@@ -157,7 +157,7 @@ TEST_F(MasterChangeTest, ListDialogMakesTheTaggedLineTheMaster) {
 // "Master mit Doppelklick ohne Bestätigung" with only similarity transformations
 // of order 1: the change asks nothing.
 TEST_F(MasterChangeTest, WithoutConfirmationAndSimilaritiesNothingIsAsked) {
-    view->SetAutoApplyList(0x40);
+    view->SetAutoApplyList(ImageDocument::kListMasterWithoutAsking);
     ChooseInListDialog(2);
     EXPECT_TRUE(driver.Boxes().empty());
     EXPECT_EQ(view->List().master, 2);
@@ -168,7 +168,7 @@ TEST_F(MasterChangeTest, WithoutConfirmationAndSimilaritiesNothingIsAsked) {
 // "Bild als Master wählen" of the lines' menu (the menu button) tags the
 // selected line like the double click.
 TEST_F(MasterChangeTest, TheListMenuChoosesTheSelectedLineAsMaster) {
-    view->SetAutoApplyList(0x40);
+    view->SetAutoApplyList(ImageDocument::kListMasterWithoutAsking);
     driver.OnNextModal([this](win::Window& w) {
         auto* box =
             dynamic_cast<win::ListBox*>(static_cast<win::Dialog&>(w).GetDlgItem(kListDialogLines));
@@ -278,7 +278,7 @@ TEST_F(MasterChangeTest, WithoutAMasterTheImageOnDisplayIsAskedFor) {
 // A new master whose file cannot be read is reported and the list stays as it
 // was (the master, the alignments, the sections).
 TEST_F(MasterChangeTest, AnUnreadableNewMasterLeavesTheListAsItWas) {
-    view->SetAutoApplyList(0x40);
+    view->SetAutoApplyList(ImageDocument::kListMasterWithoutAsking);
     view->List().SetEntry(1, (paths[1] + ".fehlt").c_str());
     const std::vector<ImageListEntry> before = Entries();
     ChooseInListDialog(1);
