@@ -238,7 +238,7 @@ TEST_F(PlotFrameTest, APlotsFileNameStaysInItsCaptionThroughTheProject) {
     EXPECT_EQ(plot->Parent()->GetWindowText(), caption);
 
     win::TestDriver driver;
-    if (client->Projects().ProjectModified()) driver.AnswerNextBox(win::IDYES);
+    EXPECT_FALSE(client->Projects().ProjectModified());
     ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
     PlotFrame* restored = nullptr;
     for (DMDIChild* w : client->Windows().DocumentWindows())
