@@ -88,14 +88,8 @@ TEST_F(PlotProgramTest, APlotFromItsFileComesBackFromTheProjectWithTheFilesName)
     ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
-    // "Das aktuelle Projekt enthält ungesicherte Daten!" may come first (the
-    // real program counts a window as changed after the save): not saved again.
-    const QString question = session.WaitForWindow("^Projekt mit_plotdatei\\.dpr$", 3000);
-    if (!question.isEmpty()) {
-        ASSERT_TRUE(session.Focus(question));
-        ASSERT_TRUE(session.Keys({"alt+n"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Projekt mit_plotdatei\\.dpr$")) << ShownWindows();
-    }
+    // The keys reach the command window, whose text they leave as it was saved:
+    // no question about unsaved data comes before the dialog.
     ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Type(project));
     ASSERT_TRUE(session.Keys({"Return"}));
