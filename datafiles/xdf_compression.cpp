@@ -84,6 +84,8 @@ uint64_t FullBlockBytes(const Arry& array) {
 
 // How often a caller waiting for the other cores has its progress tick called.
 constexpr std::chrono::milliseconds kTickInterval{100};
+// The bytes of a precompressed stream written between two progress ticks.
+constexpr size_t kTickedWritePart = size_t(4) << 20;
 
 // Runs `work` on `threads` threads and returns when every one has ended. Without
 // a tick the calling thread is one of them; with one it only waits and calls the
@@ -175,9 +177,15 @@ int32_t xdfile::WriteDeflated(const void* data, uint64_t length, uint64_t* store
         const Precompressed block = std::move(made->second);
         precompressed.erase(made);
         if (block.length == length && block.level == CompressionLevel()) {
-            if (const int32_t code =
-                    WriteChecked(block.stream.data(), uint32_t(block.stream.size())))
-                return code;
+            // A large stream goes out in parts, with the progress tick between.
+            const unsigned char* part = block.stream.data();
+            for (size_t left = block.stream.size(); left > 0;) {
+                const size_t n = std::min(left, kTickedWritePart);
+                if (const int32_t code = WriteChecked(part, uint32_t(n))) return code;
+                part += n;
+                left -= n;
+                if (left > 0 && progressTick) progressTick();
+            }
             *stored = block.stream.size();
             return 0;
         }

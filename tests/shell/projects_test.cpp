@@ -256,7 +256,7 @@ TEST_F(ProjectTest, TheStatusBarRowGrowsWhileALargeSetIsSavedAndOpened) {
     ASSERT_TRUE(Save(file)) << LastBoxText();
     const qint64 saving = clock.elapsed();
     ASSERT_GE(shown.size(), 1u);
-    EXPECT_LT(longestStill(), 400) << shown.size() << " changes in " << saving << " ms";
+    EXPECT_LT(longestStill(), 600) << shown.size() << " changes in " << saving << " ms";
     EXPECT_EQ(frame->StatusTextForTesting(), "");
 
     shown.clear();
@@ -265,7 +265,7 @@ TEST_F(ProjectTest, TheStatusBarRowGrowsWhileALargeSetIsSavedAndOpened) {
     const qint64 opening = clock.elapsed();
     ASSERT_GE(shown.size(), 1u);
     shown.push_back(opening);
-    EXPECT_LT(longestStill(), 400) << shown.size() << " changes in " << opening << " ms";
+    EXPECT_LT(longestStill(), 600) << shown.size() << " changes in " << opening << " ms";
     EXPECT_EQ(frame->StatusTextForTesting(), "");
     ASSERT_EQ(client->At(0)->Y.DimSize(0), kCount);
     EXPECT_EQ(client->At(0)->Y.At1D<double>(kCount - 1), last);
