@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -80,6 +82,52 @@ uint64_t FullBlockBytes(const Arry& array) {
     return elements * uint64_t(array.ElemSize());
 }
 
+// How often a caller waiting for the other cores has its progress tick called.
+constexpr std::chrono::milliseconds kTickInterval{100};
+// The bytes of a precompressed stream written between two progress ticks.
+constexpr size_t kTickedWritePart = size_t(4) << 20;
+
+// Runs `work` on `threads` threads and returns when every one has ended. Without
+// a tick the calling thread is one of them; with one it only waits and calls the
+// tick every kTickInterval, so that a caller's progress moves also while a single
+// large block is deflated.
+template <typename Work>
+void RunOnThreads(size_t threads, Work& work, const std::function<void()>& tick) {
+    std::vector<std::thread> pool;
+    if (!tick) {
+        for (size_t t = 1; t < threads; ++t)
+            pool.emplace_back(work);
+        work();
+    } else {
+        std::mutex lock;
+        std::condition_variable ended;
+        size_t running = threads;
+        for (size_t t = 0; t < threads; ++t) {
+            try {
+                pool.emplace_back([&] {
+                    work();
+                    std::lock_guard<std::mutex> held(lock);
+                    --running;
+                    ended.notify_all();
+                });
+            } catch (const std::system_error&) {
+                std::lock_guard<std::mutex> held(lock);
+                --running;
+            }
+        }
+        // No thread to be had: the caller does the work itself.
+        if (pool.empty()) work();
+        std::unique_lock<std::mutex> held(lock);
+        while (!ended.wait_for(held, kTickInterval, [&] { return running == 0; })) {
+            held.unlock();
+            tick();
+            held.lock();
+        }
+    }
+    for (std::thread& t : pool)
+        t.join();
+}
+
 } // namespace
 
 void xdfile::PrecompressArrays(const std::vector<const Arry*>& arrays) {
@@ -118,12 +166,7 @@ void xdfile::PrecompressArrays(const std::vector<const Arry*>& arrays) {
     };
     const size_t threads =
         std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t)
-        pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool)
-        t.join();
+    RunOnThreads(threads, work, progressTick);
 }
 
 int32_t xdfile::WriteDeflated(const void* data, uint64_t length, uint64_t* stored) {
@@ -134,9 +177,15 @@ int32_t xdfile::WriteDeflated(const void* data, uint64_t length, uint64_t* store
         const Precompressed block = std::move(made->second);
         precompressed.erase(made);
         if (block.length == length && block.level == CompressionLevel()) {
-            if (const int32_t code =
-                    WriteChecked(block.stream.data(), uint32_t(block.stream.size())))
-                return code;
+            // A large stream goes out in parts, with the progress tick between.
+            const unsigned char* part = block.stream.data();
+            for (size_t left = block.stream.size(); left > 0;) {
+                const size_t n = std::min(left, kTickedWritePart);
+                if (const int32_t code = WriteChecked(part, uint32_t(n))) return code;
+                part += n;
+                left -= n;
+                if (left > 0 && progressTick) progressTick();
+            }
             *stored = block.stream.size();
             return 0;
         }
@@ -346,14 +395,23 @@ struct xdfile::InflatePool {
         while (waiting > kWaitingLimit && RunOne(held)) {
         }
     }
-    // Waits for every job (running the waiting ones itself) and ends the workers;
-    // the first failure's code in file order.
-    int32_t End() {
+    // Waits for every job and ends the workers; the first failure's code in file
+    // order. The reader runs waiting jobs itself, unless it has a tick to call
+    // every kTickInterval and workers to leave them to.
+    int32_t End(const std::function<void()>& tick) {
         {
             std::unique_lock<std::mutex> held(lock);
-            while (RunOne(held)) {
-            }
-            done.wait(held, [&] { return finished == jobs.size(); });
+            auto ticked = [&] {
+                if (!tick) return;
+                held.unlock();
+                tick();
+                held.lock();
+            };
+            if (!tick || workers.empty())
+                while (RunOne(held))
+                    ticked();
+            while (!done.wait_for(held, kTickInterval, [&] { return finished == jobs.size(); }))
+                ticked();
             ending = true;
         }
         work.notify_all();
@@ -373,7 +431,7 @@ struct xdfile::InflatePool {
 };
 
 void xdfile::InflatePoolEnd::operator()(InflatePool* pool) const {
-    pool->End();
+    pool->End({});
     delete pool;
 }
 
@@ -385,7 +443,7 @@ void xdfile::BeginParallelInflate() {
 int32_t xdfile::EndParallelInflate() {
     if (!inflatePool) return 0;
     // Ended twice does no harm: the second end finds no jobs and no workers.
-    const int32_t code = inflatePool->End();
+    const int32_t code = inflatePool->End(progressTick);
     inflatePool.reset();
     return code;
 }

@@ -8,6 +8,7 @@
 #include "datafiles/xdf_object_list.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -249,6 +250,10 @@ public:
     // create and destruction end a parallel inflation still running.
     void BeginParallelInflate();
     int32_t EndParallelInflate();
+    // Called now and then (about ten times a second) on the calling thread while
+    // PrecompressArrays and EndParallelInflate wait for the other cores, so that
+    // a long save or load can show its progress; empty calls nothing.
+    void SetProgressTick(std::function<void()> tick) { progressTick = std::move(tick); }
 
     // The directory.
     uint32_t Current() const { return current; }
@@ -302,6 +307,7 @@ protected:
         std::vector<unsigned char> stream;
     };
     std::unordered_map<const void*, Precompressed> precompressed;
+    std::function<void()> progressTick;
     // The workers and blocks of a parallel inflation (null when none runs).
     struct InflatePool;
     struct InflatePoolEnd {

@@ -71,6 +71,22 @@ constexpr win::WPARAM kRunFileKey = 17;
 // PAUSE or a message box waits (keys typed during a run wait in the frame's held
 // keys and do not get here before it ends), and dropped files go to the frame.
 class CmdEditWidget : public CmdTextView {
+    // Whether the key types a character or takes one away: only such keys change
+    // the window. Ctrl, Shift or an arrow key alone (as Strg+Umschalt+O begins)
+    // leave the project as it was saved.
+    static bool TypesOrDeletes(const QKeyEvent& event) {
+        switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Tab:
+            return true;
+        default:
+            return !event.text().isEmpty();
+        }
+    }
+
 public:
     explicit CmdEditWidget(CmdFrame* frame) : frame_(frame) {}
 
@@ -83,7 +99,7 @@ protected:
             frame_->OnEscape();
             return;
         }
-        frame_->ModifiedState(1);
+        if (TypesOrDeletes(*event)) frame_->ModifiedState(1);
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             if (event->modifiers() & Qt::ControlModifier) {
                 frame_->InsertLineBreak();

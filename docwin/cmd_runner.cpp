@@ -298,6 +298,7 @@ bool CmdRunner::OpenSource(const char* name) {
         return false;
     }
     PushSource(std::move(content));
+    current_->name = name;
     return true;
 }
 
@@ -428,6 +429,19 @@ void CmdRunner::AppendAnswer(const char* text) {
     if (answerOpen_ && length > 0 && text[length - 1] == '\n') answerOpen_ = false;
 }
 
+namespace {
+
+// "in Befehlsdatei: name, Zeile n" for the line that begins at `start` of a
+// file's source (its first line is line 1).
+std::string FileLineText(const CmdSource& source, int32_t start) {
+    const size_t end = std::min(source.text.size(), size_t(std::max(start, 0)));
+    const auto breaks =
+        std::count(source.text.begin(), source.text.begin() + std::ptrdiff_t(end), '\n');
+    return "\r\n in Befehlsdatei: " + source.name + ", Zeile " + std::to_string(breaks + 1);
+}
+
+} // namespace
+
 int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     if (access_) access_->ClearModified();
     const bool savedEcho = echo_;
@@ -447,9 +461,12 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
     } held{*this};
     static const CmdLine kNoLine;
     const CmdLine* current = &kNoLine;
+    // Where the current line begins in its source, for naming it after a failure.
+    int32_t currentStart = 0;
     while (current_ && result >= 0) {
         held.Take(current_.get());
         current = &NextLine(*current_);
+        currentStart = current_->linePos;
         const CmdLine& line = *current;
         const CmdSource& in = *current_;
         if (line.empty() && in.eof) {
@@ -521,6 +538,10 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
         host_->AppendOutput(current->text.c_str());
         host_->Activate();
     }
+    // A command file's failure names the file and the line, which the echo and
+    // the line's text alone do not tell in a file of many alike lines.
+    if (result < 0 && result != kRunEnded && held.source && !held.source->name.empty())
+        host_->AppendOutput(FileLineText(*held.source, currentStart).c_str());
     if (!quiet || echo_ || (result < 0 && result != kRunEnded)) {
         host_->NewLine();
         host_->ShowPrompt();

@@ -124,6 +124,8 @@ struct CmdLine {
 // included).
 struct CmdSource {
     std::string text;
+    // The command file's name; empty for a typed text.
+    std::string name;
     int32_t pos = 0;
     bool eof = false;
     bool fail = false;

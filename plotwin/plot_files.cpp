@@ -289,6 +289,7 @@ void PlotWindow::CmNewPlot() {
     RemoveAllDiagrams();
     undoList.Clear();
     boundToFile = 0;
+    fileInCaption = 0;
     ReadPlotDefaults();
     title[0] = 0;
     OnDiagramChanged(nullptr);

@@ -425,7 +425,7 @@ void PlotWindow::Paint(DC& dc, bool erase) {
 const char* PlotWindow::MakeCaption(const char* text, bool withDiagram) {
     static char buffer[kCaptionSize];
     std::string prefix;
-    if (!text && boundToFile) {
+    if (!text && (boundToFile || fileInCaption)) {
         const size_t slash = plotFileName.find_last_of("/\\");
         prefix = plotFileName.substr(slash == std::string::npos ? 0 : slash + 1, 76) + ": ";
     } else if (text) {

@@ -338,6 +338,11 @@ public:
     // The plot's file and whether the plot was loaded from or saved to it.
     std::string plotFileName;
     uint8_t boundToFile = 0;
+    // The caption names the plot's file: set while the plot is bound to it, and
+    // kept when a project's save unbinds the plot or a project re-makes it, so
+    // that the person still sees which file the plot came from; a new plot
+    // clears it.
+    uint8_t fileInCaption = 0;
     // The selector of the exported metafiles.
     FileDialogData metafileFile;
 

@@ -45,6 +45,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <fcntl.h>
@@ -65,6 +66,21 @@ constexpr const char* kNotAProject = "Die Datei enthält kein Velquo-Projekt!";
 constexpr const char* kWriteCaption = "Fehler beim Schreiben der Projekt-Datei";
 constexpr const char* kLoadingText = "Projekt wird geladen ";
 constexpr const char* kSavingText = "Projekt wird gespeichert";
+
+// The container calls the tick while other cores deflate or inflate its arrays,
+// for as long as the scope lives.
+class ProgressTickScope {
+public:
+    ProgressTickScope(xdfile& file, std::function<void()> tick) : file_(file) {
+        file_.SetProgressTick(std::move(tick));
+    }
+    ~ProgressTickScope() { file_.SetProgressTick({}); }
+    ProgressTickScope(const ProgressTickScope&) = delete;
+    ProgressTickScope& operator=(const ProgressTickScope&) = delete;
+
+private:
+    xdfile& file_;
+};
 constexpr int32_t kInitialCounters[kCntCount] = {100, 15302, 5102, 5202, 5302, 10302, 20302};
 // The project kind of each counter.
 constexpr int32_t kCounterKind[kCntCount] = {0, 1, 2, 3, 4, 5, 8};
@@ -678,6 +694,10 @@ const char* ClientProjects::WriteProjectFile(XtdDataFile& file,
                                              const std::vector<DMDIChild*>& windows,
                                              bool withRecent) {
     file.SetFileKind(kProjectFileKind);
+    // The row shows at once and grows while the arrays are deflated, also when
+    // one large set takes most of the time.
+    ProjectProgress(kSavingText, true);
+    const ProgressTickScope ticking(file, [this] { ProjectProgress(kSavingText, false); });
     // The chain is walked once: looking each set up by its number would walk it
     // again for every set.
     std::vector<std::pair<const VelquoData*, int32_t>> sets;
@@ -842,7 +862,9 @@ const char* ClientProjects::ReadProjectFile(XtdDataFile& file, LoadedProject& p,
     }
     int32_t highest = -1;
     // The data sets' deflated arrays are inflated on all cores while their records
-    // are read; nothing looks at their values before the end below.
+    // are read; nothing looks at their values before the end below, while which
+    // the row grows on.
+    const ProgressTickScope ticking(file, [this] { ProjectProgress(kLoadingText, false); });
     file.BeginParallelInflate();
     for (int32_t i = 0; i < p.header.setRecords; ++i) {
         ProjectProgress(kLoadingText, false);

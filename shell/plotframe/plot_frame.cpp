@@ -81,7 +81,10 @@ void PlotFrame::SetupWindow() {
 }
 
 bool PlotFrame::ModifiedState(int32_t code) {
-    if (code == -4 && plot_) plot_->boundToFile = 0;
+    if (code == -4 && plot_) {
+        plot_->fileInCaption |= plot_->boundToFile;
+        plot_->boundToFile = 0;
+    }
     return DMDIChild::ModifiedState(code);
 }
 
@@ -103,7 +106,10 @@ void PlotFrame::ProjectInfo(ProjectWindowRecord& record) {
 const char* PlotFrame::WriteProjectRecord(xdfile& file) {
     if (!plot_) return kPlotCreateFailed;
     if (const char* error = plot_->WritePlot(file)) return error;
-    return file.WriteFileName(plot_->plotFileName.c_str(), plot_->boundToFile != 0);
+    // The entry's flag says whether the caption names the file; a reader binds
+    // no plot re-made from a project to it whatever the flag says.
+    return file.WriteFileName(plot_->plotFileName.c_str(),
+                              plot_->boundToFile != 0 || plot_->fileInCaption != 0);
 }
 
 const char* PlotFrame::ReadProjectRecord(const ProjectWindowRecord& record, xdfile& file) {
@@ -129,7 +135,10 @@ const char* PlotFrame::ReadProjectRecord(const ProjectWindowRecord& record, xdfi
         }
     }
     // The plot file's name follows the plot's diagrams: the first file-name entry
-    // behind the plot record. A plot re-made from a project is never bound to it.
+    // behind the plot record. A plot re-made from a project is never bound to it
+    // (the project's copy may differ from the file, which its save therefore
+    // does not overwrite unasked), but one that came from its file keeps the
+    // file's name in its caption.
     for (uint32_t i = uint32_t(plotEntry) + 1; i <= file.LastIndex(); ++i) {
         if (file.GetEntryType(i) == kXdfView) break;
         if (file.GetEntryType(i) != kXdfText) continue;
@@ -138,6 +147,7 @@ const char* PlotFrame::ReadProjectRecord(const ProjectWindowRecord& record, xdfi
         bool flag = false;
         if (const char* error = file.ReadFileName(-1, name, &flag)) return error;
         plot_->plotFileName = name.Text() ? name.Text() : "";
+        plot_->fileInCaption = flag && !plot_->plotFileName.empty();
         break;
     }
     plot_->boundToFile = 0;

@@ -485,6 +485,21 @@ TEST_F(CmdFrameTest, ObjectRequestsGoToTheClientWithTheirSubKinds) {
 // What COPY put on the clipboard comes back through PASTE typed in the command
 // window line by line, value for value: an array into a number variable (which
 // becomes an array), a text into a string variable.
+// Only keys that type or delete change the window: Ctrl, Shift, Alt or moving
+// the caret alone (as Strg+Umschalt+O begins) leave the saved project unchanged.
+TEST_F(CmdFrameTest, OnlyKeysThatTypeOrDeleteChangeTheWindow) {
+    window->ModifiedState(-4);
+    for (int key : {int(Qt::Key_Control), int(Qt::Key_Shift), int(Qt::Key_Alt), int(Qt::Key_Left),
+                    int(Qt::Key_End)})
+        Key(key);
+    EXPECT_FALSE(window->ModifiedState(-3));
+    Type("1");
+    EXPECT_TRUE(window->ModifiedState(-3));
+    window->ModifiedState(-4);
+    Key(Qt::Key_Backspace);
+    EXPECT_TRUE(window->ModifiedState(-3));
+}
+
 TEST_F(CmdFrameTest, PasteTypedInTheWindowBringsBackWhatCopyPut) {
     struct Line {
         const char* statement;

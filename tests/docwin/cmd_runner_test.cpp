@@ -35,6 +35,17 @@ public:
     bool goOnAfterLongLine = false;
 };
 
+// A command file of `text` in /tmp; its name, empty when it cannot be written.
+std::string TempCommandFile(const std::string& text) {
+    char name[] = "/tmp/velquo_runner_XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) return {};
+    const bool written = write(fd, text.data(), text.size()) == ssize_t(text.size());
+    close(fd);
+    if (!written) unlink(name);
+    return written ? name : std::string();
+}
+
 class CmdRunnerTest : public ::testing::Test {
 protected:
     void SetUp() override { ClearCommandVariables(3); }
@@ -168,6 +179,41 @@ TEST_F(CmdRunnerTest, ErrorWithEchoOffNamesTheLine) {
     EXPECT_TRUE(runner.Stopped());
 }
 
+// A command file's failure names the file and the line it stands on (a line
+// joined by a backslash counts from its first physical line), with echo on and
+// off; a typed text has no file to name.
+TEST_F(CmdRunnerTest, AFailingCommandFileNamesItsFileAndLine) {
+    struct Case {
+        const char* text;
+        bool echo;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {"VAR A\r\nA = 1\r\nA = SINN(2)\r\n?7\r\n", false, 3},
+        {"VAR A\nA = 1\nA = SINN(2)\n?7\n", true, 3},
+        {"?1\n?2 + \\\n  3\n?1+\n", false, 4},
+        {"IF(1) {\n?1\n", false, 2},
+    };
+    for (const Case& c : cases) {
+        const std::string name = TempCommandFile(c.text);
+        ASSERT_FALSE(name.empty());
+        window.output.clear();
+        runner.SetEcho(c.echo);
+        ASSERT_TRUE(runner.OpenSource(name.c_str()));
+        EXPECT_LT(runner.RunSources(true, false), 0);
+        const std::string named =
+            std::string("\r\n in Befehlsdatei: ") + name + ", Zeile " + std::to_string(c.line);
+        EXPECT_NE(window.output.find(named), std::string::npos) << c.text << "\n" << window.output;
+        EXPECT_EQ(window.output.find("?7"), std::string::npos) << window.output;
+        unlink(name.c_str());
+    }
+    window.output.clear();
+    runner.SetEcho(false);
+    Run("?1\n?1+");
+    EXPECT_NE(window.output.find("in Zeile: ?1+"), std::string::npos) << window.output;
+    EXPECT_EQ(window.output.find("Befehlsdatei"), std::string::npos) << window.output;
+}
+
 TEST_F(CmdRunnerTest, EchoShowsStatementsCommentsAndBracesButNotAtLines) {
     runner.SetEcho(true);
     Run("VAR AB; AB=1; // set\n@?7\nIF(1) {\n?AB\n}");
@@ -245,17 +291,14 @@ TEST_F(CmdRunnerTest, MissingCommandFileIsNotRun) {
 }
 
 TEST_F(CmdRunnerTest, CommandFileWithCrLfLinesRuns) {
-    char name[] = "/tmp/velquo_runner_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    const std::string text = "VAR I\r\nI=0\r\nWHILE(I<2) {\r\n?I\r\nI=I+1\r\n}\r\n";
-    ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-    close(fd);
+    const std::string name =
+        TempCommandFile("VAR I\r\nI=0\r\nWHILE(I<2) {\r\n?I\r\nI=I+1\r\n}\r\n");
+    ASSERT_FALSE(name.empty());
     runner.SetEcho(false);
-    ASSERT_TRUE(runner.OpenSource(name));
+    ASSERT_TRUE(runner.OpenSource(name.c_str()));
     EXPECT_EQ(runner.RunSources(true, true), kRunEnded);
     EXPECT_EQ(window.output, "01");
-    unlink(name);
+    unlink(name.c_str());
 }
 
 // A window whose PAUSE handler starts a nested text, as a line typed while a
@@ -450,16 +493,12 @@ TEST(CmdRunnerWithoutWindow, EchoedCommandFileLoopsShowEveryPassAsStatementBySta
             window.runner = &runner;
             std::string body = c.body;
             body.replace(body.find('%'), 1, spoiled ? "@ZZ = ECHO(-1)\n" : "");
-            char name[] = "/tmp/velquo_echo_XXXXXX";
-            const int fd = mkstemp(name);
-            ASSERT_GE(fd, 0);
-            const std::string text =
-                std::string(spoiled ? "VAR ZZ\n" : "@VAR ZZ\n") + c.head + body;
-            ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
-            close(fd);
-            ASSERT_TRUE(runner.OpenSource(name));
+            const std::string name =
+                TempCommandFile(std::string(spoiled ? "VAR ZZ\n" : "@VAR ZZ\n") + c.head + body);
+            ASSERT_FALSE(name.empty());
+            ASSERT_TRUE(runner.OpenSource(name.c_str()));
             EXPECT_EQ(runner.RunSources(true, false), kRunEnded) << window.output;
-            unlink(name);
+            unlink(name.c_str());
             EXPECT_EQ(NumberVariableCmdRunner("S"), c.sum);
             EXPECT_EQ(NumberVariableCmdRunner("I"), 60);
             shown[spoiled] = window.output;

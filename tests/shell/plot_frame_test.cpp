@@ -217,6 +217,55 @@ TEST_F(PlotFrameTest, NumberedPlotsForwardSettingsAndUnbindOnProjectSave) {
     EXPECT_EQ(b->boundToFile, 0);
 }
 
+// A plot bound to its file (as after loading or saving loglog.dgm) keeps the
+// file's name in its caption after the project's save unbound it, and brings it
+// back from the project, still unbound; a new plot in the window has none.
+TEST_F(PlotFrameTest, APlotsFileNameStaysInItsCaptionThroughTheProject) {
+    QTemporaryDir dir;
+    const std::string plotFile = dir.filePath("loglog.dgm").toStdString();
+    const std::string project = dir.filePath("mit_plot.dpr").toStdString();
+    RegisterPlotFrames();
+    PlotWindow* plot = NewPlotFrame(client, NewDiagram(kDiagram2D), nullptr, nullptr, nullptr);
+    ASSERT_NE(plot, nullptr);
+    plot->plotFileName = plotFile;
+    plot->boundToFile = 1;
+    plot->UpdateCaption(nullptr);
+    const std::string caption = plot->Parent()->GetWindowText();
+    ASSERT_EQ(caption.rfind("loglog.dgm: ", 0), 0u) << caption;
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
+    EXPECT_EQ(plot->boundToFile, 0);
+    plot->UpdateCaption(nullptr);
+    EXPECT_EQ(plot->Parent()->GetWindowText(), caption);
+
+    win::TestDriver driver;
+    EXPECT_FALSE(client->Projects().ProjectModified());
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
+    PlotFrame* restored = nullptr;
+    for (DMDIChild* w : client->Windows().DocumentWindows())
+        if (auto* p = dynamic_cast<PlotFrame*>(w)) restored = p;
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->Plot()->boundToFile, 0);
+    EXPECT_EQ(restored->Plot()->plotFileName, plotFile);
+    EXPECT_EQ(restored->GetWindowText(), caption);
+
+    // Saved again, the project still knows where the plot came from.
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
+    if (client->Projects().ProjectModified()) driver.AnswerNextBox(win::IDYES);
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
+    restored = nullptr;
+    for (DMDIChild* w : client->Windows().DocumentWindows())
+        if (auto* p = dynamic_cast<PlotFrame*>(w)) restored = p;
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(restored->GetWindowText(), caption);
+
+    restored->Plot()->SetModified(false);
+    restored->Plot()->CmNewPlot();
+    EXPECT_EQ(restored->GetWindowText().find("loglog.dgm"), std::string::npos)
+        << restored->GetWindowText();
+    SetProjectWindowMaker(1, nullptr);
+    FileLinkHandlers() = StartupFileHandlers{};
+}
+
 } // namespace
 
 namespace {

@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QWidget>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -215,6 +216,59 @@ TEST_F(ProjectTest, TheStatusBarIsClearedAfterASaveAndAnOpen) {
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Projekt wird geladen  #")))
         << shown.first().toStdString();
+}
+
+// One large set whose arrays take most of the time to deflate and inflate: the
+// status bar's row shows at once and grows while the other cores work, not
+// only once the arrays are done (then the save of 120 MB showed nothing).
+TEST_F(ProjectTest, TheStatusBarRowGrowsWhileALargeSetIsSavedAndOpened) {
+    client->EnsureDataSet(0);
+    VelquoData* big = client->At(0);
+    // Noisy values: their deflation takes a good part of a second.
+    constexpr int32_t kCount = 4'000'000;
+    FillLine(big->X, kCount, 0, 1);
+    FillLine(big->Y, kCount, 0, 0);
+    uint64_t state = 12345;
+    for (int32_t i = 0; i < kCount; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        big->Y.At1D<double>(i) = double(state >> 11) / double(1ull << 53);
+    }
+    const double last = big->Y.At1D<double>(kCount - 1);
+    const std::string file = Path("gross.dpr");
+    QElapsedTimer clock;
+    // When the row changed, in ms since the save or the opening began.
+    std::vector<qint64> shown;
+    QObject::connect(frame->MainWindow()->statusBar(), &QStatusBar::messageChanged,
+                     frame->MainWindow(), [&](const QString& text) {
+                         if (text.startsWith(QStringLiteral("Projekt wird ")))
+                             shown.push_back(clock.elapsed());
+                     });
+    // The longest time the row stood still from the start to its last change.
+    auto longestStill = [&] {
+        qint64 longest = 0, before = 0;
+        for (qint64 at : shown) {
+            longest = std::max(longest, at - before);
+            before = at;
+        }
+        return longest;
+    };
+    clock.start();
+    ASSERT_TRUE(Save(file)) << LastBoxText();
+    const qint64 saving = clock.elapsed();
+    ASSERT_GE(shown.size(), 1u);
+    EXPECT_LT(longestStill(), 600) << shown.size() << " changes in " << saving << " ms";
+    EXPECT_EQ(frame->StatusTextForTesting(), "");
+
+    shown.clear();
+    clock.start();
+    ASSERT_TRUE(Open(file)) << LastBoxText();
+    const qint64 opening = clock.elapsed();
+    ASSERT_GE(shown.size(), 1u);
+    shown.push_back(opening);
+    EXPECT_LT(longestStill(), 600) << shown.size() << " changes in " << opening << " ms";
+    EXPECT_EQ(frame->StatusTextForTesting(), "");
+    ASSERT_EQ(client->At(0)->Y.DimSize(0), kCount);
+    EXPECT_EQ(client->At(0)->Y.At1D<double>(kCount - 1), last);
 }
 
 TEST_F(ProjectTest, TheHeaderRecordHoldsTheFixedFields) {

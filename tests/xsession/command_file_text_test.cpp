@@ -49,4 +49,26 @@ TEST_F(RealProgramTest, ACommandFileWithUmlautsInItsNameRuns) {
     EXPECT_TRUE(lines.contains(QStringLiteral("4712"))) << lines.join("\n").toStdString();
 }
 
+// A command file with a misspelt function on its third line, named on the
+// command line and chosen through "Datei > Befehlsdatei ausführen": its error
+// names the file and the line, below the line's text.
+TEST_F(RealProgramTest, AFailingCommandFileNamesItsFileAndLine) {
+    const QString script = WriteCommandFile(
+        "fehler.dcm", "ECHO(0)\r\nVAR A = 2\r\nA = SINN(A)\r\n?\"nicht erreicht\"\r\n");
+    const QString named = "in Befehlsdatei: " + script + ", Zeile 3";
+    Start({script});
+    ASSERT_TRUE(session.FocusMain());
+    QStringList lines = Lines(CommandText(named));
+    EXPECT_TRUE(lines.contains(named)) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("in Zeile: A = SINN(A)")) << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.contains("nicht erreicht")) << lines.join('|').toStdString();
+
+    // Run again from the main menu, the error comes a second time.
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_NO_FATAL_FAILURE(RunCommandFileByMenu(script));
+    lines =
+        Lines(ActiveWindowText([&](const QString& text) { return Lines(text).count(named) >= 2; }));
+    EXPECT_EQ(lines.count(named), 2) << lines.join('|').toStdString();
+}
+
 } // namespace

@@ -53,6 +53,59 @@ TEST_F(PlotProgramTest, APlotOpenedWithItsProjectHasItsMenu) {
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// A plot saved as loglog.dgm ("Plot speichern", Strg+S in the plot) and then
+// with its project comes back from "Projekt öffnen" with the file's name in its
+// caption, as it showed it before, not as a plot without a file.
+TEST_F(PlotProgramTest, APlotFromItsFileComesBackFromTheProjectWithTheFilesName) {
+    const QString plotFile = session.Home() + "/loglog.dgm";
+    const QString project = session.Home() + "/mit_plotdatei.dpr";
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    OpenPlotWithOneDiagram();
+    const QString save = PlotMenuUntil({"ctrl+s"}, "^Plot speichern");
+    ASSERT_FALSE(save.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(save));
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(plotFile));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    // The file's comment, asked in a dialog captioned with the file's name, is
+    // taken as it stands.
+    const QString comment = session.WaitForWindow("loglog\\.dgm$");
+    ASSERT_FALSE(comment.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(comment));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    ASSERT_TRUE(session.WaitUntilGone("loglog\\.dgm$")) << ShownWindows();
+    for (int waited = 0; waited < 10000 && !QFile::exists(plotFile); waited += 100)
+        QThread::msleep(100);
+    ASSERT_TRUE(QFile::exists(plotFile)) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
+    RunLine("?FIND(2,1).GETTITLE()");
+    QStringList lines = Lines(CommandText(">?FIND(2,1).GETTITLE()"));
+    const QString before = lines.value(lines.indexOf(">?FIND(2,1).GETTITLE()") + 1);
+    ASSERT_TRUE(before.startsWith("loglog.dgm: ")) << lines.join('|').toStdString();
+
+    ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
+    // The keys reach the command window, whose text they leave as it was saved:
+    // no question about unsaved data comes before the dialog.
+    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Type(project));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty())
+        << "the saved project is refused";
+
+    // The reopened plot, asked by another spelling of the same statement.
+    ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
+    RunLine("?FIND(2, 1).GETTITLE()");
+    lines = Lines(CommandText(">?FIND(2, 1).GETTITLE()"));
+    EXPECT_EQ(lines.value(lines.indexOf(">?FIND(2, 1).GETTITLE()") + 1), before)
+        << lines.join('|').toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 TEST_F(PlotProgramTest, ThePlotSettingsMenuIsReachedByItsLetter) {
     Start();
     CloseDataSetManager();

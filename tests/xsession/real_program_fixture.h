@@ -222,6 +222,17 @@ protected:
         return path;
     }
 
+    // Runs `script` through the main menu's "Datei > Befehlsdatei ausführen"
+    // (Alt+D, A), its whole path typed into the dialog.
+    void RunCommandFileByMenu(const QString& script) {
+        const QString dialog = KeysUntil({"alt+d", "a"}, "^Befehldatei ausf");
+        ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(dialog));
+        ASSERT_TRUE(session.Type(script));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Befehldatei ausf"));
+    }
+
     // Opens the command window (a window inside the main window) by its key
     // and waits until it shows its prompt.
     void OpenCommandWindow() {

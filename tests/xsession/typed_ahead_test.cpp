@@ -77,12 +77,7 @@ TEST_F(TypedAheadTest, AStatementTypedWhileACommandFileRunsRunsWholeAfterIt) {
     Start();
     CloseDataSetManager();
     ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-    const QString dialog = KeysUntil({"alt+d", "a"}, "^Befehldatei ausf");
-    ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(dialog));
-    ASSERT_TRUE(session.Type(script));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Befehldatei ausf"));
+    ASSERT_NO_FATAL_FAILURE(RunCommandFileByMenu(script));
     ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
     ASSERT_NO_FATAL_FAILURE(TypeAheadAndGo("Datei laeuft"));
     const QStringList lines = LinesAfterAnswer();

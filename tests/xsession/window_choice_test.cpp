@@ -86,4 +86,20 @@ TEST_F(WindowChoiceTest, TypedStatementsFindAFitWindowAndTheCommandWindowItself)
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// "Datei > Datenbasis > Aus Datei laden" of a fit window (Strg+F) by its
+// letters: the dialog is titled for the fit's data it reads from data files,
+// text files and workbooks, not as the main window's loading of data sets.
+TEST_F(WindowChoiceTest, TheFitWindowsLoadFromFileDialogIsTitledForTheFitsData) {
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+f"}));
+    const QString dialog = KeysUntil({"alt+d", "d", "a"}, "^Fitdaten aus Datei laden$");
+    ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+    EXPECT_TRUE(session.WaitForWindow("^Datensatz laden", 500).isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    EXPECT_TRUE(session.WaitUntilGone("^Fitdaten aus Datei laden$"));
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 } // namespace
