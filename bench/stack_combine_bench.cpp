@@ -187,6 +187,7 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_SigmaClippedStackOfFiles)
     ->Arg(1)
+    ->Arg(2)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

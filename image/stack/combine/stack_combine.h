@@ -190,13 +190,6 @@ struct ClipMoments {
     double s2 = 0.0;
     uint32_t n = 0;
 
-    void Add(double x) {
-        if (n == 0) shift = x;
-        const double d = x - shift;
-        s1 += d;
-        s2 += d * d;
-        ++n;
-    }
     double Mean() const { return n ? shift + s1 / n : 0.0; }
     // The population variance, never below 0.
     double Variance() const {
