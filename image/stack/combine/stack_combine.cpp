@@ -630,10 +630,14 @@ private:
                         passMean_[i] = mo.Mean();
                         continue;
                     }
-                    sigma_[i] = mo.n ? float(std::sqrt(mo.Variance())) : kMissing;
+                    if (mo.n == 0) {
+                        sigma_[i] = kMissing;
+                        continue;
+                    }
+                    const double sd = std::sqrt(mo.Variance());
+                    sigma_[i] = float(sd);
                     // The next pass's limits, as the sigma mode's never change.
-                    if (mo.n != 0)
-                        NarrowSigma(mo.Mean(), std::sqrt(mo.Variance()), options_, low[j], high[j]);
+                    NarrowSigma(mo.Mean(), sd, options_, low[j], high[j]);
                 }
             }
             kept += k;
