@@ -222,6 +222,15 @@ struct MomentRun {
         std::fill(count + b, count + e, 0u);
     }
     MomentRun From(size_t j) const { return {shift + j, s1 + j, s2 + j, count + j}; }
+    // The means and standard deviations of the first m values (0 where a
+    // value has none), in a loop that vectorises.
+    void Statistics(size_t m, double* __restrict mean, double* __restrict sd) const {
+        for (size_t j = 0; j < m; ++j) {
+            const ClipMoments c = At(j);
+            mean[j] = c.Mean();
+            sd[j] = std::sqrt(c.Variance());
+        }
+    }
     int64_t Gather(const float* values, size_t stride, int32_t frames, size_t m, const float* low,
                    const float* high, int64_t* rejected) const {
         return GatherTile(values, stride, frames, m, low, high, shift, s1, s2, count, rejected);
@@ -603,10 +612,13 @@ private:
         std::mutex byFrameMutex;
         ForValues(band, [&](size_t b, size_t e) {
             // The moments of one tile at a time, held by the worker.
-            std::vector<double> sums(3 * kTile);
+            // Shift, sums, means and standard deviations of kTile values each.
+            std::vector<double> sums(5 * kTile);
             std::vector<uint32_t> counts(kTile);
             const MomentRun moments{sums.data(), sums.data() + kTile, sums.data() + 2 * kTile,
                                     counts.data()};
+            double* mean = sums.data() + 3 * kTile;
+            double* sd = sums.data() + 4 * kTile;
             int64_t seen = 0, k = 0;
             std::vector<int64_t> rejectedHere(size_t(frames_), 0);
             for (size_t t = b; t < e; t += kTile) {
@@ -620,24 +632,24 @@ private:
                     MapRejected(all_.data() + t, bn, frames_, m, low, high,
                                 result.rejectedMax.data() + at + t,
                                 result.rejectedFrame.data() + at + t);
+                moments.Statistics(m, mean, sd);
                 for (size_t j = 0; j < m; ++j) {
                     const size_t i = at + t + j;
-                    const ClipMoments mo = moments.At(j);
-                    k += mo.n;
-                    result.values[i] = mo.n ? float(mo.Mean()) : kMissing;
-                    result.used[i] = Used(mo.n);
+                    const uint32_t n = moments.count[j];
+                    k += n;
+                    result.values[i] = n ? float(mean[j]) : kMissing;
+                    result.used[i] = Used(n);
                     if (!sigmaMode_) {
-                        passMean_[i] = mo.Mean();
+                        passMean_[i] = mean[j];
                         continue;
                     }
-                    if (mo.n == 0) {
+                    if (n == 0) {
                         sigma_[i] = kMissing;
                         continue;
                     }
-                    const double sd = std::sqrt(mo.Variance());
-                    sigma_[i] = float(sd);
+                    sigma_[i] = float(sd[j]);
                     // The next pass's limits, as the sigma mode's never change.
-                    NarrowSigma(mo.Mean(), sd, options_, low[j], high[j]);
+                    NarrowSigma(mean[j], sd[j], options_, low[j], high[j]);
                 }
             }
             kept += k;
