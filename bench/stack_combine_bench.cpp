@@ -76,9 +76,9 @@ void BM_SigmaClippedStack(benchmark::State& state) {
         benchmark::DoNotOptimize(r.values.data());
     }
     SetParallelThreads(0);
-    // Moments (32 bytes), limits (16) and the frame's band (4) per value.
+    // Moments (28 bytes), limits (8) and the frame's band (4) per value.
     const double bandValues = double(std::min<int64_t>(h, (int64_t(4) << 20) / w)) * w;
-    state.counters["band_MB"] = bandValues * 52.0 / 1048576.0;
+    state.counters["band_MB"] = bandValues * 40.0 / 1048576.0;
     state.counters["peak_MB"] = PeakMegabytes();
     state.counters["rejected"] = double(rejected);
     state.SetItemsProcessed(state.iterations() * int64_t(frames) * w * h);
@@ -187,6 +187,7 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_SigmaClippedStackOfFiles)
     ->Arg(1)
+    ->Arg(2)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

@@ -162,21 +162,124 @@ template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
     });
 }
 
-// Calls fn(frame, value, index) for the values [b, e) of every frame's band (the
-// frames' bands `n` values apart in `all`), tile by tile: tiles small enough
-// that what is kept per value (moments, limits) stays in the cache while every
-// frame's values go through them. Each value meets the frames in their order.
-template <typename Fn>
-void ForFramesInTiles(const float* all, size_t n, int32_t frames, size_t b, size_t e, Fn&& fn) {
-    constexpr size_t kTile = 2048;
-    for (size_t t = b; t < e; t += kTile) {
-        const size_t te = std::min(e, t + kTile);
-        for (int32_t f = 0; f < frames; ++f) {
-            const float* v = all + size_t(f) * n;
-            for (size_t i = t; i < te; ++i)
-                fn(f, v[i], i);
+// Values gathered at a time: few enough that the moments and limits of a tile
+// stay in the cache while every frame's values go through them.
+constexpr size_t kTile = 2048;
+
+// Adds to the clipping moments of m values (structure of arrays: shift, sums,
+// counts) the values of every frame (`stride` apart from frame to frame) that
+// lie within their limits, each value meeting the frames in their order, and
+// counts per frame the values it has that were left out; returns the number of
+// values that are numbers. Without a branch per value, so that the loop
+// vectorises: a value outside its limits adds 0 to the sums (which never hold
+// −0, so they stay bit for bit those of adding only the values inside), and the
+// first value inside sets the shift. Limits beyond the float range count as
+// the largest finite floats, so infinite values are left out as missing ones
+// (not a number) are.
+__attribute__((target_clones("avx2", "default"))) int64_t
+GatherTile(const float* __restrict values, size_t stride, int32_t frames, size_t m,
+           const float* __restrict low, const float* __restrict high, double* __restrict shift,
+           double* __restrict s1, double* __restrict s2, uint32_t* __restrict count,
+           int64_t* __restrict rejected) {
+    constexpr float kBig = std::numeric_limits<float>::max();
+    int64_t numbers = 0;
+    for (int32_t f = 0; f < frames; ++f) {
+        const float* __restrict v = values + size_t(f) * stride;
+        uint32_t seen = 0, kept = 0;
+        for (size_t j = 0; j < m; ++j) {
+            const float x = v[j], lo = low[j], hi = high[j];
+            const uint32_t c = count[j];
+            const bool in = (x >= (lo > -kBig ? lo : -kBig)) & (x <= (hi < kBig ? hi : kBig));
+            const double xd = x;
+            const double sh = (in & (c == 0)) ? xd : shift[j];
+            const double diff = xd - sh;
+            const double d = in ? diff : 0.0;
+            shift[j] = sh;
+            s1[j] += d;
+            s2[j] += d * d;
+            count[j] = c + uint32_t(in);
+            kept += uint32_t(in);
+            seen += uint32_t(std::fabs(x) <= kBig);
+        }
+        rejected[f] += seen - kept;
+        numbers += seen;
+    }
+    return numbers;
+}
+
+// The moments of a run of values, as GatherTile keeps them.
+struct MomentRun {
+    double* shift;
+    double* s1;
+    double* s2;
+    uint32_t* count;
+
+    ClipMoments At(size_t j) const { return ClipMoments{shift[j], s1[j], s2[j], count[j]}; }
+    void Clear(size_t b, size_t e) const {
+        std::fill(shift + b, shift + e, 0.0);
+        std::fill(s1 + b, s1 + e, 0.0);
+        std::fill(s2 + b, s2 + e, 0.0);
+        std::fill(count + b, count + e, 0u);
+    }
+    MomentRun From(size_t j) const { return {shift + j, s1 + j, s2 + j, count + j}; }
+    // The means and standard deviations of the first m values (0 where a
+    // value has none), in a loop that vectorises.
+    void Statistics(size_t m, double* __restrict mean, double* __restrict sd) const {
+        for (size_t j = 0; j < m; ++j) {
+            const ClipMoments c = At(j);
+            mean[j] = c.Mean();
+            sd[j] = std::sqrt(c.Variance());
         }
     }
+    int64_t Gather(const float* values, size_t stride, int32_t frames, size_t m, const float* low,
+                   const float* high, int64_t* rejected) const {
+        return GatherTile(values, stride, frames, m, low, high, shift, s1, s2, count, rejected);
+    }
+};
+
+// Moments of whole bands (or of one tile), cleared by whoever uses them.
+struct MomentArrays {
+    StackValues<double> shift, s1, s2;
+    StackValues<uint32_t> count;
+
+    MomentRun Resize(size_t n) {
+        shift.resize(n);
+        s1.resize(n);
+        s2.resize(n);
+        count.resize(n);
+        return {shift.data(), s1.data(), s2.data(), count.data()};
+    }
+};
+
+// For m values with their limits: per value the largest value of the frames
+// (`stride` apart) outside the limits, and its frame, where it is above the
+// one kept so far (or none was kept: not a number).
+void MapRejected(const float* values, size_t stride, int32_t frames, size_t m, const float* low,
+                 const float* high, float* worst, int32_t* worstFrame) {
+    for (int32_t f = 0; f < frames; ++f) {
+        const float* v = values + size_t(f) * stride;
+        for (size_t j = 0; j < m; ++j) {
+            const float x = v[j];
+            if (!std::isfinite(x) || (x >= low[j] && x <= high[j])) continue;
+            if (std::isnan(worst[j]) || x > worst[j]) {
+                worst[j] = x;
+                worstFrame[j] = f;
+            }
+        }
+    }
+}
+
+// The largest float not above v and the smallest not below it: a float value
+// lies inside double limits exactly when it lies inside these.
+float FloatBelow(double v) {
+    float f = float(v);
+    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
+    return f;
+}
+float FloatAbove(double v) {
+    float f = float(v);
+    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
 }
 
 bool CombineMean(BandReader& reader, const Band& band, StackValues<float>& frame,
@@ -245,9 +348,23 @@ void SetDeviationLimits(double mean, double deviationHigh, double deviationLow, 
     high = std::min(high, std::nextafter(mean * (1.0 + deviationHigh), -kInf));
     if (deviationLow > -1.0) low = std::max(low, std::nextafter(mean * (1.0 + deviationLow), kInf));
 }
-void SetDeviationLimits(double mean, const StackCombineOptions& options, double& low,
-                        double& high) {
-    SetDeviationLimits(mean, options.deviationHigh, options.deviationLow, low, high);
+
+// Narrows float limits (those that accept what double limits accept) by the
+// mean-deviation limits around a mean.
+void NarrowDeviation(double mean, double up, double down, float& low, float& high) {
+    double lo = low, hi = high;
+    SetDeviationLimits(mean, up, down, lo, hi);
+    low = FloatAbove(lo);
+    high = FloatBelow(hi);
+}
+
+// Narrows them to the mean ± kappa × the standard deviation (below only with a
+// lower kappa above 0).
+void NarrowSigma(double mean, double sd, const StackCombineOptions& options, float& low,
+                 float& high) {
+    high = FloatBelow(std::min(double(high), mean + options.kappaHigh * sd));
+    if (options.kappaLow > 0.0)
+        low = FloatAbove(std::max(double(low), mean - options.kappaLow * sd));
 }
 
 // Reads the band of every frame once; the passes then run over the values in
@@ -257,11 +374,12 @@ void SetDeviationLimits(double mean, const StackCombineOptions& options, double&
 // rejected, and the passes end early when one keeps as many values as the one
 // before (the moments, and so every later pass, would not change).
 // What the clipping keeps per value of a band, kept from band to band, so that
-// its memory is taken (and its pages are zeroed by the system) once.
+// its memory is taken (and its pages are zeroed by the system) once. The limits
+// are the floats that accept what the double limits accept.
 struct ClipState {
-    StackValues<ClipMoments> moments;
-    StackValues<double> low;
-    StackValues<double> high;
+    MomentArrays moments;
+    StackValues<float> low;
+    StackValues<float> high;
 };
 
 bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& all, ClipState& state,
@@ -270,17 +388,16 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     const int32_t frames = reader.source.Frames();
     all.resize(n * size_t(frames));
     if (!reader.ReadAll(frames, band.y0, band.rows, all.data(), n)) return false;
-    StackValues<ClipMoments>& moments = state.moments;
-    StackValues<double>& low = state.low;
-    StackValues<double>& high = state.high;
-    moments.resize(n);
+    const MomentRun moments = state.moments.Resize(n);
+    StackValues<float>& low = state.low;
+    StackValues<float>& high = state.high;
     low.resize(n);
     high.resize(n);
     ForValues(band, [&](size_t b, size_t e) {
-        std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
-                  ClipMoments{});
-        std::fill(low.begin() + std::ptrdiff_t(b), low.begin() + std::ptrdiff_t(e), -kInf);
-        std::fill(high.begin() + std::ptrdiff_t(b), high.begin() + std::ptrdiff_t(e), kInf);
+        std::fill(low.begin() + std::ptrdiff_t(b), low.begin() + std::ptrdiff_t(e),
+                  -std::numeric_limits<float>::infinity());
+        std::fill(high.begin() + std::ptrdiff_t(b), high.begin() + std::ptrdiff_t(e),
+                  std::numeric_limits<float>::infinity());
     });
     const size_t at = size_t(band.y0) * band.row;
     int64_t total = 0;
@@ -293,7 +410,7 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
         for (size_t i = 0; i < n; ++i) {
             const double mean = start[at + i];
             if (!std::isfinite(mean)) continue;
-            SetDeviationLimits(mean, options, low[i], high[i]);
+            NarrowDeviation(mean, options.deviationHigh, options.deviationLow, low[i], high[i]);
         }
         for (int32_t f = 0; f < frames; ++f) {
             const float* v = all.data() + size_t(f) * n;
@@ -306,35 +423,28 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
         if (pass > 0) {
             ForValues(band, [&](size_t b, size_t e) {
                 for (size_t i = b; i < e; ++i) {
-                    const ClipMoments& m = moments[i];
+                    const ClipMoments m = moments.At(i);
                     if (m.n == 0) continue;
-                    const double mean = m.Mean();
-                    if (options.mode == StackCombineMode::MeanDeviation) {
-                        SetDeviationLimits(mean, options, low[i], high[i]);
-                        continue;
-                    }
-                    const double sigma = std::sqrt(m.Variance());
-                    high[i] = std::min(high[i], mean + options.kappaHigh * sigma);
-                    if (options.kappaLow > 0.0)
-                        low[i] = std::max(low[i], mean - options.kappaLow * sigma);
+                    if (options.mode == StackCombineMode::MeanDeviation)
+                        NarrowDeviation(m.Mean(), options.deviationHigh, options.deviationLow,
+                                        low[i], high[i]);
+                    else
+                        NarrowSigma(m.Mean(), std::sqrt(m.Variance()), options, low[i], high[i]);
                 }
-            });
-            ForValues(band, [&](size_t b, size_t e) {
-                std::fill(moments.begin() + std::ptrdiff_t(b), moments.begin() + std::ptrdiff_t(e),
-                          ClipMoments{});
             });
             result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
         }
         // Each thread gathers its values over all frames and counts what it kept.
         std::atomic<int64_t> kept{0};
         ForValues(band, [&](size_t b, size_t e) {
-            ForFramesInTiles(all.data(), n, frames, b, e, [&](int32_t, float v, size_t i) {
-                const double x = v;
-                if (std::isfinite(x) && x >= low[i] && x <= high[i]) moments[i].Add(x);
-            });
+            moments.Clear(b, e);
+            std::vector<int64_t> rejected(size_t(frames), 0);
+            for (size_t t = b; t < e; t += kTile)
+                moments.From(t).Gather(all.data() + t, n, frames, std::min(e, t + kTile) - t,
+                                       low.data() + t, high.data() + t, rejected.data());
             int64_t k = 0;
             for (size_t i = b; i < e; ++i)
-                k += moments[i].n;
+                k += moments.count[i];
             kept += k;
         });
         if (pass == 0 && !started) {
@@ -343,7 +453,7 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
                 ForValues(band, [&](size_t b, size_t e) {
                     for (size_t i = b; i < e; ++i)
                         result.firstMean[at + i] =
-                            moments[i].n ? float(moments[i].Mean()) : kMissing;
+                            moments.count[i] ? float(moments.At(i).Mean()) : kMissing;
                 });
         }
         if (pass >= passes || kept == keptBefore) {
@@ -354,41 +464,19 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     }
     ForValues(band, [&](size_t b, size_t e) {
         for (size_t i = b; i < e; ++i) {
-            result.values[at + i] = moments[i].n ? float(moments[i].Mean()) : kMissing;
-            result.used[at + i] = Used(moments[i].n);
+            const ClipMoments m = moments.At(i);
+            result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
+            result.used[at + i] = Used(m.n);
         }
     });
     // The limits only narrow from pass to pass, so a value is rejected exactly
     // when it lies outside the last pass's limits.
     if (options.rejectionMap)
         ForValues(band, [&](size_t b, size_t e) {
-            for (int32_t f = 0; f < frames; ++f) {
-                const float* v = all.data() + size_t(f) * n;
-                for (size_t i = b; i < e; ++i) {
-                    const double x = v[i];
-                    if (!std::isfinite(x) || (x >= low[i] && x <= high[i])) continue;
-                    float& worst = result.rejectedMax[at + i];
-                    if (std::isnan(worst) || v[i] > worst) {
-                        worst = v[i];
-                        result.rejectedFrame[at + i] = f;
-                    }
-                }
-            }
+            MapRejected(all.data() + b, n, frames, e - b, low.data() + b, high.data() + b,
+                        result.rejectedMax.data() + at + b, result.rejectedFrame.data() + at + b);
         });
     return true;
-}
-
-// The largest float not above v and the smallest not below it: a float value
-// lies inside double limits exactly when it lies inside these.
-float FloatBelow(double v) {
-    float f = float(v);
-    if (double(f) > v) f = std::nextafter(f, -std::numeric_limits<float>::infinity());
-    return f;
-}
-float FloatAbove(double v) {
-    float f = float(v);
-    if (double(f) < v) f = std::nextafter(f, std::numeric_limits<float>::infinity());
-    return f;
 }
 
 // The clipping passes one after the other over the whole image, for a caller
@@ -424,7 +512,7 @@ public:
                 for (size_t i = b; i < e; ++i) {
                     const double mean = (*options.startMean)[i];
                     if (std::isfinite(mean))
-                        NarrowDeviation(i, mean, options.deviationHigh, options.deviationLow);
+                        NarrowDeviationAt(i, mean, options.deviationHigh, options.deviationLow);
                 }
             });
     }
@@ -447,11 +535,8 @@ public:
     }
 
 private:
-    void NarrowDeviation(size_t i, double mean, double up, double down) {
-        double lo = low_[i], hi = high_[i];
-        SetDeviationLimits(mean, up, down, lo, hi);
-        low_[i] = FloatAbove(lo);
-        high_[i] = FloatBelow(hi);
+    void NarrowDeviationAt(size_t i, double mean, double up, double down) {
+        NarrowDeviation(mean, up, down, low_[i], high_[i]);
     }
 
     void BeginPass() {
@@ -473,7 +558,7 @@ private:
                 ForValues(Band{0, h_, row_}, [&](size_t b, size_t e) {
                     for (size_t i = b; i < e; ++i)
                         if (result.used[i] != 0)
-                            NarrowDeviation(i, passMean_[i], deviationHigh_, deviationLow_);
+                            NarrowDeviationAt(i, passMean_[i], deviationHigh_, deviationLow_);
                 });
             result.passesRun = pass_ + (started_ ? 1 : 0);
         } else if (started_) {
@@ -523,51 +608,49 @@ private:
             }
         }
         if (skipped_) return true;
-        // Each worker clears the moments of its own values; the buffer keeps the
-        // size of the largest band.
-        if (moments_.size() < bn) moments_.resize(bn);
         std::atomic<int64_t> kept{0}, total{0};
         std::mutex byFrameMutex;
         ForValues(band, [&](size_t b, size_t e) {
-            std::fill(moments_.begin() + std::ptrdiff_t(b), moments_.begin() + std::ptrdiff_t(e),
-                      ClipMoments{});
-            int64_t seen = 0;
+            // The moments of one tile at a time, held by the worker.
+            // Shift, sums, means and standard deviations of kTile values each.
+            std::vector<double> sums(5 * kTile);
+            std::vector<uint32_t> counts(kTile);
+            const MomentRun moments{sums.data(), sums.data() + kTile, sums.data() + 2 * kTile,
+                                    counts.data()};
+            double* mean = sums.data() + 3 * kTile;
+            double* sd = sums.data() + 4 * kTile;
+            int64_t seen = 0, k = 0;
             std::vector<int64_t> rejectedHere(size_t(frames_), 0);
-            ForFramesInTiles(all_.data(), bn, frames_, b, e, [&](int32_t f, float v, size_t i) {
-                const double x = v;
-                if (!std::isfinite(x)) return;
-                ++seen;
-                if (x >= low_[at + i] && x <= high_[at + i]) {
-                    moments_[i].Add(x);
-                    return;
+            for (size_t t = b; t < e; t += kTile) {
+                const size_t m = std::min(e, t + kTile) - t;
+                moments.Clear(0, m);
+                float* low = low_.data() + at + t;
+                float* high = high_.data() + at + t;
+                seen +=
+                    moments.Gather(all_.data() + t, bn, frames_, m, low, high, rejectedHere.data());
+                if (options_.rejectionMap)
+                    MapRejected(all_.data() + t, bn, frames_, m, low, high,
+                                result.rejectedMax.data() + at + t,
+                                result.rejectedFrame.data() + at + t);
+                moments.Statistics(m, mean, sd);
+                for (size_t j = 0; j < m; ++j) {
+                    const size_t i = at + t + j;
+                    const uint32_t n = moments.count[j];
+                    k += n;
+                    result.values[i] = n ? float(mean[j]) : kMissing;
+                    result.used[i] = Used(n);
+                    if (!sigmaMode_) {
+                        passMean_[i] = mean[j];
+                        continue;
+                    }
+                    if (n == 0) {
+                        sigma_[i] = kMissing;
+                        continue;
+                    }
+                    sigma_[i] = float(sd[j]);
+                    // The next pass's limits, as the sigma mode's never change.
+                    NarrowSigma(mean[j], sd[j], options_, low[j], high[j]);
                 }
-                ++rejectedHere[size_t(f)];
-                if (!options_.rejectionMap) return;
-                float& worst = result.rejectedMax[at + i];
-                if (std::isnan(worst) || v > worst) {
-                    worst = v;
-                    result.rejectedFrame[at + i] = f;
-                }
-            });
-            int64_t k = 0;
-            for (size_t i = b; i < e; ++i) {
-                const ClipMoments& m = moments_[i];
-                k += m.n;
-                result.values[at + i] = m.n ? float(m.Mean()) : kMissing;
-                result.used[at + i] = Used(m.n);
-                if (!sigmaMode_) {
-                    passMean_[at + i] = m.Mean();
-                    continue;
-                }
-                sigma_[at + i] = m.n ? float(std::sqrt(m.Variance())) : kMissing;
-                if (m.n == 0) continue;
-                // The next pass's limits, as the sigma mode's never change.
-                const double mean = m.Mean(), sd = std::sqrt(m.Variance());
-                high_[at + i] =
-                    FloatBelow(std::min(double(high_[at + i]), mean + options_.kappaHigh * sd));
-                if (options_.kappaLow > 0.0)
-                    low_[at + i] =
-                        FloatAbove(std::max(double(low_[at + i]), mean - options_.kappaLow * sd));
             }
             kept += k;
             total += seen;
@@ -650,7 +733,6 @@ private:
     StackValues<double> passMean_;
     StackValues<float> sigma_;
     StackValues<float> all_;
-    StackValues<ClipMoments> moments_;
     BandReader reader_;
     StackValues<float> keptLow_, keptHigh_, keptValues_;
     StackValues<double> keptMean_;

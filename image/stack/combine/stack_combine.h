@@ -190,18 +190,17 @@ struct ClipMoments {
     double s2 = 0.0;
     uint32_t n = 0;
 
-    void Add(double x) {
-        if (n == 0) shift = x;
-        const double d = x - shift;
-        s1 += d;
-        s2 += d * d;
-        ++n;
+    // Computed without a branch, so that a loop over many values vectorises.
+    double Mean() const {
+        const double k = n;
+        const double m = shift + s1 / k;
+        return k != 0.0 ? m : 0.0;
     }
-    double Mean() const { return n ? shift + s1 / n : 0.0; }
-    // The population variance, never below 0.
+    // The population variance, never below 0; 0 without values (the sums are
+    // 0 then, and 0 / 0 is not a number).
     double Variance() const {
-        if (n == 0) return 0.0;
-        const double v = (s2 - s1 * s1 / n) / n;
+        const double k = n;
+        const double v = (s2 - s1 * s1 / k) / k;
         return v > 0.0 ? v : 0.0;
     }
 };

@@ -169,7 +169,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
         }
     }
     // Samples of this call's own: frames may be read at once.
-    std::vector<uint16_t> samples;
+    Samples samples;
     const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
     const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
     const int32_t fw = band->Width();
@@ -179,8 +179,9 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     const int32_t first = std::clamp(y0 + dy, 0, fh);
     const int32_t end = std::clamp(y0 + rows + dy, 0, fh);
     if (end > first) {
-        samples.resize(size_t(end - first) * size_t(fw));
-        if (!band->ReadRows(first, end - first, samples.data())) {
+        samples = TakeSamples(size_t(end - first) * size_t(fw));
+        if (!band->ReadRows(first, end - first, samples.data.get())) {
+            ReturnSamples(std::move(samples));
             const std::lock_guard<std::mutex> hold(failing_);
             error_ = "Lesefehler!";
             failed_ = frame;
@@ -189,6 +190,9 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     }
     // Many frames are opened anew for each band, not all held open at once.
     if (Frames() > kFilesKeptOpen) band.reset();
+    // The columns [xb, xe) of the grid the frame covers.
+    const int64_t xb = std::clamp<int64_t>(-int64_t{dx}, 0, width_);
+    const int64_t xe = std::clamp<int64_t>(int64_t{fw} - dx, xb, width_);
     for (int32_t y = y0; y < y0 + rows; ++y) {
         float* row = out + size_t(y - y0) * size_t(width_);
         const int32_t sy = y + dy;
@@ -196,13 +200,37 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             std::fill(row, row + width_, missing);
             continue;
         }
-        const uint16_t* src = samples.data() + size_t(sy - first) * size_t(fw);
-        for (int32_t x = 0; x < width_; ++x) {
-            const int64_t sx = int64_t{x} + dx;
-            row[x] = sx < 0 || sx >= fw ? missing : float(src[sx]);
+        const uint16_t* src = samples.data.get() + size_t(sy - first) * size_t(fw);
+        std::fill(row, row + xb, missing);
+        for (int64_t x = xb; x < xe; ++x)
+            row[x] = float(src[x + dx]);
+        std::fill(row + xe, row + width_, missing);
+    }
+    ReturnSamples(std::move(samples));
+    return true;
+}
+
+ImageListFrameSource::Samples ImageListFrameSource::TakeSamples(size_t n) {
+    Samples samples;
+    {
+        const std::lock_guard<std::mutex> hold(sparesMutex_);
+        if (!spares_.empty()) {
+            samples = std::move(spares_.back());
+            spares_.pop_back();
         }
     }
-    return true;
+    if (samples.size < n) {
+        // Left unset: the reader writes every sample asked for.
+        samples.data.reset(new uint16_t[n]);
+        samples.size = n;
+    }
+    return samples;
+}
+
+void ImageListFrameSource::ReturnSamples(Samples samples) {
+    if (!samples.data) return;
+    const std::lock_guard<std::mutex> hold(sparesMutex_);
+    spares_.push_back(std::move(samples));
 }
 
 bool ImageListFrameSource::Load(int32_t frame) {

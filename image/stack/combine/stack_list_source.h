@@ -135,4 +135,14 @@ private:
     std::vector<std::unique_ptr<FitsBandReader>> bands_;
     // A failed grey frame is loaded whole to name the fault, one at a time.
     std::mutex failing_;
+    // The samples a grey band is read into, reused from band to band (one for
+    // each thread reading at the same time) and freed with the source.
+    struct Samples {
+        std::unique_ptr<uint16_t[]> data;
+        size_t size = 0;
+    };
+    Samples TakeSamples(size_t n);
+    void ReturnSamples(Samples samples);
+    std::mutex sparesMutex_;
+    std::vector<Samples> spares_;
 };

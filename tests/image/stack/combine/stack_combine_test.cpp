@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -689,6 +690,140 @@ TEST(StackCombineTest, PassByPassStepsAreBandsAndTheQuestionsComeBetweenThem) {
               0);
     EXPECT_EQ(stepped.used, whole.used);
     EXPECT_EQ(stepped.rejected, whole.rejected);
+}
+
+} // namespace
+
+namespace {
+
+// FNV-1a over the bytes of every part of a result, so that a change of any bit
+// of the values, counts, rejection map or first mean shows.
+struct ResultHash {
+    uint64_t h = 14695981039346656037ull;
+    void Bytes(const void* p, size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ b[i]) * 1099511628211ull;
+    }
+    template <class V> void Values(const V& v) {
+        const uint64_t n = v.size();
+        Bytes(&n, sizeof n);
+        Bytes(v.data(), v.size() * sizeof(v[0]));
+    }
+};
+
+uint64_t HashOf(const StackCombineResult& r) {
+    ResultHash hash;
+    hash.Values(r.values);
+    hash.Values(r.used);
+    hash.Values(r.rejectedByFrame);
+    hash.Values(r.firstMean);
+    hash.Values(r.rejectedMax);
+    hash.Values(r.rejectedFrame);
+    hash.Bytes(&r.rejected, sizeof r.rejected);
+    hash.Bytes(&r.passesRun, sizeof r.passesRun);
+    return hash.h;
+}
+
+// Twelve frames of 16-bit samples, 64 × 48 (enough for one outlier to lie more
+// than three standard deviations from the mean), grey or colour: noise around a level
+// that differs from place to place, hot and dark outliers, a stripe the third
+// frame does not cover. Made with a fixed integer hash, so the frames are the
+// same on every system.
+MemorySource FixedSeries(int32_t channels) {
+    constexpr int32_t kW = 64, kH = 48;
+    MemorySource source(kW, kH, channels);
+    for (uint32_t f = 0; f < 12; ++f) {
+        std::vector<float> frame(size_t(kW * kH * channels));
+        for (uint32_t i = 0; i < frame.size(); ++i) {
+            uint32_t z = (f * 0x9E3779B9u) ^ (i * 0x85EBCA6Bu);
+            z ^= z >> 16;
+            z *= 0x7FEB352Du;
+            z ^= z >> 15;
+            z *= 0x846CA68Bu;
+            z ^= z >> 16;
+            uint32_t v = 1000 + (i % 97) * 40 + (z & 0x1FF);
+            if (z % 53 == 0) v = 60000;
+            if (z % 211 == 1) v = 0;
+            frame[i] = float(v);
+        }
+        if (f == 2)
+            std::fill_n(frame.begin() + 5 * kW * channels, kW * channels,
+                        std::numeric_limits<float>::quiet_NaN());
+        source.Add(std::move(frame));
+    }
+    return source;
+}
+
+// Every clipping mode over a fixed series gives exactly the result it gave when
+// the combination's value loop was last rewritten (hashes of every byte of the
+// result), in one go and pass by pass, on one thread and on several: a faster
+// combination must not change a single bit of a stack.
+TEST(StackCombineTest, ClippedStacksOfAFixedSeriesKeepTheirBytes) {
+    struct Case {
+        const char* name;
+        int32_t channels;
+        StackCombineMode mode;
+        double high, low; // kappas or deviations
+        int32_t passes;
+        int32_t bandRows;
+        uint64_t hash;          // in one go
+        uint64_t passesHash;    // pass by pass (with the rejections per frame)
+        bool fromStart = false; // the first pass clips around the series' level
+    };
+    const Case cases[] = {
+        {"grey sigma 3/3", 1, StackCombineMode::SigmaClip, 3.0, 3.0, 10, 0, 0xaa0ce61b6eb85a17ull,
+         0xefc3f8f0aec81c9cull},
+        {"grey sigma 2/0 bands", 1, StackCombineMode::SigmaClip, 2.0, 0.0, 4, 7,
+         0x4a4dfbe1fac8e461ull, 0x1144173b6a014598ull},
+        {"grey sigma 1.5/1.5", 1, StackCombineMode::SigmaClip, 1.5, 1.5, 3, 0,
+         0x9f18dfaaf449ae9dull, 0x9677e22f48d07b0dull},
+        {"grey deviation", 1, StackCombineMode::MeanDeviation, 0.2, -0.2, 4, 0,
+         0xfb17e2a560960d7aull, 0x85b4e36803b42023ull},
+        {"grey deviation high only", 1, StackCombineMode::MeanDeviation, 0.1, -1.0, 3, 5,
+         0xb17150dcb3c09930ull, 0x30cf0ab5dd390ff0ull},
+        {"colour sigma 3/3", 3, StackCombineMode::SigmaClip, 3.0, 3.0, 10, 0, 0x9c08ea8b94349c83ull,
+         0x8d2ee832b4f6454eull},
+        {"colour sigma 1.5/2 bands", 3, StackCombineMode::SigmaClip, 1.5, 2.0, 5, 9,
+         0x2c3c6ec2c0db0e71ull, 0x20c846985c5c03d8ull},
+        {"colour deviation", 3, StackCombineMode::MeanDeviation, 0.15, -0.3, 4, 0,
+         0xd09c3dbc192f042ull, 0x9b4af90efb374324ull},
+        {"grey deviation from a start mean", 1, StackCombineMode::MeanDeviation, 0.1, -0.1, 3, 0,
+         0x4229fe062e37fa60ull, 0xc830846faf21cad1ull, true},
+    };
+    for (const Case& c : cases) {
+        MemorySource source = FixedSeries(c.channels);
+        std::vector<float> level(size_t(source.Width() * source.Height() * c.channels));
+        for (size_t i = 0; i < level.size(); ++i)
+            level[i] = float(1256 + (i % 97) * 40);
+        for (const bool passByPass : {false, true})
+            for (const int32_t threads : {1, 4}) {
+                SCOPED_TRACE(testing::Message()
+                             << c.name << " pass by pass " << passByPass << " threads " << threads);
+                SetParallelThreads(threads);
+                StackCombineOptions o;
+                o.mode = c.mode;
+                o.kappaHigh = c.high;
+                o.kappaLow = c.low;
+                o.deviationHigh = c.high;
+                o.deviationLow = c.low;
+                o.passes = c.passes;
+                o.bandRows = c.bandRows;
+                o.keepFirstMean = true;
+                o.rejectionMap = true;
+                if (c.fromStart) o.startMean = &level;
+                if (passByPass)
+                    o.betweenPasses = [](StackPassState& state) {
+                        return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+                    };
+                const StackCombineResult r = CombineStack(source, o);
+                SetParallelThreads(0);
+                ASSERT_EQ(r.error, nullptr);
+                EXPECT_GT(r.rejected, 0);
+                EXPECT_EQ(HashOf(r), passByPass ? c.passesHash : c.hash)
+                    << std::hex << "0x" << HashOf(r) << std::dec << " passes " << r.passesRun;
+            }
+    }
 }
 
 } // namespace

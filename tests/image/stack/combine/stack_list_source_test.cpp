@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -107,6 +109,59 @@ TEST_F(StackListSourceTest, GreyIsDecidedAsTheReaderGivesTheFramesAndRowsAreItsP
                     if (!same) ++wrong;
                 }
             EXPECT_EQ(wrong, 0) << "frame " << k;
+        }
+    }
+}
+
+// Grey frames shifted by whole pixels (to the left, to the right, and beyond the
+// frame), with and without a section of the grid: every value of a band is the
+// frame's pixel at the shifted place, not a number where the frame does not
+// reach; the bands read one after another reuse their sample buffers.
+TEST_F(StackListSourceTest, GreyFramesShiftedByWholePixelsTakeTheShiftedPixels) {
+    WriteFrames(0x0001);
+    const float shifts[3][2] = {
+        {3 * 256.0f, -2 * 256.0f}, {-5 * 256.0f, 1 * 256.0f}, {60 * 256.0f, 0.0f}};
+    for (uint32_t k = 0; k < 3; ++k) {
+        list.Entry(k)->shiftX = shifts[k][0];
+        list.Entry(k)->shiftY = shifts[k][1];
+    }
+    struct Section {
+        int32_t x0, y0, w, h;
+    };
+    for (const Section sec : {Section{0, 0, kWStackListSource, kHStackListSource},
+                              Section{4, 2, kWStackListSource - 9, kHStackListSource - 5}}) {
+        SCOPED_TRACE(sec.x0);
+        ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource, false);
+        ASSERT_EQ(source.Channels(), 1);
+        source.SetSection(sec.x0, sec.y0, sec.w, sec.h);
+        for (int32_t k = 0; k < 3; ++k) {
+            ImageFileIter reader(&settings, nullptr);
+            ASSERT_TRUE(reader.Load(list.Name(uint32_t(k)), 0, true, 1));
+            const Arry* image = reader.GetArray();
+            ASSERT_NE(image, nullptr);
+            const int32_t dx = WholePixelShift(shifts[k][0]) + sec.x0;
+            const int32_t dy = WholePixelShift(shifts[k][1]) + sec.y0;
+            int32_t wrong = 0, covered = 0;
+            // Bands of 5 rows, so that buffers are taken again.
+            std::vector<float> rows(size_t(sec.w) * 5);
+            for (int32_t y0 = 0; y0 < sec.h; y0 += 5) {
+                const int32_t n = std::min(5, sec.h - y0);
+                ASSERT_TRUE(source.ReadRows(k, y0, n, rows.data()));
+                for (int32_t y = y0; y < y0 + n; ++y)
+                    for (int32_t x = 0; x < sec.w; ++x) {
+                        const float v = rows[size_t(y - y0) * size_t(sec.w) + size_t(x)];
+                        const int32_t sx = x + dx, sy = y + dy;
+                        if (sx < 0 || sx >= kWStackListSource || sy < 0 ||
+                            sy >= kHStackListSource) {
+                            if (!std::isnan(v)) ++wrong;
+                            continue;
+                        }
+                        ++covered;
+                        if (v != PixelAt(*image, sx, sy)->r) ++wrong;
+                    }
+            }
+            EXPECT_EQ(wrong, 0) << "frame " << k;
+            EXPECT_EQ(covered > 0, k != 2) << "frame " << k;
         }
     }
 }
