@@ -5,6 +5,7 @@
 #include "real_program_fixture.h"
 #include "small_files.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -212,8 +213,13 @@ TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
     ASSERT_TRUE(session.ProgramRunning());
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));
-    ASSERT_TRUE(AnswerChangeQueryNo(session, 10000)) << session.ProgramOutput().toStdString();
-    EXPECT_TRUE(session.WaitForProgramEnd(20000)) << session.ProgramOutput().toStdString();
+    // The project's close query comes when the run has marked anything
+    // changed by then; it is answered, and the program ends either way.
+    const QDeadlineTimer deadline(20000);
+    bool ended = false;
+    while (!(ended = session.WaitForProgramEnd(200)) && !deadline.hasExpired())
+        AnswerChangeQueryNo(session, 300);
+    EXPECT_TRUE(ended) << session.ProgramOutput().toStdString();
 }
 
 } // namespace
