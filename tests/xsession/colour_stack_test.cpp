@@ -7,10 +7,19 @@
 // in which the patches keep their colours. Two equal frames without a shift
 // stack in colour too.
 #include "real_program_fixture.h"
+#include "star_fits.h"
 
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -162,6 +171,288 @@ TEST_F(ColourStackTest, TwoIdenticalMosaicFramesStackInColour) {
     const QString info = ImageInfo();
     EXPECT_TRUE(info.contains(": Stack(2)")) << info.toStdString();
     ASSERT_NO_FATAL_FAILURE(SaveAndCompare(session.Home() + "/same.fits"));
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
+
+namespace {
+
+// Mosaic frames of 200 x 150 whose BAYERPAT is RGGB, written by the walk itself
+// (no other program needed), as a colour camera takes them: for the conversion
+// and for the stack modes with a crop.
+constexpr int kMw = 200, kMh = 150;
+const QByteArray kRggb = "RGGB";
+
+class BayerListWalkTest : public RealProgramTest {
+protected:
+    // Frames `prefix`0 … of `stars` shifted by the shifts, each colour's sky at
+    // `sky` raised by `step` per frame; the paths.
+    QStringList WriteMosaics(const QString& prefix, const std::vector<SkyStar>& stars,
+                             const std::vector<std::pair<int, int>>& shifts, const int (&sky)[3],
+                             int step) {
+        QStringList paths;
+        for (size_t k = 0; k < shifts.size(); ++k) {
+            const int level[3] = {sky[0] + step * int(k), sky[1] + step * int(k),
+                                  sky[2] + step * int(k)};
+            const QString path = QStringLiteral("%1/%2%3.fits").arg(session.Home(), prefix).arg(k);
+            EXPECT_TRUE(WriteFile(
+                path, Fits16(kMw, kMh,
+                             MosaicFrameValues(kMw, kMh, kRggb, level, stars, shifts[k].first,
+                                               shifts[k].second, 70 + uint32_t(k)),
+                             true, kRggb.constData())));
+            paths << path;
+        }
+        return paths;
+    }
+
+    // "Nachbearbeitung > Bilder konvertieren (kalibrieren)...": the second entry
+    // of the menu's letter n (the first is "Streuung ..."), so the letter is
+    // pressed until the dialog is there. `keys` in the dialog, Return; the
+    // target's name typed into the file dialog (its type by the extension).
+    void ConvertFrames(const QString& target, const QStringList& keys) {
+        QString dialog;
+        const QDeadlineTimer deadline(20000);
+        while (dialog.isEmpty() && !deadline.hasExpired()) {
+            session.FocusMain();
+            session.Keys({"alt+n"});
+            for (int press = 0; press < 2 && dialog.isEmpty(); ++press) {
+                session.Keys({"n"});
+                dialog = session.WaitForWindow("^Bilder konvertieren$", 700);
+            }
+            if (dialog.isEmpty()) {
+                session.Keys({"Return"});
+                dialog = session.WaitForWindow("^Bilder konvertieren$", 1500);
+            }
+            if (dialog.isEmpty()) session.Keys({"Escape"});
+        }
+        ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(dialog));
+        QThread::msleep(300);
+        ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(keys));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder konvertieren$"));
+        ASSERT_FALSE(session.WaitForWindow("^Zielformat").isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(target));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Zielformat"));
+    }
+
+    // Switches the boxes of the active dialog by their keys and presses Return
+    // once they have taken the switch (a box's letter clicks it a moment
+    // later, as a click shown on the box).
+    void SwitchBoxesAndConfirm(const QStringList& keys) {
+        if (!keys.isEmpty()) {
+            ASSERT_TRUE(session.Keys(keys));
+            QThread::msleep(400);
+        }
+        ASSERT_TRUE(session.Keys({"Return"}));
+    }
+
+    // Waits until the files are all there and the conversion's window is gone.
+    void WaitForConversion(const QStringList& files) {
+        const QDeadlineTimer deadline(60000);
+        const auto all = [&] {
+            return std::all_of(files.begin(), files.end(),
+                               [](const QString& f) { return QFile::exists(f); });
+        };
+        while (!all() && !deadline.hasExpired())
+            QThread::msleep(100);
+        EXPECT_TRUE(all()) << ShownWindows();
+        EXPECT_TRUE(session.WaitUntilGone("^Bild-Konvertierung", 30000)) << ShownWindows();
+        EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 500).isEmpty()) << ShownWindows();
+    }
+
+    // Strg+I with the boxes `toggle` (their keys) switched in the options
+    // dialog, then the questions between the passes of a rejecting stack
+    // answered (the sigma export's with Escape, which ends its dialogs; the
+    // next mean-deviation pass's with Return, which takes the passes the dialog
+    // offers) until the stack has ended.
+    void StackWith(const QStringList& toggle) {
+        const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
+        ASSERT_FALSE(options.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(options));
+        QThread::msleep(300);
+        ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(toggle));
+        ASSERT_TRUE(session.WaitUntilGone("^Bilder .*berlagern", 30000)) << ShownWindows();
+        const QDeadlineTimer deadline(180000);
+        const QString questions = "^Sigma-Export|^Streuungs-Clipping";
+        while (!deadline.hasExpired()) {
+            const QString ask = session.WaitForWindow(questions, 300);
+            if (ask.isEmpty()) {
+                // Ended once neither the progress nor a question shows.
+                if (session.WaitForWindow("^Bildaddition|" + questions, 1500).isEmpty()) break;
+                continue;
+            }
+            const QString name = session.WindowName(ask);
+            ASSERT_TRUE(session.Focus(ask));
+            ASSERT_TRUE(session.Keys({name.startsWith("Sigma") ? "Escape" : "Return"}));
+            session.WaitUntilGone("^" + QRegularExpression::escape(name));
+        }
+        ASSERT_FALSE(deadline.hasExpired()) << ShownWindows();
+        ASSERT_TRUE(session.ProgramRunning()) << session.ProgramOutput().toStdString();
+    }
+};
+
+// "Bilder konvertieren (kalibrieren)..." of a Bayer list right after Strg+O,
+// with a crop of odd margins set in the empty window: without "Als
+// Bayer-Bild speichern" every frame (none of them marked yet) is written
+// decoded, three planes of its own colours; with it one plane, each sample as
+// the crop leaves it, and the BAYERPAT that the crop's corner has.
+TEST_F(BayerListWalkTest, AConvertedBayerListIsDecodedOrKeepsThePatternOfItsCrop) {
+    constexpr int left = 11, right = 14, top = 9, bottom = 13;
+    constexpr int cw = kMw - left - right, ch = kMh - top - bottom;
+    const int sky[3] = {3000, 6000, 1500};
+    const std::vector<std::pair<int, int>> still(3, {0, 0});
+    const QStringList frames = WriteMosaics("b", {}, still, sky, 400);
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(frames));
+
+    for (const bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept as mosaic" : "decoded");
+        const QString folder = session.Home() + (keep ? "/mosaik" : "/farbe");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        // The box starts unticked in a fresh program.
+        ASSERT_NO_FATAL_FAILURE(
+            ConvertFrames(folder + "/x.fits", keep ? QStringList{"alt+y"} : QStringList{}));
+        QStringList written;
+        for (int k = 0; k < frames.size(); ++k)
+            written << QStringLiteral("%1/b%2.fits").arg(folder).arg(k);
+        ASSERT_NO_FATAL_FAILURE(WaitForConversion(written));
+        for (int k = 0; k < frames.size(); ++k) {
+            SCOPED_TRACE(written[k].toStdString());
+            const FitsPlane source = ReadFitsPlane(frames[k]);
+            const FitsPlane out = ReadFitsPlane(written[k]);
+            ASSERT_EQ(out.width, cw);
+            ASSERT_EQ(out.height, ch);
+            ASSERT_FALSE(out.topDown);
+            if (keep) {
+                ASSERT_EQ(out.planes, 1);
+                ASSERT_EQ(out.bayerPattern.size(), 4) << out.bayerPattern.toStdString();
+                for (int y = 0; y < 2; ++y)
+                    for (int x = 0; x < 2; ++x)
+                        EXPECT_EQ(MosaicColour(out.bayerPattern, x, y),
+                                  MosaicColour(kRggb, x + left, y + bottom))
+                            << out.bayerPattern.toStdString() << " at " << x << ", " << y;
+                int differing = 0;
+                for (int y = 0; y < ch; ++y)
+                    for (int x = 0; x < cw; ++x)
+                        differing += out.At(x, y) != source.At(x + left, y + bottom);
+                EXPECT_EQ(differing, 0);
+                continue;
+            }
+            // Decoded: each plane holds its colour's sky of this frame.
+            ASSERT_EQ(out.planes, 3);
+            EXPECT_TRUE(out.bayerPattern.isEmpty()) << out.bayerPattern.toStdString();
+            for (int c = 0; c < 3; ++c) {
+                std::vector<double> plane;
+                int far = 0;
+                const double want = sky[c] + 400 * k;
+                for (int y = 3; y < ch - 3; ++y)
+                    for (int x = 3; x < cw - 3; ++x) {
+                        plane.push_back(out.At(x, y, c));
+                        far += std::abs(out.At(x, y, c) - want) > 100;
+                    }
+                std::nth_element(plane.begin(), plane.begin() + long(plane.size() / 2),
+                                 plane.end());
+                EXPECT_NEAR(plane[plane.size() / 2], want, 10) << "colour " << c;
+                EXPECT_EQ(far, 0) << "colour " << c;
+            }
+        }
+    }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// Four RGGB frames of stars, a crop of odd margins set in the empty window,
+// Strg+O, Strg+A, then Strg+I in every mode the options dialog offers; then the
+// crop taken away again (the alignment follows it) and the same stacks of the
+// whole frames. Each cropped stack is the whole one cut the same way, in red,
+// green and blue, and the sky keeps its colours.
+TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
+    constexpr int left = 25, right = 38, top = 15, bottom = 23;
+    constexpr int cw = kMw - left - right, ch = kMh - top - bottom;
+    const int sky[3] = {2400, 1600, 900};
+    // Stars inside the crop in every frame.
+    const std::vector<SkyStar> stars =
+        RandomStars(14, left + 14, kMw - right - 14, bottom + 14, kMh - top - 14, 9);
+    ASSERT_GE(stars.size(), 10u);
+    const QStringList frames = WriteMosaics("m", stars, {{0, 0}, {3, -1}, {-2, 3}, {1, 2}}, sky, 0);
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(frames));
+    const QString log = AlignFrames("m3.fits");
+    ASSERT_EQ(log.count("[+]"), 3) << log.toStdString() << ShownWindows();
+
+    struct Mode {
+        const char* name;
+        QStringList boxes;     // their keys in the options dialog
+        const char* described; // in the stack's information, empty for none
+    };
+    const Mode modes[] = {{"mittel", {}, ""},
+                          {"sigma", {"alt+c"}, "Sigma-Clipping <"},
+                          {"abweichung", {"alt+e"}, "Mittel-Abweichung ["},
+                          {"drizzle", {"alt+y"}, ", Bayer-Drizzle"},
+                          {"ohne-interpolation", {"alt+l"}, "(keine Interpolation)"}};
+    // The dialog keeps the boxes of the last stack: each mode switches those of
+    // the one before off and its own on.
+    QStringList ticked;
+    const auto stackAll = [&](const QString& road) {
+        for (const Mode& mode : modes) {
+            SCOPED_TRACE(std::string(mode.name) + ", " + road.toStdString());
+            ASSERT_NO_FATAL_FAILURE(StackWith(ticked + mode.boxes));
+            ticked = mode.boxes;
+            const QString info = ImageInfo();
+            EXPECT_TRUE(info.contains(": Stack(4)")) << info.toStdString();
+            // Its own mode named, none of the others.
+            for (const Mode& other : modes)
+                if (*other.described) {
+                    EXPECT_EQ(info.contains(other.described), &other == &mode)
+                        << other.described << " in " << info.toStdString();
+                }
+            ASSERT_NO_FATAL_FAILURE(SavePictureAs(
+                QStringLiteral("%1/%2-%3.fits").arg(session.Home(), road, mode.name)));
+            // Back to the frames' window.
+            ASSERT_TRUE(session.FocusMain());
+            ASSERT_TRUE(session.Keys({"ctrl+F4"}));
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(stackAll("crop"));
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(0, 0, 0, 0));
+    ASSERT_NO_FATAL_FAILURE(stackAll("ganz"));
+
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        const FitsPlane cut =
+            ReadFitsPlane(QStringLiteral("%1/crop-%2.fits").arg(session.Home(), mode.name));
+        const FitsPlane whole =
+            ReadFitsPlane(QStringLiteral("%1/ganz-%2.fits").arg(session.Home(), mode.name));
+        ASSERT_EQ(cut.planes, 3);
+        ASSERT_EQ(whole.planes, 3);
+        ASSERT_EQ(cut.width, cw);
+        ASSERT_EQ(cut.height, ch);
+        ASSERT_EQ(whole.width, kMw);
+        ASSERT_EQ(whole.height, kMh);
+        // Away from the crop's edges, where the decoding sees other neighbours.
+        double worst = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int y = 4; y < ch - 4; ++y)
+                for (int x = 4; x < cw - 4; ++x)
+                    worst = std::max(worst,
+                                     std::abs(cut.At(x, y, c) - whole.At(x + left, y + bottom, c)));
+        EXPECT_LE(worst, 2);
+        // The sky's colours: medians of each plane.
+        for (int c = 0; c < 3; ++c) {
+            std::vector<double> plane(cut.values.begin() + long(c) * cw * ch,
+                                      cut.values.begin() + long(c + 1) * cw * ch);
+            std::nth_element(plane.begin(), plane.begin() + long(plane.size() / 2), plane.end());
+            EXPECT_NEAR(plane[plane.size() / 2], sky[c], 30) << "colour " << c;
+        }
+    }
     EXPECT_TRUE(session.ProgramRunning());
 }
 
