@@ -229,8 +229,7 @@ protected:
         }
         ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Focus(dialog));
-        QThread::msleep(300);
-        ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(keys));
+        ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(dialog, keys));
         ASSERT_TRUE(session.WaitUntilGone("^Bilder konvertieren$"));
         ASSERT_FALSE(session.WaitForWindow("^Zielformat").isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Keys({"ctrl+a"}));
@@ -239,13 +238,34 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Zielformat"));
     }
 
-    // Switches the boxes of the active dialog by their keys and presses Return
-    // once they have taken the switch (a box's letter clicks it a moment
-    // later, as a click shown on the box).
-    void SwitchBoxesAndConfirm(const QStringList& keys) {
-        if (!keys.isEmpty()) {
-            ASSERT_TRUE(session.Keys(keys));
-            QThread::msleep(400);
+    // Switches the boxes of `dialog` by their keys, one at a time, then presses
+    // Return. A box's letter shows the box pressed at once and clicks it a
+    // moment later, so each key waits until the dialog's picture changed (the
+    // program handled the key) and then holds still (the click shown); a late
+    // program cannot take the next key or Return before the box's click.
+    void SwitchBoxesAndConfirm(const QString& dialog, const QStringList& keys) {
+        const QDeadlineTimer deadline(30000);
+        // The picture once two looks 200 ms apart are the same.
+        const auto settled = [&](XSession::Picture now) {
+            for (XSession::Picture last; !deadline.hasExpired() && last.pixels != now.pixels;) {
+                last = std::move(now);
+                QThread::msleep(200);
+                now = session.Screenshot(dialog);
+            }
+            return now;
+        };
+        XSession::Picture shown = settled(session.Screenshot(dialog));
+        ASSERT_GT(shown.width, 0) << ShownWindows();
+        for (const QString& key : keys) {
+            ASSERT_TRUE(session.Keys({key}));
+            XSession::Picture now = session.Screenshot(dialog);
+            while (now.pixels == shown.pixels && !deadline.hasExpired()) {
+                QThread::msleep(50);
+                now = session.Screenshot(dialog);
+            }
+            ASSERT_NE(now.pixels, shown.pixels)
+                << key.toStdString() << " left the dialog as it was" << ShownWindows();
+            shown = settled(std::move(now));
         }
         ASSERT_TRUE(session.Keys({"Return"}));
     }
@@ -273,8 +293,7 @@ protected:
         const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
         ASSERT_FALSE(options.isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Focus(options));
-        QThread::msleep(300);
-        ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(toggle));
+        ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(options, toggle));
         ASSERT_TRUE(session.WaitUntilGone("^Bilder .*berlagern", 30000)) << ShownWindows();
         const QDeadlineTimer deadline(180000);
         const QString questions = "^Sigma-Export|^Streuungs-Clipping";
