@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -179,10 +180,12 @@ TEST_F(ColourStackTest, TwoIdenticalMosaicFramesStackInColour) {
 
 namespace {
 
-// Mosaic frames of 200 x 150 whose BAYERPAT is RGGB, written by the walk itself
+// Mosaic frames of 400 x 300 whose BAYERPAT is RGGB, written by the walk itself
 // (no other program needed), as a colour camera takes them: for the conversion
-// and for the stack modes with a crop.
-constexpr int kMw = 200, kMh = 150;
+// and for the stack modes with a crop. Their stars are a few pixels wide
+// (sigma 2), as those of the frames above.
+constexpr int kMw = 400, kMh = 300;
+constexpr double kStarSigma = 2.0;
 const QByteArray kRggb = "RGGB";
 
 class BayerListWalkTest : public RealProgramTest {
@@ -200,7 +203,7 @@ protected:
             EXPECT_TRUE(WriteFile(
                 path, Fits16(kMw, kMh,
                              MosaicFrameValues(kMw, kMh, kRggb, level, stars, shifts[k].first,
-                                               shifts[k].second, 70 + uint32_t(k)),
+                                               shifts[k].second, 70 + uint32_t(k), kStarSigma),
                              true, kRggb.constData())));
             paths << path;
         }
@@ -263,7 +266,7 @@ protected:
                 QThread::msleep(50);
                 now = session.Screenshot(dialog);
             }
-            ASSERT_NE(now.pixels, shown.pixels)
+            ASSERT_TRUE(now.pixels != shown.pixels)
                 << key.toStdString() << " left the dialog as it was" << ShownWindows();
             shown = settled(std::move(now));
         }
@@ -391,21 +394,23 @@ TEST_F(BayerListWalkTest, AConvertedBayerListIsDecodedOrKeepsThePatternOfItsCrop
 // crop taken away again (the alignment follows it) and the same stacks of the
 // whole frames. Each cropped stack is the whole one cut the same way, in red,
 // green and blue, and the sky keeps its colours.
-// Not yet running: in this walk Strg+A stops on "Im Masterframe konnten nicht
-// genügend Sterne identifiziert werden!" for these 200 x 150 mosaics, with and
-// without the crop; the frames or the star search need a closer look first.
-TEST_F(BayerListWalkTest, DISABLED_EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
+TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
     constexpr int left = 25, right = 38, top = 15, bottom = 23;
     constexpr int cw = kMw - left - right, ch = kMh - top - bottom;
     // A sky of a faint colour, as a real one has.
-    const int sky[3] = {900, 800, 650};
-    // Stars on a loose grid inside the crop in every frame.
+    const int sky[3] = {1600, 1500, 1300};
+    // Twenty stars inside the crop in every frame, on a grid loose enough for
+    // the star search (it keeps stars ten widths apart) and shaken, so that
+    // the triangles of neighbours differ and the alignment finds each match.
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> shake(-6, 6), peak(30000, 45000);
     std::vector<SkyStar> stars;
-    for (int row = 0; row < 3; ++row)
-        for (int column = 0; column < 3; ++column)
-            stars.push_back(SkyStar{left + 16.0 + 40 * column + (row * 7 + column * 3) % 5,
-                                    bottom + 14.0 + 36 * row + (row * 3 + column * 5) % 4,
-                                    20000.0 + 1500 * ((row * 5 + column) % 7)});
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column) {
+            const double x = left + 25.0 + 68 * column + shake(random);
+            const double y = bottom + 25.0 + 62 * row + shake(random);
+            stars.push_back(SkyStar{x, y, peak(random)});
+        }
     const QStringList frames = WriteMosaics("m", stars, {{0, 0}, {3, -1}, {-2, 3}, {1, 2}}, sky, 0);
     Start();
     CloseDataSetManager();
@@ -447,9 +452,10 @@ TEST_F(BayerListWalkTest, DISABLED_EveryStackModeOfACroppedBayerListIsTheWholeSt
                 }
             ASSERT_NO_FATAL_FAILURE(SavePictureAs(
                 QStringLiteral("%1/%2-%3.fits").arg(session.Home(), road, mode.name)));
-            // Back to the frames' window.
-            ASSERT_TRUE(session.FocusMain());
-            ASSERT_TRUE(session.Keys({"ctrl+F4"}));
+            // Back to the frames' window, the first one of the window menu
+            // ("Fenster").
+            ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
+            ASSERT_TRUE(session.Keys({"1"}));
         }
     };
     ASSERT_NO_FATAL_FAILURE(stackAll("crop"));

@@ -22,11 +22,11 @@ struct SkyStar {
 };
 
 // The sky shifted by (dx, dy) whole or part pixels: a background of 1000, each
-// star a Gaussian of sigma 1.6 and Gaussian noise of 15 from `seed`, as 16-bit
-// values row by row.
+// star a Gaussian of `sigma` (1.6 unless told) and Gaussian noise of 15 from
+// `seed`, as 16-bit values row by row.
 inline std::vector<uint16_t> StarFrameValues(int width, int height,
                                              const std::vector<SkyStar>& stars, double dx,
-                                             double dy, uint32_t seed) {
+                                             double dy, uint32_t seed, double sigma = 1.6) {
     std::vector<double> sky(size_t(width) * size_t(height), 1000.0);
     for (const SkyStar& s : stars)
         for (int y = std::max(0, int(s.y + dy) - 8); y <= std::min(height - 1, int(s.y + dy) + 8);
@@ -35,7 +35,7 @@ inline std::vector<uint16_t> StarFrameValues(int width, int height,
                  x <= std::min(width - 1, int(s.x + dx) + 8); ++x) {
                 const double rx = x - s.x - dx, ry = y - s.y - dy;
                 sky[size_t(y) * size_t(width) + size_t(x)] +=
-                    s.peak * std::exp(-(rx * rx + ry * ry) / (2 * 1.6 * 1.6));
+                    s.peak * std::exp(-(rx * rx + ry * ry) / (2 * sigma * sigma));
             }
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 15.0);
@@ -138,8 +138,8 @@ inline int MosaicColour(const QByteArray& pattern, int x, int y) {
 inline std::vector<uint16_t> MosaicFrameValues(int width, int height, const QByteArray& pattern,
                                                const int (&sky)[3],
                                                const std::vector<SkyStar>& stars, double dx,
-                                               double dy, uint32_t seed) {
-    std::vector<uint16_t> values = StarFrameValues(width, height, stars, dx, dy, seed);
+                                               double dy, uint32_t seed, double sigma = 1.6) {
+    std::vector<uint16_t> values = StarFrameValues(width, height, stars, dx, dy, seed, sigma);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             uint16_t& v = values[size_t(y) * size_t(width) + size_t(x)];
