@@ -241,38 +241,6 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Zielformat"));
     }
 
-    // Switches the boxes of `dialog` by their keys, one at a time, then presses
-    // Return. A box's letter shows the box pressed at once and clicks it a
-    // moment later, so each key waits until the dialog's picture changed (the
-    // program handled the key) and then holds still (the click shown); a late
-    // program cannot take the next key or Return before the box's click.
-    void SwitchBoxesAndConfirm(const QString& dialog, const QStringList& keys) {
-        const QDeadlineTimer deadline(30000);
-        // The picture once two looks 200 ms apart are the same.
-        const auto settled = [&](XSession::Picture now) {
-            for (XSession::Picture last; !deadline.hasExpired() && last.pixels != now.pixels;) {
-                last = std::move(now);
-                QThread::msleep(200);
-                now = session.Screenshot(dialog);
-            }
-            return now;
-        };
-        XSession::Picture shown = settled(session.Screenshot(dialog));
-        ASSERT_GT(shown.width, 0) << ShownWindows();
-        for (const QString& key : keys) {
-            ASSERT_TRUE(session.Keys({key}));
-            XSession::Picture now = session.Screenshot(dialog);
-            while (now.pixels == shown.pixels && !deadline.hasExpired()) {
-                QThread::msleep(50);
-                now = session.Screenshot(dialog);
-            }
-            ASSERT_TRUE(now.pixels != shown.pixels)
-                << key.toStdString() << " left the dialog as it was" << ShownWindows();
-            shown = settled(std::move(now));
-        }
-        ASSERT_TRUE(session.Keys({"Return"}));
-    }
-
     // Waits until the files are all there and the conversion's window is gone.
     void WaitForConversion(const QStringList& files) {
         const QDeadlineTimer deadline(60000);
@@ -452,10 +420,7 @@ TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
                 }
             ASSERT_NO_FATAL_FAILURE(SavePictureAs(
                 QStringLiteral("%1/%2-%3.fits").arg(session.Home(), road, mode.name)));
-            // Back to the frames' window, the first one of the window menu
-            // ("Fenster").
-            ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
-            ASSERT_TRUE(session.Keys({"1"}));
+            ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
         }
     };
     ASSERT_NO_FATAL_FAILURE(stackAll("crop"));
