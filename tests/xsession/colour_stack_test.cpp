@@ -357,6 +357,109 @@ TEST_F(BayerListWalkTest, AConvertedBayerListIsDecodedOrKeepsThePatternOfItsCrop
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// RGGB frames of a sky darkened by 35 % towards the corners, as a lens
+// vignettes it, stacked with Strg+O, Strg+A and Strg+I; then three flats of the
+// same vignetting chosen with "Nachbearbeitung > Master-Flat > Flats auswählen
+// und Master-Flat berechnen" (their dialogs as they stand) and the same stack
+// again. Without the flat a corner of the stack is as dark as the frames' in
+// red, green and blue; with it as bright as the centre.
+TEST_F(BayerListWalkTest, AMasterFlatTakesTheVignettingOutOfABayerStack) {
+    const auto vignetting = [](int x, int y) {
+        const double cx = (kMw - 1) / 2.0, cy = (kMh - 1) / 2.0;
+        return 1.0 - 0.35 * ((x - cx) * (x - cx) + (y - cy) * (y - cy)) / (cx * cx + cy * cy);
+    };
+    // Each frame's values darkened by the vignetting, written again.
+    const auto vignette = [&](const QStringList& paths) {
+        for (const QString& path : paths) {
+            const FitsPlane plane = ReadFitsPlane(path);
+            ASSERT_EQ(plane.width, kMw);
+            std::vector<uint16_t> values(plane.values.size());
+            for (int y = 0; y < kMh; ++y)
+                for (int x = 0; x < kMw; ++x)
+                    values[size_t(y) * kMw + size_t(x)] =
+                        uint16_t(std::lround(plane.At(x, y) * vignetting(x, y)));
+            ASSERT_TRUE(WriteFile(path, Fits16(kMw, kMh, values, true, kRggb.constData())));
+        }
+    };
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> shake(-6, 6), peak(30000, 45000);
+    std::vector<SkyStar> stars;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+            stars.push_back(SkyStar{50.0 + 72 * column + shake(random),
+                                    40.0 + 70 * row + shake(random), peak(random)});
+    const int sky[3] = {3000, 4000, 2500};
+    const QStringList lights = WriteMosaics("v", stars, {{0, 0}, {3, -1}, {-2, 3}}, sky, 0);
+    ASSERT_NO_FATAL_FAILURE(vignette(lights));
+    const int flatLevel[3] = {24000, 30000, 18000};
+    const QStringList flats = WriteMosaics("flat", {}, {{0, 0}, {0, 0}, {0, 0}}, flatLevel, 0);
+    ASSERT_NO_FATAL_FAILURE(vignette(flats));
+
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(lights));
+    const QString log = AlignFrames("v2.fits");
+    ASSERT_EQ(log.count("[+]"), 2) << log.toStdString();
+    const auto stack = [&](const QString& saved) {
+        ASSERT_NO_FATAL_FAILURE(StackWith({}));
+        ASSERT_NO_FATAL_FAILURE(SavePictureAs(saved));
+        ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
+    };
+    const QString plain = session.Home() + "/ohne-flat.fits";
+    ASSERT_NO_FATAL_FAILURE(stack(plain));
+
+    ASSERT_FALSE(KeysUntil({"alt+n", "f", "w"}, "^Flats ausw").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Type("\"" + flats.join("\" \"") + "\""));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Flats ausw"));
+    // The dialogs of the master's computation confirmed as they stand, until
+    // only the program's main window is left.
+    const QString mainName = session.WindowName(session.MainWindow());
+    const QDeadlineTimer deadline(60000);
+    for (int quiet = 0; quiet < 10 && !deadline.hasExpired();) {
+        QThread::msleep(300);
+        QString asking;
+        for (const QString& w : session.ProgramWindows())
+            if (session.WindowName(w) != mainName && !session.WindowName(w).isEmpty()) asking = w;
+        if (asking.isEmpty()) {
+            ++quiet;
+            continue;
+        }
+        quiet = 0;
+        session.Focus(asking);
+        session.Keys({"Return"});
+    }
+    ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
+    const QString info = ImageInfo();
+    EXPECT_TRUE(info.contains(QRegularExpression("Master-Flat:\\s*Gewicht 3")))
+        << info.toStdString();
+    const QString flattened = session.Home() + "/mit-flat.fits";
+    ASSERT_NO_FATAL_FAILURE(stack(flattened));
+
+    // Medians of a colour's plane in a box of the corner and of the centre.
+    const auto ratio = [](const FitsPlane& p, int c) {
+        const auto median = [&](int x0, int y0) {
+            std::vector<double> v;
+            for (int y = y0; y < y0 + 40; ++y)
+                for (int x = x0; x < x0 + 40; ++x)
+                    v.push_back(p.At(x, y, c));
+            std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
+            return v[v.size() / 2];
+        };
+        return median(15, 15) / median(kMw / 2 - 20, kMh / 2 - 20);
+    };
+    const FitsPlane without = ReadFitsPlane(plain), with = ReadFitsPlane(flattened);
+    ASSERT_EQ(without.planes, 3);
+    ASSERT_EQ(with.planes, 3);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_LT(ratio(without, c), 0.85);
+        EXPECT_NEAR(ratio(with, c), 1.0, 0.03);
+    }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 // Four RGGB frames of stars, a crop of odd margins set in the empty window,
 // Strg+O, Strg+A, then Strg+I in every mode the options dialog offers; then the
 // crop taken away again (the alignment follows it) and the same stacks of the

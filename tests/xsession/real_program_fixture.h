@@ -174,9 +174,10 @@ protected:
     // program handled the key) and then holds still (the click shown); a late
     // program cannot take the next key or Return before the box's click.
     void SwitchBoxesAndConfirm(const QString& dialog, const QStringList& keys) {
-        const QDeadlineTimer deadline(30000);
-        // The picture once two looks 200 ms apart are the same.
+        // The picture once two looks 200 ms apart are the same (a field's
+        // blinking cursor never lets it hold still: then after 5 s).
         const auto settled = [&](XSession::Picture now) {
+            const QDeadlineTimer deadline(5000);
             for (XSession::Picture last; !deadline.hasExpired() && last.pixels != now.pixels;) {
                 last = std::move(now);
                 QThread::msleep(200);
@@ -189,6 +190,7 @@ protected:
         for (const QString& key : keys) {
             ASSERT_TRUE(session.Keys({key}));
             XSession::Picture now = session.Screenshot(dialog);
+            const QDeadlineTimer deadline(15000);
             while (now.pixels == shown.pixels && !deadline.hasExpired()) {
                 QThread::msleep(50);
                 now = session.Screenshot(dialog);
