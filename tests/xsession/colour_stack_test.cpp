@@ -561,4 +561,98 @@ TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// Four RGGB frames of stars shifted by even pixels, aligned with Strg+A at full
+// size; then Strg+E, "Vorab-Dekodierung" clicked and "NxN Superpixel" taken
+// with the factor 2 and no hot pixels, OK: the program asks to correct the
+// alignments for the new size, and Return takes the factor it offers. The
+// stack of the 200 x 150 superpixel frames has round stars of a superpixel
+// frame's width, each where the first frame has it.
+TEST_F(BayerListWalkTest, SuperpixelsChosenAfterTheAlignmentKeepTheStarsSharp) {
+    const int sky[3] = {1600, 1500, 1300};
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> shake(-6, 6), peak(30000, 45000);
+    std::vector<SkyStar> stars;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+            stars.push_back(SkyStar{40.0 + 76 * column + shake(random),
+                                    40.0 + 72 * row + shake(random), peak(random)});
+    const QStringList frames = WriteMosaics("s", stars, {{0, 0}, {2, 0}, {-4, 2}, {2, -4}}, sky, 0);
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(frames));
+    const QString log = AlignFrames("s3.fits");
+    ASSERT_EQ(log.count("[+]"), 3) << log.toStdString();
+
+    const QString format = KeysUntil({"ctrl+e"}, "^Bild 1:");
+    ASSERT_FALSE(format.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(format));
+    // The list has no letter: clicked at its place in the dialog's layout
+    // (650 x 298 dialog units; the list at 540..638, 14..26).
+    XSession::Picture shown;
+    for (int i = 0; i < 50 && shown.width == 0; ++i, QThread::msleep(100))
+        shown = session.Screenshot(format);
+    ASSERT_GT(shown.width, 0);
+    const auto at = [&](double ux, double uy) {
+        return QPoint(int(ux * shown.width / 650), int(uy * shown.height / 298));
+    };
+    ASSERT_TRUE(session.Click(format, at(580, 20).x(), at(580, 20).y()));
+    QThread::msleep(500);
+    ASSERT_TRUE(session.Keys({"Down"}));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    // The factor and the hot pixels per block, both as offered (2 and none).
+    int asked = 0;
+    for (QString ask; !(ask = WaitThrough("^Superpixel Bayerdekodierung", 5000)).isEmpty();
+         ++asked) {
+        ASSERT_TRUE(session.Focus(ask));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        QThread::msleep(300);
+    }
+    ASSERT_EQ(asked, 2) << ShownWindows();
+    ASSERT_TRUE(session.Focus(format));
+    ASSERT_TRUE(session.Click(format, at(32, 273).x(), at(32, 273).y()));
+    ASSERT_TRUE(session.WaitUntilGone("^Bild 1:")) << ShownWindows();
+    const QString adjust = WaitThrough("^Ausrichtungen korrigieren nach Gr", 10000);
+    ASSERT_FALSE(adjust.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(adjust));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Ausrichtungen korrigieren nach Gr"));
+    const QString info = ImageInfo();
+    ASSERT_TRUE(info.contains("200 x 150")) << info.toStdString();
+
+    ASSERT_NO_FATAL_FAILURE(StackWith({}));
+    const QString saved = session.Home() + "/superpixel.fits";
+    ASSERT_NO_FATAL_FAILURE(SavePictureAs(saved));
+    const FitsPlane stack = ReadFitsPlane(saved);
+    ASSERT_EQ(stack.width, kMw / 2);
+    ASSERT_EQ(stack.height, kMh / 2);
+    ASSERT_EQ(stack.planes, 3);
+    // Green: each star's centre where the first frame's superpixels have it,
+    // and its spread (the light's second moments above the sky) that of a
+    // star of sigma 2 halved, about one superpixel.
+    FitsPlane green = stack;
+    green.planes = 1;
+    green.values.assign(stack.values.begin() + long(kMw / 2) * (kMh / 2),
+                        stack.values.begin() + 2 * long(kMw / 2) * (kMh / 2));
+    for (const SkyStar& s : stars) {
+        const double x = (s.x - 0.5) / 2, y = (s.y - 0.5) / 2;
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(StarCentre(green, x, y, cx, cy)) << x << ", " << y;
+        EXPECT_NEAR(cx, x, 0.4) << "star at " << x << ", " << y;
+        EXPECT_NEAR(cy, y, 0.4) << "star at " << x << ", " << y;
+        const double level = green.At(int(cx) + 5, int(cy) + 5);
+        double sum = 0, sxx = 0, syy = 0;
+        for (int j = int(std::lround(cy)) - 4; j <= int(std::lround(cy)) + 4; ++j)
+            for (int i = int(std::lround(cx)) - 4; i <= int(std::lround(cx)) + 4; ++i) {
+                const double w = std::max(0.0, green.At(i, j) - level);
+                sum += w;
+                sxx += w * (i - cx) * (i - cx);
+                syy += w * (j - cy) * (j - cy);
+            }
+        EXPECT_LT(std::sqrt(sxx / sum), 1.25) << "star at " << x << ", " << y;
+        EXPECT_LT(std::sqrt(syy / sum), 1.25) << "star at " << x << ", " << y;
+    }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 } // namespace
