@@ -153,4 +153,44 @@ TEST_F(CroppedStackWalkTest, AFrameCutShortIsNamedOnceAndTheStackEndsEitherWay) 
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// Frames chosen with "Datei > Weitere Bilder auswählen..." after the alignment,
+// then Strg+I with "Noch nicht ausgerichtete Bilder automatisch ausrichten"
+// switched off: the stack adds the aligned frames and its description names
+// each new frame as not added because it is not aligned.
+TEST_F(CroppedStackWalkTest, FramesChosenAfterTheAlignmentAreNamedAsNotAdded) {
+    const std::vector<SkyStar> stars = RandomStars(14, 40, kW - 40, 40, kH - 40, 6);
+    const QStringList frames = WriteFrames(stars, 5);
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(frames.mid(0, 3)));
+    const QString log = AlignFrames("f2.fits");
+    ASSERT_EQ(log.count("[+]"), 2) << log.toStdString();
+
+    // Two entries of "Datei" share the letter w; this one comes first.
+    ASSERT_FALSE(KeysUntil({"alt+d", "w", "Return"}, "^Weitere Bilder ausw").isEmpty())
+        << ShownWindows();
+    ASSERT_TRUE(session.Type("\"" + frames.mid(3).join("\" \"") + "\""));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Weitere Bilder ausw"));
+
+    const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");
+    ASSERT_FALSE(options.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(options));
+    // The automatic alignment starts ticked in a fresh program.
+    ASSERT_NO_FATAL_FAILURE(SwitchBoxesAndConfirm(options, {"alt+u"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bilder .*berlagern", 30000)) << ShownWindows();
+    ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000)) << ShownWindows();
+    EXPECT_TRUE(
+        session.WaitForWindow("^Bilder automatisch ausrichten|^Fehler|Achtung", 1000).isEmpty())
+        << ShownWindows();
+
+    const QString info = ImageInfo();
+    EXPECT_TRUE(info.contains(": Stack(3)")) << info.toStdString();
+    for (const QString& added : frames.mid(3))
+        EXPECT_TRUE(info.contains("Nicht addiert (nicht ausgerichtet): " + added))
+            << info.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 } // namespace

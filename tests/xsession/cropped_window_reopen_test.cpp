@@ -4,13 +4,17 @@
 // speichern unter..." and as a project. Opening the project brings the window
 // back without "Nicht geöffnete Fenster", and "Bildbearbeitungsdatei öffnen..."
 // in a new window opens the *.dim without a message: both show the cropped
-// frames of the same list ("Bild-Info").
+// frames of the same list ("Bild-Info"). And a project of four aligned frames
+// whose third file is deleted before it is opened again: one box names that
+// frame, and the stack's "Beenden" at it names every frame not added.
 #include "real_program_fixture.h"
 #include "project_save_step.h"
 #include "star_fits.h"
 
 #include <QFile>
 #include <QThread>
+
+#include <vector>
 
 namespace {
 
@@ -61,12 +65,7 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowComesBackFromItsProjectAndItsDimFi
     ExpectNoMessage();
 
     // The project opened again: the window is back, cropped as it was.
-    ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
-    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Type(project));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    ASSERT_TRUE(OpenProject(session, project)) << ShownWindows();
     ExpectNoMessage();
     EXPECT_EQ(FramesPart(ImageInfo()), cropped);
 
@@ -81,6 +80,63 @@ TEST_F(CroppedWindowReopenTest, ACroppedWindowComesBackFromItsProjectAndItsDimFi
     const QString reopened = ImageInfo();
     EXPECT_TRUE(reopened.contains("Info: crop.dim")) << reopened.toStdString();
     EXPECT_EQ(FramesPart(reopened), cropped);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+TEST_F(CroppedWindowReopenTest,
+       AFrameGoneFromTheMiddleOfAProjectsListIsNamedAtReopenAndInTheStack) {
+    const QString home = session.Home();
+    const std::vector<SkyStar> stars = RandomStars(14, 40, 360, 40, 260, 6);
+    QStringList frames;
+    for (int k = 0; k < 4; ++k) {
+        frames << QStringLiteral("%1/w%2.fits").arg(home).arg(k + 1);
+        ASSERT_TRUE(
+            WriteFile(frames.last(),
+                      Fits16(400, 300, StarFrameValues(400, 300, stars, k, -k, 60 + k), true)));
+    }
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(frames));
+    const QString log = AlignFrames("w4.fits");
+    ASSERT_EQ(log.count("[+]"), 3) << log.toStdString();
+    const QString project = home + "/gone.dpr";
+    ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
+    ExpectNoMessage();
+
+    ASSERT_TRUE(QFile::remove(frames[2]));
+    ASSERT_TRUE(OpenProject(session, project)) << ShownWindows();
+    // One box names the missing frame of the list.
+    const QString box = WaitThrough("^Bilderliste", 20000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    const QString missing = CopiedText(box, "w3.fits", {"ctrl+c"});
+    EXPECT_TRUE(missing.contains("1 von 4 Bildern der Bilderliste ist nicht vorhanden:"))
+        << missing.toStdString();
+    EXPECT_TRUE(missing.contains(frames[2])) << missing.toStdString();
+    ASSERT_TRUE(session.Focus(box));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bilderliste"));
+    ExpectNoMessage();
+
+    // The stack stops at the missing frame; "Beenden" keeps what was added.
+    ASSERT_NO_FATAL_FAILURE(OpenStackOptionsAndConfirm());
+    const QString error = WaitThrough("^Fehler", 60000);
+    ASSERT_FALSE(error.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(error));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Fehler"));
+    const QString progress = WaitThrough("^Bildaddition", 10000);
+    ASSERT_FALSE(progress.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(progress));
+    ASSERT_TRUE(session.Keys({"alt+b"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000)) << ShownWindows();
+    EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 1500).isEmpty()) << ShownWindows();
+
+    const QString info = ImageInfo();
+    EXPECT_TRUE(info.contains(": Stack(2)")) << info.toStdString();
+    EXPECT_TRUE(info.contains("Nicht addiert (nicht lesbar): " + frames[2])) << info.toStdString();
+    EXPECT_TRUE(info.contains("Nicht addiert (Addition beendet): " + frames[3]))
+        << info.toStdString();
     EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -87,12 +87,7 @@ TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsPr
     // Saved with a project and opened again: the list is on as it was.
     const QString project = home + "/liste.dpr";
     ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
-    ASSERT_TRUE(session.FocusMain());
-    ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
-    ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Type(project));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("Projekt .*ffnen"));
+    ASSERT_TRUE(OpenProject(session, project)) << ShownWindows();
     EXPECT_TRUE(session.WaitForWindow("^Fehler|Achtung", 2000).isEmpty()) << ShownWindows();
     info = ImageInfo();
     EXPECT_TRUE(

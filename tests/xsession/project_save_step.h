@@ -1,5 +1,6 @@
 // The step that saves the open work as a project in the real program:
-// "Projekt speichern" (Strg+Shift+S) with the whole path typed into its name.
+// "Projekt speichern" (Strg+Shift+S) with the whole path typed into its name,
+// and the step that opens one.
 #pragma once
 
 #include "x_session.h"
@@ -18,4 +19,12 @@ inline bool SaveProjectAs(XSession& session, const QString& project) {
     for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
         QThread::msleep(100);
     return QFile::exists(project);
+}
+
+// "Projekt öffnen" (Strg+Shift+O) from the main window with the whole path
+// typed into its name; false when the dialog did not come or go.
+inline bool OpenProject(XSession& session, const QString& project) {
+    return session.FocusMain() && session.Keys({"ctrl+shift+o"}) &&
+           !session.WaitForWindow("Projekt .*ffnen").isEmpty() && session.Type(project) &&
+           session.Keys({"Return"}) && session.WaitUntilGone("Projekt .*ffnen");
 }

@@ -168,6 +168,49 @@ protected:
         return text;
     }
 
+    // Switches the boxes of `dialog` by their keys, one at a time, then presses
+    // Return. A box's letter shows the box pressed at once and clicks it a
+    // moment later, so each key waits until the dialog's picture changed (the
+    // program handled the key) and then holds still (the click shown); a late
+    // program cannot take the next key or Return before the box's click.
+    void SwitchBoxesAndConfirm(const QString& dialog, const QStringList& keys) {
+        // The picture once two looks 200 ms apart are the same (a field's
+        // blinking cursor never lets it hold still: then after 5 s).
+        const auto settled = [&](XSession::Picture now) {
+            const QDeadlineTimer deadline(5000);
+            for (XSession::Picture last; !deadline.hasExpired() && last.pixels != now.pixels;) {
+                last = std::move(now);
+                QThread::msleep(200);
+                now = session.Screenshot(dialog);
+            }
+            return now;
+        };
+        XSession::Picture shown = settled(session.Screenshot(dialog));
+        ASSERT_GT(shown.width, 0) << ShownWindows();
+        for (const QString& key : keys) {
+            ASSERT_TRUE(session.Keys({key}));
+            XSession::Picture now = session.Screenshot(dialog);
+            const QDeadlineTimer deadline(15000);
+            while (now.pixels == shown.pixels && !deadline.hasExpired()) {
+                QThread::msleep(50);
+                now = session.Screenshot(dialog);
+            }
+            ASSERT_TRUE(now.pixels != shown.pixels)
+                << key.toStdString() << " left the dialog as it was" << ShownWindows();
+            shown = settled(std::move(now));
+        }
+        ASSERT_TRUE(session.Keys({"Return"}));
+    }
+
+    // The first image window made active again through the window menu
+    // ("Fenster"), which lists it first: the frames' window after a stack
+    // opened its own.
+    void BackToFirstWindow() {
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.KeysChangingWindows({"alt+f"})) << ShownWindows();
+        ASSERT_TRUE(session.Keys({"1"}));
+    }
+
     // Strg+I with the options dialog confirmed as it stands.
     void OpenStackOptionsAndConfirm() {
         const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");

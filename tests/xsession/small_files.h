@@ -12,9 +12,10 @@
 
 // A FITS image of width x height 16-bit values, row by row: a header block and
 // the data blocks. With `unsignedValues` the values are stored less 32768 and
-// BZERO says so, as FITS keeps unsigned words.
+// BZERO says so, as FITS keeps unsigned words. A `bayerPattern` ("RGGB", ...)
+// marks the values as a camera's mosaic (BAYERPAT).
 inline QByteArray Fits16(int width, int height, const std::vector<uint16_t>& values,
-                         bool unsignedValues) {
+                         bool unsignedValues, const char* bayerPattern = nullptr) {
     QByteArray header;
     const QByteArray cards[] = {"SIMPLE  =                    T", "BITPIX  =                   16",
                                 "NAXIS   =                    2",
@@ -24,6 +25,8 @@ inline QByteArray Fits16(int width, int height, const std::vector<uint16_t>& val
         header += card.leftJustified(80, ' ');
     if (unsignedValues)
         header += QByteArray("BZERO   =                32768").leftJustified(80, ' ');
+    if (bayerPattern)
+        header += ("BAYERPAT= '" + QByteArray(bayerPattern) + "'").leftJustified(80, ' ');
     header += QByteArray("END").leftJustified(80, ' ');
     header = header.leftJustified((header.size() + 2879) / 2880 * 2880, ' ');
     QByteArray data;

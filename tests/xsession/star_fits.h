@@ -22,11 +22,11 @@ struct SkyStar {
 };
 
 // The sky shifted by (dx, dy) whole or part pixels: a background of 1000, each
-// star a Gaussian of sigma 1.6 and Gaussian noise of 15 from `seed`, as 16-bit
-// values row by row.
+// star a Gaussian of `sigma` (1.6 unless told) and Gaussian noise of 15 from
+// `seed`, as 16-bit values row by row.
 inline std::vector<uint16_t> StarFrameValues(int width, int height,
                                              const std::vector<SkyStar>& stars, double dx,
-                                             double dy, uint32_t seed) {
+                                             double dy, uint32_t seed, double sigma = 1.6) {
     std::vector<double> sky(size_t(width) * size_t(height), 1000.0);
     for (const SkyStar& s : stars)
         for (int y = std::max(0, int(s.y + dy) - 8); y <= std::min(height - 1, int(s.y + dy) + 8);
@@ -35,7 +35,7 @@ inline std::vector<uint16_t> StarFrameValues(int width, int height,
                  x <= std::min(width - 1, int(s.x + dx) + 8); ++x) {
                 const double rx = x - s.x - dx, ry = y - s.y - dy;
                 sky[size_t(y) * size_t(width) + size_t(x)] +=
-                    s.peak * std::exp(-(rx * rx + ry * ry) / (2 * 1.6 * 1.6));
+                    s.peak * std::exp(-(rx * rx + ry * ry) / (2 * sigma * sigma));
             }
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, 15.0);
@@ -60,20 +60,28 @@ inline std::vector<SkyStar> RandomStars(int count, double x0, double x1, double 
     return stars;
 }
 
-// The first plane of a FITS image as numbers (BZERO and BSCALE applied): each
-// row in the file's order. Empty when the file is not such an image.
+// A FITS image as numbers (BZERO and BSCALE applied): its planes (one, or three
+// colours) one after the other, each row in the file's order, with the Bayer
+// pattern its BAYERPAT names (empty without one) and whether its rows run from
+// the top (ROWORDER). Empty when the file is not such an image.
 struct FitsPlane {
-    int width = 0, height = 0;
+    int width = 0, height = 0, planes = 1;
     std::vector<double> values;
-    double At(int x, int y) const { return values[size_t(y) * size_t(width) + size_t(x)]; }
+    QByteArray bayerPattern;
+    bool topDown = false;
+    double At(int x, int y, int plane = 0) const {
+        return values[(size_t(plane) * size_t(height) + size_t(y)) * size_t(width) + size_t(x)];
+    }
 };
 
 inline FitsPlane ReadFitsPlane(const QString& path) {
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return {};
     const QByteArray bytes = in.readAll();
-    int bitpix = 0, naxis1 = 0, naxis2 = 0;
+    int bitpix = 0, naxis1 = 0, naxis2 = 0, naxis3 = 1;
     double bzero = 0, bscale = 1;
+    QByteArray pattern;
+    bool topDown = false;
     qsizetype at = 0;
     bool ended = false;
     for (; at + 80 <= bytes.size() && !ended; at += 80) {
@@ -83,15 +91,19 @@ inline FitsPlane ReadFitsPlane(const QString& path) {
         if (key == "BITPIX") bitpix = value.toInt();
         if (key == "NAXIS1") naxis1 = value.toInt();
         if (key == "NAXIS2") naxis2 = value.toInt();
+        if (key == "NAXIS3") naxis3 = value.toInt();
         if (key == "BZERO") bzero = value.toDouble();
         if (key == "BSCALE") bscale = value.toDouble();
+        if (key == "BAYERPAT") pattern = value.mid(1).split('\'').first().trimmed();
+        if (key == "ROWORDER") topDown = value.contains("TOP-DOWN");
         ended = key == "END";
     }
     const qsizetype data = (at + 2879) / 2880 * 2880;
     const int size = std::abs(bitpix) / 8;
-    const qsizetype n = qsizetype(naxis1) * naxis2;
-    if (!ended || size == 0 || n <= 0 || data + n * size > bytes.size()) return {};
-    FitsPlane plane{naxis1, naxis2, std::vector<double>(size_t(n))};
+    const qsizetype n = qsizetype(naxis1) * naxis2 * naxis3;
+    if (!ended || size == 0 || naxis3 < 1 || naxis3 > 4 || n <= 0 || data + n * size > bytes.size())
+        return {};
+    FitsPlane plane{naxis1, naxis2, naxis3, std::vector<double>(size_t(n)), pattern, topDown};
     const auto* p = reinterpret_cast<const uint8_t*>(bytes.constData() + data);
     for (qsizetype i = 0; i < n; ++i, p += size) {
         uint64_t bits = 0;
@@ -111,6 +123,29 @@ inline FitsPlane ReadFitsPlane(const QString& path) {
         plane.values[size_t(i)] = bzero + bscale * v;
     }
     return plane;
+}
+
+// The colour (0 red, 1 green, 2 blue) of the site in column x and row y (in
+// the file's order) of a mosaic whose pattern ("RGGB", ...) names the file's
+// first row first, as the program reads BAYERPAT.
+inline int MosaicColour(const QByteArray& pattern, int x, int y) {
+    const char c = pattern.at((x & 1) + 2 * (y & 1));
+    return c == 'R' ? 0 : c == 'G' ? 1 : 2;
+}
+
+// The sky of StarFrameValues seen through a colour filter of `pattern`: each
+// site's background is `sky` of its colour instead of 1000 (the stars grey).
+inline std::vector<uint16_t> MosaicFrameValues(int width, int height, const QByteArray& pattern,
+                                               const int (&sky)[3],
+                                               const std::vector<SkyStar>& stars, double dx,
+                                               double dy, uint32_t seed, double sigma = 1.6) {
+    std::vector<uint16_t> values = StarFrameValues(width, height, stars, dx, dy, seed, sigma);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint16_t& v = values[size_t(y) * size_t(width) + size_t(x)];
+            v = uint16_t(std::clamp(int(v) - 1000 + sky[MosaicColour(pattern, x, y)], 0, 65535));
+        }
+    return values;
 }
 
 // The centre of light of the star nearest (x, y): the brightest pixel within

@@ -83,7 +83,9 @@ uint32_t& StackUpperOptions() {
 bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options) {
     RegisterImagewinResources();
     ImageList& list = view.List();
-    const bool bayer = (view.Settings().format & kFormatBayer) != 0;
+    // Mosaics that name their pattern only in their files are stacked as Bayer
+    // frames too, so their Bayer options are offered as well.
+    const bool bayer = (StackFormatWord(view, 0) & kFormatBayer) != 0;
     const int32_t entries = int32_t(list.Count());
 
     // The option word: the list's options below bit 16, the remembered bits above.

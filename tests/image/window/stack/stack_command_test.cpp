@@ -1045,6 +1045,37 @@ TEST_F(BayerFlatStackTest, ACroppedMosaicStackIsTheWholeStackCutTheSameWay) {
     }
 }
 
+// Mosaics named so by their files alone (the window's settings hold no Bayer
+// matrix): the options offer "Bayer-Drizzle", and the stack ticked with it is a
+// Bayer drizzle, as its description names it.
+TEST_F(BayerFlatStackTest, BayerDrizzleIsOfferedForMosaicsNamedByTheirFiles) {
+    const std::vector<std::pair<int32_t, int32_t>> moved = {{0, 0}, {1, 0}, {-2, 1}};
+    std::vector<std::string> lights;
+    for (size_t k = 0; k < moved.size(); ++k) {
+        lights.push_back((folder / ("drizzle" + std::to_string(k) + ".fits")).string());
+        ASSERT_TRUE(WriteMosaic(lights.back(), SkyMosaic(moved[k].first, moved[k].second)));
+    }
+    ImageWindow* view = OpenMosaics(lights, moved, 0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Settings().format & kFormatBayer, 0);
+    constexpr int kDrizzleBox = kStackOptionsFirstBox + 8;
+    bool offered = false;
+    Stack(view, [&](win::Window& w) {
+        const win::Window* box = static_cast<win::Dialog&>(w).GetDlgItem(kDrizzleBox);
+        offered = box && box->IsWindowEnabled();
+        win::TestDriver::Click(w, kDrizzleBox);
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    });
+    WaitForJob(view);
+    view->Frame()->EnableWindow(true);
+    EXPECT_TRUE(offered);
+    EXPECT_NE(view->List().stackOptions & kStackBayerDrizzle, 0);
+    ImageWindow* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find(", Bayer-Drizzle"), std::string::npos) << text;
+}
+
 // Frames aligned at full size, then "NxN Superpixel" with the factor 2 chosen in
 // "Einstellungen: Format + Vorschau": the correction of the alignments follows
 // with the factor 0.5, and the stack of the binned frames (shifted by whole
