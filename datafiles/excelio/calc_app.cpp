@@ -120,6 +120,47 @@ css::beans::PropertyValue Property(const char* name, const Any& value) {
     return p;
 }
 
+// How long the office is waited for. An office that has used no processor time
+// for `limitMs` is taken as hung; one that works goes on being waited for, since
+// a loaded machine can make a start or a large document take minutes, up to
+// ten times the limit unless the wait names its own cap (an office that spins
+// without end is ended then too).
+class OfficePatience {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // `capMs` 0: ten times the limit.
+    void Begin(const OfficeProcess& process, int32_t limitMs, int32_t capMs = 0) {
+        limit_ = std::chrono::milliseconds(limitMs);
+        const Clock::time_point now = Clock::now();
+        deadline_ = now + limit_;
+        cap_ = now + (capMs > 0 ? std::chrono::milliseconds(capMs) : 10 * limit_);
+        ticks_ = process.CpuTicks();
+    }
+
+    Clock::time_point Deadline() const { return deadline_; }
+
+    // Whether the wait is over at `now`: the deadline passed and the office used
+    // no processor time since the last look, or the cap is reached. Otherwise
+    // the deadline moves on by the limit.
+    bool Expired(const OfficeProcess& process, Clock::time_point now) {
+        if (now < deadline_) return false;
+        const long long ticks = process.CpuTicks();
+        if (ticks > ticks_ && now < cap_) {
+            ticks_ = ticks;
+            deadline_ = now + limit_;
+            return false;
+        }
+        return true;
+    }
+
+private:
+    std::chrono::milliseconds limit_{0};
+    Clock::time_point deadline_;
+    Clock::time_point cap_;
+    long long ticks_ = -1;
+};
+
 // The one office of the process: its process, the UNO connection, and a watchdog
 // that ends the office when a call hangs, so that the call returns with a failure.
 class CalcOffice {
@@ -192,7 +233,8 @@ public:
         startError_.clear();
         if (desktop_.is() && process_.Running()) {
             try {
-                Guard guard(*this, 5000);
+                // The program is ending: a busy office is not waited for.
+                Guard guard(*this, 5000, 5000);
                 desktop_->terminate();
             } catch (const css::uno::Exception&) {
             }
@@ -216,8 +258,9 @@ public:
     // Arms the watchdog for the duration of one call.
     class Guard {
     public:
-        explicit Guard(CalcOffice& office, int32_t ms = g_callTimeoutMs) : office_(office) {
-            office_.Arm(ms);
+        explicit Guard(CalcOffice& office, int32_t ms = g_callTimeoutMs, int32_t capMs = 0)
+            : office_(office) {
+            office_.Arm(ms, capMs);
         }
         ~Guard() { office_.Disarm(); }
         Guard(const Guard&) = delete;
@@ -304,8 +347,8 @@ private:
                 css::connection::Connector::create(local);
             const OUString description =
                 OUString::createFromAscii(process_.ConnectionDescription().c_str());
-            const auto deadline =
-                std::chrono::steady_clock::now() + std::chrono::milliseconds(g_connectTimeoutMs);
+            OfficePatience patience;
+            patience.Begin(process_, g_connectTimeoutMs);
             Reference<css::connection::XConnection> connection;
             while (!connection.is()) {
                 try {
@@ -321,7 +364,7 @@ private:
                         process_.Stop(0);
                         return false;
                     }
-                    if (std::chrono::steady_clock::now() > deadline) {
+                    if (patience.Expired(process_, std::chrono::steady_clock::now())) {
                         *why = "soffice antwortet nicht";
                         process_.Stop(0);
                         return false;
@@ -350,11 +393,10 @@ private:
         }
     }
 
-    void Arm(int32_t ms) {
+    void Arm(int32_t ms, int32_t capMs) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++depth_;
-        if (depth_ == 1)
-            deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        if (depth_ == 1) patience_.Begin(process_, ms, capMs);
         wake_.notify_all();
     }
 
@@ -370,11 +412,11 @@ private:
                 wake_.wait(lock);
                 continue;
             }
-            if (wake_.wait_until(lock, deadline_) == std::cv_status::timeout && depth_ > 0 &&
-                std::chrono::steady_clock::now() >= deadline_) {
+            if (wake_.wait_until(lock, patience_.Deadline()) == std::cv_status::timeout &&
+                depth_ > 0 && patience_.Expired(process_, std::chrono::steady_clock::now())) {
                 // A hung office: killing it makes the pending call fail.
                 process_.Kill();
-                deadline_ = std::chrono::steady_clock::now() + std::chrono::hours(1);
+                patience_.Begin(process_, 3600 * 1000);
             }
         }
     }
@@ -394,7 +436,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     int depth_ = 0;
-    std::chrono::steady_clock::time_point deadline_;
+    OfficePatience patience_;
     std::thread watchdog_;
 };
 

@@ -243,6 +243,33 @@ bool OfficeProcess::Running() {
     return pid_ > 0;
 }
 
+long long OfficeProcess::CpuTicks() const {
+    if (pid_ <= 0) return -1;
+    long long ticks = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::FILE* file = std::fopen((entry.path() / "stat").c_str(), "r");
+        if (!file) continue;
+        char line[1024];
+        const size_t got = std::fread(line, 1, sizeof line - 1, file);
+        std::fclose(file);
+        line[got] = '\0';
+        // The command's name is in brackets and may hold spaces; the fields
+        // after it start with the state (field 3).
+        const char* rest = std::strrchr(line, ')');
+        if (!rest) continue;
+        long long pgrp = 0, utime = 0, stime = 0, cutime = 0, cstime = 0;
+        if (std::sscanf(rest + 1,
+                        " %*c %*d %lld %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld %lld %lld", &pgrp,
+                        &utime, &stime, &cutime, &cstime) != 5)
+            continue;
+        if (pgrp == pid_) ticks += utime + stime + cutime + cstime;
+    }
+    return ticks;
+}
+
 void OfficeProcess::Kill() {
     if (pid_ > 0) ::kill(-pid_, SIGKILL);
 }

@@ -41,6 +41,11 @@ public:
 
     pid_t Pid() const { return pid_; }
 
+    // The processor time the office's whole group has used so far, in clock
+    // ticks (its ended children's included): what tells a slow office that
+    // works from a hung one. -1 when nothing runs.
+    long long CpuTicks() const;
+
     // Removes the private profile folders of offices whose program has ended
     // without removing them (killed, or ended by a signal); the program calls
     // this when it starts. The folder of `root` (empty: the runtime folder, else

@@ -58,14 +58,23 @@ protected:
     }
 
     // The names of velquo's visible windows and of the active one, for a
-    // failure's message.
+    // failure's message, with the text of each message box shown (copied with
+    // Ctrl+C, which takes the focus to the box).
     std::string ShownWindows() {
         QStringList names;
-        for (const QString& w : session.ProgramWindows())
-            names << session.WindowName(w);
+        QStringList boxes;
+        static const QRegularExpression boxName("^(Fehler|Achtung|Hinweis|Warnung)\\b");
         QString active;
         session.Xdo({"getactivewindow", "getwindowname"}, &active);
+        for (const QString& w : session.ProgramWindows()) {
+            const QString name = session.WindowName(w);
+            names << name;
+            // A box copies itself whole, between dashed lines.
+            if (boxName.match(name).hasMatch())
+                boxes << CopiedText(w, "-----", {"ctrl+c"}).simplified();
+        }
         return ("shown: " + names.join(" | ") + "; active: " + active +
+                (boxes.isEmpty() ? QString() : "; boxes: " + boxes.join(" | ")) +
                 "; output: " + session.ProgramOutput())
             .toStdString();
     }

@@ -6,6 +6,7 @@
 #include "datafiles/excelio/sheet_array_reader.h"
 #include "datafiles/sheet_range_options.h"
 #include "support/datafiles/excelio/office_fixture.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -93,6 +95,37 @@ TEST(CalcAppTest, NoOfficeOnThePathCannotActivate) {
     EXPECT_NE(link.detail.find("Excel"), std::string::npos) << link.detail;
     EXPECT_NE(link.detail.find("soffice"), std::string::npos) << link.detail;
     EXPECT_EQ(link.Active(), nullptr);
+}
+
+// A starting office is waited for while it works, however long a loaded machine
+// makes its start, and given up when it does nothing for the limit. The fakes
+// never answer: the one that works ends by itself after three limits.
+TEST(CalcAppTest, AStartingOfficeIsWaitedForWhileItWorks) {
+    struct Case {
+        const char* body;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"timeout --foreground 6 sh -c 'while :; do :; done'",
+         "soffice hat sich beim Start beendet"},
+        {"sleep 60", "soffice antwortet nicht"},
+    };
+    const std::string searchPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    for (const Case& c : cases) {
+        ShutdownCalcOffice();
+        TempFolder folder;
+        const std::string script = folder.File("soffice");
+        std::ofstream(script) << "#!/bin/sh\n" << c.body << "\nexit 1\n";
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+        PathOverride path((folder.Path() + ":" + searchPath).c_str());
+        SetCalcTimeoutsForTesting(120000, 2000);
+        OpenOfficeCalc calc;
+        std::string why;
+        EXPECT_FALSE(calc.StartCalc(nullptr, kSheetFormatOds, 0, &why)) << c.body;
+        SetCalcTimeoutsForTesting(120000, 90000);
+        EXPECT_EQ(why, c.why) << c.body;
+    }
+    ShutdownCalcOffice();
 }
 
 TEST(CalcAppTest, KilledOfficeGivesAMessageAndStartsAnew) {
