@@ -63,9 +63,11 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -120,11 +122,12 @@ css::beans::PropertyValue Property(const char* name, const Any& value) {
     return p;
 }
 
-// How long the office is waited for. An office that has used no processor time
-// for `limitMs` is taken as hung; one that works goes on being waited for, since
-// a loaded machine can make a start or a large document take minutes, up to
-// ten times the limit unless the wait names its own cap (an office that spins
-// without end is ended then too).
+// How long the office is waited for. An office that has used less than one
+// hundredth of `limitMs` in processor time over that time is taken as hung (one
+// that waits for ever still wakes now and then). One that works goes on being
+// waited for, since a loaded machine can make a start or a large document take
+// minutes: up to ten times the limit unless the wait names its own cap (an
+// office that spins without end is ended then too).
 class OfficePatience {
 public:
     using Clock = std::chrono::steady_clock;
@@ -136,17 +139,18 @@ public:
         deadline_ = now + limit_;
         cap_ = now + (capMs > 0 ? std::chrono::milliseconds(capMs) : 10 * limit_);
         ticks_ = process.CpuTicks();
+        minTicks_ = std::max<long long>(1, int64_t{limitMs} * ::sysconf(_SC_CLK_TCK) / 100000);
     }
 
     Clock::time_point Deadline() const { return deadline_; }
 
     // Whether the wait is over at `now`: the deadline passed and the office used
-    // no processor time since the last look, or the cap is reached. Otherwise
-    // the deadline moves on by the limit.
+    // too little processor time since the last look, or the cap is reached.
+    // Otherwise the deadline moves on by the limit.
     bool Expired(const OfficeProcess& process, Clock::time_point now) {
         if (now < deadline_) return false;
         const long long ticks = process.CpuTicks();
-        if (ticks > ticks_ && now < cap_) {
+        if (ticks - ticks_ >= minTicks_ && now < cap_) {
             ticks_ = ticks;
             deadline_ = now + limit_;
             return false;
@@ -159,6 +163,7 @@ private:
     Clock::time_point deadline_;
     Clock::time_point cap_;
     long long ticks_ = -1;
+    long long minTicks_ = 1;
 };
 
 // The one office of the process: its process, the UNO connection, and a watchdog

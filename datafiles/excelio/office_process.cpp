@@ -75,7 +75,7 @@ std::string FileUrl(const std::string& path) {
 // child. On SIGTERM (the program's death or Stop) it passes the signal to the
 // group, waits a while and kills the group, itself included; when the office
 // ends first, it sweeps what is left of the group.
-[[noreturn]] void RunKeeper(pid_t program, const char* path, char* const* argv) {
+[[noreturn]] void RunKeeper(pid_t program, const char* path, char* const* argv, char* const* envp) {
     ::setpgid(0, 0);
     sigset_t signals;
     sigemptyset(&signals);
@@ -94,7 +94,7 @@ std::string FileUrl(const std::string& path) {
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::execve(path, argv, environ);
+        ::execve(path, argv, envp);
         ::_exit(127);
     }
     for (;;) {
@@ -210,9 +210,24 @@ bool OfficeProcess::Start(std::string* error, bool windowed) {
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The office's window plug-in: the plain X11 one unless the person chose
+    // another. The GTK one, asked through the connection to open a document,
+    // reads the clipboard from the connection's thread while building the
+    // window's menu, and on a busy desktop now and then waits for the answer
+    // for ever (the document's window shows, the load never returns).
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        environment.emplace_back(*e);
+    if (windowed && !std::getenv("SAL_USE_VCLPLUGIN"))
+        environment.emplace_back("SAL_USE_VCLPLUGIN=gen");
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
     const pid_t programPid = ::getpid();
     const pid_t pid = ::fork();
-    if (pid == 0) RunKeeper(programPid, program.c_str(), argv.data());
+    if (pid == 0) RunKeeper(programPid, program.c_str(), argv.data(), envp.data());
     if (pid > 0) ::setpgid(pid, pid); // the keeper's group, whichever runs first
     // The link writes into the office's pipe: an office that dies must come back
     // as a broken connection, not end the program with SIGPIPE. Set in the

@@ -98,8 +98,9 @@ TEST(CalcAppTest, NoOfficeOnThePathCannotActivate) {
 }
 
 // A starting office is waited for while it works, however long a loaded machine
-// makes its start, and given up when it does nothing for the limit. The fakes
-// never answer: the one that works ends by itself after three limits.
+// makes its start, and given up when it does next to nothing for the limit, as
+// one that waits for ever and wakes now and then does. The fakes never answer:
+// the one that works ends by itself after three limits.
 TEST(CalcAppTest, AStartingOfficeIsWaitedForWhileItWorks) {
     struct Case {
         const char* body;
@@ -109,6 +110,7 @@ TEST(CalcAppTest, AStartingOfficeIsWaitedForWhileItWorks) {
         {"timeout --foreground 6 sh -c 'while :; do :; done'",
          "soffice hat sich beim Start beendet"},
         {"sleep 60", "soffice antwortet nicht"},
+        {"while :; do sleep 1; done", "soffice antwortet nicht"},
     };
     const std::string searchPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     for (const Case& c : cases) {
