@@ -64,7 +64,7 @@ TEST(MasterPlaneTest, ExpansionGivesTheSameRecordsForEverySizeAndThreadCount) {
     struct Size {
         int32_t w, h;
     };
-    const Size sizes[] = {{1, 1},  {8, 8},    {9, 17},   {30, 1},  {1, 20},
+    const Size sizes[] = {{1, 1},    {8, 8},    {9, 17},  {30, 1},   {1, 20},
                           {70, 140}, {130, 65}, {129, 9}, {700, 600}};
     for (const int32_t threads : {1, 4}) {
         SetParallelThreads(threads);
