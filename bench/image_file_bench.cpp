@@ -20,11 +20,14 @@
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_buf.h"
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/correction/corr_iter.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/master_read.h"
 #include "image/io/raw_frame.h"
 #include "image/io/tiff_file.h"
 
@@ -249,6 +252,103 @@ void BM_ReadTiff24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.tif", Files().tiff, true);
 }
 
+// The window's first read of a cold grey frame against astropy's getdata, a
+// round of ours and a round of astropy's in turn (each cold, astropy in a fresh
+// Python process every round, both on the cores the run is pinned to), on the
+// threads of the row's argument. Road 0 reads the frame as the image window
+// does today, into its 8-byte pixel records; road 1 into the plane of 16-bit
+// samples a grey master is held as (the records it stands for are the same,
+// made only when asked for), the form a grey frame of the window would take.
+// Medians and the spread (fastest, slowest round) of both sides are printed;
+// "ratio" compares the medians.
+void AlternatingColdFitsRead(benchmark::State& state) {
+    if (!Files().made) {
+        state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
+        return;
+    }
+    const bool plane = state.range(0) == 1;
+    SetParallelThreads(int32_t(state.range(1)));
+    const std::string path = (Folder() / "frame.fits").string();
+    ImageSettings settings;
+    InitImageSettings(settings);
+    std::vector<double> ours, peer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        DropFromPageCache(path);
+        ArryBuf::TrimCache();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        ImageFileIter reader(&settings, nullptr);
+        bool ok = false;
+        if (plane) {
+            MasterImage image;
+            bool fromSamples = false;
+            ok = ReadMasterImage(reader, path.c_str(), true, image, &fromSamples) && fromSamples;
+            benchmark::DoNotOptimize(image.HeldForm().FirstPtr());
+        } else {
+            ok = reader.Load(path.c_str(), 0, true, 1) && reader.GetArray();
+        }
+        const auto t1 = std::chrono::steady_clock::now();
+        if (!ok) {
+            SetParallelThreads(0);
+            state.SkipWithError("the frame was not read on the measured road");
+            return;
+        }
+        ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        state.PauseTiming();
+        peer.push_back(FitsPeerMs(path, true, false, 1));
+        state.ResumeTiming();
+    }
+    SetParallelThreads(0);
+    const auto spread = [&state](const char* name, const std::vector<double>& t) {
+        state.counters[std::string(name) + "_median"] = Median(t);
+        state.counters[std::string(name) + "_min"] = *std::min_element(t.begin(), t.end());
+        state.counters[std::string(name) + "_max"] = *std::max_element(t.begin(), t.end());
+    };
+    spread("ms", ours);
+    spread("peer_ms", peer);
+    const double reference = Median(peer);
+    state.counters["ratio"] = reference > 0 ? Median(ours) / reference : 0.0;
+}
+
+// The pixel records a 24-megapixel plane stands for, made from it as a reader
+// of the records asks for them, against the reader's own conversion of the same
+// samples into records; both into fresh memory every round.
+void BM_PlaneToRecords24MP(benchmark::State& state) {
+    std::vector<uint16_t> samples(size_t(kWidth) * kHeight);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint16_t(i * 2654435761u >> 16);
+    Arry plane;
+    GreySamplesToPlane(samples.data(), kWidth, kWidth, kHeight, plane);
+    SetParallelThreads(int32_t(state.range(0)));
+    std::vector<double> times, reference;
+    for (auto _ : state) {
+        for (int32_t road = 0; road < 2; ++road) {
+            state.PauseTiming();
+            ArryBuf::TrimCache();
+            state.ResumeTiming();
+            const auto t0 = std::chrono::steady_clock::now();
+            Arry records;
+            if (road == 0) {
+                PlaneToGreyRecords(plane, records);
+            } else {
+                MakePixelArray(records, kWidth, kHeight);
+                SamplesToPixels(records, samples.data(), kWidth, kHeight, false);
+            }
+            benchmark::DoNotOptimize(records.Data());
+            const auto t1 = std::chrono::steady_clock::now();
+            (road == 0 ? times : reference)
+                .push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        }
+    }
+    SetParallelThreads(0);
+    state.counters["ms_median"] = Median(times);
+    state.counters["ms_min"] = *std::min_element(times.begin(), times.end());
+    state.counters["ms_max"] = *std::max_element(times.begin(), times.end());
+    state.counters["ms_reference"] = Median(reference);
+    state.counters["ratio"] = Median(times) / Median(reference);
+}
+
 // The conversion alone: a 24-megapixel grey frame (its first row the top) into
 // the pixel records of an array already in memory, on all cores and on one,
 // against the plain copy on one thread, column by column in tiles.
@@ -311,5 +411,15 @@ BENCHMARK(BM_ReadFits24MPPixelsCold)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_ReadTiff24MPPixels)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SamplesToPixels24MP)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SamplesToPixels24MPOneThread)->Unit(benchmark::kMillisecond)->Iterations(5);
+// Arguments: road (0 the pixel records, 1 the plane), threads.
+BENCHMARK(AlternatingColdFitsRead)
+    ->Name("BM_ReadFits24MPWindowCold")
+    ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
+BENCHMARK(BM_PlaneToRecords24MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

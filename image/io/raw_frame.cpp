@@ -5,14 +5,11 @@
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/render/demosaic.h"
+#include "image/calib/pixels/grey_records.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -55,100 +52,18 @@ PixelGrid::PixelGrid(const Arry& image)
     if (image.DimSize(1) > 1) stepY = static_cast<char*>(image.Array2DElementPtr(0, 1)) - base;
 }
 
-namespace {
-
-#if defined(__SSE2__)
-// Eight samples, of eight rows going up a column, into their eight records:
-// each sample three times and the tag.
-inline void StoreGreyRecords(dRGB16* out, __m128i v, __m128i tag) {
-    const __m128i twiceLow = _mm_unpacklo_epi16(v, v);
-    const __m128i taggedLow = _mm_unpacklo_epi16(v, tag);
-    const __m128i twiceHigh = _mm_unpackhi_epi16(v, v);
-    const __m128i taggedHigh = _mm_unpackhi_epi16(v, tag);
-    auto* p = reinterpret_cast<__m128i*>(out);
-    _mm_storeu_si128(p, _mm_unpacklo_epi32(twiceLow, taggedLow));
-    _mm_storeu_si128(p + 1, _mm_unpackhi_epi32(twiceLow, taggedLow));
-    _mm_storeu_si128(p + 2, _mm_unpacklo_epi32(twiceHigh, taggedHigh));
-    _mm_storeu_si128(p + 3, _mm_unpackhi_epi32(twiceHigh, taggedHigh));
-}
-
-// Columns x … x + 7 of rows y … y + 7 from eight source rows (rows[k] holds
-// picture row y + k): an 8 × 8 block of samples turned over so that each
-// column's eight samples share a register, then stored as records.
-inline void GreyBlock(const PixelGrid& at, const uint16_t* const* rows, int32_t x, int32_t y,
-                      __m128i tag) {
-    __m128i r[8];
-    for (int k = 0; k < 8; ++k)
-        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x));
-    const __m128i t0 = _mm_unpacklo_epi16(r[0], r[1]), t1 = _mm_unpackhi_epi16(r[0], r[1]);
-    const __m128i t2 = _mm_unpacklo_epi16(r[2], r[3]), t3 = _mm_unpackhi_epi16(r[2], r[3]);
-    const __m128i t4 = _mm_unpacklo_epi16(r[4], r[5]), t5 = _mm_unpackhi_epi16(r[4], r[5]);
-    const __m128i t6 = _mm_unpacklo_epi16(r[6], r[7]), t7 = _mm_unpackhi_epi16(r[6], r[7]);
-    const __m128i u0 = _mm_unpacklo_epi32(t0, t2), u1 = _mm_unpackhi_epi32(t0, t2);
-    const __m128i u2 = _mm_unpacklo_epi32(t1, t3), u3 = _mm_unpackhi_epi32(t1, t3);
-    const __m128i u4 = _mm_unpacklo_epi32(t4, t6), u5 = _mm_unpackhi_epi32(t4, t6);
-    const __m128i u6 = _mm_unpacklo_epi32(t5, t7), u7 = _mm_unpackhi_epi32(t5, t7);
-    StoreGreyRecords(&at(x, y), _mm_unpacklo_epi64(u0, u4), tag);
-    StoreGreyRecords(&at(x + 1, y), _mm_unpackhi_epi64(u0, u4), tag);
-    StoreGreyRecords(&at(x + 2, y), _mm_unpacklo_epi64(u1, u5), tag);
-    StoreGreyRecords(&at(x + 3, y), _mm_unpackhi_epi64(u1, u5), tag);
-    StoreGreyRecords(&at(x + 4, y), _mm_unpacklo_epi64(u2, u6), tag);
-    StoreGreyRecords(&at(x + 5, y), _mm_unpackhi_epi64(u2, u6), tag);
-    StoreGreyRecords(&at(x + 6, y), _mm_unpacklo_epi64(u3, u7), tag);
-    StoreGreyRecords(&at(x + 7, y), _mm_unpackhi_epi64(u3, u7), tag);
-}
-
-// SamplesToPixels for an array that keeps each column together: blocks of
-// 8 × 8 samples in tiles of 64 × 64, bands of whole tile columns on all cores
-// (as FillPixelColumns), the edges of a tile sample by sample.
-void GreyColumnsToPixels(const PixelGrid& at, const uint16_t* samples, int32_t w, int32_t h,
-                         bool topFirst) {
-    constexpr int32_t kTile = 64;
-    const int64_t tiles = (int64_t{w} + kTile - 1) / kTile;
-    const int64_t minTiles = std::max<int64_t>(1, (int64_t{1} << 18) / (int64_t{kTile} * h));
-    ParallelLines(tiles, minTiles, [&](int64_t first, int64_t end) {
-        const __m128i tag = _mm_set1_epi16(int16_t(dRGB16::kTag));
-        const uint16_t* rows[kTile];
-        const int32_t x0 = int32_t(first * kTile);
-        const int32_t x1 = int32_t(std::min<int64_t>(w, end * kTile));
-        for (int32_t y0 = 0; y0 < h; y0 += kTile) {
-            const int32_t y1 = std::min(h, y0 + kTile);
-            for (int32_t y = y0; y < y1; ++y)
-                rows[y - y0] = samples + int64_t{topFirst ? h - 1 - y : y} * w;
-            int32_t x = x0;
-            for (; x + 8 <= x1; x += 8) {
-                int32_t y = y0;
-                for (; y + 8 <= y1; y += 8)
-                    GreyBlock(at, rows + (y - y0), x, y, tag);
-                for (; y < y1; ++y)
-                    for (int32_t k = x; k < x + 8; ++k) {
-                        const uint16_t v = rows[y - y0][k];
-                        at(k, y) = MakeRGB16(v, v, v);
-                    }
-            }
-            for (; x < x1; ++x)
-                for (int32_t y = y0; y < y1; ++y) {
-                    const uint16_t v = rows[y - y0][x];
-                    at(x, y) = MakeRGB16(v, v, v);
-                }
-        }
-    });
-}
-#endif
-
-} // namespace
-
 void SamplesToPixels(const Arry& image, const uint16_t* samples, int32_t w, int32_t h,
                      bool topFirst) {
-#if defined(__SSE2__)
     if (w > 0 && h > 0) {
         const PixelGrid at(image);
         if (h == 1 || &at(0, 1) == &at(0, 0) + 1) {
-            GreyColumnsToPixels(at, samples, w, h, topFirst);
+            char* first = reinterpret_cast<char*>(&at(0, 0));
+            const int64_t columnStep = w > 1 ? reinterpret_cast<char*>(&at(1, 0)) - first : 0;
+            GreySamplesToColumns(first, columnStep, samples, w, h, topFirst,
+                                 GreyTag{false, dRGB16::kTag});
             return;
         }
     }
-#endif
     // The frame's row of picture row y, going up or down with y.
     const int64_t step = topFirst ? -int64_t{w} : int64_t{w};
     FillPixelColumns(image, w, h, [&](int32_t x, int32_t y0, int32_t y1, dRGB16* out) {

@@ -3,6 +3,7 @@
 #include "image/calib/correction/corr_iter.h"
 
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/pixels/grey_records.h"
 #include "image/calib/pixels/image_array_ops.h"
 
 #if defined(__SSE__)
@@ -216,22 +217,10 @@ void PlaneToGreyRecords(const Arry& plane, Arry& records) {
     MakePixelArray(made, header.width, header.height);
     Arr2DIter it;
     if (!PixelArrayLayout(made, it)) throw ArryError(ArryError::kBadDimension, &made, 2);
-    // The plane runs row by row, the records column by column: a strip of
-    // columns at a time, so that both are read and written in cache lines.
-    constexpr int32_t kStrip = 64;
     const int32_t w = header.width, h = header.height;
-    const uint16_t* samples = CompactPlaneSamples(plane);
-    char* out = made.Data();
-    for (int32_t x0 = 0; x0 < w; x0 += kStrip) {
-        const int32_t x1 = std::min(w, x0 + kStrip);
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = x0; x < x1; ++x) {
-                const uint16_t v = samples[int64_t{y} * w + x];
-                const dRGB16 record{v, v, v, PlaneWordThree(header.wordThree, v)};
-                std::memcpy(out + (int64_t{x} * h + y) * int64_t{sizeof record}, &record,
-                            sizeof record);
-            }
-    }
+    const GreyTag tag{(header.wordThree & kPlaneTagFixed) == 0, uint16_t(header.wordThree)};
+    GreySamplesToColumns(made.Data(), int64_t{h} * int64_t{sizeof(dRGB16)},
+                         CompactPlaneSamples(plane), w, h, false, tag);
     records.Swap(made);
 }
 

@@ -10,6 +10,7 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/correction/corr_iter.h"
 #include "image/calib/pixels/document_arrays.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_format_word.h"
@@ -92,7 +93,18 @@ Arry& ImageDocument::LocalImage() {
 }
 
 Arry& ImageDocument::LoadedImage() {
-    return d_->loadedImage_;
+    return d_->loadedImage_.Records();
+}
+
+void ImageDocument::TakeLoadedImage(Arry&& image) {
+    if (IsCompactPlane(image))
+        d_->loadedImage_.TakePlane(std::move(image));
+    else
+        d_->loadedImage_ = std::move(image);
+}
+
+int32_t ImageDocument::LoadedImageSize(int32_t dim) const {
+    return d_->loadedImage_.NumDims() == 2 ? d_->loadedImage_.DimSize(dim) : 0;
 }
 
 NewStr& ImageDocument::Description() {
@@ -248,13 +260,14 @@ const Arry* ImageDocument::FindImageArray(const VelquoData* set) {
     return nullptr;
 }
 
+bool ImageDocument::LoadedIsSource() const {
+    if (d_->loadedImage_.NumDims() == 0) return false;
+    return d_->previewEntry_ >= 0 || !FindImageArray(LinkedSet());
+}
+
 const Arry* ImageDocument::GetSourceArray() const {
-    const bool loaded = d_->loadedImage_.NumDims() > 0;
-    if (d_->previewEntry_ < 0 || !loaded) {
-        if (const Arry* linked = FindImageArray(LinkedSet())) return linked;
-        return loaded ? &d_->loadedImage_ : nullptr;
-    }
-    return &d_->loadedImage_;
+    if (LoadedIsSource()) return &d_->loadedImage_.Records();
+    return FindImageArray(LinkedSet());
 }
 
 bool ImageDocument::LoadedOnDisplay() const {
@@ -347,8 +360,8 @@ double ImageDocument::GetLevelCorrection() const {
 }
 
 int32_t ImageDocument::ImageHeight() const {
-    const Arry* image = GetSourceArray();
-    return image ? image->DimSize(1) : 0;
+    uint32_t w = 0, h = 0;
+    return SourceSize(w, h) ? int32_t(h) : 0;
 }
 
 bool ImageDocument::ImageSize(int32_t& width, int32_t& height) const {
@@ -496,6 +509,12 @@ void ImageDocument::EnableMaster(int32_t kind, bool on) {
 }
 
 bool ImageDocument::SourceSize(uint32_t& w, uint32_t& h) const {
+    // The loaded image answers from the form it is held in.
+    if (LoadedIsSource()) {
+        w = uint32_t(d_->loadedImage_.DimSize(0));
+        h = uint32_t(d_->loadedImage_.DimSize(1));
+        return true;
+    }
     const Arry* image = GetSourceArray();
     if (!image) return false;
     w = uint32_t(image->DimSize(0));
@@ -714,7 +733,7 @@ const char* ImageDocument::WriteDim(xdfile& file, const DimWindowParts& window, 
     ImageList& list = d_->list_;
     const bool listShows = list.active && list.HasMaster() && list.Count() > 1;
     if (!image && !listShows && d_->loadedImage_.NumDims() == 2 && LoadedOnDisplay())
-        image = &d_->loadedImage_;
+        image = &d_->loadedImage_.Records();
     // A master kept by a path whose file is gone is stored with its pixels.
     for (MasterFrame* m : {&dark, &flat})
         if (HasImage(*m) && m->KeptByPath() && !FileExists(m->path.Text())) m->flags &= ~1u;
@@ -780,7 +799,7 @@ const char* ImageDocument::WriteDim(xdfile& file, const DimWindowParts& window, 
     // image read back is decoded as it was shown.
     ImageSettings& settings = *d_->settings_;
     const uint16_t format = settings.format;
-    if (image == &d_->loadedImage_ && (d_->formatOverride_ & 1))
+    if (image == &d_->loadedImage_.HeldForm() && (d_->formatOverride_ & 1))
         settings.format = LoadedImageFormat(format, uint32_t(d_->formatOverride_));
     const char* settingsError = WriteImageSettings(settings, file);
     settings.format = format;
@@ -922,7 +941,7 @@ void ImageDocument::AdoptDim(ImageDocument& read) {
     }
     d_->corrections_.darkTemperature = r.corrections_.darkTemperature;
     d_->localImage_.Swap(r.localImage_);
-    d_->loadedImage_.Swap(r.loadedImage_);
+    std::swap(d_->loadedImage_, r.loadedImage_);
     d_->formatOverride_ = r.formatOverride_;
     d_->sourceWidth_ = r.sourceWidth_;
     d_->sourceHeight_ = r.sourceHeight_;

@@ -45,7 +45,16 @@ public:
     ImageList& List();
     const ImageList& List() const;
     Arry& LocalImage();
+    // The image read from a file as pixel records; a grey frame held as its
+    // plane of samples is made into them here, byte for byte the records its
+    // reader would have given, and held as records from then on.
     Arry& LoadedImage();
+    // Takes a grey frame's plane of samples (IsCompactPlane) or pixel records
+    // as the loaded image; what was loaded before is dropped unexpanded.
+    void TakeLoadedImage(Arry&& image);
+    // The loaded image's width and height (0 without one), a plane's without
+    // making its records.
+    int32_t LoadedImageSize(int32_t dim) const;
     NewStr& Description();
     CorrectionData& Corrections();
     // The master of a kind (kMasterDark, kMasterFlat, kMasterBias, kMasterBadPixel),
@@ -184,6 +193,9 @@ protected:
     virtual const ImageRect* ActiveSection() const;
     // The loaded image is the image on display.
     bool LoadedOnDisplay() const;
+    // The loaded image is what GetSourceArray gives: a list entry's preview, or
+    // no linked data set's image in its place.
+    bool LoadedIsSource() const;
     int32_t FormatCode() const;
     void SetFormatCode(int32_t code);
     // The size of the image on display; false without one.

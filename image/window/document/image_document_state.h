@@ -46,6 +46,8 @@ struct ImageDocument::Data {
     MasterFrame badPixelMaster_;
     NewStr description_;
     Arry localImage_;
-    Arry loadedImage_;
+    // The image read from a file: a grey frame as its plane of samples until a
+    // reader asks for its pixel records (LoadedImage), else the records.
+    MasterImage loadedImage_;
     bool weightFlag_ = false;
 };

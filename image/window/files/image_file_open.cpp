@@ -7,6 +7,7 @@
 #include "core/strings/new_str.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/image_formats.h"
+#include "image/io/master_read.h"
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
@@ -41,6 +42,9 @@ bool LoadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, in
     reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
     if (const MasterFrame* bad = view.Master(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image.Records();
+    // A caller that takes a grey frame as its plane gets the samples kept only
+    // where they are exactly its pixel records.
+    if (reader.keepSamples) reader.keepSamples = MayKeepSamplesForPlane(reader);
     return reader.Load(path, frame, true, 1);
 }
 
@@ -118,6 +122,8 @@ bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* pa
 // With `ask`, a frame whose values were clipped asks what to do; without a
 // person to ask (a script) the frame is taken as read with the stored offset.
 // *quiet tells whether the reader's message is dealt with so; a failure is shown.
+// A reader set to keep samples gives a grey frame as its plane instead of
+// pixel records, where the plane stands exactly for them.
 bool ReadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame,
                   Arry& image, bool ask, bool* quiet) {
     *quiet = false;
@@ -127,6 +133,10 @@ bool ReadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, in
     }
     *quiet = reader.ErrorState() == 1;
     if (*quiet && ask && !AnswerClippedFrame(view, reader, path, frame)) return false;
+    if (KeptSamplesToPlane(reader, image)) {
+        reader.Close();
+        return true;
+    }
     if (!reader.ReadArray(image)) {
         FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
@@ -193,10 +203,12 @@ bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, b
     ImageFileIter reader(&view.Settings(), &options);
     NewStr info;
     reader.infoText = &info;
+    // A grey frame is held as its plane of samples until its records are asked for.
+    reader.keepSamples = true;
     Arry image;
     bool quiet = false;
     if (!ReadWithView(view, reader, path, frame, image, ask, &quiet)) return false;
-    view.LoadedImage().Swap(image);
+    view.TakeLoadedImage(std::move(image));
     view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
     view.SetFrameTemperature(reader.temperature);
     const int32_t size[6] = {reader.width,      reader.height,   reader.crop.left,
@@ -207,7 +219,7 @@ bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, b
     // The reader names the phase of the top row; the code here is that of the
     // array's first row, the bottom one (the other row parity for an even height).
     const bool mosaic = reader.bayerResult >= 0 && !(reader.bayerResult & kBayerResultDecoded);
-    const int32_t rows = view.LoadedImage().NumDims() == 2 ? view.LoadedImage().DimSize(1) : 0;
+    const int32_t rows = view.LoadedImageSize(1);
     const int32_t phase = (reader.bayerResult & 3) ^ ((rows & 1) ? 0 : 2);
     view.SetFormatOverride(0x11 | (mosaic ? 2 | (phase << 2) : 0));
     // The title names the file without its folder.
@@ -298,7 +310,7 @@ bool ShowListMasterFrame(ImageWindow& view, bool ask) {
     // The document's own description and its settings stay; the odd-height flag
     // follows the frame.
     view.Description().MoveFrom(description);
-    const bool odd = view.LoadedImage().NumDims() == 2 && (view.LoadedImage().DimSize(1) & 1);
+    const bool odd = (view.LoadedImageSize(1) & 1) != 0;
     view.Settings().format = uint16_t((format & ~kFormatOddHeight) | (odd ? kFormatOddHeight : 0));
     list.active = true;
     view.SetImageSource(kSourceList);

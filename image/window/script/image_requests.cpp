@@ -484,7 +484,7 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             const auto* d = r.PtrB<const double>();
             if (!d) return;
             view_.List().active = false;
-            view_.LoadedImage().Reset();
+            view_.TakeLoadedImage(Arry());
             MakePixelArray(view_.LocalImage(), int32_t(d[0]), int32_t(d[1]));
             if (!(int32_t(d[3]) & 1)) {
                 const int32_t n = view_.LocalImage().Count();
@@ -611,7 +611,7 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
         if (!(f & kSetKeepWithout)) {
             view_.List().active = false;
             view_.LocalImage().Reset();
-            view_.LoadedImage().Reset();
+            view_.TakeLoadedImage(Arry());
             view_.ImageChanged();
         }
     } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&

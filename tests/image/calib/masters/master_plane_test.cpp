@@ -2,6 +2,7 @@
 // records it was made from, arrays it cannot stand for stay records, and every
 // road of the correction gives from a plane what it gives from the records.
 #include "image/calib/correction/corr_iter.h"
+#include "core/arrays/arry_parallel.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/calib/correction/sample_correction.h"
@@ -54,6 +55,39 @@ TEST(MasterPlaneTest, APlaneGivesBackTheRecordsItWasMadeFrom) {
         EXPECT_TRUE(SameBytes(back, records));
         EXPECT_EQ(back.Type(), records.Type());
     }
+}
+
+// The records a plane expands into are byte for byte those it was made from,
+// for sizes around the 8 × 8 blocks and 64 × 64 tiles of the expansion, a
+// single row or column, each tag rule, and on one thread or split over several.
+TEST(MasterPlaneTest, ExpansionGivesTheSameRecordsForEverySizeAndThreadCount) {
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{1, 1},    {8, 8},    {9, 17},  {30, 1},   {1, 20},
+                          {70, 140}, {130, 65}, {129, 9}, {700, 600}};
+    for (const int32_t threads : {1, 4}) {
+        SetParallelThreads(threads);
+        for (const Size& size : sizes)
+            for (const int32_t tagRule : {int32_t(dRGB16::kTag), 0x1234, -1}) {
+                SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " tag " +
+                             std::to_string(tagRule) + " threads " + std::to_string(threads));
+                Arry records;
+                MakePixelArray(records, size.w, size.h);
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x) {
+                        const auto v = uint16_t((x * 40503u + y * 2654435761u) >> 7);
+                        *PixelAt(records, x, y) =
+                            dRGB16{v, v, v, tagRule < 0 ? v : uint16_t(tagRule)};
+                    }
+                Arry plane;
+                ASSERT_TRUE(GreyRecordsToPlane(records, plane));
+                Arry back;
+                PlaneToGreyRecords(plane, back);
+                EXPECT_TRUE(SameBytes(back, records));
+            }
+    }
+    SetParallelThreads(0);
 }
 
 // Samples made into a plane without records between: the plane of their records

@@ -6,10 +6,13 @@
 
 #include "support/shell/shell_fixture.h"
 #include "support/damaged_files.h"
+#include "support/image/fits_fixtures.h"
 #include "core/arrays/arry.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/io/fits_file.h"
+#include "image/io/master_read.h"
 #include "image/io/png_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
@@ -183,6 +186,78 @@ TEST_F(ImageFileOpenTest, SensorFramesAreReadWithTheWindowsDarkAndDecoding) {
     EXPECT_EQ(px.b, 2000 - 100);
     EXPECT_EQ(px.g, (4000 + 1000) / 2 - 100);
     EXPECT_NE(view.LoadedFormatWord() & 0x80, 0u) << "the dark was subtracted";
+}
+
+// A grey frame opened in a window is held as its plane of samples where that
+// stands exactly for its pixel records: every reader of the records then gets
+// them byte for byte as the road through the records gives them, with the same
+// description of the frame, for every kind of grey FITS frame and the window's
+// settings that change the reading (a mosaic read as monochrome and a window
+// with bad-pixel data among them, which take the road through the records).
+TEST_F(ImageFileOpenTest, AGreyFrameHeldAsItsPlaneGivesTheRecordsOfTheRecordsRoad) {
+    constexpr int32_t kW = 21, kH = 19;
+    const auto sample = [](int32_t x, int32_t y) {
+        return uint16_t(20000 + 97 * x + 331 * y + (x * y) % 7);
+    };
+    struct Setup {
+        const char* name;
+        void (*change)(ImageWindow&);
+    };
+    const Setup setups[] = {
+        {"the window's settings", [](ImageWindow&) {}},
+        {"the list's FITS flip", [](ImageWindow& v) { v.ListFitsFlip() = true; }},
+        {"a RAW zero offset", [](ImageWindow& v) { v.Settings().rawOffset = 150; }},
+        {"a mosaic read as monochrome",
+         [](ImageWindow& v) {
+             v.Settings().rawFlags |= kRawMonochrome;
+             v.Settings().format |= kFormatBayer | (1 << kFormatMatrixShift);
+             v.Settings().procFlags |= kProcMaskGiven;
+         }},
+        {"bad-pixel data",
+         [](ImageWindow& v) {
+             BadPixelEntry hot{3, 4, kBadAllChannels, {}};
+             const int32_t crop[4] = {0, 0, 0, 0};
+             Arry bad;
+             BadPixelData::Build(&hot, 1, crop, kH, bad);
+             v.Master(kMasterBadPixel)->image = std::move(bad);
+         }},
+    };
+    const std::string path = (folder / "grau.fits").string();
+    for (const FitsFixture& fixture : GreyMasterFixtures()) {
+        WriteFitsFixture(path, fixture, kW, kH, sample);
+        for (const Setup& setup : setups) {
+            SCOPED_TRACE(std::string(fixture.name) + ", " + setup.name);
+            Arry records[2];
+            std::vector<int64_t> described[2];
+            for (int32_t road = 0; road < 2; ++road) {
+                SetMasterReadingForTesting(road == 0 ? MasterReading::kThroughRecords
+                                                     : MasterReading::kPlanesWhereExact);
+                BitmapFrame* frame = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+                ASSERT_NE(frame, nullptr);
+                ImageWindow& view = *frame->View();
+                setup.change(view);
+                ASSERT_TRUE(OpenImageFileIntoView(view, path.c_str(), 0, false));
+                const int32_t* size = view.RecordedImageSize();
+                described[road] = {view.LoadedFormatWord(),    view.LoadedChannels(),
+                                   view.LoadedBitsPerSample(), view.FormatOverride(),
+                                   view.LoadedImageSize(0),    view.LoadedImageSize(1)};
+                described[road].insert(described[road].end(), size, size + 6);
+                records[road].Copy(view.LoadedImage(), 0);
+                frame->Destroy(0);
+                QApplication::processEvents();
+            }
+            SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
+            EXPECT_EQ(described[0], described[1]);
+            ASSERT_EQ(records[0].NumDims(), 2);
+            ASSERT_TRUE(records[0].SameShape(records[1]));
+            for (int32_t y = 0; y < records[0].DimSize(1); ++y)
+                for (int32_t x = 0; x < records[0].DimSize(0); ++x)
+                    ASSERT_EQ(std::memcmp(records[0].Array2DElementPtr(x, y),
+                                          records[1].Array2DElementPtr(x, y), sizeof(dRGB16)),
+                              0)
+                        << x << ", " << y;
+        }
+    }
 }
 
 TEST_F(ImageFileOpenTest, ADamagedFileShowsTheReadersMessage) {
