@@ -173,6 +173,10 @@ BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePa
     return frame;
 }
 
+win::Window* DialogOwner(ImageWindow& view) {
+    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
+}
+
 void CmImageWindow(Velquo& client) {
     if (BitmapFrame* frame = NewBitmapFrame(client, -1, nullptr, false, nullptr))
         client.Layers().ShowWindowLayer(frame);

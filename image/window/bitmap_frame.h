@@ -73,6 +73,9 @@ private:
 // window could not be made.
 BitmapFrame* NewBitmapFrame(Velquo& client, int32_t dataSet, const char* imagePath, bool hidden,
                             win::Window* placement);
+// The owner of the dialogs and boxes the image window's rooms open: the
+// window's frame, or the view itself while it has none.
+win::Window* DialogOwner(ImageWindow& view);
 // The client's command "B&ildbearbeitungsfenster": a new empty image window on
 // the current layer, active.
 void CmImageWindow(Velquo& client);

@@ -6,36 +6,35 @@
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 
 #include <new>
 
 namespace {
 
-bool HasDark(ImageWindow& view) {
+bool HasDark(ImageDocument& view) {
     const MasterFrame* dark = view.Master(kMasterDark);
     return dark && !dark->IsEmpty();
 }
 
 } // namespace
 
-bool IsRawDarkActive(ImageWindow& view, bool checkImage) {
+bool IsRawDarkActive(ImageDocument& view, bool checkImage) {
     const ImageSettings& s = view.Settings();
     return (s.rawFlags & kRawDarkIsRaw) && (!checkImage || view.IsRawData()) &&
            (s.procFlags & kProcDarkSubtraction) && HasDark(view);
 }
 
-bool RawDarkInUse(ImageWindow& view) {
+bool RawDarkInUse(ImageDocument& view) {
     return IsRawDarkActive(view, true) && view.IsRawMarked();
 }
 
-bool IsDarkRaw(ImageWindow& view) {
+bool IsDarkRaw(ImageDocument& view) {
     return (view.Settings().rawFlags & kRawDarkIsRaw) && HasDark(view) &&
            (view.Master(kMasterDark)->flags & kMasterRaw);
 }
 
-DarkFrameSet& PrepareScaledDark(ImageWindow& view) {
+DarkFrameSet& PrepareScaledDark(ImageDocument& view) {
     const ImageSettings& settings = view.Settings();
     CorrectionData& data = view.Corrections();
     DarkFrameSet& set = data.darks;
@@ -58,7 +57,7 @@ DarkFrameSet& PrepareScaledDark(ImageWindow& view) {
     return set;
 }
 
-const Arry* EffectiveDark(ImageWindow& view) {
+const Arry* EffectiveDark(ImageDocument& view) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     if (!DarkFrameSet::IsScalingOn(view.Settings()))
         return dark.IsEmpty() ? nullptr : &dark.image.HeldForm();
@@ -67,7 +66,7 @@ const Arry* EffectiveDark(ImageWindow& view) {
     return set.derivedDark.NumDims() == 2 ? &set.derivedDark : nullptr;
 }
 
-bool SetRawDarkForReader(ImageWindow& view, ImageFileIter& reader, bool force) {
+bool SetRawDarkForReader(ImageDocument& view, ImageFileIter& reader, bool force) {
     reader.darkSource = nullptr;
     if (!(force ? HasDark(view) : IsRawDarkActive(view, false))) return false;
     try {
@@ -79,7 +78,7 @@ bool SetRawDarkForReader(ImageWindow& view, ImageFileIter& reader, bool force) {
     }
 }
 
-bool CopyRawDarkForReaders(ImageWindow& view, CorrIterCopy& corr) {
+bool CopyRawDarkForReaders(ImageDocument& view, CorrIterCopy& corr) {
     if (!RawDarkInUse(view)) return false;
     corr.SetRawDarks(PrepareScaledDark(view));
     return true;
@@ -87,23 +86,23 @@ bool CopyRawDarkForReaders(ImageWindow& view, CorrIterCopy& corr) {
 
 namespace {
 
-template <class Frame> bool HasRecordedSize(const ImageWindow& view, const Frame& frame) {
+template <class Frame> bool HasRecordedSize(const ImageDocument& view, const Frame& frame) {
     const int32_t* size = view.RecordedImageSize();
     return frame.NumDims() == 2 && frame.DimSize(0) == size[0] && frame.DimSize(1) == size[1];
 }
 
 } // namespace
 
-bool HasRawImageSize(const ImageWindow& view, const Arry& array) {
+bool HasRawImageSize(const ImageDocument& view, const Arry& array) {
     return HasRecordedSize(view, array);
 }
 
 // The master's shape, without turning a plane into records.
-bool HasRawImageSize(const ImageWindow& view, const MasterImage& master) {
+bool HasRawImageSize(const ImageDocument& view, const MasterImage& master) {
     return HasRecordedSize(view, master);
 }
 
-bool IsDarkApplicable(ImageWindow& view) {
+bool IsDarkApplicable(ImageDocument& view) {
     if (!view.IsRawData() || !HasDark(view)) return false;
     const int32_t* size = view.RecordedImageSize();
     return size[0] <= 0 || !view.GetSourceArray() ||

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 class Arry;
-class ImageWindow;
+class ImageDocument;
 class CorrIterCopy;
 class DarkFrameSet;
 class ImageFileIter;
@@ -15,31 +15,31 @@ class MasterImage;
 
 // "Dark ist RAW" set, dark subtraction on and a master dark present; with
 // checkImage also the image on display is RAW data.
-bool IsRawDarkActive(ImageWindow& view, bool checkImage);
+bool IsRawDarkActive(ImageDocument& view, bool checkImage);
 // A RAW dark is in use and the image on display was read with it subtracted:
 // the frames are corrected by their readers, and the dark is left out after
 // decoding.
-bool RawDarkInUse(ImageWindow& view);
+bool RawDarkInUse(ImageDocument& view);
 // "Dark ist RAW" set and the master dark marked as a RAW frame.
-bool IsDarkRaw(ImageWindow& view);
+bool IsDarkRaw(ImageDocument& view);
 // The window's dark frames made ready for a correction: the master dark and the
 // bias, with the scaling settings when the settings ask for a derived dark (a
 // derived dark of another master or bias is dropped).
-DarkFrameSet& PrepareScaledDark(ImageWindow& view);
+DarkFrameSet& PrepareScaledDark(ImageDocument& view);
 // The dark a correction subtracts: the derived dark (scaled for weight, or for the
 // frame's sensor temperature) when the settings ask for one, else the master
 // dark (pixel records or the plane a grey master is held as, see FramePixelAt);
 // null when there is no master dark or the derived one cannot be formed.
-const Arry* EffectiveDark(ImageWindow& view);
+const Arry* EffectiveDark(ImageDocument& view);
 // Gives the reader the window's dark frames for RAW dark subtraction when a RAW
 // dark is in use (or when forced and a master dark exists); true when it did.
-bool SetRawDarkForReader(ImageWindow& view, ImageFileIter& reader, bool force);
+bool SetRawDarkForReader(ImageDocument& view, ImageFileIter& reader, bool force);
 // Copies the window's dark frames into the correction for its readers while a
 // RAW dark is in use (RawDarkInUse); true when it did.
-bool CopyRawDarkForReaders(ImageWindow& view, CorrIterCopy& corr);
+bool CopyRawDarkForReaders(ImageDocument& view, CorrIterCopy& corr);
 // The array has the image size recorded when the window loaded its image.
-bool HasRawImageSize(const ImageWindow& view, const Arry& array);
-bool HasRawImageSize(const ImageWindow& view, const MasterImage& master);
+bool HasRawImageSize(const ImageDocument& view, const Arry& array);
+bool HasRawImageSize(const ImageDocument& view, const MasterImage& master);
 // The image on display is RAW data and a master dark exists that has the
 // recorded RAW size (or no size is recorded, or there is no source array).
-bool IsDarkApplicable(ImageWindow& view);
+bool IsDarkApplicable(ImageDocument& view);

@@ -4,10 +4,8 @@
 #include "image/calib/correction/corr_iter.h"
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 #include "image/window/raw_dark.h"
-#include "image/window/window_part.h"
 
 #include <vector>
 
@@ -49,7 +47,7 @@ private:
 
 } // namespace
 
-bool CopyMasterCorrection(ImageWindow& view, CorrIterCopy& corr, const Arry* darkImage,
+bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* darkImage,
                           bool forReaders) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
@@ -99,7 +97,7 @@ bool CopyMasterCorrection(ImageWindow& view, CorrIterCopy& corr, const Arry* dar
     return true;
 }
 
-std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageWindow& view) {
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageDocument& view) {
     std::unique_ptr<CorrIterCopy> corr;
     if (DarkFrameSet::IsScalingOn(view.Settings()))
         corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.Master(kMasterBias));
@@ -109,7 +107,7 @@ std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageWindow& view) {
     return corr;
 }
 
-std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageWindow& view) {
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageDocument& view) {
     auto corr = std::make_unique<CorrIterCopy>();
     const bool rawDark = IsRawDarkActive(view, false);
     if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));

@@ -5,7 +5,7 @@
 #include <memory>
 
 class Arry;
-class ImageWindow;
+class ImageDocument;
 class CorrIterCopy;
 
 // Copies the window's master dark and flat into the correction when the
@@ -15,7 +15,7 @@ class CorrIterCopy;
 // master cannot be copied. A given dark image
 // (the dark scaled for the display) takes the place of the master dark; without
 // forReaders a RAW dark is only left out (the image was read with it).
-bool CopyMasterCorrection(ImageWindow& view, CorrIterCopy& corr, const Arry* darkImage = nullptr,
+bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* darkImage = nullptr,
                           bool forReaders = true);
 
 // The correction of the window's masters for the frames of a stack or a
@@ -24,11 +24,11 @@ bool CopyMasterCorrection(ImageWindow& view, CorrIterCopy& corr, const Arry* dar
 // derived for it, as the display does for the window's own image: the master
 // dark scaled for the frame's sensor temperature and the factor, with the master
 // bias as the second dark, so that the bias a scaled dark leaves is taken off too.
-std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageWindow& view);
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageDocument& view);
 
 // The part of the window's correction that the frame readers apply, for jobs
 // that read the list's frames and correct nothing after the reading (the
 // alignments): the bad-pixel data, and the dark frames while the window's own
 // reads subtract them from the raw data ("Dark ist RAW"). Copies, so that the
 // window's masters may change while the job runs; null when there is nothing.
-std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageWindow& view);
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageDocument& view);

@@ -24,11 +24,6 @@ namespace {
 
 constexpr const char* kSection = "BmpView";
 
-// The window that asks for the settings section: the frame while it exists.
-win::Window* Owner(ImageWindow& view) {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
-}
-
 void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) {
     char buffer[1025];
     if (key.ReadString(name, buffer, sizeof buffer, "") && buffer[0] && std::string(buffer) != "-")
@@ -83,7 +78,7 @@ FitsWriteOptions ProgramFitsWriteOptions() {
 }
 
 void ReadImageWindowSettings(ImageWindow& view) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
+    std::unique_ptr<ProfileKey> key(GetProfileKey(DialogOwner(view), kSection, nullptr));
     if (!key) return;
     ImageProgramOptions& options = ProgramImageOptions();
     std::string work;
@@ -106,12 +101,12 @@ void ReadImageWindowSettings(ImageWindow& view) {
 }
 
 void SaveImageMenuType(ImageWindow& view, int32_t menuType) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
+    std::unique_ptr<ProfileKey> key(GetProfileKey(DialogOwner(view), kSection, nullptr));
     if (key) key->WriteInt("MenuType", menuType);
 }
 
 void SaveImageWindowSettings(ImageWindow& view, int32_t mask) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(Owner(view), kSection, nullptr));
+    std::unique_ptr<ProfileKey> key(GetProfileKey(DialogOwner(view), kSection, nullptr));
     if (!key) return;
     if (mask > 0 && (mask & 0x80) && (mask & 0xFF) >= 0x80 && (mask & ~0xFF) == 0) {
         if ((mask & 0xF) == 1)

@@ -4,8 +4,7 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/star_tables.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +109,7 @@ int32_t PaintStarsInto(Arry& image, const Arry& table, const double values[5]) {
     return painted;
 }
 
-bool PaintStars(ImageWindow& view, const Arry& table, double values[5]) {
+bool PaintStars(ImageDocument& view, const Arry& table, double values[5]) {
     Arry image;
     if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2) {
         values[0] = 0;

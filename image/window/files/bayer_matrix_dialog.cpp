@@ -2,7 +2,6 @@
 #include "image/window/files/bayer_matrix_dialog.h"
 
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "uikit/dialogs/auto_dialogs.h"
 
@@ -30,7 +29,7 @@ int32_t AskBayerMatrix(ImageWindow& view, int32_t matrix, uint32_t* checks, bool
     if (matrix >= 0 && matrix <= 3) g_matrix = int16_t(matrix);
     spec.radioValue = g_matrix;
     spec.radioEnableMask = 0xF;
-    win::Window* owner = view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
+    win::Window* owner = DialogOwner(view);
     AutoInputDialog dialog(owner,
                            HDialogDef{kBayerMatrixHelp, kBayerMatrixDialog, nullptr, nullptr},
                            &spec, static_cast<AutoItem* const*>(nullptr), nullptr);

@@ -49,8 +49,7 @@ constexpr const char* kCopyCaption = "Fehler beim Kopieren";
 constexpr const char* kPasteCaption = "Fehler beim Einfügen";
 
 void Error(ImageWindow& view, const char* text, const char* caption) {
-    win::ShowMessageBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
-                        text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+    win::ShowMessageBox(DialogOwner(view), text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 // The image's whole description with the date and time of now, for titles.

@@ -96,8 +96,7 @@ bool AdjustAlignToSize(ImageWindow& view) {
         7667, "Auch die &Ausschnitt-Definitionen anpassen", AdjustSectionsToo());
     double factor = view.ResizeFactor();
     const double least = 0.001, most = 1000;
-    DblInputDialog ask(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
-                       &spec, &factor, &least, &most);
+    DblInputDialog ask(DialogOwner(view), &spec, &factor, &least, &most);
     ask.SetDigits(8);
     if (ask.RunModal() != win::IDOK) return false;
     view.SetResizeFactor(factor);

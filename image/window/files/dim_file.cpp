@@ -201,9 +201,7 @@ bool WindowFiles::OpenDimFile(const char* name) {
         record = count - 1;
         if (count > 1) {
             int32_t number = count;
-            IntInputDialog ask(view_.Frame() ? static_cast<win::Window*>(view_.Frame())
-                                             : &view_.AsWindow(),
-                               "Bildbearbeitungs-Auswahl",
+            IntInputDialog ask(DialogOwner(view_), "Bildbearbeitungs-Auswahl",
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);

@@ -272,9 +272,9 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
             std::snprintf(text, sizeof text, "%i Bilder laden:", int(files.size()));
             title = text;
         }
-        DropDialog dialog(
-            view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_.AsWindow(),
-            files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title, available);
+        DropDialog dialog(DialogOwner(view_),
+                          files.size() == 1 && !folder ? kDropOneDialog : kDropSeveralDialog, title,
+                          available);
         const int choice = dialog.Execute();
         if (folder) {
             // The folder's files (not those of its subfolders) are the dropped ones.

@@ -48,10 +48,6 @@ const char* const kCannotReplace = "Die Datei konnte nicht gelöscht werden!";
 // Below this brightest byte an 8-bit picture looks black.
 constexpr int32_t kDarkShownPicture = 48;
 
-win::Window* Owner(ImageWindow& view) {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
-}
-
 bool SameType(const char* entry, const char* ext) {
     return SameImageFormat(entry, ext);
 }
@@ -87,7 +83,7 @@ bool ShownPicture(ImageWindow& view, Arry& out, int32_t& brightest) {
 bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
     int32_t brightest = 0;
     if (!ShownPicture(view, out, brightest)) {
-        ErrorBox(Owner(view), kComputeFailed);
+        ErrorBox(DialogOwner(view), kComputeFailed);
         return false;
     }
     if (brightest >= kDarkShownPicture) return true;
@@ -97,7 +93,7 @@ bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
                   "hellster Wert ist %d von 255.\nDie Anzeige lässt sich unter \"Einstellungen: "
                   "Format + Vorschau\" (Strg+E) strecken.\n\nTrotzdem speichern?",
                   int(brightest));
-    return win::ShowMessageBox(Owner(view), text, "Bild speichern als ...",
+    return win::ShowMessageBox(DialogOwner(view), text, "Bild speichern als ...",
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
@@ -232,10 +228,11 @@ int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRe
     const ImageExportRequest& r = request ? *request : none;
     try {
         if (!image && !view.GetSourceArray()) {
-            ErrorBox(Owner(view), kNoImageData);
+            ErrorBox(DialogOwner(view), kNoImageData);
             return 0;
         }
-        int32_t type = ChooseConvertFileType(Owner(view), data, r.mode, "Bild speichern als ...");
+        int32_t type =
+            ChooseConvertFileType(DialogOwner(view), data, r.mode, "Bild speichern als ...");
         if (type == 0) return 0;
         const bool raw = r.flags & kExportRawMosaic;
         const bool alpha = r.flags & kExportAlpha;
@@ -306,7 +303,7 @@ int32_t ExportWithWeights(ImageWindow& view, FileDialogData& data, int32_t mode,
     try {
         data.SetFilter(kWeightsExportFilter);
         const int32_t type = ChooseImageFileType(
-            Owner(view), data, mode,
+            DialogOwner(view), data, mode,
             "Bild mit Pixel-Gewichten als Alpha-Layer exportieren:", kWeightsExportExtensions, 4);
         const char* description = text ? text : "";
         switch (type) {
@@ -340,7 +337,7 @@ int32_t ExportStack(ImageWindow& view, FileDialogData& data, int32_t mode, int32
     try {
         data.SetFilter(kStackExportFilter);
         const int32_t type = ChooseImageFileType(
-            Owner(view), data, mode, "Bilder-Stack exportieren:", kStackExportExtensions, 4);
+            DialogOwner(view), data, mode, "Bilder-Stack exportieren:", kStackExportExtensions, 4);
         const bool alpha = flags & 0x0001;
         const bool grey = acc.lastChannel == 0;
         const char* description = text ? text : "";

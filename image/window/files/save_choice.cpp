@@ -49,9 +49,7 @@ bool MasterPresent(ImageWindow& view, int32_t kind) {
 class SaveChoiceDialog : public win::Dialog {
 public:
     SaveChoiceDialog(ImageWindow& view, SaveChoice& choice)
-        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
-                      kSaveChoiceDialog),
-          view_(view), choice_(choice) {}
+        : win::Dialog(DialogOwner(view), kSaveChoiceDialog), view_(view), choice_(choice) {}
     VQ_DECLARE_RESPONSE_TABLE(SaveChoiceDialog);
 
 protected:
@@ -125,8 +123,7 @@ int32_t StoredBayerFlags(ImageWindow& view) {
 // mosaic; a failure is shown.
 bool RenderForBayer(ImageWindow& view, Arry& image) {
     if (ComputeImage(view, &image, 0, nullptr) && image.NumDims() == 2) return true;
-    ErrorBox(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
-             "Fehler beim Berechnen des Bildes!");
+    ErrorBox(DialogOwner(view), "Fehler beim Berechnen des Bildes!");
     return false;
 }
 

@@ -106,8 +106,7 @@ bool WindowFiles::OpenAnyFile(const char* name) {
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
     const auto id = int32_t(kRecentFileFirst + (code & 0xFF));
-    win::Window* owner =
-        view_.Frame() ? static_cast<win::Window*>(view_.Frame()) : &view_.AsWindow();
+    win::Window* owner = DialogOwner(view_);
     std::string name;
     if (id < kRecentFolderFirst) {
         if (PickRecentFile(owner, KindFileMenu(kImageRecentKind), id, name))

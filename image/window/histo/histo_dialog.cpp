@@ -360,9 +360,8 @@ private:
 class HistoDialog : public win::Dialog {
 public:
     HistoDialog(ImageWindow& view, ImageSettings& work)
-        : win::Dialog(view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow(),
-                      kHistoDialog),
-          view_(view), work_(work), levels_(*this, work) {
+        : win::Dialog(DialogOwner(view), kHistoDialog), view_(view), work_(work),
+          levels_(*this, work) {
         parameterSlider_ =
             new dHSlider(this, kParameterSlider, &parameterValue_, 1000, 0, 0, kSliderDouble);
     }

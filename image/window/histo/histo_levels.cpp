@@ -3,8 +3,7 @@
 #include "image/window/histo/histo_levels.h"
 
 #include "image/calib/settings/image_settings.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "uikit/controls/hedit.h"
@@ -86,7 +85,7 @@ void LevelSliders::Store() {
     s_.offset = ClampInt16(Whole(backgrounds_[2]));
 }
 
-bool LevelSliders::Scrolled(ImageWindow& view) {
+bool LevelSliders::Scrolled(ImageDocument& view) {
     if (filling_) return false;
     bool display = false;
     for (int i = 0; i < 3; ++i) {

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class ImageDocument;
 class ImageSettings;
 class dHSlider;
 namespace win {
@@ -24,7 +24,7 @@ public:
     void Fill();
     // After a slider moved or a field took its value: the values into the
     // settings; true when the display must be computed again.
-    bool Scrolled(ImageWindow& view);
+    bool Scrolled(ImageDocument& view);
     // Whether the keyboard focus is in one of the number fields; it then goes to
     // the field's slider, which makes the field take its value.
     bool TakeFocusedField();

@@ -785,8 +785,7 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     if (longest > 1536) return 2;
     if (!view_.Sections().SectionRestricts(view_.Sections().UserSection(0)) && longest <= 1024)
         return 0;
-    SectionChoiceDialog dialog(view_.Frame() ? static_cast<win::Window*>(view_.Frame())
-                                             : &view_.AsWindow());
+    SectionChoiceDialog dialog(DialogOwner(view_));
     const int choice = dialog.Execute() - kChoiceResult;
     if (choice < 0 || choice > 2) return -1;
     clear = dialog.clear;

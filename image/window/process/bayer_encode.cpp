@@ -20,7 +20,7 @@
 #include <string>
 
 void CmBayerEncode(ImageWindow& view) {
-    win::Window* owner = view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
+    win::Window* owner = DialogOwner(view);
     const Arry* shown = view.GetSourceArray();
     const bool bayer = (view.FormatWord() & kFormatBayer) != 0;
     if (bayer || !shown || shown->NumDims() < 2 || shown->DimSize(0) < 2 || shown->DimSize(1) < 2) {

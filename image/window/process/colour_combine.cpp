@@ -53,10 +53,6 @@ double g_mixWeights[4] = {1, 0, 0, 0};
 uint32_t g_hueOptions = kUseGreen | kEyeWeights | kNewWindow;
 double g_hueOffset = 0;
 
-win::Window* Owner(ImageWindow& view) {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
-}
-
 // The numbered-edit dialog of the channel mix; false on Cancel.
 bool AskChannelMix(ImageWindow& view) {
     AutoItem rows[6];
@@ -74,8 +70,8 @@ bool AskChannelMix(ImageWindow& view) {
         {"Gewichtung des &Grün-Kanals ...", 0},
         {"Gewichtung des &Blau-Kanals ...", 0},
         {"Gewichtung des Ge&wicht-Kanals ...", 0}};
-    AutoNEditDialog dialog(Owner(view), HDialogDef{kChannelMixHelp, 0, nullptr, nullptr}, items,
-                           texts);
+    AutoNEditDialog dialog(DialogOwner(view), HDialogDef{kChannelMixHelp, 0, nullptr, nullptr},
+                           items, texts);
     dialog.SetCaption("Farbebenen mischen und einfügen:");
     dialog.RunModal();
     return AutoNEditDialog::Confirmed();
@@ -110,7 +106,7 @@ bool AskHueIntensity(ImageWindow& view) {
         double offset = g_hueOffset;
         AutoItem item;
         AutoItem::InitDouble(item, &offset, -255.993, 255.993, kHueOffsetEdit);
-        AutoInputDialog dialog(Owner(view),
+        AutoInputDialog dialog(DialogOwner(view),
                                HDialogDef{kHueIntensityHelp, kHueIntensityDialog, nullptr, nullptr},
                                &spec, &item, nullptr);
         dialog.RunModal();
@@ -119,7 +115,7 @@ bool AskHueIntensity(ImageWindow& view) {
         g_hueOffset = offset;
         if (g_hueOptions & kAllColours) return true;
         win::ShowMessageBox(
-            Owner(view),
+            DialogOwner(view),
             "Mindestens eine Farbebene muss für die Intensitätsberechnung ausgewählt werden!",
             kHueCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
     }
@@ -271,7 +267,7 @@ bool CombineHueOrIntensity(ImageWindow& view, int32_t code, const Arry& pasted,
     }
     if (target.NumDims() != 2 || target.DimSize(0) != pasted.DimSize(0) ||
         target.DimSize(1) != pasted.DimSize(1)) {
-        win::ShowMessageBox(Owner(view),
+        win::ShowMessageBox(DialogOwner(view),
                             "Das Bild in der Zwischenablage hat nicht die passende Größe!",
                             "Fehler beim Einfügen", win::MB_OK | win::MB_ICONEXCLAMATION);
         return false;

@@ -319,6 +319,7 @@ private:
         // further passes); the windows those open are made meanwhile.
         StackPassContext& asked = asked_;
         asked.source = &view_;
+        asked.list = &view_.List();
         asked.frames = &source;
         asked.description = StackDescription(in_);
         asked.startLog = startLog_;

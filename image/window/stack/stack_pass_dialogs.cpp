@@ -11,8 +11,6 @@
 #include "image/stack/combine/stack_list_source.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
 #include "image/window/stack/stack_command.h"
 #include "image/window/stack/stack_passes.h"
 #include "image/window/stack/stack_progress.h"
@@ -176,7 +174,7 @@ void RunSigmaExportDialog(StackPassContext& context, const StackPassState& state
 
 // After a mean-deviation clipping pass: new limits and whether to go on.
 StackPassAnswer RunIterationDialog(StackPassContext& context, StackPassState& state) {
-    ImageList& list = context.source->List();
+    ImageList& list = *context.list;
     // After a skip the pass has no image of its own to show.
     const bool skipped = state.skipped;
     bool shown = context.autoShow && !skipped;

@@ -10,8 +10,9 @@
 #include <cstdint>
 #include <string>
 
-class ImageWindow;
+class ImageList;
 class ImageListFrameSource;
+class ImageWindow;
 class StackProgressDialog;
 namespace win {
 class Window;
@@ -46,6 +47,7 @@ SigmaExportValues& StackSigmaExport();
 // image windows of the source's client with a copy of the source's list.
 struct StackPassContext {
     ImageWindow* source = nullptr;
+    ImageList* list = nullptr;               // the source's list: its clipping limits
     win::Window* owner = nullptr;            // of the dialogs: the progress window
     StackProgressDialog* progress = nullptr; // offers the skip in later passes, or null
     const ImageListFrameSource* frames = nullptr;

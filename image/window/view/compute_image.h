@@ -11,6 +11,7 @@
 #include <memory>
 
 class Arry;
+class ImageDocument;
 class ImageWindow;
 class Dib;
 class ImageIter;
@@ -42,10 +43,10 @@ int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section);
 
 // The image corrected with the master dark and flat the settings switch on
 // (display_correction.cpp): in place; false when a master could not be applied.
-bool CorrectWithMasters(ImageWindow& view, Arry& image);
+bool CorrectWithMasters(ImageDocument& view, Arry& image);
 // A corrected copy of the image for the display; false (nothing copied) when no
 // correction is on or the masters do not fit the image.
-bool DisplayCorrection(ImageWindow& view, const Arry& image, Arry& corrected);
+bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected);
 
 // Runs the pixel pass of `job` in bands of rows on up to `threads` threads (0:
 // every core) when the pass has no state that runs from row to row (no decoded

@@ -6,12 +6,10 @@
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/pixels/dib.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/raw_dark.h"
 #include "image/window/stack_correction.h"
-#include "image/window/window_part.h"
 
 namespace {
 
@@ -24,7 +22,7 @@ bool SameSize(const MasterImage& a, const Arry& b) {
 
 // The dark to subtract: the derived dark (scaled for weight, or for the frame's
 // sensor temperature) when the settings ask for one, else the master dark.
-const Arry* DarkSource(ImageWindow& view, const MasterFrame& dark) {
+const Arry* DarkSource(ImageDocument& view, const MasterFrame& dark) {
     const Arry* scaled = EffectiveDark(view);
     // Without a derived dark while scaling is on: the records the set shares.
     return scaled ? scaled : &dark.image.Records();
@@ -32,14 +30,14 @@ const Arry* DarkSource(ImageWindow& view, const MasterFrame& dark) {
 
 // The dark applied after decoding: not when the reader subtracted it from the
 // raw data already.
-bool DarkAfterDecoding(ImageWindow& view, const MasterFrame& dark) {
+bool DarkAfterDecoding(ImageDocument& view, const MasterFrame& dark) {
     return !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction) &&
            !RawDarkInUse(view);
 }
 
 } // namespace
 
-bool CorrectWithMasters(ImageWindow& view, Arry& image) {
+bool CorrectWithMasters(ImageDocument& view, Arry& image) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
     const bool useDark = DarkAfterDecoding(view, dark);
@@ -54,7 +52,7 @@ bool CorrectWithMasters(ImageWindow& view, Arry& image) {
     return true;
 }
 
-bool DisplayCorrection(ImageWindow& view, const Arry& image, Arry& corrected) {
+bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
     const uint16_t proc = view.Settings().procFlags;

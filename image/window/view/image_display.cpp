@@ -12,6 +12,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/view/live_capture.h"
+#include "image/window/view/popup_menus.h"
 #include "platform/qt/keys.h"
 #include "shell/client/velquo.h"
 #include "image/window/section_operations.h"
@@ -320,6 +321,11 @@ void WindowDisplay::CmFitMode(win::UINT id) {
 void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
     const uint16_t bit = ce.id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame;
     ce.SetCheck((viewFlags_ & bit) ? 1 : 0);
+}
+
+// The pop-up menus open over the view, whose commands they then send.
+void WindowDisplay::CmPopupMenu(win::UINT id) {
+    PopupMenuCommand(view_.AsWindow(), int32_t(id));
 }
 
 void WindowDisplay::CmColorPlane(win::UINT id) {

@@ -53,7 +53,7 @@ LiveCapture::~LiveCapture() {
 }
 
 win::Window* LiveCapture::Owner() const {
-    return view.Frame() ? static_cast<win::Window*>(view.Frame()) : &view.AsWindow();
+    return DialogOwner(view);
 }
 
 void LiveCapture::Command(int id) {

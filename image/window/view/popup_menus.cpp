@@ -1,8 +1,6 @@
 // The image window's pop-up menus by key.
 #include "image/window/view/popup_menus.h"
 
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/recent_images.h"
 #include "platform/qt/app.h"
@@ -36,7 +34,7 @@ int MenuOf(int32_t id) {
 
 // Opens the menu at the point (100, 100) of the image; the chosen command goes
 // the way of the window's commands (view, then frame).
-void ShowPopup(ImageWindow& view, int32_t id) {
+void ShowPopup(win::Window& window, int32_t id) {
     const std::unique_ptr<win::Menu> loaded = win::Menu::Load(MenuOf(id));
     if (!loaded || loaded->Items().empty()) return;
     win::Menu popup(loaded->Items().front().items);
@@ -50,10 +48,10 @@ void ShowPopup(ImageWindow& view, int32_t id) {
         if (win::Window* main = win::App::Instance().GetMainWindow())
             main->Send(shell::WM_APPENDWINDOWLIST, 20, reinterpret_cast<win::LPARAM>(&popup));
     }
-    const win::POINT at = view.AsWindow().ClientToScreen(win::POINT{100, 100});
-    const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, at.x,
-                                            at.y, &view.AsWindow());
-    if (command > 0) win::Window::RouteCommand(&view.AsWindow(), win::UINT(command));
+    const win::POINT at = window.ClientToScreen(win::POINT{100, 100});
+    const int command =
+        win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD, at.x, at.y, &window);
+    if (command > 0) win::Window::RouteCommand(&window, win::UINT(command));
 }
 
 // Alt and the key of a main-menu pop-up, pressed for the person.
@@ -65,7 +63,7 @@ void OpenMainMenu(int32_t id) {
 
 } // namespace
 
-bool PopupMenuCommand(ImageWindow& view, int32_t id) {
+bool PopupMenuCommand(win::Window& window, int32_t id) {
     switch (id) {
     case CM_BV_WINDOWMENU:
     case CM_BV_FILEMENU:
@@ -78,7 +76,7 @@ bool PopupMenuCommand(ImageWindow& view, int32_t id) {
     case CM_BV_SECTIONPOPUP:
     case CM_BV_COPYPOPUP:
     case CM_BV_LISTPOPUP:
-        ShowPopup(view, id);
+        ShowPopup(window, id);
         return true;
     default:
         return false;
@@ -91,10 +89,6 @@ bool PopupMenuEnabler(win::CommandEnabler& ce) {
         return false;
     ce.Enable(true);
     return true;
-}
-
-void WindowDisplay::CmPopupMenu(win::UINT id) {
-    PopupMenuCommand(view_, int32_t(id));
 }
 
 // The ids between the pop-ups stay enabled, as any command without an enabler

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
-class ImageWindow;
 namespace win {
 struct CommandEnabler;
-}
+class Window;
+} // namespace win
 
 enum : int {
     CM_BV_WINDOWMENU = 17825,
@@ -25,5 +25,5 @@ enum : int {
 };
 
 // The command; false for another id.
-bool PopupMenuCommand(ImageWindow& view, int32_t id);
+bool PopupMenuCommand(win::Window& window, int32_t id);
 bool PopupMenuEnabler(win::CommandEnabler& ce);
