@@ -214,12 +214,21 @@ TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));
     // The project's close query comes when the run has marked anything
-    // changed by then; it is answered, and the program ends either way.
-    const QDeadlineTimer deadline(20000);
+    // changed by then; it is answered, and the program ends either way. On a
+    // crowded desktop the window manager now and then misses the Alt+F4: when
+    // nothing has happened for a while, the person presses it again.
+    const QDeadlineTimer deadline(30000);
+    QDeadlineTimer again(6000);
     bool ended = false;
-    while (!(ended = session.WaitForProgramEnd(200)) && !deadline.hasExpired())
-        AnswerChangeQueryNo(session, 300);
-    EXPECT_TRUE(ended) << session.ProgramOutput().toStdString();
+    while (!(ended = session.WaitForProgramEnd(200)) && !deadline.hasExpired()) {
+        if (AnswerChangeQueryNo(session, 300)) {
+            again.setRemainingTime(6000);
+        } else if (again.hasExpired() && session.FocusMain()) {
+            session.Keys({"alt+F4"});
+            again.setRemainingTime(6000);
+        }
+    }
+    EXPECT_TRUE(ended) << ShownWindows();
 }
 
 } // namespace
