@@ -278,6 +278,7 @@ bool FileDialogData::RunSaveDialog(const char* title) {
 bool FileDialogData::Select(uint32_t selectFlags, const char* title) {
     selectFlags_ = selectFlags;
     appendToNew_ = false;
+    appendMayMake_ = false;
     int32_t result = 1;
     if (override_) {
         if (!(selectFlags & kSelectOverrideAsIs)) {
@@ -333,12 +334,38 @@ bool FileDialogData::ResolveSaveMode() {
         }
     } else if (mode == 4) {
         appendToNew_ = !FileExists(name.c_str());
+        appendMayMake_ = true;
         mode = appendToNew_ ? 1 : 2;
     } else if (mode == 7) {
         if (FileExists(name.c_str())) mode = 5;
     }
     selectFlags_ = rest | mode;
     return true;
+}
+
+const char* FileDialogData::MakeDataFile(DataFile& file, int32_t writeMode) {
+    const std::string name = GetName();
+    if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr)
+        return xdf->CreateFile(name.c_str(), 0, "", writeMode);
+    if (auto* asyst = fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
+        return asyst->Create(name.c_str(), writeMode);
+    if (auto* text = fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
+        return text->OpenWrite(name.c_str(), writeMode);
+    return file.OpenWrite(name.c_str(), writeMode);
+}
+
+const char* FileDialogData::OpenExistingDataFile(DataFile& file, bool* seekEnd) {
+    const std::string name = GetName();
+    const bool readWrite = !(selectFlags_ & kSelectOpenDialog);
+    *seekEnd = false;
+    if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr)
+        return xdf->OpenFile(name.c_str(), readWrite);
+    if (auto* asyst = fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
+        return asyst->OpenFile(name.c_str(), readWrite);
+    *seekEnd = true;
+    if (auto* text = fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
+        return text->OpenFile(name.c_str(), readWrite);
+    return file.OpenRead(name.c_str(), readWrite);
 }
 
 bool FileDialogData::OpenDataFile(DataFile& file) {
@@ -399,19 +426,8 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
             // The old file is not deleted here: the new one replaces it once it has
             // been written completely, so a failed save leaves it as it was.
         }
-        const std::string name = GetName();
         const int32_t writeMode = appendToNew ? kWriteNewForAppend : 1;
-        const char* error = nullptr;
-        if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr)
-            error = xdf->CreateFile(name.c_str(), 0, "", writeMode);
-        else if (auto* asyst =
-                     fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file) : nullptr)
-            error = asyst->Create(name.c_str(), writeMode);
-        else if (auto* text =
-                     fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr)
-            error = text->OpenWrite(name.c_str(), writeMode);
-        else
-            error = file.OpenWrite(name.c_str(), writeMode);
+        const char* error = MakeDataFile(file, writeMode);
         if (appendToNew && error && std::strcmp(error, FileErrorText(kFileTargetExists)) == 0) {
             // Another program made the file first: this one appends to it.
             error = nullptr;
@@ -426,22 +442,26 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
         }
     }
     if (!create || mode == 2) {
-        const std::string name = GetName();
-        const bool readWrite = !(selectFlags_ & kSelectOpenDialog);
-        const char* error = nullptr;
         bool seekEnd = false;
-        if (auto* xdf = fileType_ == kFileTypeXdf ? dynamic_cast<xdfile*>(&file) : nullptr) {
-            error = xdf->OpenFile(name.c_str(), readWrite);
-        } else if (auto* asyst = fileType_ == kFileTypeAsyst ? dynamic_cast<AsystDataFile*>(&file)
-                                                             : nullptr) {
-            error = asyst->OpenFile(name.c_str(), readWrite);
-        } else if (auto* text =
-                       fileType_ == kFileTypeText ? dynamic_cast<AsciiFile*>(&file) : nullptr) {
-            error = text->OpenFile(name.c_str(), readWrite);
-            seekEnd = true;
-        } else {
-            error = file.OpenRead(name.c_str(), readWrite);
-            seekEnd = true;
+        const char* error = OpenExistingDataFile(file, &seekEnd);
+        const auto empty = [](const std::string& name) {
+            const win::FileStat found = win::StatFile(name);
+            return found.exists && found.size == 0;
+        };
+        if (error && appendMayMake_ && mode == 2 && empty(GetName())) {
+            // Another program has made the file an append of its own found
+            // missing and not yet taken it: the file is made here as that append
+            // makes it, under the lock, and whichever program takes the lock
+            // first writes it while the other appends to it.
+            error = MakeDataFile(file, kWriteNewForAppend);
+            if (!error) {
+                selectFlags_ = (selectFlags_ & ~kSelectModeMask) | 1;
+                appendToNew_ = true;
+                override_ = nullptr;
+                return true;
+            }
+            if (std::strcmp(error, FileErrorText(kFileTargetExists)) == 0)
+                error = OpenExistingDataFile(file, &seekEnd);
         }
         if (error) return fail(error, "Fehler beim Öffnen der Datei!");
         if (seekEnd && (mode == 2 || mode == 4)) file.Seek(file.Length());

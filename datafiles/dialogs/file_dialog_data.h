@@ -94,6 +94,7 @@ public:
     void SetSelectFlags(uint32_t flags) {
         selectFlags_ = flags;
         appendToNew_ = false;
+        appendMayMake_ = false;
     }
     win::Window* Parent() const { return parent_; }
     void SetParent(win::Window* parent) { parent_ = parent; }
@@ -125,6 +126,11 @@ public:
     bool RunSaveDialog(const char* title);
     bool ResolveSaveMode();
     bool OpenDataFile(DataFile& file);
+    // The steps of OpenDataFile for the file type: a new file made with
+    // `writeMode`, and an existing one opened (`seekEnd`: the caller moves to its
+    // end to append); null, or the error text.
+    const char* MakeDataFile(DataFile& file, int32_t writeMode);
+    const char* OpenExistingDataFile(DataFile& file, bool* seekEnd);
     std::unique_ptr<DataFile> CreateDataFile(uint32_t selectFlags, const char* title,
                                              CmntDialog* comment);
     bool ReplaceDataFile(std::unique_ptr<DataFile>& file, uint32_t selectFlags, const char* title,
@@ -160,6 +166,9 @@ private:
     // An append (mode 4) that found no file: the file is made so that a second
     // program making it at the same moment appends to it instead of replacing it.
     bool appendToNew_ = false;
+    // An append (mode 4), which makes its file when none is there: an empty
+    // file it finds is one another program has made and not yet written.
+    bool appendMayMake_ = false;
     win::Window* parent_ = nullptr;
     char backupExt_[8] = {};
     std::string overrideCopy_; // keeps a full-path override alive while it is in use

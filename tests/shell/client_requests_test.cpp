@@ -575,6 +575,24 @@ TEST_F(RequestTest, AnAppendWaitingForALockKeepsTheWindowsGoing) {
     EXPECT_EQ(file.CountDataSets(0), 2);
 }
 
+// An append that makes its file when none is there finds an empty file that
+// another program, appending at the same moment, has made and not yet taken:
+// it makes the file itself, and the other program appends to it then.
+TEST_F(RequestTest, AnAppendFindingAnEmptyFileJustMadeMakesIt) {
+    TempFolder folder;
+    const std::string xdf = folder.File("neu.xdf");
+    std::ofstream(xdf).flush();
+    ASSERT_EQ(Run(("? DS(2).SAVEAS(\"" + xdf + "\", 2, 0)").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "1");
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    host.printed.clear();
+    ASSERT_EQ(Run(("? DS(2).SAVEAS(\"" + xdf + "\", 2, 0)").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(host.printed, "1");
+    xdfile file;
+    ASSERT_EQ(file.OpenFile(xdf.c_str(), false), nullptr);
+    EXPECT_EQ(file.CountDataSets(0), 2);
+}
+
 // Kind 4 finds the current plot, kind 7 makes a new one.
 TEST_F(RequestTest, PlotWindowsAreMadeAndFound) {
     ClientRequest none;
