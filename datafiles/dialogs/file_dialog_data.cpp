@@ -277,7 +277,6 @@ bool FileDialogData::RunSaveDialog(const char* title) {
 
 bool FileDialogData::Select(uint32_t selectFlags, const char* title) {
     selectFlags_ = selectFlags;
-    appendToNew_ = false;
     appendMayMake_ = false;
     int32_t result = 1;
     if (override_) {
@@ -333,9 +332,8 @@ bool FileDialogData::ResolveSaveMode() {
             }
         }
     } else if (mode == 4) {
-        appendToNew_ = !FileExists(name.c_str());
         appendMayMake_ = true;
-        mode = appendToNew_ ? 1 : 2;
+        mode = FileExists(name.c_str()) ? 2 : 1;
     } else if (mode == 7) {
         if (FileExists(name.c_str())) mode = 5;
     }
@@ -374,7 +372,7 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
         return false;
     }
     uint32_t mode = selectFlags_ & kSelectModeMask;
-    const bool appendToNew = appendToNew_ && mode == 1;
+    const bool appendToNew = appendMayMake_ && mode == 1;
     const auto fail = [this](const char* message, const char* caption) {
         ShowErrorCaption(message, caption);
         override_ = nullptr;
@@ -433,7 +431,6 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
             error = nullptr;
             mode = 2;
             selectFlags_ = (selectFlags_ & ~kSelectModeMask) | mode;
-            appendToNew_ = false;
         } else if (error) {
             return fail(error, "Fehler beim Erzeugen der Datei!");
         } else {
@@ -456,7 +453,6 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
             error = MakeDataFile(file, kWriteNewForAppend);
             if (!error) {
                 selectFlags_ = (selectFlags_ & ~kSelectModeMask) | 1;
-                appendToNew_ = true;
                 override_ = nullptr;
                 return true;
             }

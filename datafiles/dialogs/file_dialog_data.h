@@ -93,7 +93,6 @@ public:
     uint32_t SelectFlags() const { return selectFlags_; }
     void SetSelectFlags(uint32_t flags) {
         selectFlags_ = flags;
-        appendToNew_ = false;
         appendMayMake_ = false;
     }
     win::Window* Parent() const { return parent_; }
@@ -163,11 +162,10 @@ private:
     const char* override_ = nullptr;
     int32_t fileType_ = kFileTypeXdf;
     uint32_t selectFlags_ = 0;
-    // An append (mode 4) that found no file: the file is made so that a second
-    // program making it at the same moment appends to it instead of replacing it.
-    bool appendToNew_ = false;
-    // An append (mode 4), which makes its file when none is there: an empty
-    // file it finds is one another program has made and not yet written.
+    // An append (mode 4), which makes its file when none is there. While it
+    // makes one (mode 1), a file another program made at the same moment is
+    // appended to instead of replaced; while it appends (mode 2), an empty file
+    // it finds is one another program has made and not yet written.
     bool appendMayMake_ = false;
     win::Window* parent_ = nullptr;
     char backupExt_[8] = {};

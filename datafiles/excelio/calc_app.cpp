@@ -127,18 +127,20 @@ css::beans::PropertyValue Property(const char* name, const Any& value) {
 // that waits for ever still wakes now and then). One that works goes on being
 // waited for, since a loaded machine can make a start or a large document take
 // minutes: up to ten times the limit unless the wait names its own cap (an
-// office that spins without end is ended then too).
+// office that spins without end is ended then too). Reading the office's
+// processor time walks /proc, so a wait takes its first reading only after a
+// tenth of the limit: the many calls that answer at once never pay for it.
 class OfficePatience {
 public:
     using Clock = std::chrono::steady_clock;
 
     // `capMs` 0: ten times the limit.
-    void Begin(const OfficeProcess& process, int32_t limitMs, int32_t capMs = 0) {
+    void Begin(int32_t limitMs, int32_t capMs = 0) {
         limit_ = std::chrono::milliseconds(limitMs);
-        const Clock::time_point now = Clock::now();
-        deadline_ = now + limit_;
-        cap_ = now + (capMs > 0 ? std::chrono::milliseconds(capMs) : 10 * limit_);
-        ticks_ = process.CpuTicks();
+        begin_ = Clock::now();
+        deadline_ = begin_ + limit_ / 10;
+        cap_ = begin_ + (capMs > 0 ? std::chrono::milliseconds(capMs) : 10 * limit_);
+        ticks_ = -1;
         minTicks_ = std::max<long long>(1, int64_t{limitMs} * ::sysconf(_SC_CLK_TCK) / 100000);
     }
 
@@ -146,11 +148,18 @@ public:
 
     // Whether the wait is over at `now`: the deadline passed and the office used
     // too little processor time since the last look, or the cap is reached.
-    // Otherwise the deadline moves on by the limit.
+    // Otherwise the deadline moves on by the limit (the first look only takes
+    // the reading the next one is measured against).
     bool Expired(const OfficeProcess& process, Clock::time_point now) {
         if (now < deadline_) return false;
+        if (now >= cap_) return true;
         const long long ticks = process.CpuTicks();
-        if (ticks - ticks_ >= minTicks_ && now < cap_) {
+        if (ticks_ < 0) {
+            ticks_ = ticks;
+            deadline_ = std::max(now + limit_ / 10, begin_ + limit_);
+            return false;
+        }
+        if (ticks - ticks_ >= minTicks_) {
             ticks_ = ticks;
             deadline_ = now + limit_;
             return false;
@@ -160,6 +169,7 @@ public:
 
 private:
     std::chrono::milliseconds limit_{0};
+    Clock::time_point begin_;
     Clock::time_point deadline_;
     Clock::time_point cap_;
     long long ticks_ = -1;
@@ -353,7 +363,7 @@ private:
             const OUString description =
                 OUString::createFromAscii(process_.ConnectionDescription().c_str());
             OfficePatience patience;
-            patience.Begin(process_, g_connectTimeoutMs);
+            patience.Begin(g_connectTimeoutMs);
             Reference<css::connection::XConnection> connection;
             while (!connection.is()) {
                 try {
@@ -401,7 +411,7 @@ private:
     void Arm(int32_t ms, int32_t capMs) {
         std::lock_guard<std::mutex> lock(mutex_);
         ++depth_;
-        if (depth_ == 1) patience_.Begin(process_, ms, capMs);
+        if (depth_ == 1) patience_.Begin(ms, capMs);
         wake_.notify_all();
     }
 
@@ -421,7 +431,7 @@ private:
                 depth_ > 0 && patience_.Expired(process_, std::chrono::steady_clock::now())) {
                 // A hung office: killing it makes the pending call fail.
                 process_.Kill();
-                patience_.Begin(process_, 3600 * 1000);
+                patience_.Begin(3600 * 1000);
             }
         }
     }
