@@ -1,27 +1,17 @@
-// The parts of the command language's image requests that reach beyond the image
-// on display: GETINFO on image-list entries and master frames, the default
-// description, COPY (a clipboard copy or the whole document into another window)
-// and PASTE.
+// The part of the command language's GETINFO that reaches beyond the image on
+// display: image-list entries, the list's master and the master frames, and the
+// default description. It reads only what the window hands it (ObjectInfoSource).
 #include "core/arrays/arry.h"
 #include "image/calib/masters/master_frame.h"
 #include "core/strings/new_str.h"
 #include "datafiles/xdf_mem_file.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/files/clipboard_commands.h"
 #include "image/window/files/image_texts.h"
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/script/window_script.h"
-#include "image/window/file_operations.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/script/image_requests.h"
-#include "shell/client/velquo.h"
-#include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
-#include "image/window/window_part.h"
 
 #include <cstdio>
 #include <string>
@@ -30,15 +20,15 @@
 namespace {
 
 // The answers for list entry `slot` (which exists).
-void EntryInfo(ImageWindow& view, int32_t s, uint32_t slot, double& result, NewStr* text,
+void EntryInfo(const ObjectInfoSource& view, int32_t s, uint32_t slot, double& result, NewStr* text,
                Arry* array) {
-    ImageList& list = view.List();
+    ImageList& list = view.list;
     ImageListEntry& e = *list.Entry(slot);
     const char* path = list.Name(slot);
     switch (s) {
     case 0:
         if (text) {
-            ImageFileIter reader(&view.Settings(), nullptr);
+            ImageFileIter reader(&view.settings, nullptr);
             reader.OpenInfo(path, int32_t(e.frame), 1);
             text->Assign(reader.text.IsEmpty() ? "" : reader.text.Text());
         }
@@ -74,13 +64,13 @@ void EntryInfo(ImageWindow& view, int32_t s, uint32_t slot, double& result, NewS
         result = e.preamp;
         return;
     case 50:
-        result = (e.format & 0xFF) ? double(e.format & 0xFF) : double(view.FormatWord());
+        result = (e.format & 0xFF) ? double(e.format & 0xFF) : double(view.formatWord);
         return;
     case 51:
     case 52:
         // Unknown sizes are read from the file's header and kept in the entry.
         if (e.width == 0 || e.height == 0) {
-            ImageFileIter reader(&view.Settings(), nullptr);
+            ImageFileIter reader(&view.settings, nullptr);
             if (reader.OpenInfo(path, int32_t(e.frame), 1) && reader.width > 0 &&
                 reader.height > 0) {
                 e.width = uint16_t(reader.width);
@@ -123,22 +113,22 @@ void MasterInfo(MasterFrame& m, int32_t s, double& result, NewStr* text) {
 
 } // namespace
 
-bool AnswerObjectInfo(ImageWindow& view, int32_t s, int32_t i, double& result, NewStr* text,
-                      Arry* array) {
-    ImageList& list = view.List();
+bool AnswerObjectInfo(const ObjectInfoSource& view, int32_t s, int32_t i, double& result,
+                      NewStr* text, Arry* array) {
+    ImageList& list = view.list;
     const bool listMaster = list.HasMaster();
     if (i == 0 && !listMaster) return false; // the image on display
     result = -1;
     if (i <= -3) return true;
     if (i < 0) {
-        MasterFrame* m = view.Master(i == -1 ? kMasterDark : kMasterFlat);
+        MasterFrame* m = i == -1 ? view.dark : view.flat;
         if (m) MasterInfo(*m, s, result, text);
         return true;
     }
     if (i == 0) {
         if (s == 0) {
             result = 0;
-            if (text) text->Assign(view.DefaultDescription().c_str());
+            if (text) text->Assign(view.defaultDescription().c_str());
             return true;
         }
         if (s == 54) {
@@ -154,23 +144,4 @@ bool AnswerObjectInfo(ImageWindow& view, int32_t s, int32_t i, double& result, N
     if (slot >= list.Count()) return true;
     EntryInfo(view, s, slot, result, text, array);
     return true;
-}
-
-int32_t WindowScript::CopyRequest(intptr_t option) {
-    if (option > 100) {
-        // Another image window: the routing put its id here.
-        if (!view_.Client()) return 0;
-        auto* frame =
-            dynamic_cast<BitmapFrame*>(view_.Client()->Windows().FindChildById(int32_t(option)));
-        if (!frame || !frame->View()) return 0;
-        return view_.FileOps().CopyDocument(*frame->View()) ? 1 : 0;
-    }
-    switch (option) {
-    case 0:
-        return view_.FileOps().CopyDisplayBitmap() ? 1 : 0;
-    case 32:
-        return view_.FileOps().CopyAll() ? 1 : 0;
-    default:
-        return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
-    }
 }

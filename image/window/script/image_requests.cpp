@@ -24,6 +24,7 @@
 #include "datafiles/xdf_container.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/files/image_file_open.h"
+#include "image/window/files/clipboard_commands.h"
 #include "image/window/files/image_texts.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/masters/master_frame.h"
@@ -258,7 +259,13 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     }
     if (s == 0 || (s >= 40 && s <= 60)) {
         // The data object is the array of selector 48, else the text.
-        if (AnswerObjectInfo(view_, s, i, triple[2], s == 48 ? nullptr : text,
+        const ObjectInfoSource objects{view_.List(),
+                                       view_.Settings(),
+                                       view_.FormatWord(),
+                                       view_.Master(kMasterDark),
+                                       view_.Master(kMasterFlat),
+                                       [this] { return view_.DefaultDescription(); }};
+        if (AnswerObjectInfo(objects, s, i, triple[2], s == 48 ? nullptr : text,
                              s == 48 ? r.PtrB<Arry>() : nullptr))
             return;
         triple[2] = -1;
@@ -517,6 +524,29 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
     }
     view_.ShowImageError(nullptr);
+}
+
+void WindowScript::CmRunScript(win::UINT id) {
+    if (view_.Client()) RunScriptMenuEntry(*view_.Client(), id);
+}
+
+int32_t WindowScript::CopyRequest(intptr_t option) {
+    if (option > 100) {
+        // Another image window: the routing put its id here.
+        if (!view_.Client()) return 0;
+        auto* frame =
+            dynamic_cast<BitmapFrame*>(view_.Client()->Windows().FindChildById(int32_t(option)));
+        if (!frame || !frame->View()) return 0;
+        return view_.FileOps().CopyDocument(*frame->View()) ? 1 : 0;
+    }
+    switch (option) {
+    case 0:
+        return view_.FileOps().CopyDisplayBitmap() ? 1 : 0;
+    case 32:
+        return view_.FileOps().CopyAll() ? 1 : 0;
+    default:
+        return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
+    }
 }
 
 bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t mode) {

@@ -1,8 +1,6 @@
 // The Script menu of the image window: each entry runs a command file shipped
 // with the program under a fixed name in the command window (which asks for the
 // file when it cannot find it); "Script-Datei auswählen" lets the user choose.
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
 #include "image/window/script/window_script.h"
 #include "shell/client/velquo.h"
 #include "shell/shell_messages.h"
@@ -45,13 +43,11 @@ constexpr ScriptEntry kScripts[] = {
 
 } // namespace
 
-void WindowScript::CmRunScript(win::UINT id) {
-    if (!view_.Client()) return;
+void RunScriptMenuEntry(Velquo& client, win::UINT id) {
     for (const ScriptEntry& e : kScripts)
         if (e.id == id) {
             // The names are constant texts: they outlive the posted message.
-            view_.Client()->Post(shell::WM_RUNCOMMANDTEXT, 0,
-                                 reinterpret_cast<win::LPARAM>(e.file));
+            client.Post(shell::WM_RUNCOMMANDTEXT, 0, reinterpret_cast<win::LPARAM>(e.file));
             return;
         }
 }

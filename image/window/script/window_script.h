@@ -6,13 +6,19 @@
 
 #include <cstdint>
 
+class Arry;
 struct ClientRequest;
+class Velquo;
+
+// The Script menu's entry `id` run in the client's command window (script_menu.cpp);
+// an id of no entry does nothing.
+void RunScriptMenuEntry(Velquo& client, win::UINT id);
 
 class WindowScript : public WindowPart {
 public:
     explicit WindowScript(ImageWindow& view) : WindowPart(view) {}
 
-    // --- The Script menu (script_menu.cpp): runs the entry's command file.
+    // --- The Script menu: runs the entry's command file.
     void CmRunScript(win::UINT id);
     // COPY: a clipboard copy code (0 to 100) or another window's id; 1 done.
     int32_t CopyRequest(intptr_t option);

@@ -28,6 +28,11 @@
 #include "image/window/stack/stack_passes.h"
 #include "image/window/stack/stack_progress.h"
 #include "platform/qt/message_box.h"
+#include "uikit/dialogs/selection_dialogs.h"
+#include "uikit/dialogs/client_services.h"
+#include "shell/docwin/dmdi_child.h"
+#include "shell/client/client_windows.h"
+#include "shell/client/velquo.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/progress_dialog.h"
@@ -146,6 +151,88 @@ constexpr const char* kNoFramesText =
     "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!";
 constexpr const char* kNoDataText = "Das Bild enthält keine Daten!";
 
+constexpr const char* kClipCaption = "Streuungs-Clipping:";
+
+// The client's image windows by title, valued by their window ids.
+class ImageWindowChooser : public ChildSelDialog {
+public:
+    ImageWindowChooser(ImageWindow& source, int32_t* result, const char* prompt)
+        : ChildSelDialog(&source.AsWindow(), HDialogDef{0, kChildSelTemplate, nullptr, nullptr},
+                         result, 256, 0, prompt),
+          source_(source), result_(result) {}
+
+protected:
+    void SetupWindow() override {
+        ChildSelDialog::SetupWindow();
+        if (GetClientServices()) return;
+        for (DMDIChild* w : source_.Client()->Windows().DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View())
+                List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
+        List()->SelectValue(*result_);
+    }
+
+private:
+    ImageWindow& source_;
+    int32_t* result_;
+};
+
+// Lets the user choose an image window of the source's client (the prompt as
+// the caption); null when none was chosen.
+ImageWindow* ChooseImageWindow(ImageWindow& source, const char* prompt) {
+    if (!source.Client()) return nullptr;
+    int32_t chosen = source.Frame() ? source.Frame()->WindowId() : -1;
+    ImageWindowChooser dialog(source, &chosen, prompt);
+    if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
+    auto* frame = dynamic_cast<BitmapFrame*>(source.Client()->Windows().FindChildById(chosen));
+    return frame ? frame->View() : nullptr;
+}
+
+enum class StartMeanChoice { Chosen, WithoutRejection, Abandon };
+// The start mean of the mean-deviation passes for a grid of w × h values with
+// `channels` values per pixel: the image of a chosen window, or its active
+// section when the image does not fit; the window's title into `title`. Asks
+// again for a window that does not fit or has no image.
+StartMeanChoice ChooseStartMean(ImageWindow& source, int32_t w, int32_t h, int32_t channels,
+                                std::vector<float>& mean, std::string& title) {
+    for (;;) {
+        ImageWindow* chosen =
+            ChooseImageWindow(source, "Bildfenster mit Mittelwertbild auswählen:");
+        if (!chosen) {
+            const int answer =
+                win::ShowMessageBox(&source.AsWindow(), "Ohne Streuungs-Clipping fortfahren?",
+                                    kClipCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+            return answer == win::IDYES ? StartMeanChoice::WithoutRejection
+                                        : StartMeanChoice::Abandon;
+        }
+        Arry image;
+        if (!chosen->GetImageCopy(image, false, true) || image.NumDims() != 2) {
+            win::ShowMessageBox(&source.AsWindow(),
+                                "Das gewählte Bildfenster enthält kein geeignetes Bild!",
+                                kClipCaption, win::MB_OK | win::MB_ICONERROR);
+            continue;
+        }
+        const auto fits = [&] { return image.DimSize(0) == w && image.DimSize(1) == h; };
+        if (!fits() && chosen->SectionOps().HasActiveSection())
+            chosen->SectionOps().CutToActiveSection(image);
+        if (!fits()) {
+            win::ShowMessageBox(&source.AsWindow(),
+                                "Das gewählte Mittelwertbild hat nicht die passende Größe!",
+                                kClipCaption, win::MB_OK | win::MB_ICONERROR);
+            continue;
+        }
+        mean.resize(size_t(w) * size_t(h) * size_t(channels));
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) {
+                const dRGB16* p = PixelAt(image, x, y);
+                float* v = mean.data() + (size_t(y) * size_t(w) + size_t(x)) * size_t(channels);
+                for (int32_t c = 0; c < channels; ++c)
+                    v[c] = float(p->Word(c));
+            }
+        title = chosen->Frame() ? chosen->Frame()->GetWindowText() : std::string();
+        return StartMeanChoice::Chosen;
+    }
+}
+
 // One stack from its options to its result: what both ways of combining share
 // (the options, the master's image and section, the correction, the
 // alignment on the fly, the description) is prepared once; the frames then go
@@ -182,7 +269,13 @@ private:
         }
         // The options dialog tests the option rules itself and stays open while
         // one is broken.
-        if (!RunStackOptionsDialog(view_, options_)) return false;
+        // Mosaics that name their pattern only in their files are stacked as Bayer
+        // frames too, so their Bayer options are offered as well.
+        StackOptionsSource offered;
+        offered.bayer = (StackFormatWord(view_, 0) & kFormatBayer) != 0;
+        offered.hasSection = view_.SectionOps().HasActiveSection();
+        offered.hasWeights = view_.HasWeights();
+        if (!RunStackOptionsDialog(view_.AsWindow(), list_, offered, options_)) return false;
         // The master dark and flat in use are fitted to the frames (cut to a
         // changed crop) before the image or any frame is read with them.
         view_.MasterOps().VerifyMasters();
@@ -224,7 +317,10 @@ private:
             in_.rangeFirst = list_.rangeFirst;
             in_.rangeLast = list_.rangeLast;
         }
-        DescribeStackSource(view_, options_, in_);
+        DescribeStackSource(StackDescribedSource{view_.GetSourceArray(), view_.FormatWord(),
+                                                 view_.IsRawData(), view_.Settings(), list_,
+                                                 view_.FileOps(), view_.Description()},
+                            options_, in_);
         return true;
     }
 
@@ -380,7 +476,8 @@ private:
     void End(ImageWindow&, bool ok) override {
         // The frames aligned on the way, and the one the stack ended on unread.
         if (aligner_)
-            PostAlignmentLog(view_, aligner_->Log() + UnreadFrameNote(unreadFrame_, laterFrames_));
+            PostAlignmentLog(view_.GetHandle(),
+                             aligner_->Log() + UnreadFrameNote(unreadFrame_, laterFrames_));
         if (!ok || !combiner_ || !combiner_->Done()) return;
         const ImageListFrameSource& source = *source_;
         const StackCombineResult result = combiner_->Take();

@@ -8,8 +8,6 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_description.h"
 #include "image/stack/list/stack_options.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
 #include "image/window/process/image_debayer.h"
 #include "image/window/file_operations.h"
 
@@ -17,14 +15,14 @@ namespace {
 
 // How the window turns its Bayer or RAW data into colour, as the debayer step
 // names it; empty for an image the window does not decode.
-std::string DescribeWindowDecoding(const ImageWindow& view) {
-    const Arry* image = view.GetSourceArray();
+std::string DescribeWindowDecoding(const StackDescribedSource& source) {
+    const Arry* image = source.image;
     const int32_t height = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
-    const uint32_t format = view.FormatWord();
-    if (view.IsRawData()) {
+    const uint32_t format = source.formatWord;
+    if (source.rawData) {
         // Decoded by the reader with the window's RAW settings.
         RawReadSettings raw;
-        CopyRawReadSettings(raw, &view.Settings());
+        CopyRawReadSettings(raw, &source.settings);
         const int32_t q = GetReaderDecodingQuality(raw);
         if (q >= 0) return DescribeDebayer(kDecodeBilinear + q, 1, 0, format, height);
         if (q == -2) return DescribeDebayer(kDecodeSuperpixel, 2, 0, format, height);
@@ -40,19 +38,20 @@ std::string DescribeWindowDecoding(const ImageWindow& view) {
 
 } // namespace
 
-void DescribeStackSource(ImageWindow& view, uint32_t options, StackDescriptionInput& in) {
-    const ImageList& list = view.List();
+void DescribeStackSource(const StackDescribedSource& source, uint32_t options,
+                         StackDescriptionInput& in) {
+    const ImageList& list = source.list;
     in.day = NowDayNumber();
     in.log = "\r\n";
-    if (options & kStackSectionOnly) view.FileOps().AppendSectionsText(in.log, 0);
+    if (options & kStackSectionOnly) source.texts.AppendSectionsText(in.log, 0);
     // The window's corrections that every frame goes through.
-    if (!(view.FormatWord() & kFormatNoCalibration))
-        view.FileOps().AppendCorrectionsText(in.log, true);
-    const std::string decoding = DescribeWindowDecoding(view);
+    if (!(source.formatWord & kFormatNoCalibration))
+        source.texts.AppendCorrectionsText(in.log, true);
+    const std::string decoding = DescribeWindowDecoding(source);
     if (!decoding.empty()) in.log += "\r\n" + decoding;
     in.normalGain = list.normalGain;
     in.selectLimit = list.selectLimit;
     in.darkDifferenceLimit = list.darkDifferenceLimit;
     in.darkIntensityLimit = list.darkIntensityLimit;
-    if (!view.Description().IsEmpty()) in.windowDescription = view.Description().Text();
+    if (!source.description.IsEmpty()) in.windowDescription = source.description.Text();
 }

@@ -3,10 +3,26 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class Arry;
+class FileOperations;
+class ImageList;
+class ImageSettings;
+class NewStr;
 struct StackDescriptionInput;
+
+// The window a stack was started from, as far as its description tells of it.
+struct StackDescribedSource {
+    const Arry* image;             // the image on display (null: none)
+    uint32_t formatWord;           // its format word
+    bool rawData;                  // RAW data the reader decodes
+    const ImageSettings& settings; // the settings it is drawn with
+    const ImageList& list;
+    FileOperations& texts; // the texts of its sections and corrections
+    const NewStr& description;
+};
 
 // The time of the stack, the active section (when only it is stacked), the
 // window's corrections and its Bayer or RAW decoding, the list's level
 // correction and selection limits, and the window's own description.
-void DescribeStackSource(ImageWindow& view, uint32_t options, StackDescriptionInput& in);
+void DescribeStackSource(const StackDescribedSource& source, uint32_t options,
+                         StackDescriptionInput& in);

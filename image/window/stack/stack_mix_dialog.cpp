@@ -5,7 +5,6 @@
 #include "image/stack/combine/stack_mix.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "uikit/dialogs/auto_dialogs.h"
 
@@ -24,9 +23,10 @@ uint16_t LimitWord(double v) {
 
 } // namespace
 
-bool RunStackMixDialog(ImageWindow& view, ImageAccumulator& sums, const ImageAccumulator& master) {
+bool RunStackMixDialog(win::Window& owner, ImageList& list, ImageAccumulator& sums,
+                       const ImageAccumulator& master,
+                       const std::function<void(const char*)>& showError) {
     RegisterImagewinResources();
-    ImageList& list = view.List();
     for (;;) {
         double low = list.mixLimitLow / 256.0;
         double high = list.mixLimitHigh / 256.0;
@@ -41,8 +41,8 @@ bool RunStackMixDialog(ImageWindow& view, ImageAccumulator& sums, const ImageAcc
         spec.checkMask = 1;
         spec.flagWord = g_testImage ? 1 : 0;
         spec.checkEnableMask = 1;
-        AutoInputDialog dialog(&view.AsWindow(), HDialogDef{0, kStackMixDialog, nullptr, nullptr},
-                               &spec, items, nullptr);
+        AutoInputDialog dialog(&owner, HDialogDef{0, kStackMixDialog, nullptr, nullptr}, &spec,
+                               items, nullptr);
         dialog.RunModal();
         if (spec.result != 1 && spec.result != 2) return false;
         g_testImage = (spec.flagWord & 1) != 0;
@@ -55,7 +55,7 @@ bool RunStackMixDialog(ImageWindow& view, ImageAccumulator& sums, const ImageAcc
             continue;
         }
         if (list.mixLimitLow >= list.mixLimitHigh) {
-            view.ShowImageError("Die Obergrenze muss über der Untergrenze liegen!");
+            showError("Die Obergrenze muss über der Untergrenze liegen!");
             continue;
         }
         const bool test = g_testImage;

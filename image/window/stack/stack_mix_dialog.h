@@ -2,8 +2,13 @@
 // stacked sum and the master are mixed at the end of a stack that combines them.
 #pragma once
 
-class ImageWindow;
+#include <functional>
+
 class ImageAccumulator;
+class ImageList;
+namespace win {
+class Window;
+}
 
 enum : int {
     kStackMixDialog = 18750,
@@ -15,8 +20,11 @@ enum : int {
     kStackMixAuto = 18760,
 };
 
-// Runs the dialog over the view's list values: OK mixes the master into the sums
-// (both normalised), "Automatisch bestimmen" estimates the ratio and opens the
-// dialog again, limits out of order are refused with their message. False when
-// cancelled. The limits are stored in the list after OK and after the estimate.
-bool RunStackMixDialog(ImageWindow& view, ImageAccumulator& sums, const ImageAccumulator& master);
+// Runs the dialog over `owner` with the list's values: OK mixes the master into
+// the sums (both normalised), "Automatisch bestimmen" estimates the ratio and
+// opens the dialog again, limits out of order are refused with their message
+// (through `showError`, the window's error box). False when cancelled. The
+// limits are stored in the list after OK and after the estimate.
+bool RunStackMixDialog(win::Window& owner, ImageList& list, ImageAccumulator& sums,
+                       const ImageAccumulator& master,
+                       const std::function<void(const char*)>& showError);

@@ -1,17 +1,14 @@
 #include "image/window/stack/stack_options_dialog.h"
 
-#include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/stack_options.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/histo/diff_histo_dialog.h"
 #include "image/window/stack/stack_command.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
-#include "image/window/section_operations.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,10 +23,10 @@ constexpr double kLimitMax = 255.9961;
 
 class StackOptionsDialog : public AutoInputDialog {
 public:
-    StackOptionsDialog(ImageWindow& view, AutoDlgSpec* spec, AutoItem* const* items,
+    StackOptionsDialog(win::Window& owner, AutoDlgSpec* spec, AutoItem* const* items,
                        StackOptionContext context)
-        : AutoInputDialog(&view.AsWindow(), HDialogDef{0, kStackOptionsDialog, nullptr, nullptr},
-                          spec, items, nullptr),
+        : AutoInputDialog(&owner, HDialogDef{0, kStackOptionsDialog, nullptr, nullptr}, spec, items,
+                          nullptr),
           context_(context) {}
 
 protected:
@@ -80,12 +77,10 @@ uint32_t& StackUpperOptions() {
     return bits;
 }
 
-bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options) {
+bool RunStackOptionsDialog(win::Window& owner, ImageList& list, const StackOptionsSource& source,
+                           uint32_t& options) {
     RegisterImagewinResources();
-    ImageList& list = view.List();
-    // Mosaics that name their pattern only in their files are stacked as Bayer
-    // frames too, so their Bayer options are offered as well.
-    const bool bayer = (StackFormatWord(view, 0) & kFormatBayer) != 0;
+    const bool bayer = source.bayer;
     const int32_t entries = int32_t(list.Count());
 
     // The option word: the list's options below bit 16, the remembered bits above.
@@ -95,8 +90,8 @@ bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options) {
                   : (StackUpperOptions() | (listOptions & kStackListOptionsMask));
 
     StackOptionContext context;
-    context.hasSection = view.SectionOps().HasActiveSection();
-    context.hasWeights = view.HasWeights();
+    context.hasSection = source.hasSection;
+    context.hasWeights = source.hasWeights;
     context.autoAlignEnabled = list.CountUnaligned() > 0;
     context.scalingIndex = list.stackScaling;
 
@@ -179,12 +174,11 @@ bool RunStackOptionsDialog(ImageWindow& view, uint32_t& options) {
     // "Abw. anzeigen" takes the values over and shows the deviations; "Zurück"
     // there opens the options again with them.
     for (;;) {
-        StackOptionsDialog dialog(view, &spec, items.data(), context);
+        StackOptionsDialog dialog(owner, &spec, items.data(), context);
         dialog.RunModal();
         if (spec.result == 0) return false;
         takeValues();
         if (spec.result == 1) return true;
-        if (!RunDiffHistoDialog(&view.AsWindow(), list, (options & kStackUnmarked) != 0))
-            return false;
+        if (!RunDiffHistoDialog(&owner, list, (options & kStackUnmarked) != 0)) return false;
     }
 }

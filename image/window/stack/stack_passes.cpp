@@ -2,22 +2,14 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
+#include "core/strings/new_str.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/combine/stack_combine.h"
 #include "image/stack/combine/stack_list_source.h"
 #include "image/window/align/auto_align.h"
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/stack/stack_command.h"
-#include "platform/qt/message_box.h"
-#include "shell/client/velquo.h"
-#include "shell/client/client_windows.h"
-#include "shell/docwin/dmdi_child.h"
-#include "uikit/dialogs/client_services.h"
-#include "uikit/dialogs/selection_dialogs.h"
-#include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -25,8 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr const char* kClipCaption = "Streuungs-Clipping:";
 
 constexpr const char* kMapText =
     "Die Pixel der Rejection-Map enthalten den jeweils größten zurückgewiesenen "
@@ -40,86 +30,13 @@ uint16_t ToWord(float v) {
     return v >= 65535.0f ? 65535 : uint16_t(v + 0.5f);
 }
 
-// The client's image windows by title, valued by their window ids.
-class ImageWindowChooser : public ChildSelDialog {
-public:
-    ImageWindowChooser(ImageWindow& source, int32_t* result, const char* prompt)
-        : ChildSelDialog(&source.AsWindow(), HDialogDef{0, kChildSelTemplate, nullptr, nullptr},
-                         result, 256, 0, prompt),
-          source_(source), result_(result) {}
-
-protected:
-    void SetupWindow() override {
-        ChildSelDialog::SetupWindow();
-        if (GetClientServices()) return;
-        for (DMDIChild* w : source_.Client()->Windows().DocumentWindows())
-            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View())
-                List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
-        List()->SelectValue(*result_);
-    }
-
-private:
-    ImageWindow& source_;
-    int32_t* result_;
-};
-
 } // namespace
 
-ImageWindow* ChooseImageWindow(ImageWindow& source, const char* prompt) {
-    if (!source.Client()) return nullptr;
-    int32_t chosen = source.Frame() ? source.Frame()->WindowId() : -1;
-    ImageWindowChooser dialog(source, &chosen, prompt);
-    if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
-    auto* frame = dynamic_cast<BitmapFrame*>(source.Client()->Windows().FindChildById(chosen));
-    return frame ? frame->View() : nullptr;
-}
-
-StartMeanChoice ChooseStartMean(ImageWindow& source, int32_t w, int32_t h, int32_t channels,
-                                std::vector<float>& mean, std::string& title) {
-    for (;;) {
-        ImageWindow* chosen =
-            ChooseImageWindow(source, "Bildfenster mit Mittelwertbild auswählen:");
-        if (!chosen) {
-            const int answer =
-                win::ShowMessageBox(&source.AsWindow(), "Ohne Streuungs-Clipping fortfahren?",
-                                    kClipCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-            return answer == win::IDYES ? StartMeanChoice::WithoutRejection
-                                        : StartMeanChoice::Abandon;
-        }
-        Arry image;
-        if (!chosen->GetImageCopy(image, false, true) || image.NumDims() != 2) {
-            win::ShowMessageBox(&source.AsWindow(),
-                                "Das gewählte Bildfenster enthält kein geeignetes Bild!",
-                                kClipCaption, win::MB_OK | win::MB_ICONERROR);
-            continue;
-        }
-        const auto fits = [&] { return image.DimSize(0) == w && image.DimSize(1) == h; };
-        if (!fits() && chosen->SectionOps().HasActiveSection())
-            chosen->SectionOps().CutToActiveSection(image);
-        if (!fits()) {
-            win::ShowMessageBox(&source.AsWindow(),
-                                "Das gewählte Mittelwertbild hat nicht die passende Größe!",
-                                kClipCaption, win::MB_OK | win::MB_ICONERROR);
-            continue;
-        }
-        mean.resize(size_t(w) * size_t(h) * size_t(channels));
-        for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) {
-                const dRGB16* p = PixelAt(image, x, y);
-                float* v = mean.data() + (size_t(y) * size_t(w) + size_t(x)) * size_t(channels);
-                for (int32_t c = 0; c < channels; ++c)
-                    v[c] = float(p->Word(c));
-            }
-        title = chosen->Frame() ? chosen->Frame()->GetWindowText() : std::string();
-        return StartMeanChoice::Chosen;
-    }
-}
-
-void PostAlignmentLog(ImageWindow& source, const std::string& log) {
+void PostAlignmentLog(win::HWND source, const std::string& log) {
     if (log.empty()) return;
     auto* text = new NewStr;
     text->Assign(log.c_str());
-    win::PostMessage(source.GetHandle(), WM_BV_ALIGNRESULT, 0, reinterpret_cast<win::LPARAM>(text));
+    win::PostMessage(source, WM_BV_ALIGNRESULT, 0, reinterpret_cast<win::LPARAM>(text));
 }
 
 void CombinedValuesToPixels(Arry& out, std::span<const float> values, int32_t w, int32_t h,

@@ -70,7 +70,8 @@ public:
         if (ok) Finish(source);
         // The frames aligned on the way, and the one the stack ended on unread.
         if (const StackAligner* aligner = driver_->Aligner())
-            PostAlignmentLog(source, aligner->Log() + UnreadFrameNote(unread_, Later()));
+            PostAlignmentLog(source.GetHandle(),
+                             aligner->Log() + UnreadFrameNote(unread_, Later()));
     }
 
 private:
@@ -121,7 +122,9 @@ private:
                 return;
             }
             master.Normalise(0, gain_);
-            if (!RunStackMixDialog(source, sums, master)) return;
+            if (!RunStackMixDialog(source.AsWindow(), source.List(), sums, master,
+                                   [&source](const char* text) { source.ShowImageError(text); }))
+                return;
             const ImageList& list = source.List();
             in.mix = true;
             in.mixLow = list.mixLimitLow / 256.0;
