@@ -130,7 +130,23 @@ void WindowMasters::CmMasterLoad(win::UINT id) {
 }
 
 void WindowMasters::CmMasterDecode(win::UINT id) {
-    MasterDecodeCommand(view_, int32_t(id));
+    int32_t mode = 0;
+    if (MasterDecodeMode(int32_t(id), mode)) DecodeBayerMaster(view_, mode);
+}
+
+void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
+    switch (DecodeBayerDark(view.AsWindow(), view.Settings(), *view.Master(kMasterDark), mode)) {
+    case DarkDecoding::kNone:
+        return;
+    case DarkDecoding::kFailed:
+        view.ShowImageError(nullptr);
+        return;
+    case DarkDecoding::kDecoded:
+        break;
+    }
+    view.EnableMaster(kMasterDark, true);
+    view.Redraw(true);
+    view.MarkModified();
 }
 
 void WindowMasters::CmMasterExchange(win::UINT id) {
@@ -250,7 +266,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         sums.lastChannel = (view_.Settings().format & 0x10) ? 0 : 2;
         std::string suffix;
         bool darkByReader = false;
-        if (kind == kComputeDark) PrepareDarkCut(view_, sums, options, suffix);
+        if (kind == kComputeDark) PrepareDarkCut(*view_.Master(kMasterDark), sums, options, suffix);
         if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
         if (paths.empty()) {
@@ -366,9 +382,11 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                     if (error) view_.ShowImageError(error);
                 }
             }
-            if (!FinishFlatSums(view_, sums, options, suffix)) return false;
+            if (!FinishFlatSums(view_.AsWindow(), ListedBadPixels(view_), sums, options, suffix))
+                return false;
         } else {
-            FinishDarkSums(view_, sums, options, suffix);
+            FinishDarkSums(view_.AsWindow(), view_.Settings(), ListedBadPixels(view_), sums,
+                           options, suffix);
             AppendRawDescription(options, suffix);
         }
         // A negative weight of the old master as large as the new frames would

@@ -34,3 +34,8 @@ inline constexpr int32_t kComputeHotPixels = 8;
 // in use that do not fit the image fitted or switched off first (asking); false
 // when there is none.
 bool ComputeResultImage(ImageWindow& view, Arry& image);
+
+// Decodes the window's master dark (DecodeBayerDark, mode as there) and, when
+// it was decoded, switches its use on and shows the image again; a failure is
+// told in a box.
+void DecodeBayerMaster(ImageWindow& view, int32_t mode);

@@ -5,7 +5,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
-#include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_options.h"
 #include "image/window/raw_dark.h"
