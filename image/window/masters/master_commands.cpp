@@ -45,11 +45,17 @@
 #include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 #include "datafiles/path_names.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "image/io/image_export.h"
+#include "image/window/files/image_save_dialogs.h"
+#include "image/window/masters/master_kind_names.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -122,7 +128,68 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
 }
 
 void WindowMasters::CmMasterFile(win::UINT id) {
-    MasterFileCommand(view_, int32_t(id));
+    const int32_t kind = MasterFileKind(int32_t(id));
+    if (id == CM_BV_SAVEDARK || id == CM_BV_SAVEFLAT) {
+        ::SaveMaster(view_, kind);
+        return;
+    }
+    if (EditMasterCommand(view_.AsWindow(), *view_.Master(kind), int32_t(id))) view_.MarkModified();
+}
+
+// The master is written through the plain image export (type and file), never
+// through the window's save dialog, which offers the masters and would come
+// back here.
+bool SaveMaster(ImageWindow& view, int32_t kind) {
+    MasterFrame& master = *view.Master(kind);
+    if (master.IsEmpty()) return false;
+    FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
+    const std::string previous = files.NameBuffer();
+    // The image types of the export replace the folder dialog's own only here.
+    const std::string filter = files.Filter();
+    const int32_t filterIndex = files.FilterIndex();
+    if (master.KeptByPath() && !master.path.IsEmpty())
+        files.SetName(master.path.Text(), 0);
+    else if (!previous.empty())
+        files.SetName(ProposeMasterName(previous, master.weight).c_str(), 0);
+    files.SetParent(&view.AsWindow());
+    // FITS first: a master keeps every one of its 16 bits there.
+    files.SetFilterIndex(kExportFits);
+    ImageExportRequest request;
+    request.mode = 1; // the file dialog asks before a file is replaced
+    // A master held as a plane is grey; its records are made for the writing only.
+    if (master.image.IsGrey() || ((master.flags & kMasterRaw) && kind != kMasterFlat))
+        request.flags = kExportGrey;
+    Arry expanded;
+    const int32_t saved =
+        SaveImageAs(view, files, &request, &master.image.RecordsFor(expanded), master.name.Text());
+    const std::string path = files.GetName();
+    files.SetFilter(filter.c_str());
+    files.SetFilterIndex(filterIndex);
+    if (saved == 0) {
+        files.SetName(previous.c_str(), kSetNameEmptyToo);
+        return false;
+    }
+    if (saved == 1) {
+        // An 8-bit file would correct with less than the master holds.
+        if (win::ShowMessageBox(&view.AsWindow(),
+                                MasterKindText(kind, MasterNaming::FlatDark,
+                                               "Achtung: Das gewählte Format für die Master-%s "
+                                               "Datei besitzt nur 8 Bit Auflösung!\nSoll die "
+                                               "auslagerte Datei trotzdem zur Korrektur "
+                                               "verwendet werden?"),
+                                MasterKindText(kind, MasterNaming::FlatDark, "Master-%s speichern"),
+                                win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
+            if (master.KeptByPath() && ::strcasecmp(master.path.Text(), path.c_str()) == 0) {
+                master.flags &= ~uint32_t(kMasterByPath);
+                view.MarkModified();
+            }
+            return true;
+        }
+    }
+    master.path.Assign(path.c_str());
+    master.flags = (master.flags & ~uint32_t(3)) | kMasterByPath;
+    view.MarkModified();
+    return true;
 }
 
 void WindowMasters::CmMasterLoad(win::UINT id) {

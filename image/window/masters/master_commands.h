@@ -39,3 +39,7 @@ bool ComputeResultImage(ImageWindow& view, Arry& image);
 // it was decoded, switches its use on and shows the image again; a failure is
 // told in a box.
 void DecodeBayerMaster(ImageWindow& view, int32_t mode);
+// Writes the master into a file the user chooses (a 16-bit FITS image, made
+// complete beside the old file before it replaces it); the file becomes the
+// master's path. False when nothing was saved.
+bool SaveMaster(ImageWindow& view, int32_t kind);
