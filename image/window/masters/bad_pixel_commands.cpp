@@ -60,7 +60,7 @@ void LoadBadPixelMapFile(ImageWindow& view, const std::string& path) {
     if (ReadBadPixelFile(view, path)) OfferBadPixelFill(view, kMasterBadPixel);
 }
 
-int32_t BadPixelCount(ImageWindow& view) {
+int32_t BadPixelCount(ImageDocument& view) {
     const MasterFrame& data = *view.Master(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
@@ -144,7 +144,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     return true;
 }
 
-int32_t ListedBadPixels(ImageWindow& view) {
+int32_t ListedBadPixels(ImageDocument& view) {
     return BadPixelCount(view);
 }
 

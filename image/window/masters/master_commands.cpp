@@ -262,7 +262,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         const MasterFrame& slot = *view_.Master(kind & 7);
         MasterRunOptions options;
         options.capabilities = MasterSourceCapabilities(view_, paths);
-        if (!RunMasterOptions(view_, kind, false,
+        if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, false,
                               addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
             return false;
         return ComputeMaster(kind, paths, addToExisting, &frames, &options);
@@ -316,7 +316,8 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
     options.capabilities = MasterSourceCapabilities(view_, paths);
     if (given)
         options = *given;
-    else if (!RunMasterOptions(view_, kind, paths.empty(), startWeight, options))
+    else if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, paths.empty(),
+                               startWeight, options))
         return false;
     // Only the selected entries of the list, when the dialog said so.
     std::vector<std::string> selectedPaths;

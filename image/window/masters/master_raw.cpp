@@ -39,7 +39,7 @@ bool Effective(uint32_t flags, uint32_t enabled, int bit) {
 
 } // namespace
 
-uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::string>& files) {
+uint32_t MasterSourceCapabilities(ImageDocument& view, const std::vector<std::string>& files) {
     if (!files.empty()) {
         ImageFileIter header(&view.Settings(), nullptr);
         if (!header.OpenInfo(files.front().c_str(), 0, 1)) return 0;
@@ -67,9 +67,8 @@ int32_t& RememberedRawChoice() {
     return g_rawChoice;
 }
 
-void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
+void PresetRawOptions(const ImageSettings& s, uint32_t caps, RawBoxBits bits, uint32_t& flags,
                       uint32_t& enabled, double& gain, double& offset) {
-    const ImageSettings& s = view.Settings();
     gain = s.rawGain;
     offset = -s.rawOffset;
     SetBit(flags, bits.whiteBalance, !(s.rawFlags & kRawCameraWhiteBalanceOff));
@@ -90,11 +89,10 @@ void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_
     }
 }
 
-void TakeRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+void TakeRawOptions(const ImageSettings& s, uint32_t caps, RawBoxBits bits, uint32_t flags,
                     uint32_t enabled, double gain, double offset, MasterRunOptions& out,
                     int32_t bias) {
     out.capabilities = caps;
-    const ImageSettings& s = view.Settings();
     out.rawFlags = s.rawFlags;
     out.rawGain = s.rawGain;
     out.rawOffset = s.rawOffset;

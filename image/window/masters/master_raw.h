@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class ImageDocument;
+class ImageSettings;
 class ImageWindow;
 class ImageFileIter;
 struct MasterFrame;
@@ -25,7 +27,7 @@ enum : uint32_t {
 
 // The capabilities of the frames: of the first file of a file list, else of the
 // image on display.
-uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::string>& files);
+uint32_t MasterSourceCapabilities(ImageDocument& view, const std::vector<std::string>& files);
 
 // The RAW master box's last state for the program run: -1 never chosen, 0, 1.
 int32_t& RememberedRawChoice();
@@ -39,11 +41,11 @@ struct RawBoxBits {
 // enabled by the capabilities, the RAW master box from the remembered choice
 // (checked with auto-black available: the other boxes unchecked, gain 1 and
 // offset 0); the gain and offset edits start from the settings.
-void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
-                      uint32_t& enabled, double& gain, double& offset);
+void PresetRawOptions(const ImageSettings& settings, uint32_t caps, RawBoxBits bits,
+                      uint32_t& flags, uint32_t& enabled, double& gain, double& offset);
 // After OK: the RAW reading the job hands to its readers.
 // For sources with the bias field the black level `bias` is taken instead of the offset.
-void TakeRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+void TakeRawOptions(const ImageSettings& settings, uint32_t caps, RawBoxBits bits, uint32_t flags,
                     uint32_t enabled, double gain, double offset, MasterRunOptions& out,
                     int32_t bias = 0);
 // The job's reader with the dialog's RAW reading; a RAW master is read undecoded.
