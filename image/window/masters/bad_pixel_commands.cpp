@@ -13,6 +13,7 @@
 #include "image/window/view/image_commands.h"
 #include "platform/qt/response_table.h"
 #include "image/window/masters/master_load.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_raw.h"
 #include "image/window/raw_dark.h"
 #include "datafiles/dialogs/file_dialog_data.h"

@@ -82,6 +82,41 @@ void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& 
     }
 }
 
+// The flags of a new dark-slot master and the settings' "Dark ist RAW"; a dark
+// of the sensor's size under a reducing decoding is decoded after a question.
+// False when that question was cancelled: the dark is then not used.
+bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options) {
+    ImageSettings& s = view.Settings();
+    if (options.rawMaster) {
+        slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
+        if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
+        return true;
+    }
+    slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    if (!(options.capabilities & kCapRawOptions)) return true;
+    s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+    // A dark still of the sensor's size while the window reduces its frames
+    // (superpixel or binning) is reduced the same way, after the offer to keep
+    // the undecoded dark in a file.
+    const int32_t q = DecodingToRawQuality(s.decoding);
+    const int32_t b = q <= -2 ? -q : 1;
+    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
+    const int answer = win::ShowMessageBox(
+        &view.AsWindow(), "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
+        caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) {
+        view.EnableMaster(kMasterDark, false);
+        RefreshForMaster(view, kMasterDark);
+        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+        return false;
+    }
+    if (answer == win::IDYES) SaveMaster(view, kMasterDark);
+    DecodeBayerMaster(view, b == 2 ? 1 : 1000 + b);
+    return true;
+}
+
 } // namespace
 
 void WindowMasters::CmMasterCommand(win::UINT id) {
@@ -545,4 +580,15 @@ void WindowMasters::CmResultImage() {
     } catch (...) {
         view_.ShowImageError(nullptr);
     }
+}
+
+void RefreshForMaster(ImageWindow& view, int32_t kind) {
+    const bool reload =
+        kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
+                                    (IsRawDarkActive(view, true) || view.IsRawMarked()));
+    if (reload && view.HasLoadedImage()) {
+        view.FileOps().CmReloadImage();
+        return;
+    }
+    view.Redraw(true);
 }

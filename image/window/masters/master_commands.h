@@ -43,3 +43,6 @@ void DecodeBayerMaster(ImageWindow& view, int32_t mode);
 // complete beside the old file before it replaces it); the file becomes the
 // master's path. False when nothing was saved.
 bool SaveMaster(ImageWindow& view, int32_t kind);
+// After a change of a master: the image is read again when a RAW dark is in use
+// or the image was read with one (the reader subtracts it), else redrawn.
+void RefreshForMaster(ImageWindow& view, int32_t kind);

@@ -1,16 +1,9 @@
 #include "image/window/masters/master_raw.h"
-#include "image/calib/masters/master_frame.h"
 
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
-#include "image/window/masters/master_commands.h"
-#include "image/window/masters/master_files.h"
+#include "image/window/document/image_document.h"
 #include "image/window/masters/master_options.h"
-#include "image/window/raw_dark.h"
-#include "platform/qt/message_box.h"
-#include "image/window/file_operations.h"
 
 #include <cstdio>
 
@@ -174,47 +167,4 @@ void AppendRawDescription(const MasterRunOptions& options, std::string& suffix) 
         s = ", ";
     }
     if (s[0] != ' ') suffix += ")";
-}
-
-bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options) {
-    ImageSettings& s = view.Settings();
-    if (options.rawMaster) {
-        slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
-        if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
-        return true;
-    }
-    slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
-    if (!(options.capabilities & kCapRawOptions)) return true;
-    s.rawFlags &= uint16_t(~kRawDarkIsRaw);
-    // A dark still of the sensor's size while the window reduces its frames
-    // (superpixel or binning) is reduced the same way, after the offer to keep
-    // the undecoded dark in a file.
-    const int32_t q = DecodingToRawQuality(s.decoding);
-    const int32_t b = q <= -2 ? -q : 1;
-    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
-    char caption[96];
-    std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
-    const int answer = win::ShowMessageBox(
-        &view.AsWindow(), "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
-        caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-    if (answer == win::IDCANCEL) {
-        view.EnableMaster(kMasterDark, false);
-        RefreshForMaster(view, kMasterDark);
-        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
-        return false;
-    }
-    if (answer == win::IDYES) SaveMaster(view, kMasterDark);
-    DecodeBayerMaster(view, b == 2 ? 1 : 1000 + b);
-    return true;
-}
-
-void RefreshForMaster(ImageWindow& view, int32_t kind) {
-    const bool reload =
-        kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
-                                    (IsRawDarkActive(view, true) || view.IsRawMarked()));
-    if (reload && view.HasLoadedImage()) {
-        view.FileOps().CmReloadImage();
-        return;
-    }
-    view.Redraw(true);
 }

@@ -1,7 +1,6 @@
 // RAW reading in the master computation: which RAW options its source offers,
-// the RAW boxes of the option dialogs, the readers of the job, the description
-// and the flags of a master computed as a RAW frame, and the refresh of the image
-// when a RAW dark changes.
+// the RAW boxes of the option dialogs, the readers of the job and the
+// description of a master computed as a RAW frame.
 #pragma once
 
 #include <cstdint>
@@ -10,9 +9,7 @@
 
 class ImageDocument;
 class ImageSettings;
-class ImageWindow;
 class ImageFileIter;
-struct MasterFrame;
 struct MasterRunOptions;
 
 // Capabilities of the source of a master computation.
@@ -52,10 +49,3 @@ void TakeRawOptions(const ImageSettings& settings, uint32_t caps, RawBoxBits bit
 void ApplyRawOptionsToReader(const MasterRunOptions& options, ImageFileIter& reader);
 // " RAW (auto-black&saturation, white, gain=…, offset=…)" for a master computed as RAW.
 void AppendRawDescription(const MasterRunOptions& options, std::string& suffix);
-// The flags of a new dark-slot master and the settings' "Dark ist RAW"; a dark
-// of the sensor's size under a reducing decoding is decoded after a question.
-// False when that question was cancelled: the dark is then not used.
-bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options);
-// After a change of a master: the image is read again when a RAW dark is in use
-// or the image was read with one (the reader subtracts it), else redrawn.
-void RefreshForMaster(ImageWindow& view, int32_t kind);
