@@ -25,6 +25,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_enablers.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
@@ -229,6 +230,14 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
 
 void WindowMasters::CmMasterLoad(win::UINT id) {
     MasterLoadCommand(view_, int32_t(id));
+}
+
+void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
+    if (!MasterLoadEnabler(view_, ce)) ce.Enable(true);
+}
+
+void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
+    EnableMasterCommand(view_, view_.DisplayOps(), view_.SectionOps(), ce);
 }
 
 void WindowMasters::CmMasterDecode(win::UINT id) {
