@@ -118,6 +118,12 @@ bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOpti
     return true;
 }
 
+// What the image on display is, for the RAW options of a master computation.
+DisplayedRawKind RawKindOnDisplay(const ImageDocument& view) {
+    return {view.IsRawData(), view.IsCameraRawOrKind21(), view.IsCameraRaw(),
+            view.IsRawNotCamera()};
+}
+
 } // namespace
 
 void WindowMasters::CmMasterCommand(win::UINT id) {
@@ -305,7 +311,8 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
         const MasterFrame& slot = *view_.Master(kind & 7);
         MasterRunOptions options;
-        options.capabilities = MasterSourceCapabilities(view_, paths);
+        options.capabilities =
+            MasterSourceCapabilities(view_.Settings(), RawKindOnDisplay(view_), paths);
         if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, false,
                               addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
             return false;
@@ -357,7 +364,8 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
-    options.capabilities = MasterSourceCapabilities(view_, paths);
+    options.capabilities =
+        MasterSourceCapabilities(view_.Settings(), RawKindOnDisplay(view_), paths);
     if (given)
         options = *given;
     else if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, paths.empty(),

@@ -2,7 +2,6 @@
 
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/document/image_document.h"
 #include "image/window/masters/master_options.h"
 
 #include <cstdio>
@@ -32,9 +31,10 @@ bool Effective(uint32_t flags, uint32_t enabled, int bit) {
 
 } // namespace
 
-uint32_t MasterSourceCapabilities(ImageDocument& view, const std::vector<std::string>& files) {
+uint32_t MasterSourceCapabilities(ImageSettings& settings, const DisplayedRawKind& shown,
+                                  const std::vector<std::string>& files) {
     if (!files.empty()) {
-        ImageFileIter header(&view.Settings(), nullptr);
+        ImageFileIter header(&settings, nullptr);
         if (!header.OpenInfo(files.front().c_str(), 0, 1)) return 0;
         const int32_t code = ImageFormatCode(header.format);
         if (code == kImageMlv) return kCapsOfMlv;
@@ -42,17 +42,16 @@ uint32_t MasterSourceCapabilities(ImageDocument& view, const std::vector<std::st
         // Other files only when they hold a sensor's Bayer mosaic, which the
         // reader tells when it reads the frame with the window's settings, and
         // the window shows raw data that a RAW dark could correct.
-        if (!view.IsRawData()) return 0;
-        ImageFileIter frame(&view.Settings(), nullptr);
+        if (!shown.rawData) return 0;
+        ImageFileIter frame(&settings, nullptr);
         if (!frame.Load(files.front().c_str(), 0, true, 1)) return 0;
         return IsRawDataFormat(frame.format) && frame.bayerResult >= 0 ? kCapsOfMosaic : 0;
     }
     uint32_t caps = 0;
-    if (view.IsRawData()) caps |= kCapRawOptions | kCapRawData;
-    if (view.IsCameraRawOrKind21()) caps |= kCapAutoBlack | kCapAutoSaturation;
-    if (view.IsCameraRaw() && !(view.Settings().rawFlags & kRawMonochrome))
-        caps |= kCapWhiteBalance;
-    if (view.IsRawNotCamera()) caps |= kCapBiasField;
+    if (shown.rawData) caps |= kCapRawOptions | kCapRawData;
+    if (shown.cameraRawOrMlv) caps |= kCapAutoBlack | kCapAutoSaturation;
+    if (shown.cameraRaw && !(settings.rawFlags & kRawMonochrome)) caps |= kCapWhiteBalance;
+    if (shown.otherRaw) caps |= kCapBiasField;
     return caps;
 }
 

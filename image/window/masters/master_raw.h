@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-class ImageDocument;
 class ImageSettings;
 class ImageFileIter;
 struct MasterRunOptions;
@@ -22,9 +21,19 @@ enum : uint32_t {
     kCapBiasField = 0x20,    // raw data that is neither camera RAW nor MLV
 };
 
-// The capabilities of the frames: of the first file of a file list, else of the
-// image on display.
-uint32_t MasterSourceCapabilities(ImageDocument& view, const std::vector<std::string>& files);
+// What the image on display is, as its document tells (all false when no image
+// read from a file is on display).
+struct DisplayedRawKind {
+    bool rawData = false;        // raw sensor data
+    bool cameraRawOrMlv = false; // a camera RAW or MLV frame
+    bool cameraRaw = false;      // a camera RAW frame
+    bool otherRaw = false;       // raw data that is neither camera RAW nor MLV
+};
+
+// The capabilities of the frames: of the first file of a file list (read with
+// the settings), else of the image on display.
+uint32_t MasterSourceCapabilities(ImageSettings& settings, const DisplayedRawKind& shown,
+                                  const std::vector<std::string>& files);
 
 // The RAW master box's last state for the program run: -1 never chosen, 0, 1.
 int32_t& RememberedRawChoice();
