@@ -609,3 +609,16 @@ void RefreshForMaster(ImageWindow& view, int32_t kind) {
     }
     view.Redraw(true);
 }
+
+void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
+    // The whole image on display, the rectangle given or the active section.
+    ImageRect* section = view.SectionOps().GetActiveSection();
+    Arry image;
+    view.SectionOps().SetActive(nullptr);
+    const bool rendered = ComputeImage(view, &image, 0, nullptr);
+    view.SectionOps().SetActive(section);
+    if (!rendered || image.NumDims() != 2) return;
+    const AntiBloomingScope scope{view, view.AsWindow(), view.FlatFiles(), view.SectionOps()};
+    if (RunAntiBlooming(scope, image, section, rect, mode))
+        view.Mouse().SetMouseTool(kToolBloomingRepeat);
+}

@@ -8,6 +8,7 @@
 
 class Arry;
 class ImageWindow;
+struct ImageRect;
 
 enum : int {
     CM_BV_FORMATSETTINGS = 18249,  // "Einstellungen: Format + Vorschau"
@@ -46,3 +47,8 @@ bool SaveMaster(ImageWindow& view, int32_t kind);
 // After a change of a master: the image is read again when a RAW dark is in use
 // or the image was read with one (the reader subtracts it), else redrawn.
 void RefreshForMaster(ImageWindow& view, int32_t kind);
+
+// The anti-blooming command (RunAntiBlooming) on the window's image computed
+// without its active section: mode 101 repeats without the dialog; any other
+// mode asks first.
+void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode);
