@@ -1,5 +1,7 @@
 // Command ids of the image window's master-frame computation and of its result
-// image (the handlers are BitmapView members, in master_commands.cpp).
+// image (the handlers are members of the masters' part, in master_commands.cpp),
+// and the masters' steps that act on the window itself: reading, redrawing,
+// saving through its export and choosing its mouse tool.
 #pragma once
 
 #include "image/window/masters/bad_pixel_commands.h" // the bad-pixel commands share the dispatch
@@ -36,6 +38,7 @@ inline constexpr int32_t kComputeHotPixels = 8;
 // when there is none.
 bool ComputeResultImage(ImageWindow& view, Arry& image);
 
+// --- The steps that need the window.
 // Decodes the window's master dark (DecodeBayerDark, mode as there) and, when
 // it was decoded, switches its use on and shows the image again; a failure is
 // told in a box.
