@@ -17,6 +17,7 @@
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/align/window_alignment.h"
+#include "image/window/align/distortion_commands.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/files/image_file_open.h"
 #include "image/window/stack_correction.h"
@@ -643,6 +644,26 @@ private:
 };
 
 } // namespace
+
+void WindowAlignment::CmDistortionCommand(win::UINT id) {
+    const DistortionFollowUp next =
+        DistortionCommand(view_, view_.AsWindow(), view_.Frame(), int32_t(id));
+    if (next.incorporate) IncorporateDistortionTemplate(next.realign, next.withMaster);
+}
+
+void WindowAlignment::CeDistortionCommand(win::CommandEnabler& ce) {
+    EnableDistortionCommand(view_, ce);
+}
+
+void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaster) {
+    if (!view_.DistortionTemplate()) return;
+    if (!realign) {
+        ApplyDistortionToList(view_, withMaster);
+        return;
+    }
+    const int32_t mode = kMatchModeTemplate | (withMaster ? kMatchModeTemplateMaster : 0);
+    if (RunAutoMatchDialog(view_, true, mode, nullptr)) RunAlignment(true);
+}
 
 void WindowAlignment::CeAlign(win::CommandEnabler& ce) {
     ce.Enable(view_.GetSourceArray() != nullptr && view_.List().CountFrames() > 0);

@@ -12,11 +12,8 @@
 #include "image/stack/align/align_settings.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/align/star_list.h"
-#include "image/window/align/auto_align.h"
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
-#include "image/window/align/window_alignment.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/hdialog.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -91,227 +88,36 @@ int32_t CountAlignedFrames(const ImageList& list, int32_t* first) {
 
 } // namespace
 
-void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaster) {
-    const Arry* distortion = view_.DistortionTemplate();
+void ApplyDistortionToList(ImageDocument& view, bool withMaster) {
+    const Arry* distortion = view.DistortionTemplate();
     if (!distortion) return;
-    if (realign) {
-        const int32_t mode = kMatchModeTemplate | (withMaster ? kMatchModeTemplateMaster : 0);
-        if (RunAutoMatchDialog(view_, true, mode, nullptr)) RunAlignment(true);
-        return;
-    }
-    if (withMaster && view_.List().HasMaster()) {
-        view_.MasterStars().Clear();
-        TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
+    if (withMaster && view.List().HasMaster()) {
+        view.MasterStars().Clear();
+        TRANS t = view.List().Entry(uint32_t(view.List().master))->trans;
         TransSetDistortion(t, distortion);
-        view_.List().Entry(uint32_t(view_.List().master))->trans = t;
+        view.List().Entry(uint32_t(view.List().master))->trans = t;
     }
-    for (int32_t p = 0; p < int32_t(view_.List().Count()); ++p) {
-        const int32_t s = view_.List().FindByNumber(p);
-        if (s < 0 || s == view_.List().master) continue;
-        TRANS t = view_.List().Entry(uint32_t(s))->trans;
+    for (int32_t p = 0; p < int32_t(view.List().Count()); ++p) {
+        const int32_t s = view.List().FindByNumber(p);
+        if (s < 0 || s == view.List().master) continue;
+        TRANS t = view.List().Entry(uint32_t(s))->trans;
         TransSetDistortion(t, distortion);
-        view_.List().Entry(uint32_t(s))->trans = t;
+        view.List().Entry(uint32_t(s))->trans = t;
     }
-    view_.MarkModified();
+    view.MarkModified();
 }
 
-void WindowAlignment::CmDistortionCommand(win::UINT id) {
-    RegisterImagewinResources();
-    switch (id) {
-    case CM_BV_COPYDISTORTION: {
-        if (!view_.DistortionTemplate()) return;
-        std::string title = "Verzeichnungskorrektur - ";
-        if (view_.Frame()) title += view_.Frame()->GetWindowText();
-        if (title.size() > 80) title = title.substr(0, 76) + "...";
-        XtdClipbdFile clip;
-        const char* error = clip.WriteArray(view_.AlignArray(), 0, 0);
-        if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
-        if (error)
-            win::ShowMessageBox(&view_.AsWindow(), error, "Fehler beim Kopieren",
-                                win::MB_OK | win::MB_ICONEXCLAMATION);
-        return;
-    }
-    case CM_BV_PASTEDISTORTION: {
-        const auto fail = [this](const char* text) {
-            win::ShowMessageBox(&view_.AsWindow(), text,
-                                "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
-        };
-        const int32_t format = FindClipboardFormat();
-        if (format < 0) {
-            fail(kNoTemplate);
-            return;
-        }
-        try {
-            XtdClipbdFile clip(view_.GetHandle(), format);
-            if (clip.OpenError()) {
-                fail("Die Zwischenablage wird momentan von einer anderen Applikation blockiert!");
-                return;
-            }
-            std::unique_ptr<Arry> found;
-            const int32_t arrays = clip.CountEntries(kXdfArray);
-            for (int32_t i = 0; i < arrays && !found; ++i) {
-                Arry* read = nullptr;
-                if (const char* e = clip.ReadArray(i, &read, 0, kArryDouble)) {
-                    fail(e);
-                    return;
-                }
-                std::unique_ptr<Arry> owned(read);
-                if (owned && IsTemplate(*owned)) found = std::move(owned);
-            }
-            clip.Release();
-            if (!found) {
-                fail(kNoTemplate);
-                return;
-            }
-            view_.AlignArray().Copy(*found, 0);
-            view_.MarkModified();
-        } catch (const std::bad_alloc&) {
-            view_.ShowImageError(nullptr);
-            return;
-        }
-        if (win::ShowMessageBox(&view_.AsWindow(),
-                                "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
-                                "Verzeichnungskorrekturvorlage einfügen",
-                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-            CmDistortionCommand(CM_BV_APPLYDISTORTION);
-        return;
-    }
-    case CM_BV_APPLYDISTORTION: {
-        if (!view_.DistortionTemplate()) return;
-        if (!view_.List().active || view_.List().Count() == 0) {
-            win::ShowMessageBox(&view_.AsWindow(), "Die Bilderliste ist leer oder inaktiv!",
-                                "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
-            return;
-        }
-        DistortionChoiceDialog dialog(&view_.AsWindow());
-        const int code = dialog.RunModal();
-        if (code == kChoiceRealign || code == kChoiceEnter)
-            IncorporateDistortionTemplate(code == kChoiceRealign, g_withMaster);
-        return;
-    }
-    case CM_BV_DISTORTIONFROMPAIRS:
-        DistortionTemplateFromPairs();
-        return;
-    case CM_BV_DISTORTIONFROMALIGNMENT: {
-        int32_t slot = -1;
-        const int32_t aligned = CountAlignedFrames(view_.List(), &slot);
-        if (aligned == 0) {
-            win::ShowMessageBox(&view_.AsWindow(),
-                                "Die Bilderliste enthält keine ausgerichteten Bilder",
-                                kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
-            return;
-        }
-        if (aligned > 1) {
-            int32_t number = slot + 1;
-            IntInputDialog dialog(&view_.AsWindow(), kFromAlignmentCaption,
-                                  "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
-                                  &number, 1, int32_t(view_.List().Count()), 0);
-            if (dialog.RunModal() != win::IDOK) return;
-            slot = number - 1;
-        }
-        const ImageListEntry& e = *view_.List().Entry(uint32_t(slot));
-        const TRANS t = e.trans;
-        if (!e.IsAligned()) {
-            win::ShowMessageBox(&view_.AsWindow(),
-                                "Der ausgewählte Eintrag ist nicht ausgerichtet!",
-                                kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
-            return;
-        }
-        if (t.order <= 2) {
-            win::ShowMessageBox(&view_.AsWindow(),
-                                "Verzeichnungskorrekturvorlagen können nur aus nichtlinearen "
-                                "Ausrichtungen erzeugt werden!",
-                                kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
-            return;
-        }
-        if (t.order == 3 &&
-            win::ShowMessageBox(
-                &view_.AsWindow(),
-                "Die Ausrichtung des Eintrags ist von 3. Ordnung. Verzeichnungskorrekturvorlagen "
-                "können daraus nur näherungsweise berechnet werden, besonders wenn eine Rotation "
-                "vorliegt!\n\nTrotzdem fortfahren?",
-                kFromAlignmentCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
-            return;
-        t.ToDistortionTemplate(view_.AlignArray());
-        view_.MarkModified();
-        const int answer = win::ShowMessageBox(
-            &view_.AsWindow(),
-            std::string("Die extrahierten Korrekturdaten können jetzt in die Bilderliste "
-                        "eingearbeitet werden.") +
-                kRealignQuestion,
-            kFromAlignmentCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDYES || answer == win::IDNO)
-            IncorporateDistortionTemplate(answer == win::IDYES, true);
-        return;
-    }
-    case CM_BV_REMOVEDISTORTION: {
-        const int answer = win::ShowMessageBox(
-            &view_.AsWindow(),
-            "Verzeichnungskorrektur aus allen Einträgen der Bilderliste entfernen:\nAuch aus dem "
-            "Master?",
-            kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDCANCEL) return;
-        if (answer == win::IDYES && view_.List().HasMaster()) {
-            view_.MasterStars().Clear();
-            TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
-            t.ClearDistortion();
-            view_.List().Entry(uint32_t(view_.List().master))->trans = t;
-        }
-        int32_t removed = 0;
-        for (int32_t p = 0; p < int32_t(view_.List().Count()); ++p) {
-            const int32_t s = view_.List().FindByNumber(p);
-            if (s < 0 || s == view_.List().master) continue;
-            TRANS t = view_.List().Entry(uint32_t(s))->trans;
-            if (t.order == 4) ++removed;
-            t.ClearDistortion();
-            view_.List().Entry(uint32_t(s))->trans = t;
-        }
-        view_.MarkModified();
-        if (removed > 0) {
-            char text[160];
-            std::snprintf(text, sizeof text,
-                          "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
-                          "entfernt.",
-                          removed, int32_t(view_.List().Count()));
-            win::ShowMessageBox(&view_.AsWindow(), text, kCaption,
-                                win::MB_OK | win::MB_ICONINFORMATION);
-        } else {
-            win::ShowMessageBox(&view_.AsWindow(),
-                                "Kein Eintrag der Bilderliste hatte eine Verzeichnungskorrektur!",
-                                kCaption, win::MB_OK | win::MB_ICONINFORMATION);
-        }
-        return;
-    }
-    default:
-        return;
-    }
-}
+namespace {
 
-void WindowAlignment::CeDistortionCommand(win::CommandEnabler& ce) {
-    switch (ce.id) {
-    case CM_BV_COPYDISTORTION:
-    case CM_BV_APPLYDISTORTION:
-        ce.Enable(view_.DistortionTemplate() != nullptr);
-        break;
-    case CM_BV_DISTORTIONFROMALIGNMENT:
-        ce.Enable(view_.List().active && CountAlignedFrames(view_.List(), nullptr) > 0);
-        break;
-    case CM_BV_REMOVEDISTORTION:
-        ce.Enable(view_.List().active && view_.List().Count() > 0);
-        break;
-    default:
-        ce.Enable(true);
-        break;
-    }
-}
-
-void WindowAlignment::DistortionTemplateFromPairs() {
-    const auto fail = [this](const char* text) {
-        win::ShowMessageBox(&view_.AsWindow(), text, kCaption, win::MB_OK | win::MB_ICONERROR);
+// "Vorlage aus einer Sternpaarliste ...": the template fitted to the star pairs
+// of the data set on the clipboard; asks whether the list takes it.
+DistortionFollowUp DistortionTemplateFromPairs(ImageDocument& view, win::Window& owner) {
+    const auto fail = [&owner](const char* text) {
+        win::ShowMessageBox(&owner, text, kCaption, win::MB_OK | win::MB_ICONERROR);
     };
     int32_t width = 0, height = 0;
     int32_t cx = 2748, cy = 1835;
-    if (view_.ImageSize(width, height)) {
+    if (view.ImageSize(width, height)) {
         cx = width / 2;
         cy = height / 2;
     }
@@ -320,25 +126,25 @@ void WindowAlignment::DistortionTemplateFromPairs() {
         const int32_t format = FindClipboardFormat();
         if (format < 0) {
             fail("Die Zwischenablage liefert keine Daten!");
-            return;
+            return {};
         }
-        XtdClipbdFile clip(view_.GetHandle(), format);
+        XtdClipbdFile clip(owner.GetHandle(), format);
         if (clip.OpenError()) {
             fail("Die Zwischenablage wird momentan von einer anderen Applikation blockiert!");
-            return;
+            return {};
         }
         char name[96] = {};
         if (clip.CountEntries(kXdfDataSet) <= 0 ||
             clip.ReadDataSet(0, set, -1, name, nullptr) != nullptr) {
             fail("Die Zwischenablage liefert keine Daten!");
-            return;
+            return {};
         }
         clip.Release();
     }
     const Arry& z = set.Z;
     if (z.NumDims() != 2 || z.DimSize(0) != 4) {
         fail("Die Zwischenablage enthält keine geeigneten Korrekturdaten!");
-        return;
+        return {};
     }
     const int32_t n = z.DimSize(1);
     std::vector<StarRecord> first, second;
@@ -358,14 +164,14 @@ void WindowAlignment::DistortionTemplateFromPairs() {
     if (first.size() < 8) {
         fail("Die Korrekturdaten in der Zwischenablage enthalten zu wenige (weniger als 8) "
              "Sternpaare");
-        return;
+        return {};
     }
     StarList image(DefaultStarParams()), master(DefaultStarParams());
     image.Adopt(std::move(first), n);
     master.Adopt(std::move(second), n);
     image.RecomputeBoundingBox();
     master.RecomputeBoundingBox();
-    AlignSettings settings = view_.Alignment();
+    AlignSettings settings = view.Alignment();
     settings.options |= kAlignCubicFit;
     settings.scaleMode = kScaleAnisotropic;
     settings.match = MatchResult{};
@@ -374,25 +180,211 @@ void WindowAlignment::DistortionTemplateFromPairs() {
     settings.match.trans = start;
     if (const char* error = image.MatchTo(master, settings)) {
         fail(error);
-        return;
+        return {};
     }
     const TRANS result = settings.match.trans;
-    result.ToDistortionTemplate(view_.AlignArray());
-    view_.MarkModified();
+    result.ToDistortionTemplate(view.AlignArray());
+    view.MarkModified();
     char text[160];
     std::snprintf(text, sizeof text, "%d Stern-Übereinstimmungen (von %d) gefunden!",
                   int32_t(result.N_ok), int32_t(result.N));
-    if (!view_.List().active || view_.List().Count() == 0) {
-        win::ShowMessageBox(&view_.AsWindow(), text, kCaption,
-                            win::MB_OK | win::MB_ICONINFORMATION);
-        return;
+    if (!view.List().active || view.List().Count() == 0) {
+        win::ShowMessageBox(&owner, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+        return {};
     }
     const int answer = win::ShowMessageBox(
-        &view_.AsWindow(),
+        &owner,
         std::string(text) +
             "\n\nDie berechneten Korrekturdaten werden jetzt in die Bilderliste eingearbeitet." +
             kRealignQuestion,
         kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-    if (answer == win::IDYES || answer == win::IDNO)
-        IncorporateDistortionTemplate(answer == win::IDYES, true);
+    if (answer == win::IDYES || answer == win::IDNO) return {true, answer == win::IDYES, true};
+    return {};
+}
+
+} // namespace
+
+DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, win::Window* frame,
+                                     int32_t id) {
+    RegisterImagewinResources();
+    switch (id) {
+    case CM_BV_COPYDISTORTION: {
+        if (!view.DistortionTemplate()) return {};
+        std::string title = "Verzeichnungskorrektur - ";
+        if (frame) title += frame->GetWindowText();
+        if (title.size() > 80) title = title.substr(0, 76) + "...";
+        XtdClipbdFile clip;
+        const char* error = clip.WriteArray(view.AlignArray(), 0, 0);
+        if (!error) error = clip.CopyToClipboard(owner.GetHandle(), title.c_str(), kClipArray);
+        if (error)
+            win::ShowMessageBox(&owner, error, "Fehler beim Kopieren",
+                                win::MB_OK | win::MB_ICONEXCLAMATION);
+        return {};
+    }
+    case CM_BV_PASTEDISTORTION: {
+        const auto fail = [&owner](const char* text) {
+            win::ShowMessageBox(&owner, text,
+                                "Fehler beim Einfügen:", win::MB_OK | win::MB_ICONEXCLAMATION);
+        };
+        const int32_t format = FindClipboardFormat();
+        if (format < 0) {
+            fail(kNoTemplate);
+            return {};
+        }
+        try {
+            XtdClipbdFile clip(owner.GetHandle(), format);
+            if (clip.OpenError()) {
+                fail("Die Zwischenablage wird momentan von einer anderen Applikation blockiert!");
+                return {};
+            }
+            std::unique_ptr<Arry> found;
+            const int32_t arrays = clip.CountEntries(kXdfArray);
+            for (int32_t i = 0; i < arrays && !found; ++i) {
+                Arry* read = nullptr;
+                if (const char* e = clip.ReadArray(i, &read, 0, kArryDouble)) {
+                    fail(e);
+                    return {};
+                }
+                std::unique_ptr<Arry> owned(read);
+                if (owned && IsTemplate(*owned)) found = std::move(owned);
+            }
+            clip.Release();
+            if (!found) {
+                fail(kNoTemplate);
+                return {};
+            }
+            view.AlignArray().Copy(*found, 0);
+            view.MarkModified();
+        } catch (const std::bad_alloc&) {
+            view.ShowImageError(nullptr);
+            return {};
+        }
+        if (win::ShowMessageBox(&owner, "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
+                                "Verzeichnungskorrekturvorlage einfügen",
+                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
+            return DistortionCommand(view, owner, frame, CM_BV_APPLYDISTORTION);
+        return {};
+    }
+    case CM_BV_APPLYDISTORTION: {
+        if (!view.DistortionTemplate()) return {};
+        if (!view.List().active || view.List().Count() == 0) {
+            win::ShowMessageBox(&owner, "Die Bilderliste ist leer oder inaktiv!",
+                                "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
+            return {};
+        }
+        DistortionChoiceDialog dialog(&owner);
+        const int code = dialog.RunModal();
+        if (code == kChoiceRealign || code == kChoiceEnter)
+            return {true, code == kChoiceRealign, g_withMaster};
+        return {};
+    }
+    case CM_BV_DISTORTIONFROMPAIRS:
+        return DistortionTemplateFromPairs(view, owner);
+    case CM_BV_DISTORTIONFROMALIGNMENT: {
+        int32_t slot = -1;
+        const int32_t aligned = CountAlignedFrames(view.List(), &slot);
+        if (aligned == 0) {
+            win::ShowMessageBox(&owner, "Die Bilderliste enthält keine ausgerichteten Bilder",
+                                kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
+            return {};
+        }
+        if (aligned > 1) {
+            int32_t number = slot + 1;
+            IntInputDialog dialog(&owner, kFromAlignmentCaption,
+                                  "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
+                                  &number, 1, int32_t(view.List().Count()), 0);
+            if (dialog.RunModal() != win::IDOK) return {};
+            slot = number - 1;
+        }
+        const ImageListEntry& e = *view.List().Entry(uint32_t(slot));
+        const TRANS t = e.trans;
+        if (!e.IsAligned()) {
+            win::ShowMessageBox(&owner, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
+                                kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
+            return {};
+        }
+        if (t.order <= 2) {
+            win::ShowMessageBox(&owner,
+                                "Verzeichnungskorrekturvorlagen können nur aus nichtlinearen "
+                                "Ausrichtungen erzeugt werden!",
+                                kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
+            return {};
+        }
+        if (t.order == 3 &&
+            win::ShowMessageBox(
+                &owner,
+                "Die Ausrichtung des Eintrags ist von 3. Ordnung. Verzeichnungskorrekturvorlagen "
+                "können daraus nur näherungsweise berechnet werden, besonders wenn eine Rotation "
+                "vorliegt!\n\nTrotzdem fortfahren?",
+                kFromAlignmentCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
+            return {};
+        t.ToDistortionTemplate(view.AlignArray());
+        view.MarkModified();
+        const int answer = win::ShowMessageBox(
+            &owner,
+            std::string("Die extrahierten Korrekturdaten können jetzt in die Bilderliste "
+                        "eingearbeitet werden.") +
+                kRealignQuestion,
+            kFromAlignmentCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDYES || answer == win::IDNO) return {true, answer == win::IDYES, true};
+        return {};
+    }
+    case CM_BV_REMOVEDISTORTION: {
+        const int answer = win::ShowMessageBox(
+            &owner,
+            "Verzeichnungskorrektur aus allen Einträgen der Bilderliste entfernen:\nAuch aus dem "
+            "Master?",
+            kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+        if (answer == win::IDCANCEL) return {};
+        if (answer == win::IDYES && view.List().HasMaster()) {
+            view.MasterStars().Clear();
+            TRANS t = view.List().Entry(uint32_t(view.List().master))->trans;
+            t.ClearDistortion();
+            view.List().Entry(uint32_t(view.List().master))->trans = t;
+        }
+        int32_t removed = 0;
+        for (int32_t p = 0; p < int32_t(view.List().Count()); ++p) {
+            const int32_t s = view.List().FindByNumber(p);
+            if (s < 0 || s == view.List().master) continue;
+            TRANS t = view.List().Entry(uint32_t(s))->trans;
+            if (t.order == 4) ++removed;
+            t.ClearDistortion();
+            view.List().Entry(uint32_t(s))->trans = t;
+        }
+        view.MarkModified();
+        if (removed > 0) {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
+                          "entfernt.",
+                          removed, int32_t(view.List().Count()));
+            win::ShowMessageBox(&owner, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+        } else {
+            win::ShowMessageBox(&owner,
+                                "Kein Eintrag der Bilderliste hatte eine Verzeichnungskorrektur!",
+                                kCaption, win::MB_OK | win::MB_ICONINFORMATION);
+        }
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+void EnableDistortionCommand(ImageDocument& view, win::CommandEnabler& ce) {
+    switch (ce.id) {
+    case CM_BV_COPYDISTORTION:
+    case CM_BV_APPLYDISTORTION:
+        ce.Enable(view.DistortionTemplate() != nullptr);
+        break;
+    case CM_BV_DISTORTIONFROMALIGNMENT:
+        ce.Enable(view.List().active && CountAlignedFrames(view.List(), nullptr) > 0);
+        break;
+    case CM_BV_REMOVEDISTORTION:
+        ce.Enable(view.List().active && view.List().Count() > 0);
+        break;
+    default:
+        ce.Enable(true);
+        break;
+    }
 }

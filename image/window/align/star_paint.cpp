@@ -4,7 +4,6 @@
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/align/star_tables.h"
-#include "image/window/document/image_document.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,18 +106,4 @@ int32_t PaintStarsInto(Arry& image, const Arry& table, const double values[5]) {
         if (any) ++painted;
     }
     return painted;
-}
-
-bool PaintStars(ImageDocument& view, const Arry& table, double values[5]) {
-    Arry image;
-    if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2) {
-        values[0] = 0;
-        return false;
-    }
-    image.MakeUnique();
-    const int32_t painted = PaintStarsInto(image, table, values);
-    values[0] = painted;
-    view.TakeLocalImage(image);
-    view.MarkModified();
-    return painted > 0;
 }

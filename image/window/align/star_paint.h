@@ -5,15 +5,10 @@
 #include <cstdint>
 
 class Arry;
-class ImageDocument;
 
 // Paints the stars of `table` (one row per star: x, y, then amplitude, FWHM and
-// three shape values for red, green and blue) as Gaussian peaks into the image
-// on display, which becomes the window's local image. `values` are the five
-// parameters: channels and selection bits, position bits, FWHM factor (or a
-// fixed FWHM when not positive), largest FWHM and amplitude factor. The number of
-// painted stars goes into values[0]; true when one was painted.
-bool PaintStars(ImageDocument& view, const Arry& table, double values[5]);
-
-// The same on a 16-bit image array of its own; the painted stars are counted.
+// three shape values for red, green and blue) as Gaussian peaks into a 16-bit
+// image array of its own. `values` are the five parameters: channels and
+// selection bits, position bits, FWHM factor (or a fixed FWHM when not
+// positive), largest FWHM and amplitude factor. The painted stars are counted.
 int32_t PaintStarsInto(Arry& image, const Arry& table, const double values[5]);

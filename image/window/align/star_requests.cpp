@@ -78,6 +78,23 @@ int32_t TransformImage(ImageWindow& view, const MapImageBlock& block) {
     return TransformImageArray(*block.result, image, *block.matrix, block.flags);
 }
 
+// ADDSTARS: the stars of the table painted into the image on display, which
+// becomes the window's local image; the number of painted stars goes into
+// values[0]. True when one was painted.
+bool PaintStars(ImageDocument& view, const Arry& table, double values[5]) {
+    Arry image;
+    if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2) {
+        values[0] = 0;
+        return false;
+    }
+    image.MakeUnique();
+    const int32_t painted = PaintStarsInto(image, table, values);
+    values[0] = painted;
+    view.TakeLocalImage(image);
+    view.MarkModified();
+    return painted > 0;
+}
+
 // FINDSTARS's answer as GETERROR gives it: 1 cancelled, 2 no image, 3 no stars,
 // 0 stars found.
 int32_t FindStarsAnswer(int32_t rows) {

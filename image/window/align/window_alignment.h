@@ -17,11 +17,11 @@ public:
     // Manual alignment (manual_align.cpp): 18251; 1 when it went on to stacking.
     int32_t CmManualAlign();
     void CmManualAlignCommand() { CmManualAlign(); }
-    // The distortion-correction template (distortion_commands.cpp): 18070 .. 18075.
+    // The distortion-correction template (distortion_commands.h): 18070 .. 18075,
+    // and the template entered into the list, with a new alignment when asked.
     void CmDistortionCommand(win::UINT id);
     void CeDistortionCommand(win::CommandEnabler& ce);
     void IncorporateDistortionTemplate(bool realign, bool withMaster);
-    void DistortionTemplateFromPairs();
     void CeAlign(win::CommandEnabler& ce);
     void RunAlignment(bool useTemplate);
     bool CmMatchWeighting(bool withBlock);

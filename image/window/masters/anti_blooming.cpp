@@ -10,15 +10,13 @@
 #include "image/calib/pixels/dib.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
-#include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
-#include "image/window/mouse/window_mouse.h"
 #include "image/window/section_operations.h"
 
 #include <string>
@@ -47,23 +45,24 @@ bool Fits(const Arry& flat, const Arry& image) {
 // False when the command ends: the choice cancelled, the file unreadable, or a
 // flat that does not fit while the flat correction is on. A flat that does not
 // fit leaves the window's master as it was.
-bool ChooseFlat(ImageWindow& view, const Arry& image, const Arry*& flat, bool& loaded) {
+bool ChooseFlat(const AntiBloomingScope& scope, const Arry& image, const Arry*& flat,
+                bool& loaded) {
+    ImageDocument& view = scope.view;
     MasterFrame* master = view.Master(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
         flat = &master->image.Records();
         return true;
     }
-    FileDialogData& files = view.FlatFiles();
-    files.SetParent(&view.AsWindow());
+    FileDialogData& files = scope.flatFiles;
+    files.SetParent(&scope.owner);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog("Master-Flat auswählen")) return false;
     const std::string path = files.NameBuffer();
     ImageFileIter reader(&view.Settings(), nullptr);
     if (!reader.Load(path.c_str(), 0, true, 1) || !reader.GetArray()) {
         const char* text = reader.ErrorText();
-        FileErrorBox(&view.AsWindow(), path.c_str(), text && *text ? text : "Lesefehler!", nullptr,
-                     0);
+        FileErrorBox(&scope.owner, path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);
         return false;
     }
     if (!Fits(*reader.GetArray(), image)) return (view.Settings().procFlags & kProcFlatField) == 0;
@@ -81,15 +80,10 @@ bool ChooseFlat(ImageWindow& view, const Arry& image, const Arry*& flat, bool& l
 
 } // namespace
 
-void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
+bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* section,
+                     const ImageRect* rect, int32_t mode) {
+    ImageDocument& view = scope.view;
     const bool repeat = mode == 101;
-    // The whole image on display, the rectangle given or the active section.
-    ImageRect* section = view.SectionOps().GetActiveSection();
-    Arry image;
-    view.SectionOps().SetActive(nullptr);
-    const bool rendered = ComputeImage(view, &image, 0, nullptr);
-    view.SectionOps().SetActive(section);
-    if (!rendered || image.NumDims() != 2) return;
     const ImageRect* given = rect;
     if (!rect && section && !section->IsWhole()) rect = section;
 
@@ -109,16 +103,17 @@ void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
             {"&Abklingstrecke (Pixel):\n (Nicht abklingend mit 0)", 0},
             {"&Intensitäts-Toleranz (Promille unter Maximum):", 0},
             {"&Master-Flat invertiert anwenden (ggf. auswählen lassen)", 1}};
-        AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&scope.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption(kCaption);
         dialog.RunModal();
-        if (!AutoNEditDialog::Confirmed()) return;
+        if (!AutoNEditDialog::Confirmed()) return false;
     }
 
     // The window's master flat when it fits the image; else one chosen from a file.
     const Arry* flat = nullptr;
     bool loadedFlat = false;
-    if (!given && g_settings.useFlat != 0 && !ChooseFlat(view, image, flat, loadedFlat)) return;
+    if (!given && g_settings.useFlat != 0 && !ChooseFlat(scope, image, flat, loadedFlat))
+        return false;
 
     int32_t runs = 0;
     const int32_t strength = g_settings.strength, decay = g_settings.decay,
@@ -134,30 +129,27 @@ void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
                                      rect, true, flat);
     }
     if (runs == 0) {
-        win::ShowMessageBox(&view.AsWindow(), "Keine ausreichend hellen Pixel gefunden!", kCaption,
+        win::ShowMessageBox(&scope.owner, "Keine ausreichend hellen Pixel gefunden!", kCaption,
                             win::MB_OK | win::MB_ICONEXCLAMATION);
-        return;
+        return false;
     }
     // The corrected copy replaces the image; the description stays as it is.
     view.TakeLocalImage(image);
-    view.SectionOps().SetActive(section);
-    if (repeat) {
-        view.Mouse().SetMouseTool(kToolBloomingRepeat);
-        return;
-    }
+    scope.sections.SetActive(section);
+    if (repeat) return true;
     const char* question =
         given ? "Weitere AntiBlooming-Korrekturen mit den gewählten Parametern durchführen?\n\n"
                 "(Danach beenden mit <Esc>)"
               : "Noch lokale AntiBlooming-Korrekturen mit den gewählten Parametern "
                 "durchführen?\n\n(Danach beenden mit <Esc>)";
-    const int answer = win::ShowMessageBox(&view.AsWindow(), question, kCaption,
+    const int answer = win::ShowMessageBox(&scope.owner, question, kCaption,
                                            win::MB_YESNOCANCEL | win::MB_ICONINFORMATION);
-    if (answer == win::IDYES) {
-        view.Mouse().SetMouseTool(kToolBloomingRepeat);
-    } else if (answer == win::IDNO && loadedFlat &&
-               win::ShowMessageBox(&view.AsWindow(), "Geladenes Master-Flat wieder löschen?",
-                                   kCaption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
+    if (answer == win::IDYES) return true;
+    if (answer == win::IDNO && loadedFlat &&
+        win::ShowMessageBox(&scope.owner, "Geladenes Master-Flat wieder löschen?", kCaption,
+                            win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
         view.Master(kMasterFlat)->Clear();
         view.MarkModified();
     }
+    return false;
 }

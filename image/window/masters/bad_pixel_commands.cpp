@@ -13,6 +13,7 @@
 #include "image/window/view/image_commands.h"
 #include "platform/qt/response_table.h"
 #include "image/window/masters/master_load.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_raw.h"
 #include "image/window/raw_dark.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -60,7 +61,7 @@ void LoadBadPixelMapFile(ImageWindow& view, const std::string& path) {
     if (ReadBadPixelFile(view, path)) OfferBadPixelFill(view, kMasterBadPixel);
 }
 
-int32_t BadPixelCount(ImageWindow& view) {
+int32_t BadPixelCount(ImageDocument& view) {
     const MasterFrame& data = *view.Master(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
@@ -144,7 +145,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     return true;
 }
 
-int32_t ListedBadPixels(ImageWindow& view) {
+int32_t ListedBadPixels(ImageDocument& view) {
     return BadPixelCount(view);
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class ImageDocument;
 class ImageWindow;
 
 enum : int {
@@ -20,7 +21,7 @@ void BadPixelCommand(ImageWindow& view, int32_t id);
 // combines with the data the window has; false when the user cancelled.
 bool ReadBadPixelFile(ImageWindow& view, const std::string& path);
 // The number of pixel entries of the window's bad-pixel data.
-int32_t ListedBadPixels(ImageWindow& view);
+int32_t ListedBadPixels(ImageDocument& view);
 // A bad-pixel file chosen elsewhere (a drop) read as "Bad-Pixel Datei auswählen"
 // reads it: after the question about a crop of the image, with the offer to fill
 // the masters.
@@ -35,4 +36,4 @@ int32_t InterpolateMasterBadPixels(ImageWindow& view, int32_t kind);
 // fill needs the lights and their format first, and false is returned.
 bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage);
 // The number of listed pixel entries of the window's bad-pixel data (0: none).
-int32_t BadPixelCount(ImageWindow& view);
+int32_t BadPixelCount(ImageDocument& view);

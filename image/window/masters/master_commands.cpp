@@ -25,6 +25,7 @@
 #include "image/window/view/compute_image.h"
 #include "image/window/masters/image_corrections.h"
 #include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_enablers.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
@@ -45,11 +46,17 @@
 #include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 #include "datafiles/path_names.h"
+#include "datafiles/dialogs/save_query_dialogs.h"
+#include "image/io/image_export.h"
+#include "image/window/files/image_save_dialogs.h"
+#include "image/window/masters/master_kind_names.h"
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -74,6 +81,47 @@ void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& 
         paths.push_back(name);
         frames.push_back(int32_t(entry->frame));
     }
+}
+
+// The flags of a new dark-slot master and the settings' "Dark ist RAW"; a dark
+// of the sensor's size under a reducing decoding is decoded after a question.
+// False when that question was cancelled: the dark is then not used.
+bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options) {
+    ImageSettings& s = view.Settings();
+    if (options.rawMaster) {
+        slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
+        if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
+        return true;
+    }
+    slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
+    if (!(options.capabilities & kCapRawOptions)) return true;
+    s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+    // A dark still of the sensor's size while the window reduces its frames
+    // (superpixel or binning) is reduced the same way, after the offer to keep
+    // the undecoded dark in a file.
+    const int32_t q = DecodingToRawQuality(s.decoding);
+    const int32_t b = q <= -2 ? -q : 1;
+    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
+    char caption[96];
+    std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
+    const int answer = win::ShowMessageBox(
+        &view.AsWindow(), "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
+        caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    if (answer == win::IDCANCEL) {
+        view.EnableMaster(kMasterDark, false);
+        RefreshForMaster(view, kMasterDark);
+        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
+        return false;
+    }
+    if (answer == win::IDYES) SaveMaster(view, kMasterDark);
+    DecodeBayerMaster(view, b == 2 ? 1 : 1000 + b);
+    return true;
+}
+
+// What the image on display is, for the RAW options of a master computation.
+DisplayedRawKind RawKindOnDisplay(const ImageDocument& view) {
+    return {view.IsRawData(), view.IsCameraRawOrKind21(), view.IsCameraRaw(),
+            view.IsRawNotCamera()};
 }
 
 } // namespace
@@ -122,15 +170,100 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
 }
 
 void WindowMasters::CmMasterFile(win::UINT id) {
-    MasterFileCommand(view_, int32_t(id));
+    const int32_t kind = MasterFileKind(int32_t(id));
+    if (id == CM_BV_SAVEDARK || id == CM_BV_SAVEFLAT) {
+        ::SaveMaster(view_, kind);
+        return;
+    }
+    if (EditMasterCommand(view_.AsWindow(), *view_.Master(kind), int32_t(id))) view_.MarkModified();
+}
+
+// The master is written through the plain image export (type and file), never
+// through the window's save dialog, which offers the masters and would come
+// back here.
+bool SaveMaster(ImageWindow& view, int32_t kind) {
+    MasterFrame& master = *view.Master(kind);
+    if (master.IsEmpty()) return false;
+    FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
+    const std::string previous = files.NameBuffer();
+    // The image types of the export replace the folder dialog's own only here.
+    const std::string filter = files.Filter();
+    const int32_t filterIndex = files.FilterIndex();
+    if (master.KeptByPath() && !master.path.IsEmpty())
+        files.SetName(master.path.Text(), 0);
+    else if (!previous.empty())
+        files.SetName(ProposeMasterName(previous, master.weight).c_str(), 0);
+    files.SetParent(&view.AsWindow());
+    // FITS first: a master keeps every one of its 16 bits there.
+    files.SetFilterIndex(kExportFits);
+    ImageExportRequest request;
+    request.mode = 1; // the file dialog asks before a file is replaced
+    // A master held as a plane is grey; its records are made for the writing only.
+    if (master.image.IsGrey() || ((master.flags & kMasterRaw) && kind != kMasterFlat))
+        request.flags = kExportGrey;
+    Arry expanded;
+    const int32_t saved =
+        SaveImageAs(view, files, &request, &master.image.RecordsFor(expanded), master.name.Text());
+    const std::string path = files.GetName();
+    files.SetFilter(filter.c_str());
+    files.SetFilterIndex(filterIndex);
+    if (saved == 0) {
+        files.SetName(previous.c_str(), kSetNameEmptyToo);
+        return false;
+    }
+    if (saved == 1) {
+        // An 8-bit file would correct with less than the master holds.
+        if (win::ShowMessageBox(&view.AsWindow(),
+                                MasterKindText(kind, MasterNaming::FlatDark,
+                                               "Achtung: Das gewählte Format für die Master-%s "
+                                               "Datei besitzt nur 8 Bit Auflösung!\nSoll die "
+                                               "auslagerte Datei trotzdem zur Korrektur "
+                                               "verwendet werden?"),
+                                MasterKindText(kind, MasterNaming::FlatDark, "Master-%s speichern"),
+                                win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
+            if (master.KeptByPath() && ::strcasecmp(master.path.Text(), path.c_str()) == 0) {
+                master.flags &= ~uint32_t(kMasterByPath);
+                view.MarkModified();
+            }
+            return true;
+        }
+    }
+    master.path.Assign(path.c_str());
+    master.flags = (master.flags & ~uint32_t(3)) | kMasterByPath;
+    view.MarkModified();
+    return true;
 }
 
 void WindowMasters::CmMasterLoad(win::UINT id) {
     MasterLoadCommand(view_, int32_t(id));
 }
 
+void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
+    if (!MasterLoadEnabler(view_, ce)) ce.Enable(true);
+}
+
+void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
+    EnableMasterCommand(view_, view_.DisplayOps(), view_.SectionOps(), ce);
+}
+
 void WindowMasters::CmMasterDecode(win::UINT id) {
-    MasterDecodeCommand(view_, int32_t(id));
+    int32_t mode = 0;
+    if (MasterDecodeMode(int32_t(id), mode)) DecodeBayerMaster(view_, mode);
+}
+
+void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
+    switch (DecodeBayerDark(view.AsWindow(), view.Settings(), *view.Master(kMasterDark), mode)) {
+    case DarkDecoding::kNone:
+        return;
+    case DarkDecoding::kFailed:
+        view.ShowImageError(nullptr);
+        return;
+    case DarkDecoding::kDecoded:
+        break;
+    }
+    view.EnableMaster(kMasterDark, true);
+    view.Redraw(true);
+    view.MarkModified();
 }
 
 void WindowMasters::CmMasterExchange(win::UINT id) {
@@ -178,8 +311,9 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
         const MasterFrame& slot = *view_.Master(kind & 7);
         MasterRunOptions options;
-        options.capabilities = MasterSourceCapabilities(view_, paths);
-        if (!RunMasterOptions(view_, kind, false,
+        options.capabilities =
+            MasterSourceCapabilities(view_.Settings(), RawKindOnDisplay(view_), paths);
+        if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, false,
                               addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
             return false;
         return ComputeMaster(kind, paths, addToExisting, &frames, &options);
@@ -230,10 +364,12 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
-    options.capabilities = MasterSourceCapabilities(view_, paths);
+    options.capabilities =
+        MasterSourceCapabilities(view_.Settings(), RawKindOnDisplay(view_), paths);
     if (given)
         options = *given;
-    else if (!RunMasterOptions(view_, kind, paths.empty(), startWeight, options))
+    else if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, paths.empty(),
+                               startWeight, options))
         return false;
     // Only the selected entries of the list, when the dialog said so.
     std::vector<std::string> selectedPaths;
@@ -250,7 +386,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         sums.lastChannel = (view_.Settings().format & 0x10) ? 0 : 2;
         std::string suffix;
         bool darkByReader = false;
-        if (kind == kComputeDark) PrepareDarkCut(view_, sums, options, suffix);
+        if (kind == kComputeDark) PrepareDarkCut(*view_.Master(kMasterDark), sums, options, suffix);
         if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
         if (paths.empty()) {
@@ -366,9 +502,11 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                     if (error) view_.ShowImageError(error);
                 }
             }
-            if (!FinishFlatSums(view_, sums, options, suffix)) return false;
+            if (!FinishFlatSums(view_.AsWindow(), ListedBadPixels(view_), sums, options, suffix))
+                return false;
         } else {
-            FinishDarkSums(view_, sums, options, suffix);
+            FinishDarkSums(view_.AsWindow(), view_.Settings(), ListedBadPixels(view_), sums,
+                           options, suffix);
             AppendRawDescription(options, suffix);
         }
         // A negative weight of the old master as large as the new frames would
@@ -459,4 +597,28 @@ void WindowMasters::CmResultImage() {
     } catch (...) {
         view_.ShowImageError(nullptr);
     }
+}
+
+void RefreshForMaster(ImageWindow& view, int32_t kind) {
+    const bool reload =
+        kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
+                                    (IsRawDarkActive(view, true) || view.IsRawMarked()));
+    if (reload && view.HasLoadedImage()) {
+        view.FileOps().CmReloadImage();
+        return;
+    }
+    view.Redraw(true);
+}
+
+void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
+    // The whole image on display, the rectangle given or the active section.
+    ImageRect* section = view.SectionOps().GetActiveSection();
+    Arry image;
+    view.SectionOps().SetActive(nullptr);
+    const bool rendered = ComputeImage(view, &image, 0, nullptr);
+    view.SectionOps().SetActive(section);
+    if (!rendered || image.NumDims() != 2) return;
+    const AntiBloomingScope scope{view, view.AsWindow(), view.FlatFiles(), view.SectionOps()};
+    if (RunAntiBlooming(scope, image, section, rect, mode))
+        view.Mouse().SetMouseTool(kToolBloomingRepeat);
 }

@@ -1,5 +1,7 @@
 // Command ids of the image window's master-frame computation and of its result
-// image (the handlers are BitmapView members, in master_commands.cpp).
+// image (the handlers are members of the masters' part, in master_commands.cpp),
+// and the masters' steps that act on the window itself: reading, redrawing,
+// saving through its export and choosing its mouse tool.
 #pragma once
 
 #include "image/window/masters/bad_pixel_commands.h" // the bad-pixel commands share the dispatch
@@ -8,6 +10,7 @@
 
 class Arry;
 class ImageWindow;
+struct ImageRect;
 
 enum : int {
     CM_BV_FORMATSETTINGS = 18249,  // "Einstellungen: Format + Vorschau"
@@ -34,3 +37,21 @@ inline constexpr int32_t kComputeHotPixels = 8;
 // in use that do not fit the image fitted or switched off first (asking); false
 // when there is none.
 bool ComputeResultImage(ImageWindow& view, Arry& image);
+
+// --- The steps that need the window.
+// Decodes the window's master dark (DecodeBayerDark, mode as there) and, when
+// it was decoded, switches its use on and shows the image again; a failure is
+// told in a box.
+void DecodeBayerMaster(ImageWindow& view, int32_t mode);
+// Writes the master into a file the user chooses (a 16-bit FITS image, made
+// complete beside the old file before it replaces it); the file becomes the
+// master's path. False when nothing was saved.
+bool SaveMaster(ImageWindow& view, int32_t kind);
+// After a change of a master: the image is read again when a RAW dark is in use
+// or the image was read with one (the reader subtracts it), else redrawn.
+void RefreshForMaster(ImageWindow& view, int32_t kind);
+
+// The anti-blooming command (RunAntiBlooming) on the window's image computed
+// without its active section: mode 101 repeats without the dialog; any other
+// mode asks first.
+void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode);

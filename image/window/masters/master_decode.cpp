@@ -11,7 +11,6 @@
 #include "image/calib/render/demosaic.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -30,16 +29,16 @@ int32_t g_brightest = 0;
 
 } // namespace
 
-void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
-    MasterFrame& dark = *view.Master(kMasterDark);
-    if (dark.IsEmpty() || dark.image.NumDims() != 2) return;
+DarkDecoding DecodeBayerDark(win::Window& owner, const ImageSettings& settings, MasterFrame& dark,
+                             int32_t mode) {
+    if (dark.IsEmpty() || dark.image.NumDims() != 2) return DarkDecoding::kNone;
     const int32_t w = dark.image.DimSize(0), h = dark.image.DimSize(1);
-    if (std::min(w, h) <= 1) return;
+    if (std::min(w, h) <= 1) return DarkDecoding::kNone;
     int32_t b = 1;
     if (mode == -1) {
-        IntInputDialog ask(&view.AsWindow(), "Bayer-Darkframe dekodieren",
-                           "Verkleinerungsfaktor:", &g_factor, 2, std::min(w, h), 0);
-        if (ask.RunModal() != win::IDOK) return;
+        IntInputDialog ask(&owner, "Bayer-Darkframe dekodieren", "Verkleinerungsfaktor:", &g_factor,
+                           2, std::min(w, h), 0);
+        if (ask.RunModal() != win::IDOK) return DarkDecoding::kNone;
         b = g_factor;
     } else if (mode == 1) {
         b = 2;
@@ -48,14 +47,14 @@ void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
     }
     int32_t n = 0;
     if (b > 1) {
-        IntInputDialog ask(&view.AsWindow(), "Bayer-Bild dekodieren",
+        IntInputDialog ask(&owner, "Bayer-Bild dekodieren",
                            "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
                            "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
                            &g_brightest, 0, BayerGreenCount(b), 0);
-        if (ask.RunModal() != win::IDOK) return;
+        if (ask.RunModal() != win::IDOK) return DarkDecoding::kNone;
         n = g_brightest;
     }
-    const uint32_t format = (uint32_t(view.Settings().format) & ~0xC00u) | 0x1010u;
+    const uint32_t format = (uint32_t(settings.format) & ~0xC00u) | 0x1010u;
     const BayerPhase phase =
         BayerPhase::FromCode(int32_t((format & kFormatMatrixMask) >> kFormatMatrixShift));
     try {
@@ -69,28 +68,25 @@ void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
             dark.image.Swap(reduced);
         }
     } catch (...) {
-        view.ShowImageError(nullptr);
-        return;
+        return DarkDecoding::kFailed;
     }
     std::string name = dark.name.Text();
     name += ", " + DescribeDebayer(mode, b, n, format, h);
     dark.name.Assign(name.c_str());
     dark.flags &= ~uint32_t(1 | kMasterRaw);
-    view.EnableMaster(kMasterDark, true);
-    view.Redraw(true);
-    view.MarkModified();
+    return DarkDecoding::kDecoded;
 }
 
-bool MasterDecodeCommand(ImageWindow& view, int32_t id) {
+bool MasterDecodeMode(int32_t id, int32_t& mode) {
     switch (id) {
     case CM_BV_DECODEDARK_REDUCED:
-        DecodeBayerMaster(view, -1);
+        mode = -1;
         return true;
     case CM_BV_DECODEDARK_BILINEAR:
     case CM_BV_DECODEDARK_VNG:
     case CM_BV_DECODEDARK_PPG:
     case CM_BV_DECODEDARK_AHD:
-        DecodeBayerMaster(view, id - CM_BV_DECODEDARK_BILINEAR + kDecodeBilinear);
+        mode = id - CM_BV_DECODEDARK_BILINEAR + kDecodeBilinear;
         return true;
     default:
         return false;

@@ -4,7 +4,11 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class ImageSettings;
+struct MasterFrame;
+namespace win {
+class Window;
+}
 
 enum : int {
     CM_BV_DECODEDARK_REDUCED = 18310,  // reduced by a factor that is asked
@@ -14,11 +18,22 @@ enum : int {
     CM_BV_DECODEDARK_AHD = 18314,
 };
 
-// Decodes the master dark: mode -1 asks the reduction factor, 1 superpixels
-// (reduction 2), 1000 + b a reduction by b ≥ 3, 2 … 5 interpolation (bilinear,
-// VNG, PPG, AHD) in place. A reduction asks how many of the brightest values of
-// each colour are dropped. Nothing without a dark of at least two rows and columns.
-void DecodeBayerMaster(ImageWindow& view, int32_t mode);
+// What became of the master dark.
+enum class DarkDecoding {
+    kNone,    // nothing done: no dark to decode, or a question cancelled
+    kDecoded, // decoded and renamed for the step
+    kFailed,  // the decoding failed (out of memory); the dark may be changed
+};
 
-// Runs the command when it is one of the decoding commands.
-bool MasterDecodeCommand(ImageWindow& view, int32_t id);
+// Decodes the master dark `dark` of an image of the settings' format: mode -1
+// asks the reduction factor, 1 superpixels (reduction 2), 1000 + b a reduction
+// by b ≥ 3, 2 … 5 interpolation (bilinear, VNG, PPG, AHD) in place. A reduction
+// asks how many of the brightest values of each colour are dropped; `owner` is
+// the parent of the questions. Nothing without a dark of at least two rows and
+// columns. The window's use of the dark is left to the caller
+// (DecodeBayerMaster in master_commands.h).
+DarkDecoding DecodeBayerDark(win::Window& owner, const ImageSettings& settings, MasterFrame& dark,
+                             int32_t mode);
+
+// The decoding mode of one of the decoding commands; false for other ids.
+bool MasterDecodeMode(int32_t id, int32_t& mode);

@@ -3,10 +3,11 @@
 // master and its file commands need that master, adding the current images also
 // needs the image list, and the bad-pixel interpolation needs bad-pixel data and
 // its target master.
+#include "image/window/masters/master_enablers.h"
+
 #include "image/window/masters/anti_blooming.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
-#include "image/window/masters/window_masters.h"
 #include "image/window/display_operations.h"
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
@@ -24,22 +25,19 @@
 
 namespace {
 
-bool Present(ImageWindow& view, int32_t kind) {
+bool Present(ImageDocument& view, int32_t kind) {
     const MasterFrame* master = view.Master(kind);
     return master && !master->IsEmpty();
 }
 
 } // namespace
 
-void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
-    if (!MasterLoadEnabler(view_, ce)) ce.Enable(true);
-}
-
-void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
-    const bool displayed = view_.DisplayOps().GetDib() != nullptr;
-    const bool dark = Present(view_, kMasterDark);
-    const bool flat = Present(view_, kMasterFlat);
-    const bool badPixels = Present(view_, kMasterBadPixel);
+void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
+                         const SectionOperations& sections, win::CommandEnabler& ce) {
+    const bool displayed = display.GetDib() != nullptr;
+    const bool dark = Present(view, kMasterDark);
+    const bool flat = Present(view, kMasterFlat);
+    const bool badPixels = Present(view, kMasterBadPixel);
     switch (int(ce.id)) {
     case CM_BV_DARKFROMLIST:
     case CM_BV_HOTFROMLIST:
@@ -72,12 +70,12 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(dark);
         break;
     case CM_BV_COPYSCALEDDARK: // only while the settings scale the dark
-        ce.Enable(dark && (view_.Settings().darkTemp > 0 || view_.Settings().darkScale != 1.0) &&
-                  view_.Corrections().darks.HasDerived());
+        ce.Enable(dark && (view.Settings().darkTemp > 0 || view.Settings().darkScale != 1.0) &&
+                  view.Corrections().darks.HasDerived());
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.SectionOps().HasActiveSection());
+        ce.Enable(view.GetSourceArray() != nullptr && sections.HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:
@@ -89,15 +87,15 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(flat);
         break;
     case CM_BV_DARKFROMLISTADD:
-        ce.Enable(dark && view_.IsImageListActive());
+        ce.Enable(dark && view.IsImageListActive());
         break;
     case CM_BV_FLATFROMLISTADD:
-        ce.Enable(flat && view_.IsImageListActive());
+        ce.Enable(flat && view.IsImageListActive());
         break;
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
         const bool isDark = int(ce.id) == CM_BV_DARKSTOREALSO;
-        const MasterFrame* master = view_.Master(isDark ? kMasterDark : kMasterFlat);
+        const MasterFrame* master = view.Master(isDark ? kMasterDark : kMasterFlat);
         const uint32_t flags = master ? master->flags : 0;
         ce.Enable((isDark ? dark : flat) && (flags & 1) != 0);
         ce.SetCheck((flags & 2) != 0 ? 1 : 0);
@@ -107,7 +105,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         ce.Enable(badPixels && dark);
         break;
     case CM_BV_BADPIXELBIAS:
-        ce.Enable(badPixels && Present(view_, kMasterBias));
+        ce.Enable(badPixels && Present(view, kMasterBias));
         break;
     case CM_BV_BADPIXELFLAT:
         ce.Enable(badPixels && flat);

@@ -21,7 +21,7 @@
 #include "image/window/file_operations.h"
 #include "image/window/files/data_set_exchange.h"
 #include "image/window/files/window_file_commands.h"
-#include "image/window/masters/master_decode.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/raw_dark.h"
 #include "platform/base/clipboard.h"

@@ -1,11 +1,15 @@
-// Saving a master dark or flat into its own file, its weight and description,
-// and whether it is also stored in the image-processing file.
+// The commands of a master dark's or flat's file: its weight and description,
+// whether it is also stored in the image-processing file, and the name proposed
+// when it is saved into its own file (SaveMaster in master_commands.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-class ImageWindow;
+struct MasterFrame;
+namespace win {
+class Window;
+}
 
 enum : int {
     CM_BV_SAVEDARK = 18325,      // "Master-Dark auslagern (&speichern)..."
@@ -18,13 +22,14 @@ enum : int {
     CM_BV_FLATSTOREALSO = 18419,
 };
 
-// Runs one of the commands above; false for other ids.
-bool MasterFileCommand(ImageWindow& view, int32_t id);
+// The kind of master a command above works on: kMasterFlat or kMasterDark.
+int32_t MasterFileKind(int32_t id);
+// Runs one of the commands above but the saving on the master of its kind;
+// `owner` is the parent of its dialog. True when the master changed (the window
+// is then marked modified); false when a dialog was cancelled, for the saving
+// and for other ids.
+bool EditMasterCommand(win::Window& owner, MasterFrame& master, int32_t id);
 // The name the save dialog proposes from its last name for a master of the weight:
 // trailing digits of the base name (never its first character) go, with a '-',
 // '_' or "_S" before them, "_S<weight>" is appended and the extension dropped.
 std::string ProposeMasterName(const std::string& lastName, int32_t weight);
-// Writes the master into a file the user chooses (a 16-bit FITS image, made
-// complete beside the old file before it replaces it); the file becomes the
-// master's path. False when nothing was saved.
-bool SaveMaster(ImageWindow& view, int32_t kind);

@@ -6,8 +6,6 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/frames/image_accumulator.h"
-#include "image/window/masters/bad_pixel_commands.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/masters/master_options.h"
@@ -41,9 +39,9 @@ int32_t FlatMonoCount(const MasterRunOptions& o) {
 }
 
 // Fills the listed pixels under a progress window; the number left unfilled.
-int32_t FillUnderProgress(ImageWindow& view, ImageAccumulator& sums, FillPixelList& list, int32_t p,
-                          int32_t flags, const char* caption) {
-    SimpleProgressDialog progress(&view.AsWindow(), 0, caption);
+int32_t FillUnderProgress(win::Window& owner, ImageAccumulator& sums, FillPixelList& list,
+                          int32_t p, int32_t flags, const char* caption) {
+    SimpleProgressDialog progress(&owner, 0, caption);
     const int32_t left = sums.InterpolateSumPixels(list, p, flags, &progress);
     progress.Destroy(1);
     return left;
@@ -51,7 +49,7 @@ int32_t FillUnderProgress(ImageWindow& view, ImageAccumulator& sums, FillPixelLi
 
 } // namespace
 
-void PrepareDarkCut(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& o,
+void PrepareDarkCut(const MasterFrame& dark, ImageAccumulator& sums, const MasterRunOptions& o,
                     std::string& suffix) {
     if (!(o.flags & kCutBright)) return;
     const MasterOptionValues& v = MasterOptions();
@@ -59,7 +57,6 @@ void PrepareDarkCut(ImageWindow& view, ImageAccumulator& sums, const MasterRunOp
         sums.cutLimit[c] = int32_t(std::min(v.darkLimit[c] * 256, 65535.0));
     const bool mosaic = o.phase >= 0;
     sums.cutMode = mosaic ? -1 - o.phase : int32_t(std::min(v.darkMeanLimit * 256, 65535.0));
-    const MasterFrame& dark = *view.Master(kMasterDark);
     // A RAW dark is not related to the existing dark's level.
     sums.referenceDark = (o.flags & kLevelRelative) && !dark.IsEmpty() && !o.rawMaster
                              ? &dark.image.Records()
@@ -74,16 +71,15 @@ void PrepareFlatChannels(ImageAccumulator& sums, const MasterRunOptions& o) {
     if (o.phase >= 0 || FlatMask(o) == kFlatRed) sums.lastChannel = 0;
 }
 
-void FinishDarkSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& o,
-                    std::string& suffix) {
+void FinishDarkSums(win::Window& owner, ImageSettings& settings, int32_t listedBadPixels,
+                    ImageAccumulator& sums, const MasterRunOptions& o, std::string& suffix) {
     const MasterOptionValues& v = MasterOptions();
     const double F = sums.frames;
-    if (o.badPixels) Append(suffix, " BadPix(%d)", ListedBadPixels(view));
+    if (o.badPixels) Append(suffix, " BadPix(%d)", listedBadPixels);
     if (o.effectiveTemperature > -274) {
         Append(suffix, " Teff=%.1f°C", o.effectiveTemperature);
         // Stored switched off: the dark's temperature for a later interpolation.
-        view.Settings().darkTemp =
-            int16_t(-std::lround(std::floor((o.effectiveTemperature + 274) * 64)));
+        settings.darkTemp = int16_t(-std::lround(std::floor((o.effectiveTemperature + 274) * 64)));
     }
     if ((o.flags & kCutBright) && o.phase >= 0 && v.darkRestorePercent < 100) {
         const double P = v.darkRestorePercent;
@@ -101,18 +97,19 @@ void FinishDarkSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOp
     FillPixelList list;
     const int32_t k = sums.CollectUncounted(list, 1);
     if (k <= 0) return;
-    const int32_t j = FillUnderProgress(view, sums, list, o.phase, 10, "Dark Pixel-Interpolation:");
+    const int32_t j =
+        FillUnderProgress(owner, sums, list, o.phase, 10, "Dark Pixel-Interpolation:");
     Append(suffix, ", %d Pixel interpoliert", k);
     if (j > 0) {
         char text[120];
-        win::ShowMessageBox(&view.AsWindow(), FillWarningText(uint32_t(j), text, sizeof text),
+        win::ShowMessageBox(&owner, FillWarningText(uint32_t(j), text, sizeof text),
                             "Hot-Pixel-Interpolation:", win::MB_OK | win::MB_ICONHAND);
         Append(suffix, " - %d unkorrigiert", j);
     }
 }
 
-bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& o,
-                    std::string& suffix) {
+bool FinishFlatSums(win::Window& owner, int32_t listedBadPixels, ImageAccumulator& sums,
+                    const MasterRunOptions& o, std::string& suffix) {
     const MasterOptionValues& v = MasterOptions();
     const int32_t p = o.phase;
     const bool keepMosaic = p >= 0 && !(o.flags & kFlatDebayer);
@@ -122,7 +119,7 @@ bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOp
     if (keepMosaic) {
         suffix += std::string(" ") + kBayerMatrixNames[v.flatMatrix & 3];
     }
-    if (o.badPixels) Append(suffix, " BadPix(%d)", ListedBadPixels(view));
+    if (o.badPixels) Append(suffix, " BadPix(%d)", listedBadPixels);
 
     // Channel means for the proportional limits and the equalisation; L the
     // largest of the selected channels.
@@ -166,12 +163,11 @@ bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOp
         }
         if (list.Count() > 0) {
             const int32_t k =
-                FillUnderProgress(view, sums, list, p, 266, "Flat Pixel-Interpolation:");
+                FillUnderProgress(owner, sums, list, p, 266, "Flat Pixel-Interpolation:");
             if (k > 0) {
                 Append(suffix, " - %d Pixel nicht rekonstruiert!", k);
                 char text[120];
-                win::ShowMessageBox(&view.AsWindow(),
-                                    FillWarningText(uint32_t(k), text, sizeof text),
+                win::ShowMessageBox(&owner, FillWarningText(uint32_t(k), text, sizeof text),
                                     "Flat-Berechnung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             }
         }
@@ -223,13 +219,13 @@ bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOp
         Append(suffix, "Poly(%d", v.flatPolyOrder);
         if (v.flatTileWidth > 0) Append(suffix, ", b=%d", v.flatTileWidth);
         suffix += ")";
-        SimpleProgressDialog progress(&view.AsWindow(), 0, "Polynom anpassen");
+        SimpleProgressDialog progress(&owner, 0, "Polynom anpassen");
         const char* message = sums.FitMasterPolynomials(mask, v.flatPolyOrder, v.flatTileWidth,
                                                         (o.flags & kFlatRadial) != 0, &progress);
         progress.Destroy(1);
         if (message && !*message) return false;
         if (message) {
-            win::ShowMessageBox(&view.AsWindow(), message,
+            win::ShowMessageBox(&owner, message,
                                 "Flat-Berechnung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             suffix += " - FEHLERHAFT";
         }

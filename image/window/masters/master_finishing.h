@@ -8,18 +8,26 @@
 
 #include <string>
 
-class ImageWindow;
 class ImageAccumulator;
+class ImageSettings;
+struct MasterFrame;
 struct MasterRunOptions;
+namespace win {
+class Window;
+}
 
-// Before the frames are added: the dark's cut limits and reference dark.
-void PrepareDarkCut(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& options,
-                    std::string& suffix);
+// Before the frames are added: the dark's cut limits and, from the window's
+// master dark, the reference dark.
+void PrepareDarkCut(const MasterFrame& dark, ImageAccumulator& sums,
+                    const MasterRunOptions& options, std::string& suffix);
 // The channel count of a flat's sums: one for a mosaic or a red-only monochrome flat.
 void PrepareFlatChannels(ImageAccumulator& sums, const MasterRunOptions& options);
-// After the frames: the dark's restored hot pixels and closed gaps.
-void FinishDarkSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& options,
-                    std::string& suffix);
+// After the frames: the dark's restored hot pixels and closed gaps, its effective
+// temperature into the settings. `owner` is the parent of the progress windows
+// and boxes; `listedBadPixels` the entries of the window's bad-pixel data that
+// the description names.
+void FinishDarkSums(win::Window& owner, ImageSettings& settings, int32_t listedBadPixels,
+                    ImageAccumulator& sums, const MasterRunOptions& options, std::string& suffix);
 // After the dark subtraction: the flat's steps; false when the user stopped them.
-bool FinishFlatSums(ImageWindow& view, ImageAccumulator& sums, const MasterRunOptions& options,
-                    std::string& suffix);
+bool FinishFlatSums(win::Window& owner, int32_t listedBadPixels, ImageAccumulator& sums,
+                    const MasterRunOptions& options, std::string& suffix);

@@ -17,6 +17,7 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_raw.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/message_box.h"

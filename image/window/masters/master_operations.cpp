@@ -10,6 +10,7 @@
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/document_master.h"
 #include "image/window/masters/image_corrections.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"

@@ -8,7 +8,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/masters/bad_pixel_commands.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/masters/master_commands.h"
@@ -52,7 +52,7 @@ constexpr double kOptionsNoLimit = 255.99;
 // Whether the dialogs offer to use only the selected entries of the image list:
 // the selected ones (the master entry always counted) are not all, and a single
 // one only when the list has no master entry or the master is selected.
-bool OffersOnlySelected(ImageWindow& view) {
+bool OffersOnlySelected(ImageDocument& view) {
     const ImageList& list = view.List();
     if (!view.IsImageListActive()) return false;
     const ImageListEntry* master = list.MasterEntry();
@@ -65,8 +65,9 @@ bool OffersOnlySelected(ImageWindow& view) {
 
 class MasterOptionsDialog : public AutoInputDialog {
 public:
-    MasterOptionsDialog(ImageWindow& view, int32_t kind, AutoDlgSpec* spec, AutoItem* const* items)
-        : AutoInputDialog(&view.AsWindow(),
+    MasterOptionsDialog(ImageDocument& view, win::Window& owner, int32_t kind, AutoDlgSpec* spec,
+                        AutoItem* const* items)
+        : AutoInputDialog(&owner,
                           HDialogDef{0,
                                      kind == kComputeFlat   ? kFlatOptionsDialog
                                      : kind == kComputeDark ? kDarkOptionsDialog
@@ -215,7 +216,7 @@ private:
         return w && w->IsWindowEnabled();
     }
 
-    ImageWindow& view_;
+    ImageDocument& view_;
     int32_t kind_;
     bool abandoned_ = false;
     uint32_t caps_ = 0;
@@ -223,13 +224,13 @@ private:
 };
 
 // Runs the dialog over the rows; false on Cancel or an abandoned command.
-bool Run(ImageWindow& view, int32_t kind, AutoDlgSpec& spec, std::vector<AutoItem>& rows,
-         uint32_t caps = 0, double* weight = nullptr) {
+bool Run(ImageDocument& view, win::Window& owner, int32_t kind, AutoDlgSpec& spec,
+         std::vector<AutoItem>& rows, uint32_t caps = 0, double* weight = nullptr) {
     std::vector<AutoItem*> items;
     for (AutoItem& row : rows)
         items.push_back(&row);
     items.push_back(nullptr);
-    MasterOptionsDialog dialog(view, kind, &spec, items.data());
+    MasterOptionsDialog dialog(view, owner, kind, &spec, items.data());
     dialog.SetRawCheck(caps, weight);
     dialog.RunModal();
     return spec.result == 1 && !dialog.Abandoned();
@@ -246,8 +247,8 @@ void ResetMasterOptionsForTesting() {
     RememberedRawChoice() = -1;
 }
 
-bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double startWeight,
-                      MasterRunOptions& out) {
+bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations& display,
+                      int32_t kind, bool singleImage, double startWeight, MasterRunOptions& out) {
     RegisterImagecalibResources();
     MasterOptionValues& v = g_values;
     const ImageSettings& settings = view.Settings();
@@ -285,7 +286,7 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
         rows.push_back(IntItem(&v.flatTileWidth, 0, 100000, 18889));
         rows.push_back(DblItem(&v.flatBrightLimit, 0, kLimitMax, 18890));
         uint32_t enabled = 0x3FBFF & ~kFlatOnlySelected;
-        PresetRawOptions(view, caps, kFlatRawBoxes, v.flatFlags, enabled, v.gain, v.offset);
+        PresetRawOptions(settings, caps, kFlatRawBoxes, v.flatFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kFlatOnlySelected;
         if (!badPixelsApply) enabled &= ~kFlatBadPixels;
         if (!mosaic) enabled &= ~kFlatDebayer;
@@ -300,7 +301,7 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
             enabled &= ~kFlatDarkSubtraction;
             v.flatFlags &= ~kFlatDarkSubtraction;
         }
-        v.flatMatrix = int16_t(view.DisplayOps().BayerMatrixIndex(settings.format));
+        v.flatMatrix = int16_t(display.BayerMatrixIndex(settings.format));
         spec.checkId = kFlatFirstBox;
         spec.checkMask = kFlatBoxMask;
         spec.flagWord = v.flatFlags;
@@ -309,17 +310,17 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
         spec.radioCount = 4;
         spec.radioValue = v.flatMatrix;
         spec.radioEnableMask = mosaic ? 0xF : 0;
-        if (!Run(view, kind, spec, rows, caps)) return false;
+        if (!Run(view, owner, kind, spec, rows, caps)) return false;
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
-        TakeRawOptions(view, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+        TakeRawOptions(settings, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
                        bias);
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kFlatBadPixels) != 0;
         out.onlySelected = (out.flags & kFlatOnlySelected) != 0;
         // The selection shows the matrix as seen from the top row.
-        if (mosaic) out.phase = (spec.radioValue ^ view.DisplayOps().BayerMatrixIndex(0)) & 3;
+        if (mosaic) out.phase = (spec.radioValue ^ display.BayerMatrixIndex(0)) & 3;
         out.subtractDark = validDark && (spec.flagWord & enabled & kFlatDarkSubtraction);
         return true;
     }
@@ -338,7 +339,7 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
         v.darkDoubling = settings.tempCoeff / 256.0;
         rows.push_back(DblItem(&v.darkDoubling, 0.1, 255.99609375, 18930));
         uint32_t enabled = 0xFFFF & ~kDarkOnlySelected;
-        PresetRawOptions(view, caps, kDarkRawBoxes, v.darkFlags, enabled, v.gain, v.offset);
+        PresetRawOptions(settings, caps, kDarkRawBoxes, v.darkFlags, enabled, v.gain, v.offset);
         if (offerSelected) enabled |= kDarkOnlySelected;
         if (!badPixelsApply) enabled &= ~kDarkBadPixels;
         // Not related to a dark already subtracted from the raw data.
@@ -347,9 +348,9 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
         spec.checkMask = kDarkBoxMask;
         spec.flagWord = v.darkFlags;
         spec.checkEnableMask = enabled;
-        if (!Run(view, kind, spec, rows, caps, &weight)) return false;
+        if (!Run(view, owner, kind, spec, rows, caps, &weight)) return false;
         v.darkFlags = spec.flagWord;
-        TakeRawOptions(view, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+        TakeRawOptions(settings, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
                        bias);
         view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
@@ -366,7 +367,7 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
     rows.push_back(DblItem(&v.hotSaturation, 0, 256, 18955));
     rows.push_back(IntItem(&v.hotRadius, 1, 50, 18954));
     uint32_t enabled = 0xFFFF & ~(kHotOnlySelected | kHotBadPixels);
-    PresetRawOptions(view, caps, kHotRawBoxes, v.hotFlags, enabled, v.gain, v.offset);
+    PresetRawOptions(settings, caps, kHotRawBoxes, v.hotFlags, enabled, v.gain, v.offset);
     if (offerSelected) enabled |= kHotOnlySelected;
     if (!validDark) enabled &= ~kHotAddIntoDark;
     if (!darkOn) enabled &= ~kHotSubtractDark;
@@ -374,9 +375,10 @@ bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double 
     spec.checkMask = kHotBoxMask;
     spec.flagWord = v.hotFlags;
     spec.checkEnableMask = enabled;
-    if (!Run(view, kind, spec, rows, caps)) return false;
+    if (!Run(view, owner, kind, spec, rows, caps)) return false;
     v.hotFlags = spec.flagWord;
-    TakeRawOptions(view, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out, bias);
+    TakeRawOptions(settings, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
+                   bias);
     const uint32_t effective = spec.flagWord & enabled;
     out.onlySelected = (effective & kHotOnlySelected) != 0;
     out.hotThreshold = int32_t(std::lround(v.hotThreshold * 256));

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class DisplayOperations;
+class ImageDocument;
+namespace win {
+class Window;
+}
 
 // Templates and buttons of the three dialogs.
 enum : int {
@@ -90,10 +94,11 @@ MasterOptionValues& MasterOptions();
 void ResetMasterOptionsForTesting();
 
 // Runs the option dialog of the kind (kComputeDark, kComputeFlat or
-// kComputeHotPixels) for the view's master computation: `singleImage` when the
-// frame is the image on display, `startWeight` the weight of the slot's pixels.
-// False on Cancel (and when a question ends the command).
-bool RunMasterOptions(ImageWindow& view, int32_t kind, bool singleImage, double startWeight,
-                      MasterRunOptions& out);
+// kComputeHotPixels) for the document's master computation, over `owner`, with
+// the Bayer matrix of the window's display: `singleImage` when the frame is the
+// image on display, `startWeight` the weight of the slot's pixels. False on
+// Cancel (and when a question ends the command).
+bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations& display,
+                      int32_t kind, bool singleImage, double startWeight, MasterRunOptions& out);
 
 void RegisterImagecalibResources();

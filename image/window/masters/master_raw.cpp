@@ -1,16 +1,8 @@
 #include "image/window/masters/master_raw.h"
-#include "image/calib/masters/master_frame.h"
 
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
-#include "image/window/masters/master_decode.h"
-#include "image/window/masters/master_files.h"
 #include "image/window/masters/master_options.h"
-#include "image/window/raw_dark.h"
-#include "platform/qt/message_box.h"
-#include "image/window/file_operations.h"
 
 #include <cstdio>
 
@@ -39,9 +31,10 @@ bool Effective(uint32_t flags, uint32_t enabled, int bit) {
 
 } // namespace
 
-uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::string>& files) {
+uint32_t MasterSourceCapabilities(ImageSettings& settings, const DisplayedRawKind& shown,
+                                  const std::vector<std::string>& files) {
     if (!files.empty()) {
-        ImageFileIter header(&view.Settings(), nullptr);
+        ImageFileIter header(&settings, nullptr);
         if (!header.OpenInfo(files.front().c_str(), 0, 1)) return 0;
         const int32_t code = ImageFormatCode(header.format);
         if (code == kImageMlv) return kCapsOfMlv;
@@ -49,17 +42,16 @@ uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::stri
         // Other files only when they hold a sensor's Bayer mosaic, which the
         // reader tells when it reads the frame with the window's settings, and
         // the window shows raw data that a RAW dark could correct.
-        if (!view.IsRawData()) return 0;
-        ImageFileIter frame(&view.Settings(), nullptr);
+        if (!shown.rawData) return 0;
+        ImageFileIter frame(&settings, nullptr);
         if (!frame.Load(files.front().c_str(), 0, true, 1)) return 0;
         return IsRawDataFormat(frame.format) && frame.bayerResult >= 0 ? kCapsOfMosaic : 0;
     }
     uint32_t caps = 0;
-    if (view.IsRawData()) caps |= kCapRawOptions | kCapRawData;
-    if (view.IsCameraRawOrKind21()) caps |= kCapAutoBlack | kCapAutoSaturation;
-    if (view.IsCameraRaw() && !(view.Settings().rawFlags & kRawMonochrome))
-        caps |= kCapWhiteBalance;
-    if (view.IsRawNotCamera()) caps |= kCapBiasField;
+    if (shown.rawData) caps |= kCapRawOptions | kCapRawData;
+    if (shown.cameraRawOrMlv) caps |= kCapAutoBlack | kCapAutoSaturation;
+    if (shown.cameraRaw && !(settings.rawFlags & kRawMonochrome)) caps |= kCapWhiteBalance;
+    if (shown.otherRaw) caps |= kCapBiasField;
     return caps;
 }
 
@@ -67,9 +59,8 @@ int32_t& RememberedRawChoice() {
     return g_rawChoice;
 }
 
-void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
+void PresetRawOptions(const ImageSettings& s, uint32_t caps, RawBoxBits bits, uint32_t& flags,
                       uint32_t& enabled, double& gain, double& offset) {
-    const ImageSettings& s = view.Settings();
     gain = s.rawGain;
     offset = -s.rawOffset;
     SetBit(flags, bits.whiteBalance, !(s.rawFlags & kRawCameraWhiteBalanceOff));
@@ -90,11 +81,10 @@ void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_
     }
 }
 
-void TakeRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+void TakeRawOptions(const ImageSettings& s, uint32_t caps, RawBoxBits bits, uint32_t flags,
                     uint32_t enabled, double gain, double offset, MasterRunOptions& out,
                     int32_t bias) {
     out.capabilities = caps;
-    const ImageSettings& s = view.Settings();
     out.rawFlags = s.rawFlags;
     out.rawGain = s.rawGain;
     out.rawOffset = s.rawOffset;
@@ -176,47 +166,4 @@ void AppendRawDescription(const MasterRunOptions& options, std::string& suffix) 
         s = ", ";
     }
     if (s[0] != ' ') suffix += ")";
-}
-
-bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options) {
-    ImageSettings& s = view.Settings();
-    if (options.rawMaster) {
-        slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
-        if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
-        return true;
-    }
-    slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
-    if (!(options.capabilities & kCapRawOptions)) return true;
-    s.rawFlags &= uint16_t(~kRawDarkIsRaw);
-    // A dark still of the sensor's size while the window reduces its frames
-    // (superpixel or binning) is reduced the same way, after the offer to keep
-    // the undecoded dark in a file.
-    const int32_t q = DecodingToRawQuality(s.decoding);
-    const int32_t b = q <= -2 ? -q : 1;
-    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
-    char caption[96];
-    std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
-    const int answer = win::ShowMessageBox(
-        &view.AsWindow(), "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
-        caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-    if (answer == win::IDCANCEL) {
-        view.EnableMaster(kMasterDark, false);
-        RefreshForMaster(view, kMasterDark);
-        s.rawFlags &= uint16_t(~kRawDarkIsRaw);
-        return false;
-    }
-    if (answer == win::IDYES) SaveMaster(view, kMasterDark);
-    DecodeBayerMaster(view, b == 2 ? 1 : 1000 + b);
-    return true;
-}
-
-void RefreshForMaster(ImageWindow& view, int32_t kind) {
-    const bool reload =
-        kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
-                                    (IsRawDarkActive(view, true) || view.IsRawMarked()));
-    if (reload && view.HasLoadedImage()) {
-        view.FileOps().CmReloadImage();
-        return;
-    }
-    view.Redraw(true);
 }

@@ -1,16 +1,14 @@
 // RAW reading in the master computation: which RAW options its source offers,
-// the RAW boxes of the option dialogs, the readers of the job, the description
-// and the flags of a master computed as a RAW frame, and the refresh of the image
-// when a RAW dark changes.
+// the RAW boxes of the option dialogs, the readers of the job and the
+// description of a master computed as a RAW frame.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-class ImageWindow;
+class ImageSettings;
 class ImageFileIter;
-struct MasterFrame;
 struct MasterRunOptions;
 
 // Capabilities of the source of a master computation.
@@ -23,9 +21,19 @@ enum : uint32_t {
     kCapBiasField = 0x20,    // raw data that is neither camera RAW nor MLV
 };
 
-// The capabilities of the frames: of the first file of a file list, else of the
-// image on display.
-uint32_t MasterSourceCapabilities(ImageWindow& view, const std::vector<std::string>& files);
+// What the image on display is, as its document tells (all false when no image
+// read from a file is on display).
+struct DisplayedRawKind {
+    bool rawData = false;        // raw sensor data
+    bool cameraRawOrMlv = false; // a camera RAW or MLV frame
+    bool cameraRaw = false;      // a camera RAW frame
+    bool otherRaw = false;       // raw data that is neither camera RAW nor MLV
+};
+
+// The capabilities of the frames: of the first file of a file list (read with
+// the settings), else of the image on display.
+uint32_t MasterSourceCapabilities(ImageSettings& settings, const DisplayedRawKind& shown,
+                                  const std::vector<std::string>& files);
 
 // The RAW master box's last state for the program run: -1 never chosen, 0, 1.
 int32_t& RememberedRawChoice();
@@ -39,21 +47,14 @@ struct RawBoxBits {
 // enabled by the capabilities, the RAW master box from the remembered choice
 // (checked with auto-black available: the other boxes unchecked, gain 1 and
 // offset 0); the gain and offset edits start from the settings.
-void PresetRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t& flags,
-                      uint32_t& enabled, double& gain, double& offset);
+void PresetRawOptions(const ImageSettings& settings, uint32_t caps, RawBoxBits bits,
+                      uint32_t& flags, uint32_t& enabled, double& gain, double& offset);
 // After OK: the RAW reading the job hands to its readers.
 // For sources with the bias field the black level `bias` is taken instead of the offset.
-void TakeRawOptions(ImageWindow& view, uint32_t caps, RawBoxBits bits, uint32_t flags,
+void TakeRawOptions(const ImageSettings& settings, uint32_t caps, RawBoxBits bits, uint32_t flags,
                     uint32_t enabled, double gain, double offset, MasterRunOptions& out,
                     int32_t bias = 0);
 // The job's reader with the dialog's RAW reading; a RAW master is read undecoded.
 void ApplyRawOptionsToReader(const MasterRunOptions& options, ImageFileIter& reader);
 // " RAW (auto-black&saturation, white, gain=…, offset=…)" for a master computed as RAW.
 void AppendRawDescription(const MasterRunOptions& options, std::string& suffix);
-// The flags of a new dark-slot master and the settings' "Dark ist RAW"; a dark
-// of the sensor's size under a reducing decoding is decoded after a question.
-// False when that question was cancelled: the dark is then not used.
-bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options);
-// After a change of a master: the image is read again when a RAW dark is in use
-// or the image was read with one (the reader subtracts it), else redrawn.
-void RefreshForMaster(ImageWindow& view, int32_t kind);

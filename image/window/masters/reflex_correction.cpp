@@ -16,6 +16,7 @@
 #include "image/window/masters/image_corrections.h"
 #include "image/window/section_operations.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/master_raw.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"

@@ -21,7 +21,7 @@ public:
     // anti-blooming correction.
     void CmMasterCommand(win::UINT id);
     // Greys and checks the room's commands by the masters present
-    // (master_enablers.cpp).
+    // (EnableMasterCommand, master_enablers.h).
     void CeMasterCommand(win::CommandEnabler& ce);
     // The room's other commands, each range to the handler of its kind: the
     // masters' files, loading and removing them, decoding the dark, the
