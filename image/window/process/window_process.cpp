@@ -2,6 +2,7 @@
 #include "image/window/process/window_process.h"
 
 #include "image/calib/masters/master_frame.h"
+#include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/window_part.h"
@@ -16,18 +17,38 @@
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"
 #include "image/window/display_operations.h"
+#include "image/window/file_operations.h"
+#include "image/window/master_operations.h"
 #include "platform/qt/response_table.h"
+
+namespace {
+
+CropParts CropPartsOf(ImageWindow& view) {
+    return CropParts{view, view.AsWindow(), view.SectionOps(), view.MasterOps(), view.FileOps()};
+}
+
+} // namespace
+
+bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
+    return ChangeCrop(CropPartsOf(view), crop);
+}
+
+bool ConfirmCropOfImage(ImageWindow& view) {
+    return ConfirmCropOfImage(CropPartsOf(view));
+}
 
 void WindowProcess::CmColourCombine(win::UINT id) {
     CombineColoursFromClipboard(view_, int32_t(id));
 }
 
 void WindowProcess::CmDescription(win::UINT id) {
-    DescriptionCommand(view_, int32_t(id));
+    if (!DescriptionCommand(view_.Description(), view_.FileOps(), view_.Frame(), int32_t(id))) return;
+    view_.MarkModified();
+    view_.UpdateTitle();
 }
 
 void WindowProcess::CmCrop(win::UINT id) {
-    CropCommand(view_, int32_t(id));
+    CropCommand(CropPartsOf(view_), int32_t(id));
 }
 
 void WindowProcess::CmPixelWeights(win::UINT id) {
