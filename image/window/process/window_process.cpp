@@ -2,6 +2,8 @@
 #include "image/window/process/window_process.h"
 
 #include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
@@ -16,6 +18,8 @@
 #include "image/window/process/pixel_weights.h"
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"
+#include "image/window/process/result_placement.h"
+#include "core/arrays/arry.h"
 #include "image/window/display_operations.h"
 #include "image/window/file_operations.h"
 #include "image/window/master_operations.h"
@@ -56,7 +60,18 @@ void WindowProcess::CmPixelWeights(win::UINT id) {
 }
 
 void WindowProcess::CmDebayer(win::UINT id) {
-    ImageDebayerCommand(view_, int32_t(id));
+    DebayerResult result;
+    const DebayerParts parts{view_, view_.AsWindow(), view_.SectionOps(), view_.FileOps()};
+    if (!ImageDebayerCommand(parts, int32_t(id), result)) return;
+    // The settings stay with the colour image (they still apply to it); the
+    // sections follow the decoded section's origin.
+    ImageWindow* target =
+        PlaceResult(view_, result.image, result.described, result.newWindow, true, true);
+    if (!target) return;
+    target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
+    if (result.factor != 1) target->SectionOps().ScaleSections(1.0 / result.factor);
+    target->MarkModified();
+    target->Redraw(true);
 }
 
 void WindowProcess::CmTransform(win::UINT id) {
@@ -72,7 +87,14 @@ void WindowProcess::CmRawSize(win::UINT id) {
 }
 
 void WindowProcess::CmBayerArtefacts(win::UINT) {
-    ::CmBayerArtefacts(view_);
+    view_.DisplayOps().UpdateDisplay();
+    const Dib* shown = view_.DisplayOps().GetDib();
+    if (!shown) return;
+    Arry image;
+    bool newWindow = false;
+    if (::CmBayerArtefacts(view_, view_.Display(), view_.SectionOps(), view_.AsWindow(), *shown,
+                           image, newWindow))
+        TakeResultImage(view_, image, newWindow, ", Bayer-Artefaktkorrektur");
 }
 
 // An id the handler does not know stays enabled, as any command without an
