@@ -86,7 +86,8 @@ private:
 } // namespace
 
 LiveCapture& BitmapFrame::Capture() {
-    if (!capture_) capture_ = std::make_unique<LiveCapture>(std::make_unique<ViewCaptureTarget>(*view_));
+    if (!capture_)
+        capture_ = std::make_unique<LiveCapture>(std::make_unique<ViewCaptureTarget>(*view_));
     return *capture_;
 }
 

@@ -96,8 +96,7 @@ bool LevelSliders::Scrolled(const MasterFrame& dark) {
         display = true;
     }
     // The scaling shows only on a dark in use.
-    if (scale_->SyncValue() && (s_.procFlags & kProcDarkSubtraction) &&
-        !dark.IsEmpty())
+    if (scale_->SyncValue() && (s_.procFlags & kProcDarkSubtraction) && !dark.IsEmpty())
         display = true;
     return display;
 }

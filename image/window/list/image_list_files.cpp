@@ -164,8 +164,7 @@ int32_t RenameListFiles(const ListFileParts& parts) {
         extension = (spec.flags & kInputOptionChecked) != 0;
         m = RenameMemory{search.Text(), replacement.Text(), extension};
         if (!*search.Text()) {
-            ErrorBoxTitled(&parts.owner, "Mindestens ein Zeichen muss ersetzt werden!",
-                           kCaption);
+            ErrorBoxTitled(&parts.owner, "Mindestens ein Zeichen muss ersetzt werden!", kCaption);
             continue;
         }
         const std::string r = replacement.Text();
@@ -211,8 +210,9 @@ int32_t RenameListFiles(const ListFileParts& parts) {
             name.substr(0, start) + m.replacement + name.substr(start + length);
         if (check == win::IDYES && !ImageFileExists(renamed.c_str())) {
             if (neverMissing) continue;
-            const int choice = Choose(parts.owner, kCaption, "Die Datei " + renamed + "\nexistiert nicht!",
-                                      "&Name nicht ändern", "Nie &ändern", "&Ignorieren");
+            const int choice =
+                Choose(parts.owner, kCaption, "Die Datei " + renamed + "\nexistiert nicht!",
+                       "&Name nicht ändern", "Nie &ändern", "&Ignorieren");
             if (choice == 0) break;
             if (choice == 2) neverMissing = true;
             if (choice != 3) continue;

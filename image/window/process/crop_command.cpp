@@ -61,8 +61,7 @@ bool ChangeCrop(const CropParts& p, const int32_t crop[4]) {
     // Masters cut to the old crop get their full frames back.
     if (int32_t w = 0, h = 0; p.doc.ImageSize(w, h)) {
         const int32_t margins[4] = {old.left, old.right, old.top, old.bottom};
-        p.masters.UncropMasters(false, margins, w + old.left + old.right,
-                                       h + old.top + old.bottom);
+        p.masters.UncropMasters(false, margins, w + old.left + old.right, h + old.top + old.bottom);
     }
     bool anySection = false;
     for (int32_t i = 0; i < 3; ++i) {

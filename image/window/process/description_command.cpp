@@ -21,7 +21,8 @@ bool EditDescription(NewStr& description, FileOperations& files, win::Window* fr
     if (empty) files.BuildDefaultDescription(start);
     NewStr text;
     text.Assign(start.c_str());
-    const std::string caption = "Beschreibung von " + (frame ? frame->GetWindowText() : std::string());
+    const std::string caption =
+        "Beschreibung von " + (frame ? frame->GetWindowText() : std::string());
     CmntDialog dialog(frame, &text, caption.c_str(), kDescriptionHelp);
     if (dialog.RunModal() != win::IDOK) return false;
     const std::string edited = text.Text() ? text.Text() : "";
@@ -32,7 +33,8 @@ bool EditDescription(NewStr& description, FileOperations& files, win::Window* fr
 
 } // namespace
 
-bool DescriptionCommand(NewStr& description, FileOperations& files, win::Window* frame, int32_t id) {
+bool DescriptionCommand(NewStr& description, FileOperations& files, win::Window* frame,
+                        int32_t id) {
     if (id != CM_BV_EDITDESCRIPTION) return false;
     return EditDescription(description, files, frame);
 }

@@ -9,7 +9,7 @@ class NewStr;
 namespace win {
 class Window;
 struct CommandEnabler;
-}
+} // namespace win
 
 enum : int { CM_BV_EDITDESCRIPTION = 18244 };
 

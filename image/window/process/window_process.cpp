@@ -46,7 +46,8 @@ void WindowProcess::CmColourCombine(win::UINT id) {
 }
 
 void WindowProcess::CmDescription(win::UINT id) {
-    if (!DescriptionCommand(view_.Description(), view_.FileOps(), view_.Frame(), int32_t(id))) return;
+    if (!DescriptionCommand(view_.Description(), view_.FileOps(), view_.Frame(), int32_t(id)))
+        return;
     view_.MarkModified();
     view_.UpdateTitle();
 }

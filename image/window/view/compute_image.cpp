@@ -285,9 +285,8 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
         Arry given;
         int32_t rows = 0;
         const bool givenSource = (flags & kCiGivenSource) && array && array->NumDims() >= 1;
-        const ImageRect* section = (flags & kCiWholeImage)
-                                       ? nullptr
-                                       : (rect ? rect : sections.GetActiveSection());
+        const ImageRect* section =
+            (flags & kCiWholeImage) ? nullptr : (rect ? rect : sections.GetActiveSection());
         if (givenSource) {
             given.Copy(*array, 4);
             if (section)
@@ -344,9 +343,8 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
         if (rect && !output) job.output.Crop(rect->ToArrRect());
 
         // 5. Gradation.
-        job.gradation = display.Gradation().Update(&settings)
-                            ? display.Gradation().Table()
-                            : nullptr;
+        job.gradation =
+            display.Gradation().Update(&settings) ? display.Gradation().Table() : nullptr;
         // 6. Channels.
         if (flags & kCiAllChannels) job.flags |= kRenderAllChannels;
         if (flags & kCiUndecoded) job.flags |= kRenderUndecodedChannels;
