@@ -46,8 +46,9 @@ enum : int {
 bool DecodeBayerImage(const DebayerParts& parts, Arry& target, int32_t type, int32_t k, int32_t b,
                       bool useSection);
 // The command: type -1 asks a reduction factor and the hot-pixel rejection,
-// the others whether the result goes into a new window. True with the result
-// to place (PlaceDecodedImage); false when cancelled or failed (shown).
+// the others whether the result goes into a new window. True with the result,
+// which the processing part places (WindowProcess::CmDebayer); false when
+// cancelled or failed (shown).
 bool CmDecodeBayer(const DebayerParts& parts, int32_t type, DebayerResult& result);
 // The description of a decoding step: type, reduction a, brightest values dropped
 // b, the format word's matrix as seen from the top of an image of `height` rows.
