@@ -76,7 +76,15 @@ void WindowProcess::CmDebayer(win::UINT id) {
 }
 
 void WindowProcess::CmTransform(win::UINT id) {
-    ImageTransformCommand(view_, int32_t(id));
+    TransformResult result;
+    const TransformParts parts{view_, view_.Display(), view_.AsWindow(), view_.SectionOps(),
+                               view_.FileOps()};
+    if (!ImageTransformCommand(parts, int32_t(id), result)) return;
+    try {
+        PlaceTransformResult(view_, result);
+    } catch (...) {
+        view_.ShowImageError(nullptr);
+    }
 }
 
 void WindowProcess::CmProcessing(win::UINT id) {

@@ -403,6 +403,10 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
     return false;
 }
 
+ScopedViewImage::ScopedViewImage(ImageDocument& doc, WindowDisplay& display,
+                                 const SectionOperations& sections)
+    : doc_(doc), display_(display), sections_(sections) {}
+
 ScopedViewImage::~ScopedViewImage() {
     if (computed_) display_.SetDib(std::move(previous_));
 }

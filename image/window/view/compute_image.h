@@ -65,8 +65,7 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads);
 
 class ScopedViewImage {
 public:
-    ScopedViewImage(ImageDocument& doc, WindowDisplay& display, const SectionOperations& sections)
-        : doc_(doc), display_(display), sections_(sections) {}
+    ScopedViewImage(ImageDocument& doc, WindowDisplay& display, const SectionOperations& sections);
     // On the parts of a window (image_display.cpp).
     explicit ScopedViewImage(ImageWindow& view);
     ~ScopedViewImage();
