@@ -66,8 +66,28 @@ BitmapFrame::~BitmapFrame() {
     if (view_) view_->SetFrame(nullptr);
 }
 
+namespace {
+
+// The capture shows its frames in the view.
+class ViewCaptureTarget final : public CaptureTarget {
+public:
+    explicit ViewCaptureTarget(ImageWindow& view) : view_(view) {}
+    win::Window* DialogOwner() override { return ::DialogOwner(view_); }
+    void UpdateTitle() override { view_.UpdateTitle(); }
+    void TakeLocalImage(Arry& image) override { view_.TakeLocalImage(image); }
+    NewStr& Description() override { return view_.Description(); }
+    void Repaint() override { view_.Invalidate(false); }
+    void ShowImageError() override { view_.ShowImageError(nullptr); }
+
+private:
+    ImageWindow& view_;
+};
+
+} // namespace
+
 LiveCapture& BitmapFrame::Capture() {
-    if (!capture_) capture_ = std::make_unique<LiveCapture>(*view_);
+    if (!capture_)
+        capture_ = std::make_unique<LiveCapture>(std::make_unique<ViewCaptureTarget>(*view_));
     return *capture_;
 }
 

@@ -399,7 +399,7 @@ protected:
         Rebuild();
     }
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
-        if (msg == win::WM_HSCROLL && levels_.Scrolled(view_)) Preview();
+        if (msg == win::WM_HSCROLL && levels_.Scrolled(*view_.Master(kMasterDark))) Preview();
         if (msg == win::WM_HSCROLL && !fillingParameter_ && parameterSlider_->SyncValue()) {
             // The gradation parameter from its slider, shown in its field.
             work_.gradParam = parameterValue_;
@@ -432,7 +432,7 @@ private:
             work_.gradType != kGradLinear && !IsCurveGradationType(work_.gradType);
         if (win::Window* edit = GetDlgItem(kParameterEdit)) edit->EnableWindow(parameter);
         FillParameterSlider(parameter);
-        FillFormatControls(*this, view_, work_);
+        FillFormatControls(*this, view_, view_.DisplayOps(), work_);
         FillCalibControls(*this, view_, work_);
         levels_.Fill();
     }
@@ -593,7 +593,7 @@ private:
     }
     void CmFormatControl(win::UINT id) {
         const bool darkBefore = (work_.procFlags & kProcDarkSubtraction) != 0;
-        const int mode = FormatControlCommand(*this, view_, work_, int(id));
+        const int mode = FormatControlCommand(*this, view_, view_.DisplayOps(), work_, int(id));
         if (mode == kPreviewNothing) return;
         // The dark switched on or off while the reader subtracts it (or did) from
         // the raw data: the image is read again.
@@ -624,7 +624,7 @@ private:
         if ((code & 3) != 3) return; // no mosaic from the reader
         work_.format = uint16_t((work_.format & ~kFormatMatrixMask) |
                                 (((code >> 2) & 3) << kFormatMatrixShift));
-        FillFormatControls(*this, view_, work_);
+        FillFormatControls(*this, view_, view_.DisplayOps(), work_);
     }
     void CmGradation() {
         auto* combo = DlgItem<win::ComboBox>(kGradationCombo);

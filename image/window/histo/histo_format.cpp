@@ -4,7 +4,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 
 #include "image/calib/settings/image_settings.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/histo/histo_calib.h"
 #include "platform/qt/dialog.h"
@@ -113,32 +113,32 @@ void Show(win::Dialog& d, int id, bool on) {
 }
 
 // Sensor data the reader decodes itself with the decoding chosen in the dialog.
-bool ReaderDecodes(ImageWindow& view, const ImageSettings& s) {
+bool ReaderDecodes(ImageDocument& view, const ImageSettings& s) {
     return view.IsRawData() && !(s.rawFlags & kRawMonochrome) && view.ReaderDebayers() &&
            (s.decoding & 0x7F) != 0;
 }
 
 // Sensor data shown without colours of their own (the monochrome switch or a
 // monochrome sensor).
-bool MonochromeRaw(ImageWindow& view, const ImageSettings& s) {
+bool MonochromeRaw(ImageDocument& view, const ImageSettings& s) {
     return view.IsRawData() && ((s.rawFlags & kRawMonochrome) || (view.LoadedFormatWord() & 0x400));
 }
 
 // The data format in effect: that of the settings, or the one the reader gave
 // the loaded image (a sensor mosaic the display decodes is Bayer data).
-uint32_t ShownFormat(ImageWindow& view) {
+uint32_t ShownFormat(ImageDocument& view) {
     return view.FormatWord();
 }
 
 // The 16-bit format is fixed while the window may not change it.
-bool FormatFixed(ImageWindow& view) {
+bool FormatFixed(ImageDocument& view) {
     return (ShownFormat(view) & kFormatDataMask) == 1 && !view.CanChangeFormatCode();
 }
 
 // The data format entries a person may choose (bit i for entry i). While the
 // 16-bit format is fixed only its RGB and Bayer entries are left (the RGB one
 // alone for monochrome sensor data); decoded sensor data are RGB.
-int32_t DataFormatMask(ImageWindow& view, const ImageSettings& s) {
+int32_t DataFormatMask(ImageDocument& view, const ImageSettings& s) {
     int32_t mask = !FormatFixed(view) ? 0x1F : MonochromeRaw(view, s) ? 0x02 : 0x12;
     if (view.IsRawData() && (s.decoding & 0x7F) != 0) mask &= 0x07;
     return mask;
@@ -146,7 +146,7 @@ int32_t DataFormatMask(ImageWindow& view, const ImageSettings& s) {
 
 // The data format group: the entries' names, which of them may be chosen and
 // the one in effect.
-void ShowDataFormat(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void ShowDataFormat(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
     const bool fixed = FormatFixed(view);
     const bool mono = MonochromeRaw(view, s);
     const int32_t mask = DataFormatMask(view, s);
@@ -174,7 +174,7 @@ void ShowDataFormat(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
         d.CheckDlgButton(kDataFormatFirst + i, i == format ? 1 : 0);
 }
 
-void UpdateFormatEnables(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void UpdateFormatEnables(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
     // The corrections need their masters.
     EnableFormatItem(d, kDarkBox, !view.Master(kMasterDark)->IsEmpty());
     EnableFormatItem(d, kFlatBox, !view.Master(kMasterFlat)->IsEmpty());
@@ -199,11 +199,12 @@ void UpdateFormatEnables(win::Dialog& d, ImageWindow& view, const ImageSettings&
 
 } // namespace
 
-void FillFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void FillFormatControls(win::Dialog& d, ImageDocument& view, const DisplayOperations& display,
+                        const ImageSettings& s) {
     for (const BitBox& b : kBitBoxes)
         d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
     ShowDataFormat(d, view, s);
-    const int matrix = view.DisplayOps().BayerMatrixIndex(s.format);
+    const int matrix = display.BayerMatrixIndex(s.format);
     for (int i = 0; i < 4; ++i)
         d.CheckDlgButton(kMatrixFirst + i, i == matrix ? 1 : 0);
     char text[32];
@@ -214,7 +215,8 @@ void FillFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& 
     UpdateFormatEnables(d, view, s);
 }
 
-int FormatControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int id) {
+int FormatControlCommand(win::Dialog& d, ImageDocument& view, const DisplayOperations& display,
+                         ImageSettings& s, int id) {
     const uint16_t hist = s.histFlags, proc = s.procFlags, format = s.format;
     int reread = kPreviewDisplay;
     if (id >= kDataFormatFirst && id <= kDataFormatLast) {
@@ -226,7 +228,7 @@ int FormatControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, in
     } else if (id >= kMatrixFirst && id <= kMatrixLast) {
         // The matrix seen from the top row, stored for the image's row order.
         const int k = id - kMatrixFirst;
-        const int code = view.DisplayOps().BayerPhaseForHeight(k) & 3;
+        const int code = display.BayerPhaseForHeight(k) & 3;
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | (code << kFormatMatrixShift));
         for (int i = 0; i < 4; ++i)
             d.CheckDlgButton(kMatrixFirst + i, i == k ? 1 : 0);
@@ -248,7 +250,7 @@ int FormatControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, in
     return changed ? reread : kPreviewNothing;
 }
 
-void ShowFormatControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void ShowFormatControls(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
     ShowDataFormat(d, view, s);
     UpdateFormatEnables(d, view, s);
 }

@@ -11,7 +11,8 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class DisplayOperations;
+class ImageDocument;
 class ImageSettings;
 namespace win {
 class Dialog;
@@ -29,14 +30,17 @@ inline constexpr int kChannelBoxesLast = 18573;  // balance, dark subtraction, f
 inline constexpr int kMaskGivenBox = 18576;      // "Maske vorg&eben"
 
 // The controls from the settings, with their enable states.
-void FillFormatControls(win::Dialog& dialog, ImageWindow& view, const ImageSettings& s);
+// The Bayer matrix shows as `display` places it on the image.
+void FillFormatControls(win::Dialog& dialog, ImageDocument& doc, const DisplayOperations& display,
+                        const ImageSettings& s);
 // A click on one of the controls into the settings; what the preview needs
 // (kPreviewNothing when nothing changed, kPreviewReread where the reader takes
 // the change).
-int FormatControlCommand(win::Dialog& dialog, ImageWindow& view, ImageSettings& s, int id);
+int FormatControlCommand(win::Dialog& dialog, ImageDocument& doc, const DisplayOperations& display,
+                         ImageSettings& s, int id);
 // The data format group and the enable states again (after the image was read
 // anew or its decoding changed).
-void ShowFormatControls(win::Dialog& dialog, ImageWindow& view, const ImageSettings& s);
+void ShowFormatControls(win::Dialog& dialog, ImageDocument& doc, const ImageSettings& s);
 // Whether the keyboard focus is in one of the number edits.
 bool FocusInFormatEdit(win::Dialog& dialog);
 // The number edits into the settings; false (the message shown, the focus in the

@@ -3,12 +3,10 @@
 #include "image/window/histo/histo_levels.h"
 
 #include "image/calib/settings/image_settings.h"
-#include "image/window/document/image_document.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/dialog.h"
 #include "uikit/controls/hedit.h"
 #include "uikit/controls/slider.h"
-#include "image/window/window_part.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,7 +83,7 @@ void LevelSliders::Store() {
     s_.offset = ClampInt16(Whole(backgrounds_[2]));
 }
 
-bool LevelSliders::Scrolled(ImageDocument& view) {
+bool LevelSliders::Scrolled(const MasterFrame& dark) {
     if (filling_) return false;
     bool display = false;
     for (int i = 0; i < 3; ++i) {
@@ -98,8 +96,7 @@ bool LevelSliders::Scrolled(ImageDocument& view) {
         display = true;
     }
     // The scaling shows only on a dark in use.
-    if (scale_->SyncValue() && (s_.procFlags & kProcDarkSubtraction) &&
-        !view.Master(kMasterDark)->IsEmpty())
+    if (scale_->SyncValue() && (s_.procFlags & kProcDarkSubtraction) && !dark.IsEmpty())
         display = true;
     return display;
 }

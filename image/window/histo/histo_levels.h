@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-class ImageDocument;
 class ImageSettings;
+struct MasterFrame;
 class dHSlider;
 namespace win {
 class Dialog;
@@ -23,8 +23,9 @@ public:
     // The sliders and fields from the settings.
     void Fill();
     // After a slider moved or a field took its value: the values into the
-    // settings; true when the display must be computed again.
-    bool Scrolled(ImageDocument& view);
+    // settings; true when the display must be computed again (the dark's
+    // scaling only while `dark`, the document's master dark, is in use).
+    bool Scrolled(const MasterFrame& dark);
     // Whether the keyboard focus is in one of the number fields; it then goes to
     // the field's slider, which makes the field take its value.
     bool TakeFocusedField();

@@ -7,14 +7,12 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/files/image_file_open.h"
 #include "platform/qt/message_box.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/radio_group.h"
 #include "uikit/grid/dbl_grid.h"
-#include "image/window/list/window_list.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,10 +64,11 @@ VQ_DEFINE_RESPONSE_TABLE(ImageDescDialog, HDialog,
                          win::OnCommand<&ImageDescDialog::Next>(kNext),
                          win::OnNotify<&ImageDescDialog::Browse>(kFile, kBrowseCode))
 
-ImageDescDialog::ImageDescDialog(ImageWindow& view, int32_t slot)
-    : HDialog(&view.AsWindow(),
+ImageDescDialog::ImageDescDialog(win::Window& parent, ImageList& list, FileDialogData& files,
+                                 int32_t slot, Applied applied)
+    : HDialog(&parent,
               (RegisterImagewinResources(), HDialogDef{0, kImageDescDialog, nullptr, nullptr})),
-      view_(view), slot_(slot) {
+      list_(list), files_(files), applied_(std::move(applied)), slot_(slot) {
     file_ = new FileComboBox(this, kFile, kBrowseCode);
     grid_ = new DblGrid(this, kGrid, values_, 2, 8, false, nullptr, nullptr);
     types_ = new RadioGroup(this, kTypes, 5, 1);
@@ -86,8 +85,7 @@ void ImageDescDialog::SetupWindow() {
 }
 
 ImageList* ImageDescDialog::ListFor(int32_t slot) const {
-    ImageList& list = view_.List();
-    return slot >= 0 && uint32_t(slot) < list.Count() ? &list : nullptr;
+    return slot >= 0 && uint32_t(slot) < list_.Count() ? &list_ : nullptr;
 }
 
 ImageList* ImageDescDialog::ShowEntry(int32_t slot) {
@@ -163,13 +161,7 @@ bool ImageDescDialog::ApplyEntry(bool ask) {
     }
     changed.trans.order = type;
     changed.GeometryFromTrans();
-    view_.MarkModified();
-    // A new file is shown at once; changed coefficients only repaint.
-    if (newFile)
-        view_.ListCommands().ShowListEntry(slot_, WindowListCommands::kShowBySlot |
-                                                      WindowListCommands::kShowAgainEdited);
-    else
-        view_.Invalidate();
+    if (applied_) applied_(slot_, newFile);
     return true;
 }
 
@@ -190,7 +182,7 @@ void ImageDescDialog::Next() {
 }
 
 void ImageDescDialog::Browse() {
-    FileDialogData& files = view_.ImageFiles();
+    FileDialogData& files = files_;
     files.SetFilter(kImageFileFilter);
     files.SetParent(this);
     const std::string proposed = file_->GetWindowText();

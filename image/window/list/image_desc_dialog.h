@@ -5,10 +5,11 @@
 #include "uikit/dialogs/hdialog.h"
 
 #include <cstdint>
+#include <functional>
 
-class ImageWindow;
 class DblGrid;
 class FileComboBox;
+class FileDialogData;
 class ImageList;
 class RadioGroup;
 
@@ -16,7 +17,14 @@ inline constexpr int kImageDescDialog = 19370;
 
 class ImageDescDialog : public HDialog {
 public:
-    ImageDescDialog(ImageWindow& view, int32_t slot);
+    // Told after an entry was changed: its slot, and whether it names a new
+    // file (which is to be shown) or only its alignment changed (a repaint).
+    using Applied = std::function<void(int32_t slot, bool newFile)>;
+
+    // Over `parent`, on the entries of `list`; `files` is the dialog data of
+    // the image files the browse button opens.
+    ImageDescDialog(win::Window& parent, ImageList& list, FileDialogData& files, int32_t slot,
+                    Applied applied);
     ~ImageDescDialog() override;
 
     int32_t Slot() const { return slot_; }
@@ -40,7 +48,9 @@ private:
     // The window's list when the slot lies in it.
     ImageList* ListFor(int32_t slot) const;
 
-    ImageWindow& view_;
+    ImageList& list_;
+    FileDialogData& files_;
+    Applied applied_;
     int32_t slot_;
     int16_t type_ = 0;
     double values_[16] = {}; // row i: cx[i], cy[i]

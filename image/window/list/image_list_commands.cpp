@@ -35,6 +35,17 @@
 
 namespace {
 
+ListFileParts ListFiles(ImageWindow& view) {
+    return ListFileParts{view.AsWindow(), view.List(), view.ImageFiles()};
+}
+
+// A new directory for the list's files, the window redrawn when entries changed.
+void ChangeListPath(ImageWindow& view, int32_t position) {
+    if (ChangeImagePath(ListFiles(view), position) <= 0) return;
+    view.MarkModified();
+    view.Invalidate();
+}
+
 // What the commands remember until the program ends.
 struct ListCommandMemory {
     double removeLimit = 0.0;
@@ -388,7 +399,7 @@ private:
             return 1;
         case kChangePath: {
             const int32_t line = box ? box->GetSelIndex() : -1;
-            ChangeImagePath(view_, line >= 0 ? MapIndex(line) : -1, true);
+            ChangeListPath(view_, line >= 0 ? MapIndex(line) : -1);
             return 2;
         }
         default:
@@ -401,7 +412,19 @@ private:
     intptr_t EditEntry(int32_t line) {
         const int32_t slot = view_.List().FindByNumber(MapIndex(line));
         if (slot < 0) return 0;
-        ImageDescDialog dialog(view_, slot);
+        ImageWindow& view = view_;
+        ImageDescDialog dialog(view.AsWindow(), view.List(), view.ImageFiles(), slot,
+                               [&view](int32_t edited, bool newFile) {
+                                   view.MarkModified();
+                                   // A new file is shown at once; changed
+                                   // coefficients only repaint.
+                                   if (newFile)
+                                       view.ListCommands().ShowListEntry(
+                                           edited, WindowListCommands::kShowBySlot |
+                                                       WindowListCommands::kShowAgainEdited);
+                                   else
+                                       view.Invalidate();
+                               });
         dialog.RunModal();
         return 2;
     }
@@ -540,16 +563,16 @@ void WindowListCommands::CmListCommand(win::UINT id) {
         RemoveRange(view_);
         return;
     case CM_BV_CHANGEPATH:
-        ChangeImagePath(view_, -1, true);
+        ChangeListPath(view_, -1);
         return;
     case CM_BV_RENAMEFILES:
-        RenameListFiles(view_);
+        if (RenameListFiles(ListFiles(view_)) > 0) view_.MarkModified();
         return;
     case CM_BV_COPYMARKED:
     case CM_BV_MOVEMARKED:
     case CM_BV_COPYUNMARKED:
     case CM_BV_MOVEUNMARKED:
-        MoveImageFiles(view_, int32_t(id - CM_BV_COPYMARKED));
+        if (MoveImageFiles(ListFiles(view_), int32_t(id - CM_BV_COPYMARKED))) view_.MarkModified();
         return;
     case CM_BV_REMOVEDEVIATION:
         RemoveByDeviation(view_);

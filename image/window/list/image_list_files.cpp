@@ -4,7 +4,6 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/files/image_file_open.h"
 #include "core/strings/new_str.h"
@@ -49,10 +48,10 @@ bool IsForbiddenInName(unsigned char c) {
 }
 
 // A choice among up to three buttons; 0 when the dialog is closed.
-int Choose(ImageWindow& view, const char* caption, const std::string& text, const char* first,
+int Choose(win::Window& owner, const char* caption, const std::string& text, const char* first,
            const char* second, const char* third) {
     ButtonDlgSpec spec{caption, text.c_str(), {first, second, third}, nullptr, 0, 0, 0};
-    ButtonDialog dialog(&view.AsWindow(), &spec);
+    ButtonDialog dialog(&owner, &spec);
     dialog.RunModal();
     return spec.result;
 }
@@ -72,9 +71,9 @@ bool TransferFile(const std::string& from, const std::string& to, bool move) {
 
 } // namespace
 
-int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
+int32_t ChangeDirectories(const ListFileParts& parts, const std::string& oldPath,
                           const std::string& newPath) {
-    ImageList& list = view.List();
+    ImageList& list = parts.list;
     const std::string oldDir = DirectoryOf(oldPath), newDir = DirectoryOf(newPath);
     int others = 0;  // 0 not asked, 1 change them too, 2 leave them
     int missing = 0; // 0 not asked, 1 change without checking, 2 skip missing files
@@ -85,7 +84,7 @@ int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
         if (!inOld) {
             if (others == 0)
                 others =
-                    win::ShowMessageBox(&view.AsWindow(),
+                    win::ShowMessageBox(&parts.owner,
                                         "Die Bilderliste enthält auch Dateien aus anderen "
                                         "Verzeichnissen.\nSollen auch abweichende Dateipfade "
                                         "ersetzt werden?",
@@ -101,7 +100,7 @@ int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
         if (missing != 1 && !ImageFileExists((newDir + rest).c_str())) {
             if (missing == 0) {
                 const int answer = win::ShowMessageBox(
-                    &view.AsWindow(),
+                    &parts.owner,
                     "Mindestens eines der Bilder ist im neuen Verzeichnisse nicht "
                     "vorhanden!\n\nSoll "
                     "auch für am Zielort fehlende Dateien der Pfad ersetzt werden?",
@@ -118,8 +117,8 @@ int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
     return changed;
 }
 
-int32_t ChangeImagePath(ImageWindow& view, int32_t position, bool display) {
-    ImageList& list = view.List();
+int32_t ChangeImagePath(const ListFileParts& parts, int32_t position) {
+    ImageList& list = parts.list;
     int32_t slot = -1;
     if (position >= 0)
         slot = list.FindByNumber(position);
@@ -127,9 +126,9 @@ int32_t ChangeImagePath(ImageWindow& view, int32_t position, bool display) {
         slot = list.master;
     if (slot < 0) return 0;
     const std::string old = list.Name(uint32_t(slot));
-    FileDialogData& files = view.ImageFiles();
+    FileDialogData& files = parts.files;
     files.SetFilter(kImageFileFilter);
-    files.SetParent(&view.AsWindow());
+    files.SetParent(&parts.owner);
     files.SetName(old.c_str(), 0);
     const bool single = list.Count() == 1;
     if (!files.RunOpenDialog(single ? "Neues Verzeichnis / Datei suchen"
@@ -143,16 +142,12 @@ int32_t ChangeImagePath(ImageWindow& view, int32_t position, bool display) {
             changed = 1;
         }
     } else {
-        changed = ChangeDirectories(view, old, chosen);
-    }
-    if (changed > 0) {
-        view.MarkModified();
-        if (display) view.Invalidate();
+        changed = ChangeDirectories(parts, old, chosen);
     }
     return changed;
 }
 
-int32_t RenameListFiles(ImageWindow& view) {
+int32_t RenameListFiles(const ListFileParts& parts) {
     constexpr const char* kCaption = "Dateinamen in der Bilderliste ändern";
     RenameMemory& m = Remembered();
     NewStr search, replacement;
@@ -164,18 +159,17 @@ int32_t RenameListFiles(ImageWindow& view) {
         spec.InitText(kCaption, "Namensteil, der ersetzt werden soll:", nullptr,
                       "In der Datei-Erweiterung statt im Namen ersetzen",
                       extension ? kInputOptionChecked : 0, "Ersetzen durch:");
-        TxtInputDialog dialog(&view.AsWindow(), &spec, &search, &replacement);
+        TxtInputDialog dialog(&parts.owner, &spec, &search, &replacement);
         if (dialog.RunModal() != win::IDOK) return 0;
         extension = (spec.flags & kInputOptionChecked) != 0;
         m = RenameMemory{search.Text(), replacement.Text(), extension};
         if (!*search.Text()) {
-            ErrorBoxTitled(&view.AsWindow(), "Mindestens ein Zeichen muss ersetzt werden!",
-                           kCaption);
+            ErrorBoxTitled(&parts.owner, "Mindestens ein Zeichen muss ersetzt werden!", kCaption);
             continue;
         }
         const std::string r = replacement.Text();
         if (std::any_of(r.begin(), r.end(), [](char c) { return IsForbiddenInName(uint8_t(c)); })) {
-            ErrorBoxTitled(&view.AsWindow(),
+            ErrorBoxTitled(&parts.owner,
                            "Die Ersetzung enthält ein für Dateinamen nicht erlaubtes Zeichen!\n    "
                            " Nicht erlaubt sind: < > : \" / \\ | und Steuerzeichen.",
                            kCaption);
@@ -184,10 +178,10 @@ int32_t RenameListFiles(ImageWindow& view) {
         break;
     }
     const int check = win::ShowMessageBox(
-        &view.AsWindow(), "Soll vor der Änderung geprüft werden, ob eine passende Datei existiert?",
+        &parts.owner, "Soll vor der Änderung geprüft werden, ob eine passende Datei existiert?",
         kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (check == win::IDCANCEL) return 0;
-    ImageList& list = view.List();
+    ImageList& list = parts.list;
     const QString wanted = QString::fromUtf8(m.search.c_str());
     bool ignoreAbsent = false, neverMissing = false;
     int32_t changed = 0;
@@ -204,7 +198,7 @@ int32_t RenameListFiles(ImageWindow& view) {
             if (ignoreAbsent) continue;
             const std::string text = "Der Name <" + name.substr(nameStart) +
                                      "> enthält den zu ersetzenden Teil nicht!\nWas nun?";
-            const int choice = Choose(view, "Dateinamen in der Bilderliste ändern:", text,
+            const int choice = Choose(parts.owner, "Dateinamen in der Bilderliste ändern:", text,
                                       "&Ignorieren", "I&mmer ignorieren", "&Abbrechen");
             if (choice == 2) ignoreAbsent = true;
             if (choice == 1 || choice == 2) continue;
@@ -216,8 +210,9 @@ int32_t RenameListFiles(ImageWindow& view) {
             name.substr(0, start) + m.replacement + name.substr(start + length);
         if (check == win::IDYES && !ImageFileExists(renamed.c_str())) {
             if (neverMissing) continue;
-            const int choice = Choose(view, kCaption, "Die Datei " + renamed + "\nexistiert nicht!",
-                                      "&Name nicht ändern", "Nie &ändern", "&Ignorieren");
+            const int choice =
+                Choose(parts.owner, kCaption, "Die Datei " + renamed + "\nexistiert nicht!",
+                       "&Name nicht ändern", "Nie &ändern", "&Ignorieren");
             if (choice == 0) break;
             if (choice == 2) neverMissing = true;
             if (choice != 3) continue;
@@ -225,13 +220,12 @@ int32_t RenameListFiles(ImageWindow& view) {
         list.SetEntry(slot, renamed.c_str());
         ++changed;
     }
-    if (changed > 0) view.MarkModified();
     return changed;
 }
 
-void MoveImageFiles(ImageWindow& view, int32_t mode) {
+bool MoveImageFiles(const ListFileParts& parts, int32_t mode) {
     const bool move = (mode & 0x1) != 0, unmarked = (mode & 0x2) != 0;
-    ImageList& list = view.List();
+    ImageList& list = parts.list;
     int32_t missing = 0, sameDirectory = 0;
     std::string target;
     int entries = 3; // 1 adjust, 2 remove, 3 keep
@@ -244,21 +238,21 @@ void MoveImageFiles(ImageWindow& view, int32_t mode) {
             continue;
         }
         if (target.empty()) {
-            FileDialogData& files = view.ImageFiles();
+            FileDialogData& files = parts.files;
             files.SetFilter(kImageFileFilter);
-            files.SetParent(&view.AsWindow());
+            files.SetParent(&parts.owner);
             files.SetName(name.c_str(), 0);
             if (!files.RunOpenDialog("Ziel-Verzeichnis auswählen (Dateiname wird ignoriert!)"))
-                return;
+                return false;
             target = DirectoryOf(files.NameBuffer());
-            if (target.empty()) return;
+            if (target.empty()) return false;
             if (move) {
                 entries =
-                    Choose(view, "Bild-Dateien verschieben:",
+                    Choose(parts.owner, "Bild-Dateien verschieben:",
                            "\nWas soll nach dem Verschieben einer Datei\n mit dem zugehörigen "
                            "Listen-Eintrag geschehen?",
                            "&Anpassen", "&Entfernen", "&Unverändert erhalten");
-                if (entries == 0) return;
+                if (entries == 0) return false;
             }
         }
         const std::string dir = DirectoryOf(name);
@@ -283,7 +277,8 @@ void MoveImageFiles(ImageWindow& view, int32_t mode) {
             failed = true;
     }
     bool masterKept = false;
-    if (move && entries != 3) {
+    const bool adjusted = move && entries != 3;
+    if (adjusted) {
         for (int32_t slot = int32_t(list.Count()) - 1; slot >= 0; --slot) {
             const std::string name = list.Name(uint32_t(slot));
             if (std::find(collected.begin(), collected.end(), name) == collected.end() ||
@@ -297,10 +292,9 @@ void MoveImageFiles(ImageWindow& view, int32_t mode) {
                 list.RemoveSlot(uint32_t(slot));
             }
         }
-        view.MarkModified();
     }
     const bool reportCount = !(failed && (!move || entries == 3));
-    if (!reportCount && n == 1 && sameDirectory == 0 && missing == 0) return;
+    if (!reportCount && n == 1 && sameDirectory == 0 && missing == 0) return adjusted;
     std::string text;
     if (reportCount) {
         text = succeeded == 1
@@ -323,5 +317,6 @@ void MoveImageFiles(ImageWindow& view, int32_t mode) {
         text += lost.Text();
         text += " nicht gefunden!";
     }
-    win::ShowMessageBox(&view.AsWindow(), text, title, win::MB_OK | win::MB_ICONINFORMATION);
+    win::ShowMessageBox(&parts.owner, text, title, win::MB_OK | win::MB_ICONINFORMATION);
+    return adjusted;
 }

@@ -5,7 +5,19 @@
 #include <cstdint>
 #include <string>
 
-class ImageWindow;
+class FileDialogData;
+class ImageList;
+namespace win {
+class Window;
+}
+
+// What the list's file commands work on: the owner of their dialogs and boxes,
+// the window's image list and the file dialog of its image files.
+struct ListFileParts {
+    win::Window& owner;
+    ImageList& list;
+    FileDialogData& files;
+};
 
 enum : int {
     CM_BV_CHANGEPATH = 18130,   // "&Pfad der Bilddatei(en) ändern..."
@@ -18,15 +30,17 @@ enum : int {
 
 // Asks for a new directory (a single entry: a new file) starting from the entry
 // at the position (-1: the master entry); returns the number of changed entries.
-int32_t ChangeImagePath(ImageWindow& view, int32_t position, bool display);
+// The caller marks the document modified when entries changed.
+int32_t ChangeImagePath(const ListFileParts& parts, int32_t position);
 // Moves the entries from the directory of `oldPath` to that of `newPath`,
 // asking about entries elsewhere and files missing at the target.
-int32_t ChangeDirectories(ImageWindow& view, const std::string& oldPath,
+int32_t ChangeDirectories(const ListFileParts& parts, const std::string& oldPath,
                           const std::string& newPath);
 // Replaces a part of the entries' file names (or extensions) in the list; the
 // files themselves stay as they are. Returns the number of changed entries.
-int32_t RenameListFiles(ImageWindow& view);
+int32_t RenameListFiles(const ListFileParts& parts);
 // Copies or moves the files of the marked or unmarked entries into a chosen
 // directory (mode bit 0x1 moving, 0x2 the unmarked entries). An existing file
-// at the target is never overwritten: that file stays where it is.
-void MoveImageFiles(ImageWindow& view, int32_t mode);
+// at the target is never overwritten: that file stays where it is. True when
+// entries of the list were adjusted or removed.
+bool MoveImageFiles(const ListFileParts& parts, int32_t mode);

@@ -1,6 +1,7 @@
 // The sections and regions part's members: which section restricts the image,
-// the cut to the active section, the moves after a crop or a scaling, the region
-// list in its script and table forms, and the section and region commands.
+// the cut to the active section, the moves after a crop, a scaling or an
+// alignment, the region list in its script and table forms, and the section and
+// region commands.
 #include "image/window/mouse/window_sections.h"
 #include "image/geometry/region_list.h"
 #include "image/stack/list/image_list.h"
@@ -135,6 +136,29 @@ void WindowSections::ScaleSections(double s) {
         ScaleImageRect(*UserSection(k), s);
     if (view_.PreviewEntry() >= 0) ScaleImageRect(savedMasterSection_, s);
     RegionList::Scale(regions_, s);
+}
+
+// The moves that follow an alignment: the list's preview shows the sections and
+// regions where the entry's frame has the main image's places.
+void WindowSections::TransformSections(const ImageListEntry& entry, const int32_t* centre) {
+    const auto move = [&](ImageRect& rect) {
+        if (centre)
+            entry.MapRect(rect, centre[0], centre[1]);
+        else
+            entry.ShiftRect(rect);
+    };
+    if (view_.PreviewEntry() >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
+        move(savedMasterSection_);
+    for (int32_t k = 0; k < 3; ++k)
+        if (ImageRect* section = UserSection(k); view_.Sections().SectionRestricts(section))
+            move(*section);
+    // Regions need not restrict the image to be moved.
+    for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
+        ImageRect rect;
+        RegionList::GetRect(regions_, i, rect);
+        move(rect);
+        RegionList::SetRect(regions_, i, rect);
+    }
 }
 
 bool WindowSections::SetRegionList(const Arry* array, bool append) {

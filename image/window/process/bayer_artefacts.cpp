@@ -9,16 +9,13 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
-#include "image/window/process/result_placement.h"
 #include "shell/client/velquo.h"
 #include "uikit/controls/bound_check.h"
 #include "uikit/controls/slider.h"
 #include "uikit/dialogs/hdialog.h"
-#include "image/window/display_operations.h"
 #include "image/window/section_operations.h"
 
 #include <cmath>
@@ -37,8 +34,8 @@ constexpr int kNeutral = 18858;
 
 class ArtefaktDialog : public HDialog {
 public:
-    ArtefaktDialog(ImageWindow& view, ArtefactParams& params)
-        : HDialog(&view.AsWindow(), HDialogDef{0, kArtefactDialog, nullptr, nullptr}), view_(view),
+    ArtefaktDialog(win::Window& owner, const SectionOperations& sections, ArtefactParams& params)
+        : HDialog(&owner, HDialogDef{0, kArtefactDialog, nullptr, nullptr}), sections_(sections),
           params_(params) {
         boxes_ = new BitCheck(this, kFirstBox, 0x1F);
         for (int k = 0; k < 3; ++k)
@@ -54,7 +51,7 @@ protected:
             s->Refresh();
         }
         boxes_->SetBits(params_.flags);
-        boxes_->EnableBit(4, view_.SectionOps().HasActiveSection());
+        boxes_->EnableBit(4, sections_.HasActiveSection());
     }
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
         if (int(id) == kNeutral) {
@@ -79,7 +76,7 @@ protected:
     }
 
 private:
-    ImageWindow& view_;
+    const SectionOperations& sections_;
     ArtefactParams& params_;
     BitCheck* boxes_ = nullptr;
     dHSlider* sliders_[3] = {};
@@ -152,26 +149,23 @@ void BuildArtefactGains(const ArtefactParams& p, int32_t gains[12], bool preview
     if (((p.phaseY - y0) & 1) != 0) swap(0, 2), swap(1, 3);
 }
 
-void CmBayerArtefacts(ImageWindow& view) {
+bool CmBayerArtefacts(ImageDocument& doc, WindowDisplay& display, SectionOperations& sections,
+                      win::Window& owner, const Dib& shown, Arry& image, bool& newWindow) {
     RegisterImagecalibResources();
-    view.DisplayOps().UpdateDisplay();
-    const Dib* dib = view.DisplayOps().GetDib();
-    if (!dib) return;
-    ImageRect* section = view.SectionOps().GetActiveSection();
+    ImageRect* section = sections.GetActiveSection();
     const int32_t x0 = section ? int32_t(section->x.start) : 0;
     const int32_t y0 = section ? int32_t(section->y.start) : 0;
     static ArtefactParams params;
-    MeasureBayerArtefacts(params, *dib, x0, y0);
-    ArtefaktDialog dialog(view, params);
-    if (dialog.RunModalEx(6829) != win::IDOK) return;
+    MeasureBayerArtefacts(params, shown, x0, y0);
+    ArtefaktDialog dialog(owner, sections, params);
+    if (dialog.RunModalEx(6829) != win::IDOK) return false;
     // The whole image unless only the section is wanted.
     ImageRect* kept = section;
     const bool sectionOnly = (params.flags & kArtefactSectionOnly) != 0;
-    if (!sectionOnly && section) view.SectionOps().SetActive(nullptr);
-    Arry image;
-    const bool rendered = ComputeImage(view, &image, 0, nullptr);
-    view.SectionOps().SetActive(kept);
-    if (!rendered) return;
+    if (!sectionOnly && section) sections.SetActive(nullptr);
+    const bool rendered = ComputeImage(doc, display, sections, &image, 0, nullptr);
+    sections.SetActive(kept);
+    if (!rendered) return false;
     int32_t gains[12];
     BuildArtefactGains(params, gains, false, sectionOnly ? x0 : 0, sectionOnly ? y0 : 0);
     const int32_t w = image.DimSize(0), h = image.DimSize(1);
@@ -184,6 +178,6 @@ void CmBayerArtefacts(ImageWindow& view) {
                 px->Word(k) = v < 0x4000000 ? uint16_t(v >> 10) : 65535;
             }
         }
-    TakeResultImage(view, image, (params.flags & kArtefactNewWindow) != 0,
-                    ", Bayer-Artefaktkorrektur");
+    newWindow = (params.flags & kArtefactNewWindow) != 0;
+    return true;
 }

@@ -7,8 +7,14 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class Arry;
 class Dib;
+class ImageDocument;
+class SectionOperations;
+class WindowDisplay;
+namespace win {
+class Window;
+}
 
 enum : int {
     CM_BV_BAYERARTEFACTS = 17857, // "Ba&yer-Artefakte korrigieren"
@@ -43,5 +49,10 @@ void MeasureBayerArtefacts(ArtefactParams& params, const Dib& dib, int32_t x0, i
 // with previewOnly colours not shown in the preview get 0.
 void BuildArtefactGains(const ArtefactParams& params, int32_t gains[12], bool previewOnly,
                         int32_t x0, int32_t y0);
-// The command: measure, ask, apply.
-void CmBayerArtefacts(ImageWindow& view);
+// The command: measure on `shown`, the display's up-to-date bitmap, ask in a
+// dialog over `owner`, apply to the document's image as the display renders it
+// (over the active section, or the whole image). True with the corrected image
+// in `image` and in `newWindow` whether it goes to a new window; false when
+// the dialog was cancelled or the image could not be rendered.
+bool CmBayerArtefacts(ImageDocument& doc, WindowDisplay& display, SectionOperations& sections,
+                      win::Window& owner, const Dib& shown, Arry& image, bool& newWindow);

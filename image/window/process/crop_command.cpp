@@ -9,7 +9,7 @@
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/master_operations.h"
@@ -17,7 +17,6 @@
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "image/window/file_operations.h"
-#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -34,15 +33,15 @@ struct Crop {
     int32_t left = 0, right = 0, top = 0, bottom = 0;
 };
 
-Crop CurrentCrop(ImageWindow& view) {
+Crop CurrentCrop(const CropParts& p) {
     BadPixelCrop c{};
-    BadPixelData::GetCrop(view.Master(kMasterBadPixel)->image, c);
+    BadPixelData::GetCrop(p.doc.Master(kMasterBadPixel)->image, c);
     return Crop{c.left, c.right, c.top, c.bottom};
 }
 
 // The size of the image on display (0 × 0 without one).
-int32_t SourceWidth(ImageWindow& view) {
-    const Arry* image = view.GetSourceArray();
+int32_t SourceWidth(const CropParts& p) {
+    const Arry* image = p.doc.GetSourceArray();
     return image && image->NumDims() >= 2 ? image->DimSize(0) : 0;
 }
 
@@ -52,26 +51,25 @@ bool HasAlignment(const ImageListEntry& e) {
 
 } // namespace
 
-bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
-    const Crop old = CurrentCrop(view);
+bool ChangeCrop(const CropParts& p, const int32_t crop[4]) {
+    const Crop old = CurrentCrop(p);
     const Crop now{crop[0], crop[1], crop[2], crop[3]};
     const int32_t dx = old.left - now.left, dy = old.bottom - now.bottom;
     const int32_t dW = (old.left + old.right) - (now.left + now.right);
     const int32_t dH = (old.top + old.bottom) - (now.top + now.bottom);
     if (dx == 0 && dy == 0 && dW == 0 && dH == 0) return true;
     // Masters cut to the old crop get their full frames back.
-    if (int32_t w = 0, h = 0; view.ImageSize(w, h)) {
+    if (int32_t w = 0, h = 0; p.doc.ImageSize(w, h)) {
         const int32_t margins[4] = {old.left, old.right, old.top, old.bottom};
-        view.MasterOps().UncropMasters(false, margins, w + old.left + old.right,
-                                       h + old.top + old.bottom);
+        p.masters.UncropMasters(false, margins, w + old.left + old.right, h + old.top + old.bottom);
     }
     bool anySection = false;
     for (int32_t i = 0; i < 3; ++i) {
-        const ImageRect* s = view.SectionOps().GetSection(i);
+        const ImageRect* s = p.sections.GetSection(i);
         if (s && !s->IsWhole() && s->x.count > 0 && s->y.count > 0) anySection = true;
     }
     const bool sections = (dx != 0 || dy != 0) && anySection;
-    ImageList& list = view.List();
+    ImageList& list = p.doc.List();
     bool aligned = false;
     if ((old.right - now.right) != dx || (old.top - now.top) != dy)
         for (uint32_t i = 0; i < list.Count(); ++i)
@@ -90,7 +88,7 @@ bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
          "Bildbereich zeigen?",
          1},
         {"Ausschnitte an der &Crop-Kante abschneiden?\n   (Verhindert ungültige Einträge.)", 1}};
-    AutoNEditDialog ask(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+    AutoNEditDialog ask(&p.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
     ask.SetCaption("Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     ask.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -104,7 +102,7 @@ bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
         y = (now.bottom - old.bottom) + (std::max(1, oldH + dH) / 2 - oldH / 2);
     };
     int32_t masterW = 0, masterH = 0;
-    view.ImageSize(masterW, masterH);
+    p.doc.ImageSize(masterW, masterH);
     double mx = 0, my = 0;
     centreMove(masterW, masterH, mx, my);
     for (uint32_t i = 0; i < list.Count(); ++i) {
@@ -120,10 +118,10 @@ bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
         e->MoveCentres(mx, my, fx, fy);
     }
     if (g_moveSections != 0) {
-        const int64_t width = int64_t(SourceWidth(view)) + dW;
-        const int64_t height = int64_t(view.ImageHeight()) + dH;
+        const int64_t width = int64_t(SourceWidth(p)) + dW;
+        const int64_t height = int64_t(p.doc.ImageHeight()) + dH;
         for (int32_t i = 0; i < 3; ++i) {
-            ImageRect* s = view.SectionOps().GetSection(i);
+            ImageRect* s = p.sections.GetSection(i);
             if (!s || s->IsWhole() || s->x.count == 0 || s->y.count == 0) continue;
             int64_t x = int64_t(s->x.start) + dx, y = int64_t(s->y.start) + dy;
             int64_t w = s->x.count, h = s->y.count;
@@ -142,23 +140,23 @@ bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
     return true;
 }
 
-bool ConfirmCropOfImage(ImageWindow& view) {
-    if (!view.GetSourceArray() || view.HasLoadedImage()) return true;
+bool ConfirmCropOfImage(const CropParts& p) {
+    if (!p.doc.GetSourceArray() || p.doc.HasLoadedImage()) return true;
     return win::ShowMessageBox(
-               &view.AsWindow(),
+               &p.owner,
                "Crop und Badpixel-Korrekturen können nur an Bildern aus Dateien durchgeführt "
                "werden!\n\nTrotzdem fortfahren?",
                "Crop & Badpixel-Korrektur konfigurieren",
                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
-void CmCropDialog(ImageWindow& view, bool useSection) {
-    if (!ConfirmCropOfImage(view)) return;
-    const Crop old = CurrentCrop(view);
+void CmCropDialog(const CropParts& p, bool useSection) {
+    if (!ConfirmCropOfImage(p)) return;
+    const Crop old = CurrentCrop(p);
     Crop c = old;
-    const int32_t imageW = SourceWidth(view), imageH = view.ImageHeight();
-    if (useSection && view.GetSourceArray())
-        if (const ImageRect* s = view.SectionOps().Active(); s && !s->IsWhole()) {
+    const int32_t imageW = SourceWidth(p), imageH = p.doc.ImageHeight();
+    if (useSection && p.doc.GetSourceArray())
+        if (const ImageRect* s = p.sections.Active(); s && !s->IsWhole()) {
             const int32_t sx = int32_t(s->x.start), sy = int32_t(s->y.start);
             const int32_t sw = int32_t(std::min<uint32_t>(s->x.count, uint32_t(imageW)));
             const int32_t sh = int32_t(std::min<uint32_t>(s->y.count, uint32_t(imageH)));
@@ -168,7 +166,7 @@ void CmCropDialog(ImageWindow& view, bool useSection) {
             c.bottom += sy; // sections count rows from the bottom
         }
     int32_t W = 0, Hf = 0;
-    if (view.IsImageListActive() && view.List().MasterEntry()) {
+    if (p.doc.IsImageListActive() && p.doc.List().MasterEntry()) {
         W = imageW;
         Hf = imageH;
     }
@@ -188,7 +186,7 @@ void CmCropDialog(ImageWindow& view, bool useSection) {
                                   {"Obe&n", 0},
                                   {"&Unten", 0},
                                   {"&Mindestgröße des Bildes automatisch einhalten", 1}};
-        AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&p.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption("Eingangsbilder zuschneiden (Crop):");
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -199,35 +197,35 @@ void CmCropDialog(ImageWindow& view, bool useSection) {
         else if (c.top + c.bottom >= Hf)
             error = "Die resultierende Bildhöhe ist kleiner als ein Pixel!";
         if (!error) break;
-        win::ShowMessageBox(&view.AsWindow(), error, "Eingangsbilder zuschneiden (Crop):",
+        win::ShowMessageBox(&p.owner, error, "Eingangsbilder zuschneiden (Crop):",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     const int32_t crop[4] = {c.left, c.right, c.top, c.bottom};
-    if (!ChangeCrop(view, crop)) return;
-    MasterFrame& data = *view.Master(kMasterBadPixel);
+    if (!ChangeCrop(p, crop)) return;
+    MasterFrame& data = *p.doc.Master(kMasterBadPixel);
     if (!BadPixelData::SetCrop(crop, data.image)) return;
     // The Bayer phase of the cropped frames.
-    ImageSettings& settings = view.Settings();
+    ImageSettings& settings = p.doc.Settings();
     if ((((old.top + old.bottom) - (c.top + c.bottom)) & 1) != 0) settings.format ^= 0x100;
     if (((old.bottom - c.bottom) & 1) != 0) settings.format ^= 0x40;
     if (((old.left - c.left) & 1) != 0) settings.format ^= 0x20;
-    view.MarkModified();
+    p.doc.MarkModified();
     data.flags &= ~uint32_t(kMasterByPath | kMasterBiasPresent);
     data.flags |= kMasterRaw;
     data.weight = 0;
     const std::string path = data.path.Text() ? data.path.Text() : "";
     const size_t slash = path.find_last_of("/\\");
     data.name.Assign((slash == std::string::npos ? path : path.substr(slash + 1)).c_str());
-    if (view.HasLoadedImage()) view.FileOps().CmReloadImage();
+    if (p.doc.HasLoadedImage()) p.files.CmReloadImage();
 }
 
-bool CropCommand(ImageWindow& view, int32_t id) {
+bool CropCommand(const CropParts& p, int32_t id) {
     if (id == CM_BV_CROPDIALOG) {
-        CmCropDialog(view, false);
+        CmCropDialog(p, false);
         return true;
     }
     if (id == CM_BV_CROPFROMSECTION) {
-        CmCropDialog(view, true);
+        CmCropDialog(p, true);
         return true;
     }
     return false;

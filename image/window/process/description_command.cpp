@@ -3,8 +3,6 @@
 
 #include "core/strings/new_str.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "platform/qt/response_table.h"
 #include "image/window/file_operations.h"
@@ -16,30 +14,29 @@ namespace {
 
 constexpr int32_t kDescriptionHelp = 7668;
 
-void EditDescription(ImageWindow& view) {
+bool EditDescription(NewStr& description, FileOperations& files, win::Window* frame) {
     // An empty description starts as the default one, which is not kept unchanged.
-    std::string start = view.Description().Text() ? view.Description().Text() : "";
+    std::string start = description.Text() ? description.Text() : "";
     const bool empty = start.empty();
-    if (empty) view.FileOps().BuildDefaultDescription(start);
+    if (empty) files.BuildDefaultDescription(start);
     NewStr text;
     text.Assign(start.c_str());
     const std::string caption =
-        "Beschreibung von " + (view.Frame() ? view.Frame()->GetWindowText() : std::string());
-    CmntDialog dialog(view.Frame(), &text, caption.c_str(), kDescriptionHelp);
-    if (dialog.RunModal() != win::IDOK) return;
+        "Beschreibung von " + (frame ? frame->GetWindowText() : std::string());
+    CmntDialog dialog(frame, &text, caption.c_str(), kDescriptionHelp);
+    if (dialog.RunModal() != win::IDOK) return false;
     const std::string edited = text.Text() ? text.Text() : "";
-    if (edited == start) return;
-    view.Description().Assign(edited.c_str());
-    view.MarkModified();
-    view.UpdateTitle();
+    if (edited == start) return false;
+    description.Assign(edited.c_str());
+    return true;
 }
 
 } // namespace
 
-bool DescriptionCommand(ImageWindow& view, int32_t id) {
+bool DescriptionCommand(NewStr& description, FileOperations& files, win::Window* frame,
+                        int32_t id) {
     if (id != CM_BV_EDITDESCRIPTION) return false;
-    EditDescription(view);
-    return true;
+    return EditDescription(description, files, frame);
 }
 
 bool DescriptionEnabler(win::CommandEnabler& ce) {

@@ -4,13 +4,18 @@
 
 #include <cstdint>
 
-class ImageWindow;
+class FileOperations;
+class NewStr;
 namespace win {
+class Window;
 struct CommandEnabler;
-}
+} // namespace win
 
 enum : int { CM_BV_EDITDESCRIPTION = 18244 };
 
-// The command; false for another id.
-bool DescriptionCommand(ImageWindow& view, int32_t id);
+// The command on the document's description, in a dialog over `frame` (null:
+// none) whose caption names the frame's window; `files` gives the default
+// description. True when the description was changed: the caller marks the
+// document modified and updates the caption. False for another id.
+bool DescriptionCommand(NewStr& description, FileOperations& files, win::Window* frame, int32_t id);
 bool DescriptionEnabler(win::CommandEnabler& ce);

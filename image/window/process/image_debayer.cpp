@@ -11,10 +11,9 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
-#include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "image/window/file_operations.h"
@@ -74,16 +73,17 @@ std::string DescribeDebayer(int32_t type, int32_t a, int32_t b, uint32_t format,
     return text;
 }
 
-bool DecodeBayerImage(ImageWindow& view, Arry& target, int32_t type, int32_t k, int32_t b,
+bool DecodeBayerImage(const DebayerParts& parts, Arry& target, int32_t type, int32_t k, int32_t b,
                       bool useSection) {
+    ImageDocument& doc = parts.doc;
     try {
         Arry source;
-        if (!view.GetImageCopy(source, useSection, true)) return false;
+        if (!doc.GetImageCopy(source, useSection, true)) return false;
         // Dark and flat act on the mosaic's samples before they are mixed.
-        if (!(view.Settings().format & kFormatNoCalibration)) CorrectWithMasters(view, source);
+        if (!(doc.Settings().format & kFormatNoCalibration)) CorrectWithMasters(doc, source);
         BayerPhase phase = BayerPhase::FromCode(
-            int32_t((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift));
-        const ImageRect* section = useSection ? view.SectionOps().GetActiveSection() : nullptr;
+            int32_t((doc.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift));
+        const ImageRect* section = useSection ? parts.sections.GetActiveSection() : nullptr;
         if (section && phase.IsMosaic()) {
             phase.px = uint8_t((phase.px + section->x.start) & 1);
             phase.py = uint8_t((phase.py + section->y.start) & 1);
@@ -102,21 +102,22 @@ bool DecodeBayerImage(ImageWindow& view, Arry& target, int32_t type, int32_t k, 
         target.Swap(source);
         return true;
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
 }
 
-void CmDecodeBayer(ImageWindow& view, int32_t type) {
+bool CmDecodeBayer(const DebayerParts& parts, int32_t type, DebayerResult& result) {
+    ImageDocument& doc = parts.doc;
     int32_t W = 0, H = 0;
-    const Arry* shown = view.GetSourceArray();
+    const Arry* shown = doc.GetSourceArray();
     if (shown && shown->NumDims() == 2) {
         W = shown->DimSize(0);
         H = shown->DimSize(1);
     }
     if (W <= 1 || H <= 1) {
-        view.ShowImageError("Die Bilddaten sind nicht für eine Dekodierung geeignet!");
-        return;
+        doc.ShowImageError("Die Bilddaten sind nicht für eine Dekodierung geeignet!");
+        return false;
     }
     DebayerMemory& m = DebayerMemoryStore();
     const char* caption = "Bayer-Bild dekodieren";
@@ -127,57 +128,49 @@ void CmDecodeBayer(ImageWindow& view, int32_t type) {
         spec.Init(caption, "Optionaler Verkleinerungsfaktor:", 0,
                   "Ergebnis in einem &neuen Fenster anzeigen", m.newWindow);
         m.factor = std::clamp(m.factor, 2, std::min(W, H));
-        IntInputDialog askFactor(&view.AsWindow(), &spec, &m.factor, 2, std::min(W, H));
-        if (askFactor.RunModal() != win::IDOK) return;
+        IntInputDialog askFactor(&parts.owner, &spec, &m.factor, 2, std::min(W, H));
+        if (askFactor.RunModal() != win::IDOK) return false;
         m.newWindow = (spec.flags & kInputOptionChecked) != 0;
         k = m.factor;
         const int32_t most = BayerGreenCount(k);
         m.brightest = std::clamp(m.brightest, 0, most);
-        IntInputDialog askBrightest(&view.AsWindow(), caption,
+        IntInputDialog askBrightest(&parts.owner, caption,
                                     "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
                                     "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
                                     &m.brightest, 0, most, 0);
-        if (askBrightest.RunModal() != win::IDOK) return;
+        if (askBrightest.RunModal() != win::IDOK) return false;
         b = m.brightest;
         newWindow = m.newWindow;
     } else {
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(), "Dekodiertes Bild in einem neuen Fenster anzeigen?",
+            &parts.owner, "Dekodiertes Bild in einem neuen Fenster anzeigen?",
             "Bayer-Bild dekodieren:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-        if (answer == win::IDCANCEL) return;
+        if (answer == win::IDCANCEL) return false;
         newWindow = answer == win::IDYES;
     }
-    const ImageRect* section = view.SectionOps().GetActiveSection();
-    Arry result;
-    if (!DecodeBayerImage(view, result, type, k, b, section != nullptr)) return;
-    const uint32_t format = view.Settings().format;
+    const ImageRect* section = parts.sections.GetActiveSection();
+    if (!DecodeBayerImage(parts, result.image, type, k, b, section != nullptr)) return false;
+    const uint32_t format = doc.Settings().format;
     // The settings go with the result: no display-settings part.
-    std::string described;
-    view.FileOps().BuildProcessingText(
-        described,
+    result.described.clear();
+    parts.files.BuildProcessingText(
+        result.described,
         ("\r\n" + DescribeDebayer(type < 0 ? kDecodeBilinear : type, k, b, format, H)).c_str(),
         kTextDescription | kTextSection | kTextCorrections);
-    // The settings stay with the colour image (they still apply to it); the
-    // sections follow the decoded section's origin.
-    ImageWindow* target = PlaceResult(view, result, described, newWindow, true, true);
-    if (!target) return;
-    target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-    if (k != 1) target->SectionOps().ScaleSections(1.0 / k);
-    target->MarkModified();
-    target->Redraw(true);
+    result.newWindow = newWindow;
+    result.factor = k;
+    return true;
 }
 
-bool ImageDebayerCommand(ImageWindow& view, int32_t id) {
+bool ImageDebayerCommand(const DebayerParts& parts, int32_t id, DebayerResult& result) {
     switch (id) {
     case CM_BV_DEBAYER_REDUCED:
-        CmDecodeBayer(view, -1);
-        return true;
+        return CmDecodeBayer(parts, -1, result);
     case CM_BV_DEBAYER_BILINEAR:
     case CM_BV_DEBAYER_VNG:
     case CM_BV_DEBAYER_PPG:
     case CM_BV_DEBAYER_AHD:
-        CmDecodeBayer(view, id - CM_BV_DEBAYER_BILINEAR + kDecodeBilinear);
-        return true;
+        return CmDecodeBayer(parts, id - CM_BV_DEBAYER_BILINEAR + kDecodeBilinear, result);
     default:
         return false;
     }

@@ -16,12 +16,11 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/trans.h"
 #include "image/window/process/image_debayer.h"
-#include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
 #include "image/window/file_operations.h"
 #include "image/window/section_operations.h"
@@ -179,11 +178,12 @@ void ResampleImage(const Arry& source, Arry& target, double s, double a, double 
     target.Swap(out);
 }
 
-void CmTransform(ImageWindow& view) {
-    if (!view.GetSourceArray()) return;
+bool CmTransform(const TransformParts& parts, TransformResult& out) {
+    ImageDocument& doc = parts.doc;
+    if (!doc.GetSourceArray()) return false;
     RegisterImagewinResources();
     TransformMemory& m = TransformMemoryStore();
-    const uint32_t fmt = view.FormatWord();
+    const uint32_t fmt = doc.FormatWord();
     const bool bayer = (fmt & kFormatBayer) != 0;
     if (bayer) {
         if (fmt & kFormatNoDebayer)
@@ -191,7 +191,7 @@ void CmTransform(ImageWindow& view) {
         else if (m.choice == 0)
             m.choice = 1;
     }
-    const ImageRect* active = view.SectionOps().GetActiveSection();
+    const ImageRect* active = parts.sections.GetActiveSection();
     bool keepMosaic = false, directRgb = false;
     int32_t q = 0;
     bool oddAngle = false, colourShift = false;
@@ -214,11 +214,10 @@ void CmTransform(ImageWindow& view) {
         spec.radioCount = 5;
         spec.radioValue = m.choice;
         spec.radioEnableMask = bayer ? 0x1F : 0;
-        AutoInputDialog dialog(&view.AsWindow(),
-                               HDialogDef{7663, kTransformDialog, nullptr, nullptr}, &spec, items,
-                               nullptr);
+        AutoInputDialog dialog(&parts.owner, HDialogDef{7663, kTransformDialog, nullptr, nullptr},
+                               &spec, items, nullptr);
         dialog.RunModal();
-        if (spec.result != 1) return;
+        if (spec.result != 1) return false;
         m.options = spec.flagWord;
         m.choice = spec.radioValue;
         colourShift = m.redShift != 0 || m.blueShift != 0;
@@ -230,12 +229,12 @@ void CmTransform(ImageWindow& view) {
             m.scale == 1 && !oddAngle && !colourShift && m.medianRadius <= 0 && m.meanRadius <= 0;
         if ((keepMosaic || directRgb) && !trivial) {
             const int answer = win::ShowMessageBox(
-                &view.AsWindow(),
+                &parts.owner,
                 "Undekodierte Bayer-Bilder können nicht korrekt skaliert, farbkorrigiert oder "
                 "gefiltert und nur um Vielfache von 90° rotiert werden!\n(Bitte zuerst RGB-Bild "
                 "und anschließend daraus ein Bayer-Bild erzeugen.)\n\nTrotzdem fortfahren?",
                 "Bildtransformation:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
-            if (answer == win::IDCANCEL) return;
+            if (answer == win::IDCANCEL) return false;
             if (answer == win::IDNO) continue;
         }
         break;
@@ -253,12 +252,13 @@ void CmTransform(ImageWindow& view) {
                 (useSection ? 0u : uint32_t(kCiWholeImage)) | (keepMosaic  ? uint32_t(kCiUndecoded)
                                                                : directRgb ? uint32_t(kCiNoDecode)
                                                                            : uint32_t(kCiDecode));
-            if (!ComputeImage(view, &image, flags, nullptr)) return;
+            if (!ComputeImage(doc, parts.display, parts.sections, &image, flags, nullptr))
+                return false;
             computed = true;
         } else {
-            if (!view.GetImageCopy(image, useSection, true)) return;
+            if (!doc.GetImageCopy(image, useSection, true)) return false;
             image.MakeUnique();
-            if (!(fmt & kFormatNoCalibration)) CorrectWithMasters(view, image);
+            if (!(fmt & kFormatNoCalibration)) CorrectWithMasters(doc, image);
         }
         BayerPhase phase =
             BayerPhase::FromCode(int32_t((fmt & kFormatMatrixMask) >> kFormatMatrixShift));
@@ -365,50 +365,28 @@ void CmTransform(ImageWindow& view) {
         // The step with its date, the section and corrections, the display
         // settings when the pixels hold them, then the filters.
         std::string described;
-        view.FileOps().BuildProcessingText(described, t.c_str(), kTextDescription);
-        view.FileOps().BuildProcessingText(described, nullptr,
-                                           computed
-                                               ? kTextCorrections | (useSection ? kTextSection : 0u)
-                                               : kTextSection | kTextCorrections);
-        if (computed) view.FileOps().AppendDisplaySettingsText(described, 0);
-        // The result into a new window (with this window's settings) or this one;
-        // the sections follow the section's origin, then the scale.
-        ImageWindow* target =
-            PlaceResult(view, result, described + filters,
-                        (opt & kTransformNewWindow) && view.Client(), true, useSection);
-        if (!target) return;
-        target->SectionOps().ScaleSections(s);
-        uint16_t& format = target->Settings().format;
-        format = keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)
-                            : uint16_t(format & ~(kFormatBayer | kFormatNoDebayer));
-        if (keepMosaic && resultPhase.IsMosaic())
-            format = uint16_t((format & ~kFormatMatrixMask) |
-                              (resultPhase.Code() << kFormatMatrixShift));
-        if (computed) {
-            // The rendering holds the display settings and the corrections.
-            ResetImageAdjustments(target->Settings());
-            format |= kFormatNoCalibration;
-        } else if (opt & kTransformDisplaySettings) {
-            // The display settings applied after the transformation: the result
-            // rendered with them (neither decoded nor corrected again) becomes the
-            // image, and the display turns neutral so they do not apply twice.
-            Arry rendered;
-            if (ComputeImage(*target, &rendered, kCiWholeImage | kCiNoDecode | kCiNoCorrection,
-                             nullptr) &&
-                rendered.NumDims() == 2) {
-                target->TakeLocalImage(rendered);
-                ResetImageAdjustments(target->Settings());
-            }
-        }
-        target->MarkModified();
-        target->Redraw(true);
+        parts.files.BuildProcessingText(described, t.c_str(), kTextDescription);
+        parts.files.BuildProcessingText(described, nullptr,
+                                        computed
+                                            ? kTextCorrections | (useSection ? kTextSection : 0u)
+                                            : kTextSection | kTextCorrections);
+        if (computed) parts.files.AppendDisplaySettingsText(described, 0);
+        out.image.Swap(result);
+        out.described = described + filters;
+        out.newWindow = (opt & kTransformNewWindow) != 0;
+        out.useSection = useSection;
+        out.scale = s;
+        out.keepMosaic = keepMosaic;
+        out.phaseCode = keepMosaic && resultPhase.IsMosaic() ? resultPhase.Code() : -1;
+        out.computed = computed;
+        out.displaySettingsAfter = (opt & kTransformDisplaySettings) != 0;
+        return true;
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
+        return false;
     }
 }
 
-bool ImageTransformCommand(ImageWindow& view, int32_t id) {
-    if (id != CM_BV_TRANSFORM) return false;
-    CmTransform(view);
-    return true;
+bool ImageTransformCommand(const TransformParts& parts, int32_t id, TransformResult& result) {
+    return id == CM_BV_TRANSFORM && CmTransform(parts, result);
 }

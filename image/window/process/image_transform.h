@@ -3,10 +3,18 @@
 // into a new window or this one.
 #pragma once
 
-#include <cstdint>
+#include "core/arrays/arry.h"
 
-class Arry;
-class ImageWindow;
+#include <cstdint>
+#include <string>
+
+class FileOperations;
+class ImageDocument;
+class SectionOperations;
+class WindowDisplay;
+namespace win {
+class Window;
+}
 
 enum : int {
     CM_BV_TRANSFORM = 18438, // "Bild &transformieren...\tStrg+T"
@@ -24,10 +32,40 @@ enum : uint32_t {
     kTransformDirectRgb = 0x80,
 };
 
-// The dialog and its run.
-void CmTransform(ImageWindow& view);
+// What the transformation works on: the document, the display that renders it,
+// the owner of the dialog and boxes, the window's sections and its processing
+// texts.
+struct TransformParts {
+    ImageDocument& doc;
+    WindowDisplay& display;
+    win::Window& owner;
+    SectionOperations& sections;
+    FileOperations& files;
+};
+
+// A transformed image and how it is placed (PlaceTransformResult): its
+// description, whether it asks for a new window, whether the sections follow
+// the section's origin, the scale they follow then, whether the result is a
+// mosaic kept undecoded (with its phase code, -1 without one), whether it was
+// rendered with the display settings first, and whether they are applied to
+// it afterwards.
+struct TransformResult {
+    Arry image;
+    std::string described;
+    bool newWindow = false;
+    bool useSection = false;
+    double scale = 1;
+    bool keepMosaic = false;
+    int32_t phaseCode = -1;
+    bool computed = false;
+    bool displaySettingsAfter = false;
+};
+
+// The dialog and its run; true with the result to place, false when cancelled
+// or failed (shown).
+bool CmTransform(const TransformParts& parts, TransformResult& result);
 // Runs the command; false for another id.
-bool ImageTransformCommand(ImageWindow& view, int32_t id);
+bool ImageTransformCommand(const TransformParts& parts, int32_t id, TransformResult& result);
 
 // Block reduction by n: each channel (and the weights when the source carries
 // them) the block's sum times v / (n · n), truncated and limited to 16 bits.

@@ -12,6 +12,8 @@
 #include "image/geometry/image_rect.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/files/image_texts.h"
+#include "image/window/process/image_transform.h"
+#include "image/window/view/compute_image.h"
 #include "image/window/section_operations.h"
 #include "image/window/image_window_codes.h"
 
@@ -94,5 +96,36 @@ ImageWindow* TakeResultImage(ImageWindow& view, Arry& image, bool newWindow, con
     }
     target->TakeLocalImageNamed(image, description);
     target->Settings().procFlags |= kProcComputedResult;
+    return target;
+}
+
+ImageWindow* PlaceTransformResult(ImageWindow& view, TransformResult& result) {
+    ImageWindow* target = PlaceResult(view, result.image, result.described,
+                                      result.newWindow && view.Client(), true, result.useSection);
+    if (!target) return nullptr;
+    target->SectionOps().ScaleSections(result.scale);
+    uint16_t& format = target->Settings().format;
+    format = result.keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)
+                               : uint16_t(format & ~(kFormatBayer | kFormatNoDebayer));
+    if (result.phaseCode >= 0)
+        format = uint16_t((format & ~kFormatMatrixMask) | (result.phaseCode << kFormatMatrixShift));
+    if (result.computed) {
+        // The rendering holds the display settings and the corrections.
+        ResetImageAdjustments(target->Settings());
+        format |= kFormatNoCalibration;
+    } else if (result.displaySettingsAfter) {
+        // The display settings applied after the transformation: the result
+        // rendered with them (neither decoded nor corrected again) becomes the
+        // image, and the display turns neutral so they do not apply twice.
+        Arry rendered;
+        if (ComputeImage(*target, &rendered, kCiWholeImage | kCiNoDecode | kCiNoCorrection,
+                         nullptr) &&
+            rendered.NumDims() == 2) {
+            target->TakeLocalImage(rendered);
+            ResetImageAdjustments(target->Settings());
+        }
+    }
+    target->MarkModified();
+    target->Redraw(true);
     return target;
 }

@@ -7,6 +7,7 @@
 class Arry;
 class ImageWindow;
 class NewStr;
+struct TransformResult;
 
 // The master dark and flat that made a result in this window go with the image
 // they corrected: unless a list of frames still needs them (two entries or more),
@@ -35,3 +36,10 @@ ImageWindow* ShowResult(ImageWindow& view, Arry& image, bool newWindow, const st
 // A processed image as this window's image, or in a new window, described by the
 // window's description with the suffix appended, and marked as a computed result.
 ImageWindow* TakeResultImage(ImageWindow& view, Arry& image, bool newWindow, const char* suffix);
+
+// A transformed image into a new window (when asked and the window has a
+// client) or this one, with this window's settings; the sections follow the
+// section's origin and the scale, the format word the kept mosaic or the
+// decoding, the display settings rendered into the pixels when asked. The
+// window that shows the result, or null.
+ImageWindow* PlaceTransformResult(ImageWindow& view, TransformResult& result);

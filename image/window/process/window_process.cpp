@@ -2,6 +2,9 @@
 #include "image/window/process/window_process.h"
 
 #include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/window/window_part.h"
@@ -15,19 +18,42 @@
 #include "image/window/process/pixel_weights.h"
 #include "image/window/process/processing_commands.h"
 #include "image/window/process/raw_size_command.h"
+#include "image/window/process/result_placement.h"
+#include "core/arrays/arry.h"
 #include "image/window/display_operations.h"
+#include "image/window/file_operations.h"
+#include "image/window/master_operations.h"
 #include "platform/qt/response_table.h"
+
+namespace {
+
+CropParts CropPartsOf(ImageWindow& view) {
+    return CropParts{view, view.AsWindow(), view.SectionOps(), view.MasterOps(), view.FileOps()};
+}
+
+} // namespace
+
+bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
+    return ChangeCrop(CropPartsOf(view), crop);
+}
+
+bool ConfirmCropOfImage(ImageWindow& view) {
+    return ConfirmCropOfImage(CropPartsOf(view));
+}
 
 void WindowProcess::CmColourCombine(win::UINT id) {
     CombineColoursFromClipboard(view_, int32_t(id));
 }
 
 void WindowProcess::CmDescription(win::UINT id) {
-    DescriptionCommand(view_, int32_t(id));
+    if (!DescriptionCommand(view_.Description(), view_.FileOps(), view_.Frame(), int32_t(id)))
+        return;
+    view_.MarkModified();
+    view_.UpdateTitle();
 }
 
 void WindowProcess::CmCrop(win::UINT id) {
-    CropCommand(view_, int32_t(id));
+    CropCommand(CropPartsOf(view_), int32_t(id));
 }
 
 void WindowProcess::CmPixelWeights(win::UINT id) {
@@ -35,11 +61,30 @@ void WindowProcess::CmPixelWeights(win::UINT id) {
 }
 
 void WindowProcess::CmDebayer(win::UINT id) {
-    ImageDebayerCommand(view_, int32_t(id));
+    DebayerResult result;
+    const DebayerParts parts{view_, view_.AsWindow(), view_.SectionOps(), view_.FileOps()};
+    if (!ImageDebayerCommand(parts, int32_t(id), result)) return;
+    // The settings stay with the colour image (they still apply to it); the
+    // sections follow the decoded section's origin.
+    ImageWindow* target =
+        PlaceResult(view_, result.image, result.described, result.newWindow, true, true);
+    if (!target) return;
+    target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
+    if (result.factor != 1) target->SectionOps().ScaleSections(1.0 / result.factor);
+    target->MarkModified();
+    target->Redraw(true);
 }
 
 void WindowProcess::CmTransform(win::UINT id) {
-    ImageTransformCommand(view_, int32_t(id));
+    TransformResult result;
+    const TransformParts parts{view_, view_.Display(), view_.AsWindow(), view_.SectionOps(),
+                               view_.FileOps()};
+    if (!ImageTransformCommand(parts, int32_t(id), result)) return;
+    try {
+        PlaceTransformResult(view_, result);
+    } catch (...) {
+        view_.ShowImageError(nullptr);
+    }
 }
 
 void WindowProcess::CmProcessing(win::UINT id) {
@@ -51,7 +96,14 @@ void WindowProcess::CmRawSize(win::UINT id) {
 }
 
 void WindowProcess::CmBayerArtefacts(win::UINT) {
-    ::CmBayerArtefacts(view_);
+    view_.DisplayOps().UpdateDisplay();
+    const Dib* shown = view_.DisplayOps().GetDib();
+    if (!shown) return;
+    Arry image;
+    bool newWindow = false;
+    if (::CmBayerArtefacts(view_, view_.Display(), view_.SectionOps(), view_.AsWindow(), *shown,
+                           image, newWindow))
+        TakeResultImage(view_, image, newWindow, ", Bayer-Artefaktkorrektur");
 }
 
 // An id the handler does not know stays enabled, as any command without an

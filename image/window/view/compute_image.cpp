@@ -14,8 +14,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/calib/render/wavelet_filter.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 #include "image/window/view/window_display.h"
 #include "image/window/section_operations.h"
 
@@ -249,33 +248,35 @@ namespace {
 // the settings' matrix, flipped when the row count of the window's image (one less
 // with the odd-height flag) is odd. A loaded sensor frame's code names the phase
 // of its first row already. -1: not a mosaic.
-int32_t DecoderPhaseCode(const ImageWindow& view, int32_t matrix, bool loaded,
+int32_t DecoderPhaseCode(const WindowDisplay& display, int32_t matrix, bool loaded,
                          const ImageRect* section, int32_t rows) {
     ArrRect origin{};
     if (section) origin = section->ToArrRect();
     int32_t code = ShiftBayerPhase(matrix, section ? &origin : nullptr);
     if (code < 0) return -1;
-    if (rows != 0 && !loaded) view.Display().ShiftToBayerPhase(code, rows);
+    if (rows != 0 && !loaded) display.ShiftToBayerPhase(code, rows);
     return code;
 }
 
 } // namespace
 
-int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section) {
+int32_t RenderedBayerPhase(const ImageDocument& view, const WindowDisplay& display,
+                           const ImageRect* section) {
     const Arry* image = view.GetSourceArray();
     const int32_t rows = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
     const uint32_t loadedBits = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
     if (view.HasLoadedImage() && (loadedBits & 1))
         return (loadedBits & 2)
-                   ? DecoderPhaseCode(view, int32_t((loadedBits >> 2) & 3), true, section, rows)
+                   ? DecoderPhaseCode(display, int32_t((loadedBits >> 2) & 3), true, section, rows)
                    : -1;
     const ImageSettings& settings = view.Settings();
     if (!(settings.format & kFormatBayer)) return -1;
-    return DecoderPhaseCode(view, (settings.format & kFormatMatrixMask) >> kFormatMatrixShift,
+    return DecoderPhaseCode(display, (settings.format & kFormatMatrixMask) >> kFormatMatrixShift,
                             false, section, rows);
 }
 
-bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRect* rect) {
+bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOperations& sections,
+                  Arry* array, uint32_t flags, const ImageRect* rect) {
     try {
         const ImageSettings& settings = view.Settings();
         ImageRenderJob job;
@@ -284,9 +285,8 @@ bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRec
         Arry given;
         int32_t rows = 0;
         const bool givenSource = (flags & kCiGivenSource) && array && array->NumDims() >= 1;
-        const ImageRect* section = (flags & kCiWholeImage)
-                                       ? nullptr
-                                       : (rect ? rect : view.SectionOps().GetActiveSection());
+        const ImageRect* section =
+            (flags & kCiWholeImage) ? nullptr : (rect ? rect : sections.GetActiveSection());
         if (givenSource) {
             given.Copy(*array, 4);
             if (section)
@@ -313,9 +313,9 @@ bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRec
         std::unique_ptr<Dib> fresh;
         Dib* dib = nullptr;
         if (!output) {
-            dib = view.Display().GetDib();
+            dib = display.GetDib();
             if (dib && (dib->Width() != width || dib->Height() != height)) {
-                view.Display().FreeDib();
+                display.FreeDib();
                 dib = nullptr;
             }
             if (!dib) {
@@ -343,9 +343,8 @@ bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRec
         if (rect && !output) job.output.Crop(rect->ToArrRect());
 
         // 5. Gradation.
-        job.gradation = view.Display().Gradation().Update(&settings)
-                            ? view.Display().Gradation().Table()
-                            : nullptr;
+        job.gradation =
+            display.Gradation().Update(&settings) ? display.Gradation().Table() : nullptr;
         // 6. Channels.
         if (flags & kCiAllChannels) job.flags |= kRenderAllChannels;
         if (flags & kCiUndecoded) job.flags |= kRenderUndecodedChannels;
@@ -379,7 +378,7 @@ bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRec
             undecoded = false;
         if (flags & kCiNoDecode) undecoded = true;
         if (mosaic) {
-            const int32_t code = DecoderPhaseCode(view, matrix, loadedMosaic, section, rows);
+            const int32_t code = DecoderPhaseCode(display, matrix, loadedMosaic, section, rows);
             job.phase = BayerPhase::FromCode(code < 0 ? 255 : code);
             decoder.SetPhase(job.phase);
             decoder.SetColourBalance(settings);
@@ -394,7 +393,7 @@ bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRec
         // 11. The master dark and flat were applied to the source (step 1).
         job.corr = nullptr;
         RenderImageInBands(job, 0);
-        if (fresh) view.Display().SetDib(std::move(fresh));
+        if (fresh) display.SetDib(std::move(fresh));
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {
@@ -404,22 +403,24 @@ bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRec
     return false;
 }
 
+ScopedViewImage::ScopedViewImage(ImageDocument& doc, WindowDisplay& display,
+                                 const SectionOperations& sections)
+    : doc_(doc), display_(display), sections_(sections) {}
+
 ScopedViewImage::~ScopedViewImage() {
-    if (computed_) view_.Display().SetDib(std::move(previous_));
+    if (computed_) display_.SetDib(std::move(previous_));
 }
 
 Dib* ScopedViewImage::Compute(uint32_t flags) {
-    if (flags == 0 || computed_) return view_.Display().GetDib();
-    previous_ = view_.Display().TakeDib();
-    if (!ComputeImage(view_, nullptr, flags, nullptr)) {
-        view_.Display().SetDib(std::move(previous_));
-        return view_.Display().GetDib();
+    if (flags == 0 || computed_) return display_.GetDib();
+    previous_ = display_.TakeDib();
+    if (!ComputeImage(doc_, display_, sections_, nullptr, flags, nullptr)) {
+        display_.SetDib(std::move(previous_));
+        return display_.GetDib();
     }
     computed_ = true;
-    return view_.Display().GetDib();
+    return display_.GetDib();
 }
-
-DisplayIterHolder::DisplayIterHolder(ImageWindow& view) : image_(view) {}
 
 DisplayIterHolder::~DisplayIterHolder() = default;
 
@@ -431,7 +432,7 @@ ImageIter* WindowDisplay::MakeDisplayIter(DisplayIterHolder& holder, const Arry*
     }
     // The window's own bitmap is brought up to date first (a change may not
     // have been painted yet).
-    if (flags == 0) view_.Display().UpdateDisplay();
+    if (flags == 0) UpdateDisplay();
     Dib* dib = holder.image_.Compute(flags);
     if (!dib || dib->BitCount() < 24) return nullptr;
     auto it = std::make_unique<Dib24ImageIter>();

@@ -16,6 +16,8 @@ class ImageWindow;
 class Dib;
 class ImageIter;
 struct ImageRect;
+class SectionOperations;
+class WindowDisplay;
 
 // Flags of ComputeImage.
 enum : uint32_t {
@@ -32,13 +34,20 @@ enum : uint32_t {
 // array: the output (null: the view's display bitmap), or the source with
 // kCiGivenSource. rect: restricts source and output (the bitmap must then exist
 // with the source's size). False when there is no image or memory ran out (the
-// view then shows its image error).
+// view then shows its image error). The image is the document's, rendered
+// through the display's gradation into its bitmap, over the active one of
+// `sections` unless a rect is given.
+bool ComputeImage(ImageDocument& doc, WindowDisplay& display, const SectionOperations& sections,
+                  Arry* array, uint32_t flags, const ImageRect* rect);
+// The same on the parts of a window (image_display.cpp).
 bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRect* rect);
 
 // The Bayer phase code (px + 2 py) with which ComputeImage decodes the window's
 // image over the section (null: the whole image): the loaded sensor frame's own
 // phase, or the settings' matrix adjusted for the window's odd-height flag; both
 // shifted by the section's start. -1 when the image is not a mosaic.
+int32_t RenderedBayerPhase(const ImageDocument& doc, const WindowDisplay& display,
+                           const ImageRect* section);
 int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section);
 
 // The image corrected with the master dark and flat the settings switch on
@@ -56,7 +65,9 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads);
 
 class ScopedViewImage {
 public:
-    explicit ScopedViewImage(ImageWindow& view) : view_(view) {}
+    ScopedViewImage(ImageDocument& doc, WindowDisplay& display, const SectionOperations& sections);
+    // On the parts of a window (image_display.cpp).
+    explicit ScopedViewImage(ImageWindow& view);
     ~ScopedViewImage();
     ScopedViewImage(const ScopedViewImage&) = delete;
     ScopedViewImage& operator=(const ScopedViewImage&) = delete;
@@ -64,7 +75,9 @@ public:
     Dib* Compute(uint32_t flags);
 
 private:
-    ImageWindow& view_;
+    ImageDocument& doc_;
+    WindowDisplay& display_;
+    const SectionOperations& sections_;
     std::unique_ptr<Dib> previous_;
     bool computed_ = false;
 };
@@ -74,6 +87,7 @@ private:
 // was rendered anew for the output, gives the view its previous bitmap back.
 class DisplayIterHolder {
 public:
+    // Made on the parts of the window (image_display.cpp).
     explicit DisplayIterHolder(ImageWindow& view);
     ~DisplayIterHolder();
     DisplayIterHolder(const DisplayIterHolder&) = delete;

@@ -5,6 +5,7 @@
 #include "core/arrays/arry_parallel.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/dib.h"
+#include "image/calib/pixels/image_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/bitmap_view.h"
 #include "image/window/view/window_display.h"
@@ -42,6 +43,21 @@ constexpr uint32_t kPaintNotice = 0x400 + 214;
 const QColor kBackground(64, 64, 64);
 
 } // namespace
+
+// The pipeline on the parts of a window: its document, its display and its
+// sections.
+bool ComputeImage(ImageWindow& view, Arry* array, uint32_t flags, const ImageRect* rect) {
+    return ComputeImage(view, view.Display(), view.SectionOps(), array, flags, rect);
+}
+
+int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section) {
+    return RenderedBayerPhase(view, view.Display(), section);
+}
+
+ScopedViewImage::ScopedViewImage(ImageWindow& view)
+    : ScopedViewImage(view, view.Display(), view.SectionOps()) {}
+
+DisplayIterHolder::DisplayIterHolder(ImageWindow& view) : image_(view) {}
 
 std::unique_ptr<Dib> WindowDisplay::TakeDib() {
     return std::move(dib_);

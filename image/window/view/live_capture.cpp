@@ -3,8 +3,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "core/strings/new_str.h"
 #include "platform/qt/window.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -40,8 +39,8 @@ std::unique_ptr<QTimer> MakeTimer(std::function<void()> tick) {
 
 } // namespace
 
-LiveCapture::LiveCapture(ImageWindow& v)
-    : view(v), previewTimer(MakeTimer([this] { PreviewTick(); })),
+LiveCapture::LiveCapture(std::unique_ptr<CaptureTarget> v)
+    : view(std::move(v)), previewTimer(MakeTimer([this] { PreviewTick(); })),
       exposureTimer(MakeTimer([this] { ExposureTick(); })),
       saveTimer(MakeTimer([this] { SaveTick(false); })),
       seriesTimer(MakeTimer([this] { SaveTick(true); })) {}
@@ -53,7 +52,7 @@ LiveCapture::~LiveCapture() {
 }
 
 win::Window* LiveCapture::Owner() const {
-    return DialogOwner(view);
+    return view->DialogOwner();
 }
 
 void LiveCapture::Command(int id) {
@@ -136,7 +135,7 @@ bool LiveCapture::StartPreview() {
     // The preview is on when the device delivers a frame that can be shown.
     preview = ShowFrame(false);
     if (preview) previewTimer->start(1000 / frameRate);
-    view.UpdateTitle();
+    view->UpdateTitle();
     return preview;
 }
 
@@ -153,7 +152,7 @@ void LiveCapture::StopLive() {
     preview = false;
     grabPending = false;
     CloseLpt();
-    view.UpdateTitle();
+    view->UpdateTitle();
 }
 
 void LiveCapture::DisconnectVideo() {
@@ -244,7 +243,7 @@ void LiveCapture::PreviewTick() {
         // The device stopped delivering: the preview ends.
         previewTimer->stop();
         preview = false;
-        view.UpdateTitle();
+        view->UpdateTitle();
     }
 }
 
@@ -275,18 +274,18 @@ bool LiveCapture::ShowFrame(bool grab) {
         }
         lastFrame = std::move(data);
         lastFormat = format;
-        view.TakeLocalImage(image);
+        view->TakeLocalImage(image);
         if (grab) {
             grabPending = false;
             previewTimer->stop();
             preview = false;
-            if (view.Description().IsEmpty()) view.Description().Assign("(Bildeinzug)");
-            view.UpdateTitle();
+            if (view->Description().IsEmpty()) view->Description().Assign("(Bildeinzug)");
+            view->UpdateTitle();
         }
-        view.Invalidate(false);
+        view->Repaint();
         return true;
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        view->ShowImageError();
         return false;
     }
 }

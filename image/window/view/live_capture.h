@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-class ImageWindow;
+class Arry;
+class NewStr;
 class QTimer;
 namespace win {
 struct CommandEnabler;
@@ -32,9 +33,24 @@ enum : int {
     CM_BV_GRABCONTINUOUS = 18108,
 };
 
+// What the capture asks of the window whose image it shows: the owner of its
+// dialogs and boxes, the caption (which names whether the preview runs), the
+// window's local image and description, repainting, and the image error.
+class CaptureTarget {
+public:
+    virtual ~CaptureTarget() = default;
+    virtual win::Window* DialogOwner() = 0;
+    virtual void UpdateTitle() = 0;
+    virtual void TakeLocalImage(Arry& image) = 0;
+    virtual NewStr& Description() = 0;
+    // Repainted without erasing.
+    virtual void Repaint() = 0;
+    virtual void ShowImageError() = 0;
+};
+
 class LiveCapture {
 public:
-    explicit LiveCapture(ImageWindow& view);
+    explicit LiveCapture(std::unique_ptr<CaptureTarget> view);
     ~LiveCapture();
     LiveCapture(const LiveCapture&) = delete;
     LiveCapture& operator=(const LiveCapture&) = delete;
@@ -79,7 +95,7 @@ private:
     void SaveCaptureFrame();
     win::Window* Owner() const;
 
-    ImageWindow& view;
+    std::unique_ptr<CaptureTarget> view;
     std::unique_ptr<VideoDevice> device;
     std::unique_ptr<ParallelPort> port;
     std::unique_ptr<QTimer> previewTimer;
