@@ -77,7 +77,7 @@ void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.SectionOps().HasActiveSection());
+        ce.Enable(view_.HasSourceArray() && view_.SectionOps().HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:

@@ -143,7 +143,7 @@ bool ChangeCrop(ImageWindow& view, const int32_t crop[4]) {
 }
 
 bool ConfirmCropOfImage(ImageWindow& view) {
-    if (!view.GetSourceArray() || view.HasLoadedImage()) return true;
+    if (!view.HasSourceArray() || view.HasLoadedImage()) return true;
     return win::ShowMessageBox(
                &view.AsWindow(),
                "Crop und Badpixel-Korrekturen können nur an Bildern aus Dateien durchgeführt "

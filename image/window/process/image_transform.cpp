@@ -180,7 +180,7 @@ void ResampleImage(const Arry& source, Arry& target, double s, double a, double 
 }
 
 void CmTransform(ImageWindow& view) {
-    if (!view.GetSourceArray()) return;
+    if (!view.HasSourceArray()) return;
     RegisterImagewinResources();
     TransformMemory& m = TransformMemoryStore();
     const uint32_t fmt = view.FormatWord();
