@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -76,6 +77,7 @@ import os, sys, time
 import numpy as np
 from astropy.io import fits
 path, cold, pixels, n = sys.argv[1], sys.argv[2] == 'cold', sys.argv[3] == 'pixels', int(sys.argv[4])
+idle = float(sys.argv[5]) if len(sys.argv) > 5 else 0.0
 def drop():
     fd = os.open(path, os.O_RDONLY)
     os.fsync(fd)
@@ -85,6 +87,7 @@ t = []
 for _ in range(n):
     if cold:
         drop()
+    time.sleep(idle)
     t0 = time.perf_counter()
     a = fits.getdata(path)
     if pixels:
@@ -153,14 +156,14 @@ void DropFromPageCache(const std::string& path) {
     ::close(fd);
 }
 
-// astropy's median time of the FITS read in the same state; negative when it
-// cannot be run.
-double FitsPeerMs(const std::string& path, bool cold, bool pixels, int32_t n) {
+// astropy's median time of the FITS read in the same state (after `idle`
+// seconds without work in its process); negative when it cannot be run.
+double FitsPeerMs(const std::string& path, bool cold, bool pixels, int32_t n, int32_t idle = 0) {
     const std::string out = (Folder() / "peer.txt").string();
     const std::string cmd = "/usr/bin/python3 " + (Folder() / "fits_peer.py").string() + " " +
                             path + (cold ? " cold" : " warm") +
-                            (pixels ? " pixels " : " samples ") + std::to_string(n) + " > " + out +
-                            " 2>/dev/null";
+                            (pixels ? " pixels " : " samples ") + std::to_string(n) + " " +
+                            std::to_string(idle) + " > " + out + " 2>/dev/null";
     double ms = -1;
     if (std::system(cmd.c_str()) == 0) std::ifstream(out) >> ms;
     return ms;
@@ -260,8 +263,10 @@ void BM_ReadTiff24MPPixels(benchmark::State& state) {
 // samples a grey master is held as (the records it stands for are the same,
 // made only when asked for), the form a grey frame of the window would take.
 // Medians and the spread (fastest, slowest round) of both sides are printed;
-// "ratio" compares the medians.
-void AlternatingColdFitsRead(benchmark::State& state) {
+// "ratio" compares the medians. With `idle`, each side's process first waits
+// that many seconds without work before each read (not timed), as a person
+// opens a file some time after the program started.
+void AlternatingColdFitsReadAfter(benchmark::State& state, int32_t idle) {
     if (!Files().made) {
         state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
         return;
@@ -276,6 +281,7 @@ void AlternatingColdFitsRead(benchmark::State& state) {
         state.PauseTiming();
         DropFromPageCache(path);
         ArryBuf::TrimCache();
+        std::this_thread::sleep_for(std::chrono::seconds(idle));
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         ImageFileIter reader(&settings, nullptr);
@@ -296,7 +302,7 @@ void AlternatingColdFitsRead(benchmark::State& state) {
         }
         ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         state.PauseTiming();
-        peer.push_back(FitsPeerMs(path, true, false, 1));
+        peer.push_back(FitsPeerMs(path, true, false, 1, idle));
         state.ResumeTiming();
     }
     SetParallelThreads(0);
@@ -309,6 +315,14 @@ void AlternatingColdFitsRead(benchmark::State& state) {
     spread("peer_ms", peer);
     const double reference = Median(peer);
     state.counters["ratio"] = reference > 0 ? Median(ours) / reference : 0.0;
+}
+
+void AlternatingColdFitsRead(benchmark::State& state) {
+    AlternatingColdFitsReadAfter(state, 0);
+}
+
+void AlternatingColdFitsReadAfterIdle(benchmark::State& state) {
+    AlternatingColdFitsReadAfter(state, 5);
 }
 
 // The pixel records a 24-megapixel plane stands for, made from it as a reader
@@ -420,6 +434,13 @@ BENCHMARK(AlternatingColdFitsRead)
     ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(7);
+// The window's road after 5 s without work in each process; arguments as above.
+BENCHMARK(AlternatingColdFitsReadAfterIdle)
+    ->Name("BM_ReadFits24MPWindowColdAfterIdle")
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 BENCHMARK(BM_PlaneToRecords24MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "image/io/fits_file.h"
 
 #include "core/arrays/arry.h"
+#include "core/errors/any_error.h"
+#include "image/calib/correction/corr_iter.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_open.h"
 #include "image/io/image_file_iter.h"
@@ -453,6 +455,60 @@ bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, uint32_t re
     return true;
 }
 
+bool FitsReader::ReadGreyFrameIntoPlane(const FitsFrame& f, bool flip, uint32_t reach,
+                                        ImageFileIter& r) {
+    const int32_t w = f.width, h = f.height;
+    Arry plane;
+    try {
+        if (!CreateSamplePlane(plane, w, h)) {
+            r.SetOutOfMemory();
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        r.SetOutOfMemory();
+        return false;
+    } catch (const ArryError&) {
+        r.SetOutOfMemory();
+        return false;
+    }
+    // The plane's row 0 is the picture's bottom: the file's first row unless the
+    // rows are stored top first, when each row goes to its mirrored place.
+    const bool topFirst = topDown || flip;
+    uint16_t* samples = CompactPlaneSamples(plane);
+    const int32_t rows = std::clamp(int32_t((int64_t{1} << 21) / w), 1, h);
+    const LONGLONG first = LONGLONG(w) * h * f.indexInHdu + 1;
+    const int64_t sampleBytes = f.bitpix / 8;
+    // The whole frame is asked for at once: the disk reads ahead of the
+    // conversion of the rows.
+    const int64_t frameBytes = int64_t{w} * h * sampleBytes;
+    FrameReadAhead ahead(Fits(file), native, (first - 1) * sampleBytes, frameBytes, frameBytes);
+    bool clipped = false;
+    for (int32_t k = 0, y0 = 0; y0 < h; ++k, y0 += rows) {
+        const int32_t n = std::min(rows, h - y0);
+        // Row runs that lie together in the plane: the whole band, or one row.
+        for (int32_t y = y0; y < y0 + n; y += topFirst ? 1 : n) {
+            const int32_t count = topFirst ? 1 : n;
+            uint16_t* out = samples + int64_t{topFirst ? h - 1 - y : y} * w;
+            int s = 0, anynul = 0;
+            uint16_t nul = 0;
+            fits_read_img(Fits(file), TUSHORT, first + LONGLONG(y) * w, LONGLONG(w) * count, &nul,
+                          out, &anynul, &s);
+            clipped = clipped || s == NUM_OVERFLOW;
+            if (s != 0 && s != NUM_OVERFLOW) {
+                status = s;
+                r.SetError(kFitsReadError);
+                return false;
+            }
+        }
+    }
+    FinishSamplePlane(plane);
+    r.HoldSamplePlane(std::move(plane));
+    r.channels = 1;
+    r.bayerResult = -1;
+    FinishIntegerFrame(f, flip, clipped ? reach : 0, r);
+    return true;
+}
+
 bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     if (!ReadHeader(n, r)) return false;
     const FitsFrame& f = frames[size_t(n)];
@@ -481,6 +537,8 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
         // needed beside its pixels.
         if (code < 0 && r.bayerPhase < 16 && !r.keepSamples)
             return ReadGreyFrameInBands(f, flip, reach, r);
+        if (code < 0 && r.bayerPhase < 16 && r.samplesAsPlane)
+            return ReadGreyFrameIntoPlane(f, flip, reach, r);
         // A buffer of the frame's size from an earlier frame is read into as
         // it is: every sample is overwritten.
         SampleBuffer words = std::move(r.spareSamples);

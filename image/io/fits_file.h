@@ -80,6 +80,9 @@ private:
     // at a time (`flip`: the list takes an unmarked file as top row first;
     // `reach`: the directions in which the file's values can leave 0 … 65535).
     bool ReadGreyFrameInBands(const FitsFrame& f, bool flip, uint32_t reach, ImageFileIter& r);
+    // The same frame straight into the plane of samples a grey frame is held as
+    // (ImageFileIter::samplesAsPlane), rows in the plane's order.
+    bool ReadGreyFrameIntoPlane(const FitsFrame& f, bool flip, uint32_t reach, ImageFileIter& r);
     // The reader's format, size and notes after a frame of integers was read;
     // `clipped`: the directions in which values were cut to 0 … 65535.
     void FinishIntegerFrame(const FitsFrame& f, bool flip, uint32_t clipped, ImageFileIter& r);

@@ -79,6 +79,7 @@ void ImageFileIter::Close() {
         break;
     case kSourceSamples:
         SampleBuffer().swap(samples);
+        samplePlane.Reset();
         sampleWidth = sampleHeight = 0;
         break;
     default:
@@ -126,15 +127,38 @@ void ImageFileIter::HoldSamples(SampleBuffer&& frame, int32_t w, int32_t h, bool
     is16Bit = 1;
 }
 
+void ImageFileIter::HoldSamplePlane(Arry&& plane) {
+    Close();
+    CompactPlaneHeader header;
+    if (!IsCompactPlane(plane, &header)) return;
+    samplePlane = std::move(plane);
+    sampleWidth = header.width;
+    sampleHeight = header.height;
+    samplesTopFirst = false;
+    kind = kSourceSamples;
+    is16Bit = 1;
+}
+
+bool ImageFileIter::ReleaseSamplePlane(Arry& plane) {
+    if (kind != kSourceSamples || samplePlane.NumDims() == 0) return false;
+    plane.Reset();
+    plane.Swap(samplePlane);
+    Close();
+    return true;
+}
+
 const uint16_t* ImageFileIter::SampleRow(int32_t y) const {
     if (kind != kSourceSamples || y < 0 || y >= sampleHeight) return nullptr;
-    return samples.data() + int64_t{samplesTopFirst ? sampleHeight - 1 - y : y} * sampleWidth;
+    const uint16_t* first =
+        samplePlane.NumDims() != 0 ? CompactPlaneSamples(samplePlane) : samples.data();
+    return first + int64_t{samplesTopFirst ? sampleHeight - 1 - y : y} * sampleWidth;
 }
 
 bool ImageFileIter::ExpandSamples() {
     std::unique_ptr<Arry> image = SpareOrNewImageArray(sampleWidth, sampleHeight);
     if (!image) return false;
-    SamplesToPixels(*image, samples.data(), sampleWidth, sampleHeight, samplesTopFirst);
+    const uint16_t* top = SampleRow(samplesTopFirst ? sampleHeight - 1 : 0);
+    SamplesToPixels(*image, top, sampleWidth, sampleHeight, samplesTopFirst);
     HoldArray(std::move(image));
     return true;
 }

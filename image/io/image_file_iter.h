@@ -121,6 +121,12 @@ public:
     // when a pixel is first asked for.
     void HoldSamples(std::vector<uint16_t, LargePageAllocator<uint16_t>>&& frame, int32_t w,
                      int32_t h, bool topFirst);
+    // Takes a grey frame read straight into a plane of samples (IsCompactPlane,
+    // row 0 the picture's bottom): kind 7 like HoldSamples, its rows in the plane.
+    void HoldSamplePlane(Arry&& plane);
+    // A kind-7 frame held as a plane (HoldSamplePlane) into `plane`, the reader
+    // closed; false, nothing changed, for any other source.
+    bool ReleaseSamplePlane(Arry& plane);
     // Takes a row-wise decoder (kind 2 or 5); false for null.
     bool HoldRowStream(std::unique_ptr<ImageRowStream> stream, int32_t kind = kSourceRowStream);
     // A new w × h pixel array, or null with the memory message.
@@ -195,6 +201,10 @@ public:
     // undecoded mosaic) is kept as its samples (kind 7) instead of a pixel array,
     // for callers that take the samples themselves.
     bool keepSamples = false;
+    // Set before Load beside keepSamples, by callers that hold a grey frame as
+    // its plane: a reader that can writes the samples straight into the plane,
+    // so that no second buffer of the frame is filled and copied.
+    bool samplesAsPlane = false;
     // Set before Load: a pixel array of an earlier frame that the reader may fill
     // with this frame's pixels instead of making a new one, for long series.
     std::unique_ptr<Arry> spareArray;
@@ -246,6 +256,7 @@ private:
     std::unique_ptr<Dib> dib;
     std::unique_ptr<Arry> heldArray;
     std::vector<uint16_t, LargePageAllocator<uint16_t>> samples;
+    Arry samplePlane; // the kind-7 frame when held as a plane, else empty
     int32_t sampleWidth = 0;
     int32_t sampleHeight = 0;
     bool samplesTopFirst = false;

@@ -22,7 +22,8 @@ bool MayKeepSamplesForPlane(const ImageFileIter& reader) {
            g_reading == MasterReading::kPlanesWhereExact;
 }
 
-bool KeptSamplesToPlane(const ImageFileIter& reader, Arry& plane) {
+bool KeptSamplesToPlane(ImageFileIter& reader, Arry& plane) {
+    if (reader.ReleaseSamplePlane(plane)) return true;
     if (reader.Kind() != kSourceSamples) return false;
     const int32_t w = reader.SampleWidth(), h = reader.SampleHeight();
     const uint16_t* bottom = reader.SampleRow(0);
@@ -37,10 +38,11 @@ void SetMasterReadingForTesting(MasterReading reading) {
 bool ReadMasterImage(ImageFileIter& reader, const char* path, bool asPlane, MasterImage& master,
                      bool* fromSamples) {
     if (fromSamples) *fromSamples = false;
-    const bool keepBefore = reader.keepSamples;
-    reader.keepSamples = asPlane && MayKeepSamplesForPlane(reader);
+    const bool keepBefore = reader.keepSamples, planeBefore = reader.samplesAsPlane;
+    reader.keepSamples = reader.samplesAsPlane = asPlane && MayKeepSamplesForPlane(reader);
     const bool loaded = reader.Load(path, 0, true, 1);
     reader.keepSamples = keepBefore;
+    reader.samplesAsPlane = planeBefore;
     if (!loaded) return false;
     Arry plane;
     if (KeptSamplesToPlane(reader, plane)) {

@@ -27,9 +27,10 @@ void SetMasterReadingForTesting(MasterReading reading);
 // read. A mosaic read as monochrome is told as decoded only with its records,
 // so it is read as records too.
 bool MayKeepSamplesForPlane(const ImageFileIter& reader);
-// The plane of the samples the reader kept, into `plane`; false when it holds
+// The plane of the samples the reader kept, into `plane` (a plane the reader
+// read them into is handed over and the reader closed); false when it holds
 // none or no plane of their size can be made.
-bool KeptSamplesToPlane(const ImageFileIter& reader, Arry& plane);
+bool KeptSamplesToPlane(ImageFileIter& reader, Arry& plane);
 
 // The first image of `path` through `reader` (set up by the caller: settings,
 // list options, bad-pixel data) into `master`. With `asPlane` (a dark or a flat)

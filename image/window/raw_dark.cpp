@@ -105,6 +105,6 @@ bool HasRawImageSize(const ImageDocument& view, const MasterImage& master) {
 bool IsDarkApplicable(ImageDocument& view) {
     if (!view.IsRawData() || !HasDark(view)) return false;
     const int32_t* size = view.RecordedImageSize();
-    return size[0] <= 0 || !view.GetSourceArray() ||
+    return size[0] <= 0 || !view.HasSourceArray() ||
            HasRawImageSize(view, view.Master(kMasterDark)->image);
 }

@@ -187,25 +187,36 @@ bool GreyRecordsToPlane(const Arry& records, Arry& plane) {
     return true;
 }
 
-bool GreySamplesToPlane(const uint16_t* bottomRow, int64_t rowStep, int32_t w, int32_t h,
-                        Arry& plane) {
+bool CreateSamplePlane(Arry& plane, int32_t w, int32_t h) {
     if (w <= 0 || h <= 0 || CompactPlaneElements(w, h) > INT32_MAX) return false;
     Arry made;
     CreateCompactPlane(made, w, h);
     // The bytes after the samples are zero, as in a plane made of records.
     const size_t used = sizeof(CompactPlaneHeader) + 2 * size_t(int64_t{w} * h);
     std::memset(made.FirstPtr() + used, 0, size_t(made.DimSize(0)) * 8 - used);
-    uint16_t* out = CompactPlaneSamples(made);
+    plane.Swap(made);
+    return true;
+}
+
+void FinishSamplePlane(Arry& plane) {
+    CompactPlaneHeader header;
+    std::memcpy(&header, plane.FirstPtr(), sizeof header);
     // The records' tags are all the program's tag; they are also each their
     // sample when every sample has the tag's value.
-    bool sampleTag = true;
-    for (int32_t y = 0; y < h; ++y, out += w) {
-        const uint16_t* in = bottomRow + y * rowStep;
-        std::memcpy(out, in, 2 * size_t(w));
-        for (int32_t x = 0; x < w && sampleTag; ++x)
-            sampleTag = in[x] == dRGB16::kTag;
-    }
-    SetPlaneTagRule(made, sampleTag, dRGB16::kTag);
+    const uint16_t* in = CompactPlaneSamples(plane);
+    const uint16_t* end = in + int64_t{header.width} * header.height;
+    const bool sampleTag = std::all_of(in, end, [](uint16_t v) { return v == dRGB16::kTag; });
+    SetPlaneTagRule(plane, sampleTag, dRGB16::kTag);
+}
+
+bool GreySamplesToPlane(const uint16_t* bottomRow, int64_t rowStep, int32_t w, int32_t h,
+                        Arry& plane) {
+    Arry made;
+    if (!CreateSamplePlane(made, w, h)) return false;
+    uint16_t* out = CompactPlaneSamples(made);
+    for (int32_t y = 0; y < h; ++y, out += w)
+        std::memcpy(out, bottomRow + y * rowStep, 2 * size_t(w));
+    FinishSamplePlane(made);
     plane.Swap(made);
     return true;
 }

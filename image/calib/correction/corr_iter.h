@@ -54,6 +54,13 @@ bool GreyRecordsToPlane(const Arry& records, Arry& plane);
 // that size can be made.
 bool GreySamplesToPlane(const uint16_t* bottomRow, int64_t rowStep, int32_t w, int32_t h,
                         Arry& plane);
+// A plane of w × h samples for a writer that fills every sample itself (the
+// bytes after the samples zero); false, `plane` unchanged, when no plane of that
+// size can be formed, ArryError on a lack of memory. FinishSamplePlane follows
+// once the samples are written: it sets the rule of the records' tags as
+// GreySamplesToPlane does.
+bool CreateSamplePlane(Arry& plane, int32_t w, int32_t h);
+void FinishSamplePlane(Arry& plane);
 // The pixel records a plane stands for, byte for byte those it was made from.
 void PlaneToGreyRecords(const Arry& plane, Arry& records);
 // The record at (x, y) of a pixel array or of the records a plane stands for;

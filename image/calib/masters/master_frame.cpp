@@ -7,6 +7,11 @@
 
 #include <utility>
 
+void MasterImage::Expand(Arry& records) const {
+    PlaneToGreyRecords(plane_, records);
+    ++expansions_;
+}
+
 Arry& MasterImage::Records() {
     const MasterImage& self = *this;
     self.Records();
@@ -17,7 +22,7 @@ Arry& MasterImage::Records() {
 
 const Arry& MasterImage::Records() const {
     if (plane_.NumDims() != 0) {
-        PlaneToGreyRecords(plane_, records_);
+        Expand(records_);
         plane_.Reset();
         // The records are those the plane was made from.
         planeRefused_ = false;
@@ -27,13 +32,13 @@ const Arry& MasterImage::Records() const {
 
 const Arry& MasterImage::RecordsFor(Arry& temporary) const {
     if (plane_.NumDims() == 0) return records_;
-    PlaneToGreyRecords(plane_, temporary);
+    Expand(temporary);
     return temporary;
 }
 
 void MasterImage::CopyRecordsTo(Arry& target) const {
     if (plane_.NumDims() != 0) {
-        PlaneToGreyRecords(plane_, target);
+        Expand(target);
     } else {
         target.Copy(records_, 0);
     }
@@ -79,6 +84,7 @@ MasterImage& MasterImage::operator=(Arry&& records) {
     plane_.Reset();
     records_ = std::move(records);
     planeRefused_ = false;
+    expansions_ = 0;
     return *this;
 }
 
@@ -86,6 +92,7 @@ void MasterImage::TakePlane(Arry&& plane) {
     records_.Reset();
     plane_ = std::move(plane);
     planeRefused_ = false;
+    expansions_ = 0;
 }
 
 bool MasterImage::SameShape(const Arry& other) const {
@@ -101,4 +108,5 @@ void MasterImage::Reset() {
     records_.Reset();
     plane_.Reset();
     planeRefused_ = false;
+    expansions_ = 0;
 }

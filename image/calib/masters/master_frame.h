@@ -64,6 +64,10 @@ public:
     // Holds the master as a plane when its records allow it; true when a plane.
     bool Compact() const;
     bool IsPlane() const { return plane_.NumDims() != 0; }
+    // How many times the plane held was turned into its records (Records(),
+    // RecordsFor(), CopyRecordsTo()) since the image took it: a road that
+    // should keep a frame as its plane is checked by it.
+    int64_t ExpansionsForTesting() const { return expansions_; }
 
     // Shape queries, answered without turning a plane into records.
     int32_t NumDims() const;
@@ -91,11 +95,15 @@ public:
     void FullRange(int32_t d) { Records().FullRange(d); }
 
 private:
+    // The plane's records into `records`, counted.
+    void Expand(Arry& records) const;
+
     // One of the two holds the master; a plane is tried only once for the same
     // records (`planeRefused`), again after they were handed out for writing.
     mutable Arry records_;
     mutable Arry plane_;
     mutable bool planeRefused_ = false;
+    mutable int64_t expansions_ = 0;
 };
 
 struct MasterFrame {

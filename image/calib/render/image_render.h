@@ -27,6 +27,10 @@ struct ImageRenderJob {
     // 0 (a double R + 256 G + 65536 B), 1 (dRGB16) or 2 (a grey double 0 … 256).
     Arr2DIter source;
     int32_t dataFormat = 1;
+    // The source's elements are single 16-bit samples of a grey frame held as
+    // its plane (the records R = G = B = the sample), not dRGB16 records; only
+    // the plain pass of the window's display reads them.
+    bool greySamples = false;
     // A mosaic: the decoder is set up (phase, balance, source kind, undecoded
     // state) and the phase is that of the source's first pixel.
     bool mosaic = false;

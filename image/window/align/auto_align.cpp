@@ -666,11 +666,11 @@ void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaste
 }
 
 void WindowAlignment::CeAlign(win::CommandEnabler& ce) {
-    ce.Enable(view_.GetSourceArray() != nullptr && view_.List().CountFrames() > 0);
+    ce.Enable(view_.HasSourceArray() && view_.List().CountFrames() > 0);
 }
 
 void WindowAlignment::CmAutoAlign() {
-    if (!view_.GetSourceArray() || view_.List().CountFrames() <= 0) return;
+    if (!view_.HasSourceArray() || view_.List().CountFrames() <= 0) return;
     if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return;
     RunAlignment(false);
 }

@@ -1545,7 +1545,7 @@ int32_t WindowAlignment::CmManualAlign() {
     RegisterImagewinResources();
     RegisterManualAlignControls();
     int32_t width = 0, height = 0;
-    if (!view_.GetSourceArray() || !view_.ImageSize(width, height)) return 0;
+    if (!view_.HasSourceArray() || !view_.ImageSize(width, height)) return 0;
     int32_t result = 0;
     while (view_.List().CountFrames() > 0) {
         ImageRect* first = view_.SectionOps().GetSection(0);

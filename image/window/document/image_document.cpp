@@ -270,6 +270,19 @@ const Arry* ImageDocument::GetSourceArray() const {
     return FindImageArray(LinkedSet());
 }
 
+bool ImageDocument::HasSourceArray() const {
+    return LoadedIsSource() || FindImageArray(LinkedSet()) != nullptr;
+}
+
+const Arry* ImageDocument::LoadedPlane() const {
+    if (!d_->loadedImage_.IsPlane() || !LoadedIsSource()) return nullptr;
+    return &d_->loadedImage_.HeldForm();
+}
+
+int64_t ImageDocument::LoadedExpansionsForTesting() const {
+    return d_->loadedImage_.ExpansionsForTesting();
+}
+
 bool ImageDocument::LoadedOnDisplay() const {
     if (d_->loadedImage_.NumDims() == 0) return false;
     return d_->previewEntry_ >= 0 || (d_->linkedDataSet_ < 0 && d_->localImage_.NumDims() == 0);
@@ -422,13 +435,14 @@ void ImageDocument::SetImageSource(int32_t s) {
     }
     if (s != kSourceDataSet && d_->linkedDataSet_ >= 0)
         d_->linkedDataSet_ = -d_->linkedDataSet_ - 2;
-    if (const Arry* image = GetSourceArray()) {
+    // The size alone: a grey frame held as its plane stays so.
+    if (uint32_t w = 0, h = 0; SourceSize(w, h)) {
         if (s == kSourceLocal || s == kSourceDataSet) {
-            d_->sourceWidth_ = image->DimSize(0);
-            d_->sourceHeight_ = image->DimSize(1);
+            d_->sourceWidth_ = int32_t(w);
+            d_->sourceHeight_ = int32_t(h);
         }
         d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatOddHeight) |
-                                         ((image->DimSize(1) & 1) ? kFormatOddHeight : 0));
+                                         ((h & 1) ? kFormatOddHeight : 0));
     }
     d_->corrections_.dark.flags &= ~kMasterSourceBits;
     d_->flatMaster_.flags &= ~kMasterSourceBits;

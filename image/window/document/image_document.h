@@ -102,6 +102,15 @@ public:
 
     // --- Reading the document.
     const Arry* GetSourceArray() const;
+    // Whether GetSourceArray would give an image; asked without it, so that a
+    // grey frame held as its plane stays so.
+    bool HasSourceArray() const;
+    // The plane of samples (IsCompactPlane) the loaded grey frame is held as
+    // while it is the source and its records were not asked for; else null.
+    // Reading it leaves the frame as it is held.
+    const Arry* LoadedPlane() const;
+    // How often the loaded image's plane was turned into records (MasterImage).
+    int64_t LoadedExpansionsForTesting() const;
     bool GetImageCopy(Arry& target, bool cutToSection, bool want16Bit);
     bool HasLoadedImage() const;
     bool IsRawData() const;

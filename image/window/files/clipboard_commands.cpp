@@ -250,7 +250,7 @@ bool CombineArithmetic(ImageWindow& view, int op, const Arry& pasted, const NewS
 bool EnsureLocalImage(ImageWindow& view) {
     if (view.LocalImage().NumDims() == 2) return true;
     Arry copy;
-    if (!view.GetSourceArray() || !view.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
+    if (!view.HasSourceArray() || !view.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
         return false;
     view.LocalImage().Swap(copy);
     view.UseLocalImage(true, true);

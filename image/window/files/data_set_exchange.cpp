@@ -195,7 +195,7 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
             if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {
-            if (!view_.GetSourceArray()) return false;
+            if (!view_.HasSourceArray()) return false;
             if (n == view_.LinkedDataSet() && view_.LocalImage().NumDims() == 0 &&
                 !view_.HasLoadedImage())
                 return true;

@@ -145,7 +145,7 @@ bool WindowFiles::ListFromSelection() {
         view_.Description().Assign(keptDescription.c_str());
         return false;
     }
-    StoreEntrySize(*view_.List().Entry(0), view_.LoadedImage());
+    StoreLoadedImageSize(*view_.List().Entry(0), view_);
     view_.SetImageSource(kSourceList);
     view_.List().active = true;
     view_.ImageChanged();
@@ -184,7 +184,7 @@ void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
         list.AddFromBuffer(shown.c_str(), 1);
         if (list.Count() > 0) {
             list.master = 0;
-            StoreEntrySize(*list.Entry(0), view_.LoadedImage());
+            StoreLoadedImageSize(*list.Entry(0), view_);
         }
     }
     for (const std::string& f : files)
@@ -255,7 +255,7 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     } else {
         // Neither key: the user chooses what the files become.
         const bool empty =
-            view_.List().Count() == 0 && view_.FormatOverride() == 0 && !view_.GetSourceArray();
+            view_.List().Count() == 0 && view_.FormatOverride() == 0 && !view_.HasSourceArray();
         const uint32_t available =
             (empty ? 1u : 0u) | (view_.List().Count() >= 2 && view_.IsModified() ? 2u : 0u);
         g_dropOptions &= ~2u;

@@ -45,6 +45,7 @@ bool LoadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, in
     // A caller that takes a grey frame as its plane gets the samples kept only
     // where they are exactly its pixel records.
     if (reader.keepSamples) reader.keepSamples = MayKeepSamplesForPlane(reader);
+    reader.samplesAsPlane = reader.keepSamples;
     return reader.Load(path, frame, true, 1);
 }
 
@@ -192,10 +193,23 @@ ImageListOptions WindowReadOptions(ImageWindow& view) {
     return ImageListOptions{view.ListFitsFlip(), view.ListOddCompatibility()};
 }
 
+namespace {
+
+void StoreSize(ImageListEntry& entry, int32_t width, int32_t height) {
+    entry.width = uint16_t(std::min(width, 65535));
+    entry.height = uint16_t(std::min(height, 65535));
+}
+
+} // namespace
+
 void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
-    if (image.NumDims() != 2) return;
-    entry.width = uint16_t(std::min(image.DimSize(0), 65535));
-    entry.height = uint16_t(std::min(image.DimSize(1), 65535));
+    if (image.NumDims() == 2) StoreSize(entry, image.DimSize(0), image.DimSize(1));
+}
+
+void StoreLoadedImageSize(ImageListEntry& entry, const ImageWindow& view) {
+    // Zero for an image that is not two-dimensional: the entry stays as it is.
+    const int32_t width = view.LoadedImageSize(0);
+    if (width > 0) StoreSize(entry, width, view.LoadedImageSize(1));
 }
 
 bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, bool ask) {
@@ -306,7 +320,7 @@ bool ShowListMasterFrame(ImageWindow& view, bool ask) {
     const ImageListEntry& entry = *list.MasterEntry();
     if (!OpenImageFileIntoView(view, list.MasterFileName(), int32_t(entry.frame), ask))
         return false;
-    StoreEntrySize(*list.Entry(uint32_t(list.master)), view.LoadedImage());
+    StoreLoadedImageSize(*list.Entry(uint32_t(list.master)), view);
     // The document's own description and its settings stay; the odd-height flag
     // follows the frame.
     view.Description().MoveFrom(description);

@@ -62,3 +62,6 @@ bool ShowListMasterFrame(ImageWindow& view, bool ask);
 // Stores the size of an entry's image in the entry once it has been read
 // (sizes beyond the entry's 16-bit fields are kept at their limit).
 void StoreEntrySize(ImageListEntry& entry, const Arry& image);
+// The same for the window's loaded image, read off the form it is held in (a
+// grey frame's plane is not turned into its records for it).
+void StoreLoadedImageSize(ImageListEntry& entry, const ImageWindow& view);

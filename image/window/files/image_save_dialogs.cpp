@@ -227,7 +227,7 @@ int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRe
     const ImageExportRequest none;
     const ImageExportRequest& r = request ? *request : none;
     try {
-        if (!image && !view.GetSourceArray()) {
+        if (!image && !view.HasSourceArray()) {
             ErrorBox(DialogOwner(view), kNoImageData);
             return 0;
         }

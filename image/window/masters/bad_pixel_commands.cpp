@@ -150,7 +150,7 @@ int32_t ListedBadPixels(ImageDocument& view) {
 }
 
 bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
-    if (askWhenNoImage && !view.GetSourceArray()) {
+    if (askWhenNoImage && !view.HasSourceArray()) {
         win::ShowMessageBox(&view.AsWindow(),
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
@@ -185,7 +185,7 @@ int32_t InterpolateMasterBadPixels(ImageWindow& view, int32_t kind) {
     const int32_t count = BadPixelCount(view);
     if (count == 0 || view.Master(kind)->IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
-    if (!view.GetSourceArray() &&
+    if (!view.HasSourceArray() &&
         win::ShowMessageBox(
             &view.AsWindow(),
             "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "

@@ -108,7 +108,7 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
         return false;
     }
     const int32_t newW = view_.LoadedImage().DimSize(0), newH = view_.LoadedImage().DimSize(1);
-    StoreEntrySize(*view_.List().Entry(uint32_t(n)), view_.LoadedImage());
+    StoreLoadedImageSize(*view_.List().Entry(uint32_t(n)), view_);
     // Frames of another size are placed centre on centre.
     if (oldKnown && view_.LoadedImage().NumDims() == 2) {
         kept.shiftX -= float((oldW - newW) * 128);

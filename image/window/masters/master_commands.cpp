@@ -293,7 +293,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
         // A window without image and list has had no format chosen for its frames.
-        if (!view_.GetSourceArray() && view_.List().Count() == 0) {
+        if (!view_.HasSourceArray() && view_.List().Count() == 0) {
             const int answer = win::ShowMessageBox(
                 &view_.AsWindow(),
                 ComputeKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
@@ -323,7 +323,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         ListFrames(view_, false, paths, frames);
         if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
     }
-    if (!view_.GetSourceArray()) {
+    if (!view_.HasSourceArray()) {
         view_.ShowImageError(
             "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
         return false;

@@ -75,7 +75,7 @@ void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-        ce.Enable(view.GetSourceArray() != nullptr && sections.HasActiveSection());
+        ce.Enable(view.HasSourceArray() && sections.HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:

@@ -69,7 +69,7 @@ void OfferBadPixelFill(ImageWindow& view, int32_t kind) {
     if (BadPixelCount(view) <= 0) return;
     const int32_t valid = IsMasterValid(view, kMasterDark, false);
     if ((kind == kMasterDark || kind == kMasterBias) && valid == 0) return;
-    if (!view.GetSourceArray()) {
+    if (!view.HasSourceArray()) {
         win::ShowMessageBox(&view.AsWindow(),
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",

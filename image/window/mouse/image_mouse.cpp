@@ -249,6 +249,17 @@ void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) 
 }
 
 bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
+    // A grey frame held as its plane answers with the record its sample stands
+    // for, without the records of the whole frame being made.
+    if (const Arry* plane = view_.LoadedPlane()) {
+        CompactPlaneHeader header;
+        if (!IsCompactPlane(*plane, &header) || x < 0 || y < 0 || x >= header.width ||
+            y >= header.height)
+            return false;
+        const dRGB16 pixel = FramePixelAt(*plane, x, y);
+        std::memcpy(words, &pixel, sizeof pixel);
+        return true;
+    }
     const Arry* image = view_.GetSourceArray();
     if (!image || image->NumDims() != 2 || x < 0 || y < 0 || x >= image->DimSize(0) ||
         y >= image->DimSize(1))

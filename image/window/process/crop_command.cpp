@@ -141,7 +141,7 @@ bool ChangeCrop(const CropParts& p, const int32_t crop[4]) {
 }
 
 bool ConfirmCropOfImage(const CropParts& p) {
-    if (!p.doc.GetSourceArray() || p.doc.HasLoadedImage()) return true;
+    if (!p.doc.HasSourceArray() || p.doc.HasLoadedImage()) return true;
     return win::ShowMessageBox(
                &p.owner,
                "Crop und Badpixel-Korrekturen können nur an Bildern aus Dateien durchgeführt "

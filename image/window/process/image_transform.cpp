@@ -180,7 +180,7 @@ void ResampleImage(const Arry& source, Arry& target, double s, double a, double 
 
 bool CmTransform(const TransformParts& parts, TransformResult& out) {
     ImageDocument& doc = parts.doc;
-    if (!doc.GetSourceArray()) return false;
+    if (!doc.HasSourceArray()) return false;
     RegisterImagewinResources();
     TransformMemory& m = TransformMemoryStore();
     const uint32_t fmt = doc.FormatWord();

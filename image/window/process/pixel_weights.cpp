@@ -483,7 +483,7 @@ void FadeEdges(Arry& image, const RectBounds& box, const Side sides[4], Fringe& 
 
 void CmEdgeFading(ImageWindow& view, int32_t mode) {
     const Dib* dib = view.DisplayOps().GetDib();
-    if (!dib || !view.GetSourceArray()) return;
+    if (!dib || !view.HasSourceArray()) return;
     FadeMemory& m = Fade();
     const int32_t most = std::min(dib->Width(), dib->Height()) / 2;
     m.width = std::clamp(m.width, 0, most);
@@ -624,7 +624,7 @@ bool PixelWeightCommand(ImageWindow& view, int32_t id) {
 bool PixelWeightEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
         ce.id == CM_BV_EDGEFADE_SECTION) {
-        const bool shown = view.GetSourceArray() != nullptr;
+        const bool shown = view.HasSourceArray();
         ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.SectionOps().HasActiveSection()
                                                   : shown);
         return true;
@@ -632,7 +632,7 @@ bool PixelWeightEnabler(ImageWindow& view, win::CommandEnabler& ce) {
     const int32_t code = WeightCodeOfCommand(int32_t(ce.id));
     if (code < 0) return false;
     const int32_t area = code & 0x180, operation = code & 7;
-    bool on = view.GetSourceArray() != nullptr;
+    bool on = view.HasSourceArray();
     if (operation != kWeightDefine) on = on && view.HasWeights();
     if (area == kWeightAreaRegions || area == kWeightAreaOutsideRegions)
         on = on && RegionList::Count(view.SectionOps().Regions()) > 0;

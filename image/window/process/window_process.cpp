@@ -136,7 +136,7 @@ void WindowProcess::CeProcessing(win::CommandEnabler& ce) {
         break;
     }
     case CM_BV_CROPFROMSECTION:
-        ce.Enable(view_.GetSourceArray() != nullptr && view_.SectionOps().HasActiveSection());
+        ce.Enable(view_.HasSourceArray() && view_.SectionOps().HasActiveSection());
         break;
     default: // the crop dialog is always possible
         ce.Enable(true);

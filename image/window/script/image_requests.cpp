@@ -582,7 +582,7 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
     }
     if (frame > 0) entry->frame = uint32_t(frame);
     view_.List().master = 0;
-    StoreEntrySize(*entry, view_.LoadedImage());
+    StoreLoadedImageSize(*entry, view_);
     view_.SetImageSource(kSourceList);
     view_.List().active = true;
     if ((mode & 2) && view_.List().Count() == 1) {

@@ -142,7 +142,7 @@ std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t co
 }
 
 void ImageStacking::CeStack(win::CommandEnabler& ce) {
-    ce.Enable(view_.GetSourceArray() != nullptr && view_.List().CountFrames() > 0);
+    ce.Enable(view_.HasSourceArray() && view_.List().CountFrames() > 0);
 }
 
 namespace {

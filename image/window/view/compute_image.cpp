@@ -48,12 +48,24 @@ Arr2DIter BandOf(const Arr2DIter& whole, int32_t first, int32_t rows) {
 // Four pixels, `step` bytes apart in the source, into twelve bitmap bytes (blue,
 // green, red each) through the byte tables. The bitmap's bytes are written past
 // the cache where they are aligned: the display reads back only what it shows.
+// The source's words are dRGB16 records, or with `Grey` single samples that
+// stand for R = G = B.
+template <bool Grey> inline void LoadPixelWords(const char* src, uint16_t w[3]) {
+    if constexpr (Grey) {
+        std::memcpy(w, src, 2);
+        w[1] = w[2] = w[0];
+    } else {
+        std::memcpy(w, src, 3 * sizeof(uint16_t));
+    }
+}
+
+template <bool Grey>
 inline void RenderFourPixels(const char* src, int64_t step, char* out, const uint8_t* red,
                              const uint8_t* green, const uint8_t* blue) {
     static_assert(std::endian::native == std::endian::little, "bitmap bytes packed in words");
     uint16_t w[4][3];
     for (int k = 0; k < 4; ++k)
-        std::memcpy(w[k], src + k * step, sizeof w[k]);
+        LoadPixelWords<Grey>(src + k * step, w[k]);
     const uint32_t a = uint32_t(blue[w[0][2]]) | uint32_t(green[w[0][1]]) << 8 |
                        uint32_t(red[w[0][0]]) << 16 | uint32_t(blue[w[1][2]]) << 24;
     const uint32_t b = uint32_t(green[w[1][1]]) | uint32_t(red[w[1][0]]) << 8 |
@@ -78,13 +90,56 @@ inline void RenderFourPixels(const char* src, int64_t step, char* out, const uin
 // are written four pixels at a time.
 constexpr int32_t kRowGroup = 128;
 
+template <bool Grey>
+void RenderPlainBands(ImageRenderJob& job, int32_t threads, const uint8_t* red,
+                      const uint8_t* green, const uint8_t* blue);
+bool FinishPlainPixels(ImageRenderJob& job);
+
+// The byte tables of a grey source: every sample value through the general
+// pass as the pixel R = G = B = value, so that each entry is the byte that pass
+// writes for it. That pass makes a pixel of its own words alone (offset, gain,
+// gradation, joint gradation, saturation); the colour-fringe suppression and
+// the noise filter, which look at the neighbours, run on the whole picture.
+void GreyByteTables(const ImageRenderJob& job, uint8_t* red, uint8_t* green, uint8_t* blue) {
+    constexpr int32_t kValues = 65536;
+    ImageSettings pixelSettings;
+    static_cast<ImageSettingsRecord&>(pixelSettings) = *job.settings;
+    pixelSettings.fringeSuppression = 0;
+    pixelSettings.noiseThreshold = 0;
+    std::vector<dRGB16> ramp(kValues);
+    for (int32_t v = 0; v < kValues; ++v)
+        ramp[size_t(v)] = MakeRGB16(uint16_t(v), uint16_t(v), uint16_t(v));
+    std::vector<char> bytes(3 * size_t{kValues});
+    ImageRenderJob pass = job;
+    pass.settings = &pixelSettings;
+    pass.greySamples = false;
+    pass.source.InitRaw(reinterpret_cast<char*>(ramp.data()), kValues, 1, sizeof(dRGB16),
+                        int64_t{kValues} * int64_t{sizeof(dRGB16)});
+    pass.output.InitRaw(bytes.data(), kValues, 1, 3, 3 * int64_t{kValues});
+    RenderImagePixels(pass);
+    for (size_t v = 0; v < size_t{kValues}; ++v) {
+        blue[v] = uint8_t(bytes[3 * v]);
+        green[v] = uint8_t(bytes[3 * v + 1]);
+        red[v] = uint8_t(bytes[3 * v + 2]);
+    }
+}
+
 // The common display: 16-bit pixels without mosaic, correction, saturation or
 // joint gradation become bitmap bytes through one byte table per channel, the
-// same values the general pass computes. False when the job is not of that kind.
+// same values the general pass computes; a grey frame's samples do so whatever
+// the saturation and gradation (GreyByteTables). False when the job is not of
+// that kind.
 bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
     const ImageSettings& settings = *job.settings;
     if (job.mosaic || (job.corr && job.corr->mode != 0) || job.dataFormat != 1 || job.outputIsArray)
         return false;
+    if (job.greySamples) {
+        std::vector<uint8_t> bytes(3 * size_t{65536});
+        uint8_t* red = bytes.data();
+        GreyByteTables(job, red, red + 65536, red + 2 * 65536);
+        RenderPlainBands<true>(job, threads, red, red + 65536, red + 2 * 65536);
+        return FinishPlainPixels(job);
+    }
     int32_t u = -1;
     if (SaturationParams(settings, &u) != 0) return false;
     bool enabled[3];
@@ -120,6 +175,25 @@ bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
     const uint8_t* red = bytes.data();
     const uint8_t* green = red + 65536;
     const uint8_t* blue = green + 65536;
+    RenderPlainBands<false>(job, threads, red, green, blue);
+    return FinishPlainPixels(job);
+}
+
+// What follows the pixels of the plain pass: the filters over the whole output.
+bool FinishPlainPixels(ImageRenderJob& job) {
+    const ImageSettings& settings = *job.settings;
+    job.output.Rewind();
+    SuppressColourFringe(job.output, true, settings.fringeSuppression / 10000.0,
+                         settings.redBlueMin);
+    if (settings.noiseThreshold != 0)
+        WaveletFilter(job.output, true, int32_t{settings.noiseThreshold} * 256);
+    return true;
+}
+
+// The plain pass's pixels through the byte tables, in bands of rows.
+template <bool Grey>
+void RenderPlainBands(ImageRenderJob& job, int32_t threads, const uint8_t* red,
+                      const uint8_t* green, const uint8_t* blue) {
     const int32_t rows = job.output.axis[1].count;
     const int32_t width = job.output.axis[0].count;
     const int64_t srcStep = job.source.axis[0].step;
@@ -134,7 +208,7 @@ bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
         char* out = job.output.ptr + y * job.output.axis[1].step + x * outStep;
         for (; x < count; ++x, src += srcStep, out += outStep) {
             uint16_t w[3];
-            std::memcpy(w, src, sizeof w);
+            LoadPixelWords<Grey>(src, w);
             out[0] = char(blue[w[2]]);
             out[1] = char(green[w[1]]);
             out[2] = char(red[w[0]]);
@@ -147,15 +221,15 @@ bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
             out[2] = char(red[0]);
         }
     };
-    const bool columns = srcRowStep == int64_t{sizeof(dRGB16)} && fours > 0;
+    const bool columns = !Grey && srcRowStep == int64_t{sizeof(dRGB16)} && fours > 0;
     auto band = [&](int64_t first, int64_t last) {
         for (int64_t y0 = first; y0 < last; y0 += columns ? kRowGroup : 1) {
             const int64_t rowsHere = columns ? std::min<int64_t>(kRowGroup, last - y0) : 1;
             for (int32_t x = 0; x < fours; x += 4)
                 for (int64_t y = y0; y < y0 + rowsHere; ++y)
-                    RenderFourPixels(job.source.ptr + y * srcRowStep + x * srcStep, srcStep,
-                                     job.output.ptr + y * job.output.axis[1].step + x * 3, red,
-                                     green, blue);
+                    RenderFourPixels<Grey>(job.source.ptr + y * srcRowStep + x * srcStep, srcStep,
+                                           job.output.ptr + y * job.output.axis[1].step + x * 3,
+                                           red, green, blue);
             for (int64_t y = y0; y < y0 + rowsHere; ++y)
                 finishRow(y, fours);
         }
@@ -169,17 +243,11 @@ bool RenderPlainPixels(ImageRenderJob& job, int32_t threads) {
         band(0, rows);
     else
         ParallelLines(rows, kMinRowsPerBand, band);
-    job.output.Rewind();
-    SuppressColourFringe(job.output, true, settings.fringeSuppression / 10000.0,
-                         settings.redBlueMin);
-    if (settings.noiseThreshold != 0)
-        WaveletFilter(job.output, true, int32_t{settings.noiseThreshold} * 256);
-    return true;
 }
 
 } // namespace
 
-void RenderImageInBands(ImageRenderJob& job, int32_t threads) {
+bool RenderImageInBands(ImageRenderJob& job, int32_t threads) {
     const bool decoded = job.mosaic && job.decoder && !(job.decoder->flags & kDecodeUndecoded);
     const bool corrected = job.corr && job.corr->mode != 0;
     job.source.Rewind();
@@ -190,10 +258,11 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads) {
     // The source and the output walk the same rows in step unless one of them is
     // a single row (a one-dimensional array).
     const bool sameRows = job.source.axis[1].count == rows && rows > 0;
-    if (sameRows && RenderPlainPixels(job, threads)) return;
+    if (sameRows && RenderPlainPixels(job, threads)) return true;
+    if (job.greySamples) return false;
     if (threads <= 1 || decoded || corrected || !sameRows) {
         RenderImagePixels(job);
-        return;
+        return true;
     }
     // The bands leave the fringe suppression and the noise filter to the end,
     // where they see the whole output.
@@ -239,6 +308,7 @@ void RenderImageInBands(ImageRenderJob& job, int32_t threads) {
                          settings.redBlueMin);
     if (settings.noiseThreshold != 0)
         WaveletFilter(job.output, !job.outputIsArray, int32_t{settings.noiseThreshold} * 256);
+    return true;
 }
 
 namespace {
@@ -275,6 +345,28 @@ int32_t RenderedBayerPhase(const ImageDocument& view, const WindowDisplay& displ
                             false, section, rows);
 }
 
+namespace {
+
+// A grey frame the window holds as its plane is drawn from its samples, where
+// no master is applied for the display: the records it stands for are not made
+// (a quarter of the memory to read). False, the job unchanged, otherwise.
+bool SourceFromPlane(ImageDocument& view, uint32_t flags, const ImageRect* section,
+                     ImageRenderJob& job, int32_t& rows) {
+    const Arry* plane = view.LoadedPlane();
+    CompactPlaneHeader header;
+    if (!plane || !IsCompactPlane(*plane, &header)) return false;
+    if (!(flags & kCiNoCorrection) && DisplayCorrectionWanted(view)) return false;
+    const int64_t w = header.width;
+    job.source.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*plane)), header.width,
+                       header.height, 2, 2 * w);
+    if (section) job.source.Crop(section->ToArrRect());
+    job.greySamples = true;
+    rows = header.height;
+    return true;
+}
+
+} // namespace
+
 bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOperations& sections,
                   Arry* array, uint32_t flags, const ImageRect* rect) {
     try {
@@ -293,7 +385,7 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
                 job.source.InitRect(&given, section->ToArrRect());
             else
                 job.source.Init(&given);
-        } else {
+        } else if (!SourceFromPlane(view, flags, section, job, rows)) {
             const Arry* image = view.GetSourceArray();
             if (!image || image->NumDims() != 2) return false;
             if (!(flags & kCiNoCorrection) && DisplayCorrection(view, *image, given))
@@ -392,7 +484,17 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
         }
         // 11. The master dark and flat were applied to the source (step 1).
         job.corr = nullptr;
-        RenderImageInBands(job, 0);
+        if (!RenderImageInBands(job, 0)) {
+            // Drawn from the records the plane stands for, as any other frame.
+            const Arry* image = view.GetSourceArray();
+            if (!image || image->NumDims() != 2) return false;
+            if (section)
+                job.source.InitRect(image, section->ToArrRect());
+            else
+                job.source.Init(image);
+            job.greySamples = false;
+            RenderImageInBands(job, 0);
+        }
         if (fresh) display.SetDib(std::move(fresh));
         return true;
     } catch (const std::bad_alloc&) {

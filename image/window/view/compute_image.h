@@ -56,12 +56,16 @@ bool CorrectWithMasters(ImageDocument& view, Arry& image);
 // A corrected copy of the image for the display; false (nothing copied) when no
 // correction is on or the masters do not fit the image.
 bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected);
+// Whether the display would apply a master dark or flat (of any size).
+bool DisplayCorrectionWanted(ImageDocument& view);
 
 // Runs the pixel pass of `job` in bands of rows on up to `threads` threads (0:
 // every core) when the pass has no state that runs from row to row (no decoded
 // mosaic, no correction); otherwise on this thread. The result is the same as
 // RenderImagePixels on one thread.
-void RenderImageInBands(ImageRenderJob& job, int32_t threads);
+// A job whose source is a plane of grey samples (ImageRenderJob::greySamples)
+// is drawn only where the plain pass draws it: false, nothing drawn, elsewhere.
+bool RenderImageInBands(ImageRenderJob& job, int32_t threads);
 
 class ScopedViewImage {
 public:

@@ -35,13 +35,23 @@ bool DarkAfterDecoding(ImageDocument& view, const MasterFrame& dark) {
            !RawDarkInUse(view);
 }
 
+// The flat divided into the displayed picture.
+bool FlatInUse(ImageDocument& view, const MasterFrame& flat) {
+    return !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+}
+
 } // namespace
+
+bool DisplayCorrectionWanted(ImageDocument& view) {
+    return DarkAfterDecoding(view, *view.Master(kMasterDark)) ||
+           FlatInUse(view, *view.Master(kMasterFlat));
+}
 
 bool CorrectWithMasters(ImageDocument& view, Arry& image) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
     const bool useDark = DarkAfterDecoding(view, dark);
-    const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+    const bool useFlat = FlatInUse(view, flat);
     if (!useDark && !useFlat) return true;
     CorrIterCopy corr;
     if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr, false))
@@ -55,9 +65,8 @@ bool CorrectWithMasters(ImageDocument& view, Arry& image) {
 bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
-    const uint16_t proc = view.Settings().procFlags;
     const bool useDark = DarkAfterDecoding(view, dark);
-    const bool useFlat = (proc & kProcFlatField) && !flat.IsEmpty();
+    const bool useFlat = FlatInUse(view, flat);
     if (!useDark && !useFlat) return false;
     // Masters of another size than the image are not applied.
     if ((useDark && !SameSize(dark.image, image)) || (useFlat && !SameSize(flat.image, image)))

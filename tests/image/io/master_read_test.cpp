@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -133,6 +134,72 @@ TEST_F(MasterReadTest, StraightPlanesEqualThePlanesOfTheRecords) {
             }
             if (setup.recordsOnly) {
                 EXPECT_FALSE(straight[1]);
+            }
+        }
+    }
+}
+
+// A grey frame the FITS reader writes straight into its plane is the plane the
+// kept samples give, byte for byte (the tag rule included: a frame of nothing
+// but the tag's value has tags that are their samples), whatever the row order;
+// a reader holding such a plane gives the same rows and, asked for them, the
+// same pixel records. The common camera frames take the straight road.
+TEST_F(MasterReadTest, AFrameReadIntoItsPlaneEqualsThePlaneOfItsKeptSamples) {
+    const std::function<uint16_t(int32_t, int32_t)> values[] = {
+        Sample, [](int32_t, int32_t) { return dRGB16::kTag; }};
+    const std::string path = folder.File("frame.fits");
+    for (const FitsFixture& fixture : GreyMasterFixtures()) {
+        for (const bool flip : {false, true}) {
+            for (const auto& value : values) {
+                SCOPED_TRACE(std::string(fixture.name) + (flip ? ", flipped" : "") +
+                             (&value == &values[0] ? "" : ", all samples the tag"));
+                WriteFitsFixture(path, fixture, kWMasterRead, kH, value);
+                ImageListOptions list;
+                list.fitsFlip = flip;
+                ImageFileIter records(nullptr, &list), kept(nullptr, &list),
+                    straight(nullptr, &list), expanded(nullptr, &list);
+                for (ImageFileIter* r : {&records, &kept, &straight, &expanded}) {
+                    r->keepSamples = r != &records;
+                    r->samplesAsPlane = r == &straight || r == &expanded;
+                    ASSERT_TRUE(r->Load(path.c_str(), 0, true, 1)) << r->ErrorText();
+                }
+                if (kept.Kind() != kSourceSamples) {
+                    // Not a frame one sample per pixel (a mosaic): neither keeps it.
+                    EXPECT_NE(straight.Kind(), kSourceSamples);
+                    continue;
+                }
+                ASSERT_EQ(straight.Kind(), kSourceSamples);
+                for (int32_t y = 0; y < kH; ++y)
+                    ASSERT_EQ(std::memcmp(kept.SampleRow(y), straight.SampleRow(y),
+                                          2 * size_t{kWMasterRead}),
+                              0)
+                        << "row " << y;
+                const Arry* fromRecords = records.GetArray();
+                const Arry* fromPlane = expanded.GetArray();
+                ASSERT_TRUE(fromRecords && fromPlane);
+                Arry copies[2];
+                copies[0].Copy(*fromRecords, 0);
+                copies[1].Copy(*fromPlane, 0);
+                MasterImage a, b;
+                a = std::move(copies[0]);
+                b = std::move(copies[1]);
+                ExpectSameMaster(a, b);
+                Arry planes[2];
+                ASSERT_TRUE(KeptSamplesToPlane(kept, planes[0]));
+                const bool mosaic = !fixture.cards.empty() && fixture.cards[0].find("BAYER") == 0;
+                const bool straightRoad = (fixture.bitpix == 8 || fixture.bitpix == 16) &&
+                                          fixture.bscale == 1 &&
+                                          fixture.bzero == std::trunc(fixture.bzero) && !mosaic;
+                if (straightRoad) {
+                    EXPECT_TRUE(straight.ReleaseSamplePlane(planes[1]));
+                    EXPECT_EQ(straight.Kind(), kSourceNone);
+                } else {
+                    ASSERT_TRUE(KeptSamplesToPlane(straight, planes[1]));
+                }
+                ASSERT_EQ(planes[0].DimSize(0), planes[1].DimSize(0));
+                EXPECT_EQ(std::memcmp(planes[0].FirstPtr(), planes[1].FirstPtr(),
+                                      size_t(planes[0].DimSize(0)) * 8),
+                          0);
             }
         }
     }

@@ -9,6 +9,9 @@
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/dib.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/geometry/image_rect.h"
+#include "image/io/master_read.h"
 #include "image/calib/settings/gradation_lut.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
@@ -220,6 +223,113 @@ TEST_F(ImageDisplayTest, A16BitFitsOpenedWithCtrlOIsShownThroughTheGradation) {
     EXPECT_EQ(red.pixel(7, 3), qRgb(p.r >> 8, 0, 0));
     Press(view, Qt::Key_R);
     EXPECT_EQ(Grab(view).pixel(7, 3), qRgb(p.r >> 8, p.g >> 8, p.b >> 8));
+}
+
+// A grey frame the window holds as its plane of samples is drawn from the
+// samples: the display bitmap is byte for byte the one its pixel records give,
+// under every display setting that changes the drawing, and opening the frame,
+// painting it and naming the pixel under the mouse never make the records
+// (where a master is applied, the records are drawn, as for any frame).
+TEST_F(ImageDisplayTest, AGreyFrameHeldAsItsPlaneIsDrawnAsItsRecordsAreWithoutMakingThem) {
+    constexpr int32_t kW = 61, kH = 37; // an odd width: four pixels at a time and the rest
+    Arry grey;
+    MakePixelArray(grey, kW, kH);
+    for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint16_t v = uint16_t(x * 1031 + y * 1777 + (x * y) % 13);
+            *PixelAt(grey, x, y) = MakeRGB16(v, v, v);
+        }
+    const std::string path = (folder / "grau.fits").string();
+    ASSERT_EQ(WriteFitsImage(path, grey, false, kFitsGreyPlane, nullptr, FitsWriteOptions{}),
+              nullptr);
+    struct Case {
+        const char* name;
+        void (*change)(ImageWindow&);
+        bool recordsDrawn;
+    };
+    const Case cases[] = {
+        {"the window's settings", [](ImageWindow&) {}, false},
+        {"a gamma of 2",
+         [](ImageWindow& v) {
+             v.Settings().gradType = 0;
+             v.Settings().gradParam = 2.0;
+         },
+         false},
+        {"black and white points",
+         [](ImageWindow& v) {
+             v.Settings().blackPoint = 10000;
+             v.Settings().whitePoint = 40000;
+             v.Settings().edgeCompression = 4;
+         },
+         false},
+        {"the red channel alone", [](ImageWindow& v) { Press(v, Qt::Key_R); }, false},
+        {"channels graded apart",
+         [](ImageWindow& v) {
+             v.Settings().gradParam = 2.0;
+             v.Settings().histFlags &= ~kHistChannelsTogether;
+         },
+         false},
+        {"a saturation and a noise filter",
+         [](ImageWindow& v) {
+             v.Settings().saturation = -40;
+             v.Settings().noiseThreshold = 3;
+         },
+         false},
+        {"a section",
+         [](ImageWindow& v) {
+             ImageRect* s = v.SectionOps().GetSection(2);
+             s->x = AxisRange{5, 21, 1};
+             s->y = AxisRange{3, 30, 1};
+             v.SectionOps().SetActive(s);
+         },
+         false},
+        {"a master flat",
+         [](ImageWindow& v) {
+             Arry flat;
+             MakePixelArray(flat, kW, kH);
+             for (int32_t y = 0; y < kH; ++y)
+                 for (int32_t x = 0; x < kW; ++x)
+                     *PixelAt(flat, x, y) = MakeRGB16(30000 + x, 30000 + x, 30000 + x);
+             v.Master(kMasterFlat)->image = std::move(flat);
+             v.Settings().procFlags |= kProcFlatField;
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<char> bits[2];
+        std::string pixelInfo[2];
+        for (int32_t road = 0; road < 2; ++road) {
+            SetMasterReadingForTesting(road == 0 ? MasterReading::kThroughRecords
+                                                 : MasterReading::kPlanesWhereExact);
+            ImageWindow& view = NewWindow();
+            OpenThroughKey(view, path);
+            Grab(view);
+            c.change(view);
+            view.Redraw(true);
+            Grab(view);
+            // The status bar names the pixel under the mouse from either form.
+            QTest::mouseMove(view.AsWindow().Widget(), QPoint(7, 5));
+            QTest::mouseMove(view.AsWindow().Widget(), QPoint(8, 5));
+            Settle();
+            pixelInfo[road] = view.Mouse().PixelInfoText();
+            const Dib* dib = view.Display().GetDib();
+            ASSERT_NE(dib, nullptr);
+            bits[road].assign(dib->Bits(), dib->Bits() + int64_t{dib->Stride()} * dib->Height());
+            if (road == 1 && !c.recordsDrawn) {
+                EXPECT_EQ(view.LoadedExpansionsForTesting(), 0);
+            }
+            auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
+            ASSERT_NE(frame, nullptr);
+            frame->Destroy(0);
+            Settle();
+        }
+        SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
+        ASSERT_EQ(bits[0].size(), bits[1].size());
+        EXPECT_TRUE(bits[0] == bits[1]);
+        EXPECT_NE(pixelInfo[0].find("R, G, B"), std::string::npos) << pixelInfo[0];
+        EXPECT_EQ(pixelInfo[0], pixelInfo[1]);
+    }
 }
 
 TEST_F(ImageDisplayTest, ZoomKeysStepThroughTheTableAndScaleThePicture) {
