@@ -175,6 +175,21 @@ double Median(std::vector<double> t) {
     return t[t.size() / 2];
 }
 
+// The medians and spread (fastest, slowest round) of our rounds and the peer's,
+// and the ratio of the medians.
+void ReportAlternating(benchmark::State& state, const std::vector<double>& ours,
+                       const std::vector<double>& peer) {
+    const auto spread = [&state](const char* name, const std::vector<double>& t) {
+        state.counters[std::string(name) + "_median"] = Median(t);
+        state.counters[std::string(name) + "_min"] = *std::min_element(t.begin(), t.end());
+        state.counters[std::string(name) + "_max"] = *std::max_element(t.begin(), t.end());
+    };
+    spread("ms", ours);
+    spread("peer_ms", peer);
+    const double reference = Median(peer);
+    state.counters["ratio"] = reference > 0 ? Median(ours) / reference : 0.0;
+}
+
 // Our reads of the file; the reference is the tool's median, or with a negative
 // `referenceMs` astropy run right after in the same state.
 void ReadFile(benchmark::State& state, const char* name, double referenceMs, bool pixels,
@@ -306,15 +321,7 @@ void AlternatingColdFitsReadAfter(benchmark::State& state, int32_t idle) {
         state.ResumeTiming();
     }
     SetParallelThreads(0);
-    const auto spread = [&state](const char* name, const std::vector<double>& t) {
-        state.counters[std::string(name) + "_median"] = Median(t);
-        state.counters[std::string(name) + "_min"] = *std::min_element(t.begin(), t.end());
-        state.counters[std::string(name) + "_max"] = *std::max_element(t.begin(), t.end());
-    };
-    spread("ms", ours);
-    spread("peer_ms", peer);
-    const double reference = Median(peer);
-    state.counters["ratio"] = reference > 0 ? Median(ours) / reference : 0.0;
+    ReportAlternating(state, ours, peer);
 }
 
 void AlternatingColdFitsRead(benchmark::State& state) {
@@ -323,6 +330,36 @@ void AlternatingColdFitsRead(benchmark::State& state) {
 
 void AlternatingColdFitsReadAfterIdle(benchmark::State& state) {
     AlternatingColdFitsReadAfter(state, 5);
+}
+
+// The window's read of a cold grey frame in a fresh process against astropy's
+// getdata in a fresh Python process, in turn: the first read after a start, with
+// none of either side's memory or library state made yet. Our side is
+// velquo_read_once, built beside this program; each side times its read alone.
+// The argument: threads.
+void BM_ReadFits24MPWindowColdFresh(benchmark::State& state) {
+    if (!Files().made) {
+        state.SkipWithError("python3-astropy, python3-tifffile or dcraw_emu missing");
+        return;
+    }
+    const fs::path probe = fs::read_symlink("/proc/self/exe").parent_path() / "velquo_read_once";
+    const std::string path = (Folder() / "frame.fits").string();
+    const std::string out = (Folder() / "fresh.txt").string();
+    const std::string cmd =
+        probe.string() + " " + path + " " + std::to_string(state.range(0)) + " > " + out;
+    std::vector<double> ours, peer;
+    for (auto _ : state) {
+        DropFromPageCache(path);
+        double ms = -1;
+        if (std::system(cmd.c_str()) == 0) std::ifstream(out) >> ms;
+        if (ms < 0) {
+            state.SkipWithError("velquo_read_once did not read the frame");
+            return;
+        }
+        ours.push_back(ms);
+        peer.push_back(FitsPeerMs(path, true, false, 1));
+    }
+    ReportAlternating(state, ours, peer);
 }
 
 // The pixel records a 24-megapixel plane stands for, made from it as a reader
@@ -441,6 +478,12 @@ BENCHMARK(AlternatingColdFitsReadAfterIdle)
     ->Args({1, 2})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+// The first read in a fresh process; argument: threads.
+BENCHMARK(BM_ReadFits24MPWindowColdFresh)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(7);
 BENCHMARK(BM_PlaneToRecords24MP)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
