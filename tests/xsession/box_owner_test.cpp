@@ -78,9 +78,7 @@ TEST_F(BoxOwnerTest, TheDescriptionBoxOfASaveClosesBackToTheWindowThatAsked) {
 
     // The save done: the window, now named after its file, still has them.
     SaveDim(path, true);
-    for (int i = 0; i < 50 && !QFile::exists(path); ++i)
-        QThread::msleep(100);
-    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_TRUE(XSession::WaitForFile(path));
     EXPECT_EQ(ActiveImageWindow(), "Info: fuenf.dim") << ShownWindows();
     EXPECT_TRUE(session.ProgramRunning());
 }

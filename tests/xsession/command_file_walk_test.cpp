@@ -15,12 +15,6 @@
 
 namespace {
 
-bool WaitForFile(const QString& path, int timeoutMs = 20000) {
-    for (int waited = 0; waited < timeoutMs && !QFile::exists(path); waited += 100)
-        QThread::msleep(100);
-    return QFile::exists(path);
-}
-
 QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -66,7 +60,7 @@ TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows
     ASSERT_TRUE(session.Keys({"ctrl+a"}));
     ASSERT_TRUE(session.Type(project));
     ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(WaitForFile(project));
+    ASSERT_TRUE(XSession::WaitForFile(project));
     ASSERT_TRUE(session.WaitUntilGone("^Projekt .*speichern"));
 
     // A new project, then the saved one through "Projekt öffnen".
@@ -157,8 +151,8 @@ TEST_F(RealProgramTest, WholePathsInACommandFileAreWrittenExactlyThere) {
     }
 
     for (const QString& written : {fits, dim, xdf})
-        EXPECT_TRUE(WaitForFile(written)) << written.toStdString() << "\n"
-                                          << session.ProgramOutput().toStdString();
+        EXPECT_TRUE(XSession::WaitForFile(written)) << written.toStdString() << "\n"
+                                                    << session.ProgramOutput().toStdString();
     EXPECT_EQ(Entries(home + "/bilder"), QStringList{"quelle.fits"});
     EXPECT_EQ(Entries(home + "/skripte"), QStringList{"ablauf.dcm"});
     // The raw image is written back as it was read: the same header values

@@ -47,11 +47,6 @@ protected:
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone(dialog)) << ShownWindows();
     }
-    bool WaitForFile(const QString& path) {
-        for (int i = 0; i < 50 && !QFile::exists(path); ++i)
-            QThread::msleep(100);
-        return QFile::exists(path);
-    }
     // Ends the program as a person does: Alt+F4 on the main window, and No to
     // every question about unsaved work.
     void Quit() {
@@ -84,7 +79,7 @@ TEST_F(FileDialogStartTest, DialogsOpenInTheImagesFolderNowAndAtTheNextStart) {
     ASSERT_FALSE(session.WaitForWindow("^Bild speichern als").isEmpty()) << ShownWindows();
     EXPECT_EQ(NameField(), QStringLiteral("bayer01.fits"));
     ASSERT_NO_FATAL_FAILURE(TypeName("kopie.fits", "^Bild speichern als"));
-    EXPECT_TRUE(WaitForFile(data + "/kopie.fits")) << ShownWindows();
+    EXPECT_TRUE(XSession::WaitForFile(data + "/kopie.fits")) << ShownWindows();
     EXPECT_FALSE(QFile::exists(session.Home() + "/kopie.fits"));
 
     // "Bildbearbeitung speichern unter...": the image's folder, no name yet.
@@ -96,7 +91,7 @@ TEST_F(FileDialogStartTest, DialogsOpenInTheImagesFolderNowAndAtTheNextStart) {
     ASSERT_TRUE(session.Keys({"Tab"}));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
-    EXPECT_TRUE(WaitForFile(data + "/neu.dim")) << ShownWindows();
+    EXPECT_TRUE(XSession::WaitForFile(data + "/neu.dim")) << ShownWindows();
     EXPECT_FALSE(QFile::exists(session.Home() + "/neu.dim"));
 
     // Darks chosen from that folder by their full name (the master's questions

@@ -18,20 +18,14 @@
 
 namespace {
 
-bool WaitForFile(const QString& path) {
-    for (int i = 0; i < 50 && !QFile::exists(path); ++i)
-        QThread::msleep(100);
-    return QFile::exists(path);
-}
-
 TEST_F(RealProgramTest, SaveAsTakesTheNameTypedOverThePresetOne) {
     const QString first = session.Home() + "/eins.dim", second = session.Home() + "/zwei.dim";
     Start();
     ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
     SaveDimAs(first);
-    ASSERT_TRUE(WaitForFile(first));
+    ASSERT_TRUE(XSession::WaitForFile(first));
     SaveDimAs(second);
-    EXPECT_TRUE(WaitForFile(second));
+    EXPECT_TRUE(XSession::WaitForFile(second));
     EXPECT_TRUE(QFile::exists(first));
     EXPECT_TRUE(session.ProgramRunning());
 }
@@ -109,7 +103,7 @@ TEST_F(RealProgramTest, AnEightBitPngOfADarkStackIsAskedForAndHoldsTheShownPictu
     const QString no = session.Home() + "/nein.png", yes = session.Home() + "/ja.png";
     ASSERT_NO_FATAL_FAILURE(save(no, "alt+n"));
     ASSERT_NO_FATAL_FAILURE(save(yes, "alt+j"));
-    ASSERT_TRUE(WaitForFile(yes)) << ShownWindows();
+    ASSERT_TRUE(XSession::WaitForFile(yes)) << ShownWindows();
     EXPECT_FALSE(QFile::exists(no));
 
     // Eight bits a sample (the header's bit depth), each pixel the stack's

@@ -357,6 +357,7 @@ protected:
         ASSERT_TRUE(session.Keys({"Tab"}));
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
+        ASSERT_TRUE(XSession::WaitForFile(path)) << ShownWindows();
     }
 
     struct PixelInfo {

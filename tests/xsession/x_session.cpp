@@ -273,6 +273,13 @@ bool XSession::Xdo(const QStringList& args, QString* out, int timeoutMs) {
     return done;
 }
 
+bool XSession::WaitForFile(const QString& path, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    while (!QFile::exists(path) && !deadline.hasExpired())
+        QThread::msleep(50);
+    return QFile::exists(path);
+}
+
 QString XSession::WaitForWindow(const QString& pattern, int timeoutMs) {
     return WaitForWindowWith({}, pattern, timeoutMs);
 }

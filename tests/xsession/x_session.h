@@ -59,6 +59,10 @@ public:
     QString WaitForSecondProgramWindow(const QString& pattern, int timeoutMs = 10000);
     // Waits until no visible window's name matches `pattern`.
     bool WaitUntilGone(const QString& pattern, int timeoutMs = 10000);
+    // Waits until the file `path` is there: a program's save writes its file
+    // under another name and gives it its own once complete, after the dialogs
+    // that lead to it have closed. False when it has not come in `timeoutMs`.
+    static bool WaitForFile(const QString& path, int timeoutMs = 20000);
     QString WindowName(const QString& window);
     // The visible windows of velquo, its menus while they are open among them.
     QStringList ProgramWindows();
