@@ -15,6 +15,29 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/reflex_correction.h"
+#include "image/window/section_operations.h"
+#include "image/window/view/image_commands.h"
+
+BadPixelParts BadPixelPartsOf(ImageWindow& view) {
+    return {view, view, view.AsWindow(), view.CorrFiles()};
+}
+
+void ReloadAndRedraw(ImageWindow& view) {
+    view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+    view.Redraw(true);
+}
+
+void BadPixelCommand(ImageWindow& view, int32_t id) {
+    BadPixelCommand(BadPixelPartsOf(view), id);
+}
+
+bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
+    return ReadBadPixelFile(BadPixelPartsOf(view), path);
+}
+
+bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
+    return NewCorrectionData(BadPixelPartsOf(view), kind, askWhenNoImage);
+}
 
 const ImageListEntry& WindowMasters::GetMasterEntry() const {
     const ImageListEntry* master = view_.List().MasterEntry();
@@ -27,7 +50,7 @@ bool WindowMasters::LoadMasterFromFile(int32_t kind, const std::string& path) {
 }
 
 void WindowMasters::LoadBadPixelMapFile(const std::string& path) {
-    ::LoadBadPixelMapFile(view_, path);
+    ::LoadBadPixelMapFile(BadPixelPartsOf(view_), path);
 }
 
 bool WindowMasters::ComputeMasterFromFiles(int32_t kind, const std::vector<std::string>& paths,
@@ -41,6 +64,11 @@ bool WindowMasters::SaveMaster(int32_t kind) {
 
 void WindowMasters::RemoveMaster(int32_t kind) {
     ::RemoveMaster(view_, kind);
+}
+
+bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
+    return FinishDocumentRead(view, view.SectionOps(), view.List(), view.AsWindow(), documentPath,
+                              ask);
 }
 
 bool WindowMasters::FinishDocumentRead(const std::string& documentPath, bool ask) {
