@@ -97,19 +97,19 @@ void WindowMasters::VerifyMasters() {
 }
 
 void WindowMasters::BrushRectangle(const ImageRect& rect) {
-    BackgroundBrush(view_, &rect);
+    BackgroundBrush(CorrectionPartsOf(view_), &rect);
 }
 
 void WindowMasters::BrushStroke(int32_t x, int32_t y) {
-    ::BrushStroke(view_, x, y);
+    ::BrushStroke(CorrectionPartsOf(view_), x, y);
 }
 
 void WindowMasters::PeakFit(const ImageRect& rect) {
-    ::PeakFit(view_, rect);
+    ::PeakFit(CorrectionPartsOf(view_), rect);
 }
 
 void WindowMasters::ReflexAtPeak(const int32_t mark[4], int32_t tool) {
-    ::ReflexAtPeak(view_, mark, tool);
+    ::ReflexAtPeak(CorrectionPartsOf(view_), mark, tool);
 }
 
 void WindowMasters::AntiBloomingAt(const ImageRect& rect, int32_t tool) {
