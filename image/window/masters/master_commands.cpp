@@ -235,11 +235,11 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
 }
 
 void WindowMasters::CmMasterLoad(win::UINT id) {
-    MasterLoadCommand(view_, int32_t(id));
+    MasterLoadCommand(MasterLoadPartsOf(view_), int32_t(id));
 }
 
 void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
-    if (!MasterLoadEnabler(view_, ce)) ce.Enable(true);
+    if (!MasterLoadEnabler(MasterLoadPartsOf(view_), ce)) ce.Enable(true);
 }
 
 void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {

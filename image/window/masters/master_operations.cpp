@@ -35,6 +35,26 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     return ReadBadPixelFile(BadPixelPartsOf(view), path);
 }
 
+MasterLoadParts MasterLoadPartsOf(ImageWindow& view) {
+    return {view, view, view.AsWindow(), view.Frame(), view.CorrFiles(), view.FlatFiles()};
+}
+
+void RemoveMaster(ImageWindow& view, int32_t kind) {
+    RemoveMaster(MasterLoadPartsOf(view), kind);
+}
+
+void OfferBadPixelFill(ImageWindow& view, int32_t kind) {
+    OfferBadPixelFill(MasterLoadPartsOf(view), kind);
+}
+
+int32_t ReloadMastersFromPaths(ImageWindow& view, const std::string& documentPath) {
+    return ReloadMastersFromPaths(MasterLoadPartsOf(view), documentPath);
+}
+
+bool EnsureBiasLoaded(ImageWindow& view) {
+    return EnsureBiasLoaded(MasterLoadPartsOf(view));
+}
+
 bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
     return NewCorrectionData(BadPixelPartsOf(view), kind, askWhenNoImage);
 }
@@ -46,7 +66,7 @@ const ImageListEntry& WindowMasters::GetMasterEntry() const {
 }
 
 bool WindowMasters::LoadMasterFromFile(int32_t kind, const std::string& path) {
-    return ::LoadMasterFromFile(view_, kind, path);
+    return ::LoadMasterFromFile(MasterLoadPartsOf(view_), kind, path);
 }
 
 void WindowMasters::LoadBadPixelMapFile(const std::string& path) {
@@ -63,7 +83,7 @@ bool WindowMasters::SaveMaster(int32_t kind) {
 }
 
 void WindowMasters::RemoveMaster(int32_t kind) {
-    ::RemoveMaster(view_, kind);
+    ::RemoveMaster(MasterLoadPartsOf(view_), kind);
 }
 
 bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
