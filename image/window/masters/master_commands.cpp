@@ -267,7 +267,7 @@ void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
 }
 
 void WindowMasters::CmMasterExchange(win::UINT id) {
-    MasterExchangeCommand(view_, int32_t(id));
+    MasterExchangeCommand(MasterExchangePartsOf(view_), int32_t(id));
 }
 
 void WindowMasters::CmImageCorrection(win::UINT id) {

@@ -35,6 +35,57 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     return ReadBadPixelFile(BadPixelPartsOf(view), path);
 }
 
+MasterExchangeParts MasterExchangePartsOf(ImageWindow& view) {
+    return {view, view, view.AsWindow(), view.SectionOps(), view.FileOps(), view.Client()};
+}
+
+int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
+    return IsMasterValid(MasterExchangePartsOf(view), kind, acceptRaw);
+}
+
+int32_t VerifyMaster(ImageWindow& view, int32_t kind) {
+    return VerifyMaster(MasterExchangePartsOf(view), kind);
+}
+
+void VerifyMasters(ImageWindow& view) {
+    VerifyMasters(MasterExchangePartsOf(view));
+}
+
+bool CutBiasWithDark(ImageWindow& view) {
+    return CutBiasWithDark(MasterExchangePartsOf(view));
+}
+
+bool PlaceMastersForCrop(ImageWindow& view) {
+    return PlaceMastersForCrop(MasterExchangePartsOf(view));
+}
+
+bool CropMaster(ImageWindow& view, int32_t kind, int32_t extraRows, bool copy) {
+    return CropMaster(MasterExchangePartsOf(view), kind, extraRows, copy);
+}
+
+bool UncropMasters(ImageWindow& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+                   int32_t height) {
+    return UncropMasters(MasterExchangePartsOf(view), includeRawDark, oldCrop, width, height);
+}
+
+bool PasteMaster(ImageWindow& view, int32_t kind, bool intoSection) {
+    return PasteMaster(MasterExchangePartsOf(view), kind, intoSection);
+}
+
+bool PasteMasterSection(ImageWindow& view, int32_t kind, const ImageRect& section,
+                        const Arry& array) {
+    return PasteMasterSection(MasterExchangePartsOf(view), kind, section, array);
+}
+
+void AdoptMaster(ImageWindow& view, int32_t kind, const char* description, int32_t contentMode,
+                 int32_t weight) {
+    AdoptMaster(MasterExchangePartsOf(view), kind, description, contentMode, weight);
+}
+
+Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
+    return CreateDark(MasterExchangePartsOf(view), array, ask);
+}
+
 MasterLoadParts MasterLoadPartsOf(ImageWindow& view) {
     return {view, view, view.AsWindow(), view.Frame(), view.CorrFiles(), view.FlatFiles()};
 }
@@ -96,15 +147,15 @@ bool WindowMasters::FinishDocumentRead(const std::string& documentPath, bool ask
 }
 
 bool WindowMasters::CopyMasterToClipboard(int32_t kind, int32_t mode) {
-    return ::CopyMasterToClipboard(view_, kind, mode);
+    return ::CopyMasterToClipboard(MasterExchangePartsOf(view_), kind, mode);
 }
 
 bool WindowMasters::LoadMasterFromDataSet(int32_t kind, int32_t index) {
-    return ::LoadMasterFromDataSet(view_, kind, index);
+    return ::LoadMasterFromDataSet(MasterExchangePartsOf(view_), kind, index);
 }
 
 int32_t WindowMasters::FitMasterToImage(int32_t kind) {
-    return ::FitMasterToImage(view_, kind);
+    return ::FitMasterToImage(MasterExchangePartsOf(view_), kind);
 }
 
 bool WindowMasters::UncropMasters(bool includeRawDark, const int32_t oldCrop[4], int32_t width,
