@@ -5,9 +5,8 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/masters/bad_pixel_commands.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
-#include "image/window/masters/master_load.h"
 #include "image/window/histo/histo_format.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/raw_dark.h"
@@ -17,7 +16,6 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/window/window_part.h"
 #include "image/window/image_window_codes.h"
 
 #include <algorithm>
@@ -69,7 +67,7 @@ void Enable(win::Dialog& d, int id, bool on) {
     if (win::Window* w = d.GetDlgItem(id)) w->EnableWindow(on);
 }
 
-bool Has(ImageWindow& view, int32_t kind) {
+bool Has(ImageDocument& view, int32_t kind) {
     const MasterFrame* m = view.Master(kind);
     return m && (!m->IsEmpty() || !m->path.IsEmpty());
 }
@@ -85,7 +83,7 @@ int32_t DecodingFactor(uint16_t word) {
 }
 
 // The dark is used on the sensor data while they are read.
-bool DarkOnRaw(ImageWindow& view, const ImageSettings& s) {
+bool DarkOnRaw(ImageDocument& view, const ImageSettings& s) {
     return (s.rawFlags & kRawDarkIsRaw) && (s.procFlags & kProcDarkSubtraction) &&
            Has(view, kMasterDark) && view.IsRawData();
 }
@@ -123,7 +121,7 @@ void FillDecodings(win::Dialog& d, const ImageSettings& s) {
     }
 }
 
-void UpdateEnables(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void UpdateEnables(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
     const bool raw = view.IsRawData();
     const bool dark = Has(view, kMasterDark);
     for (int id : {kDarkInterpolationBox, kBiasDarkBox, kDarkTempEdit, kBiasTempEdit,
@@ -156,14 +154,14 @@ void ShowNumber(win::Dialog& d, int id, double v, const char* format = "%g") {
 }
 
 // The presence boxes show what the window holds.
-void ShowMasterBoxes(win::Dialog& d, ImageWindow& view) {
+void ShowMasterBoxes(win::Dialog& d, ImageDocument& view) {
     const MasterFrame* bias = view.Master(kMasterBias);
     d.CheckDlgButton(kBiasBox, Has(view, kMasterBias) || (bias && (bias->flags & 1)) ? 1 : 0);
     d.CheckDlgButton(kBadPixelBox, ListedBadPixels(view) > 0 ? 1 : 0);
 }
 
 // Removes a master after the question; true when it went.
-bool AskRemove(win::Dialog& d, ImageWindow& view, int32_t kind, const char* text,
+bool AskRemove(win::Dialog& d, ImageDocument& view, int32_t kind, const char* text,
                const char* caption) {
     if (!Has(view, kind)) {
         view.Master(kind)->Clear();
@@ -179,8 +177,9 @@ bool AskRemove(win::Dialog& d, ImageWindow& view, int32_t kind, const char* text
 }
 
 // A master bias chosen by the user, read with the window's settings.
-bool LoadBias(win::Dialog& d, ImageWindow& view) {
-    FileDialogData& files = view.CorrFiles();
+bool LoadBias(win::Dialog& d, const CalibParts& parts) {
+    ImageDocument& view = parts.document;
+    FileDialogData& files = parts.corrFiles;
     files.SetParent(&d);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog("Master-Bias für Dark-Skalierung auswählen")) return false;
@@ -198,7 +197,7 @@ bool LoadBias(win::Dialog& d, ImageWindow& view) {
     const size_t slash = path.find_last_of('/');
     bias.name.Assign(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
     view.MarkModified();
-    if (!view.Master(kMasterDark)->IsEmpty()) return EnsureBiasLoaded(view);
+    if (!view.Master(kMasterDark)->IsEmpty()) return parts.checkBias();
     return true;
 }
 
@@ -224,7 +223,7 @@ bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& fa
     return true;
 }
 
-int DecodingChoice(win::Dialog& d, ImageWindow& view, ImageSettings& s) {
+int DecodingChoice(win::Dialog& d, ImageDocument& view, ImageSettings& s) {
     auto* combo = d.DlgItem<win::ComboBox>(kDecodingCombo);
     if (!combo) return kPreviewNothing;
     const int32_t index = combo->GetSelIndex();
@@ -255,7 +254,7 @@ int DecodingChoice(win::Dialog& d, ImageWindow& view, ImageSettings& s) {
 }
 
 // Temperatures and coefficient from the boxes and edits; the preview they need.
-int TemperatureChange(ImageWindow& view, ImageSettings& s, int16_t dark, int16_t bias,
+int TemperatureChange(ImageDocument& view, ImageSettings& s, int16_t dark, int16_t bias,
                       int16_t coefficient) {
     const bool same = (dark > 0) == (s.darkTemp > 0) && (bias > 0) == (s.biasTemp > 0) &&
                       (dark <= 0 || (dark == s.darkTemp && coefficient == s.tempCoeff)) &&
@@ -288,7 +287,7 @@ double CodeTemperature(int16_t code) {
     return std::abs(int32_t{code}) / 64.0 - 274.0;
 }
 
-void FillCalibControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s) {
+void FillCalibControls(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
     d.CheckDlgButton(kMonoBox, Mono(s) ? 1 : 0);
     d.CheckDlgButton(kWhiteBalanceBox, (s.rawFlags & kRawCameraWhiteBalanceOff) ? 0 : 1);
     d.CheckDlgButton(kAutoSaturationBox, (s.rawFlags & kRawAutoSaturationOff) ? 0 : 1);
@@ -314,7 +313,8 @@ void FillCalibControls(win::Dialog& d, ImageWindow& view, const ImageSettings& s
     UpdateEnables(d, view, s);
 }
 
-int CalibControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int id) {
+int CalibControlCommand(win::Dialog& d, const CalibParts& parts, ImageSettings& s, int id) {
+    ImageDocument& view = parts.document;
     if (id == kDecodingCombo) return DecodingChoice(d, view, s);
     const uint16_t rawFlags = s.rawFlags, proc = s.procFlags;
     const auto setRaw = [&](uint16_t bit, bool on) {
@@ -371,7 +371,7 @@ int CalibControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int
         break;
     case kBiasBox:
         if (d.IsDlgButtonChecked(kBiasBox)) {
-            if (LoadBias(d, view)) mode = kPreviewDisplay;
+            if (LoadBias(d, parts)) mode = kPreviewDisplay;
         } else if (AskRemove(d, view, kMasterBias,
                              "Soll das Bias-Frame aus dem Speicher entfernt werden?",
                              "Master-Bias entfernen")) {
@@ -382,7 +382,7 @@ int CalibControlCommand(win::Dialog& d, ImageWindow& view, ImageSettings& s, int
     case kBadPixelBox: {
         const int32_t before = ListedBadPixels(view);
         if (d.IsDlgButtonChecked(kBadPixelBox))
-            BadPixelCommand(view, CM_BV_LOADBADPIXELS);
+            parts.loadBadPixels();
         else
             AskRemove(d, view, kMasterBadPixel,
                       "Sollen die Badpixel- und Crop-Daten aus dem Speicher entfernt werden?",
@@ -406,7 +406,7 @@ bool FocusInCalibEdit(win::Dialog& d) {
     return false;
 }
 
-bool TakeCalibEdits(win::Dialog& d, ImageWindow& view, ImageSettings& s, int& mode) {
+bool TakeCalibEdits(win::Dialog& d, ImageDocument& view, ImageSettings& s, int& mode) {
     double v[std::size(kEdits)] = {};
     for (size_t i = 0; i < std::size(kEdits); ++i)
         if (!TakeNumberEdit(d, kEdits[i].id, kEdits[i].low, kEdits[i].high, "Einstellungen", v[i]))

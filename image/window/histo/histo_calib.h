@@ -8,8 +8,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
-class ImageWindow;
+class FileDialogData;
+class ImageDocument;
 class ImageSettings;
 namespace win {
 class Dialog;
@@ -30,17 +32,29 @@ enum : int {
     kPreviewReread = 2,  // the image is read and decoded again
 };
 
-// The controls from the settings and the window's masters, with their enable states.
-void FillCalibControls(win::Dialog& dialog, ImageWindow& view, const ImageSettings& s);
+// What the clicks change beyond the settings: the document's masters, the
+// dialog data of the correction files (the bias is chosen there), and two of
+// the window's master commands.
+struct CalibParts {
+    ImageDocument& document;
+    FileDialogData& corrFiles;
+    // A bias read beside a dark is checked against it; false when it was dropped.
+    std::function<bool()> checkBias;
+    // "Badpixel- und Crop-Daten aus Datei laden...".
+    std::function<void()> loadBadPixels;
+};
+
+// The controls from the settings and the document's masters, with their enable states.
+void FillCalibControls(win::Dialog& dialog, ImageDocument& document, const ImageSettings& s);
 // A click on a box or radio button, or a new choice of the decoding; what the
 // preview needs.
-int CalibControlCommand(win::Dialog& dialog, ImageWindow& view, ImageSettings& s, int id);
+int CalibControlCommand(win::Dialog& dialog, const CalibParts& parts, ImageSettings& s, int id);
 // Whether the keyboard focus is in one of the number edits.
 bool FocusInCalibEdit(win::Dialog& dialog);
 // The number edits into the settings; false (the message shown, the focus in the
 // edit) when one holds no number in its range. `mode` is raised to what the
 // changes need.
-bool TakeCalibEdits(win::Dialog& dialog, ImageWindow& view, ImageSettings& s, int& mode);
+bool TakeCalibEdits(win::Dialog& dialog, ImageDocument& document, ImageSettings& s, int& mode);
 
 // Temperature codes of the settings: (T + 274) × 64, negative while the
 // interpolation is off.

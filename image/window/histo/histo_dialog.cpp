@@ -20,6 +20,8 @@
 #include "image/window/histo/histo_curve.h"
 #include "image/window/histo/histo_format.h"
 #include "image/window/histo/histo_levels.h"
+#include "image/window/masters/bad_pixel_commands.h"
+#include "image/window/masters/master_load.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
@@ -603,7 +605,10 @@ private:
         Preview(darkChanged && (rawDark || view_.IsRawMarked()) ? kPreviewReread : mode);
     }
     void CmCalibControl(win::UINT id) {
-        const int mode = CalibControlCommand(*this, view_, work_, int(id));
+        ImageWindow& view = view_;
+        const CalibParts parts{view, view.CorrFiles(), [&view] { return EnsureBiasLoaded(view); },
+                               [&view] { BadPixelCommand(view, CM_BV_LOADBADPIXELS); }};
+        const int mode = CalibControlCommand(*this, parts, work_, int(id));
         if (mode != kPreviewNothing) Preview(mode);
         // A new decoding changes the data format's entries and the Bayer controls.
         ShowFormatControls(*this, view_, work_);

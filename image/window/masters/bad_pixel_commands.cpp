@@ -7,10 +7,9 @@
 #include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/badpixels/bad_pixel_file.h"
 #include "image/calib/settings/image_settings.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/process/crop_command.h"
-#include "image/window/view/image_commands.h"
 #include "platform/qt/response_table.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/master_commands.h"
@@ -31,18 +30,18 @@ constexpr const char* kLoadCaption = "Badpixel- und Crop-Daten laden";
 
 // The bad-pixel file is chosen with its own title and types; the folder dialog
 // it shares with the darks keeps theirs.
-void CmLoadBadPixelFile(ImageWindow& view) {
-    if (!ConfirmCropOfImage(view)) return;
-    FileDialogData& files = view.CorrFiles();
+void CmLoadBadPixelFile(const BadPixelParts& p) {
+    if (!ConfirmCropOfImage(p.window)) return;
+    FileDialogData& files = p.corrFiles;
     const std::string filter = files.Filter();
     const int32_t filterIndex = files.FilterIndex();
     const std::string previous = files.NameBuffer();
-    const MasterFrame& data = *view.Master(kMasterBadPixel);
+    const MasterFrame& data = *p.doc.Master(kMasterBadPixel);
     if (!data.path.IsEmpty()) files.SetName(data.path.Text(), 0);
     files.SetFilter("Textdateien (*.txt, *.asc)|*.txt;*.asc|Datenfelder (*.xdf)|*.xdf|"
                     "Alle Dateien (*.*)|*.*|");
     files.SetFilterIndex(1);
-    files.SetParent(&view.AsWindow());
+    files.SetParent(&p.owner);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     const bool chosen = files.RunOpenDialog("Bad-Pixel Datei auswählen");
     files.SetFilter(filter.c_str());
@@ -51,14 +50,14 @@ void CmLoadBadPixelFile(ImageWindow& view) {
         files.SetName(previous.c_str(), kSetNameEmptyToo);
         return;
     }
-    if (ReadBadPixelFile(view, files.NameBuffer())) OfferBadPixelFill(view, kMasterBadPixel);
+    if (ReadBadPixelFile(p, files.NameBuffer())) OfferBadPixelFill(p.window, kMasterBadPixel);
 }
 
 } // namespace
 
-void LoadBadPixelMapFile(ImageWindow& view, const std::string& path) {
-    if (!ConfirmCropOfImage(view)) return;
-    if (ReadBadPixelFile(view, path)) OfferBadPixelFill(view, kMasterBadPixel);
+void LoadBadPixelMapFile(const BadPixelParts& p, const std::string& path) {
+    if (!ConfirmCropOfImage(p.window)) return;
+    if (ReadBadPixelFile(p, path)) OfferBadPixelFill(p.window, kMasterBadPixel);
 }
 
 int32_t BadPixelCount(ImageDocument& view) {
@@ -69,31 +68,31 @@ int32_t BadPixelCount(ImageDocument& view) {
     return reader.Count();
 }
 
-bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
+bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
+    ImageDocument& view = p.doc;
     BadPixelFileContents file = ReadBadPixelTextFile(path);
     MasterFrame& data = *view.Master(kMasterBadPixel);
     if (file.IsEmpty()) {
         if (data.IsEmpty() && data.path.IsEmpty()) {
-            win::ShowMessageBox(&view.AsWindow(),
+            win::ShowMessageBox(&p.owner,
                                 "Die ausgewählte Datei enthält keine Badpixel- oder "
                                 "Crop-Angaben!",
                                 "Achtung:", win::MB_OK | win::MB_ICONEXCLAMATION);
             return true;
         }
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &p.owner,
             "Die ausgewählte Datei enthält keine Badpixel- oder Crop-Angaben!\r\nSollen die "
             "aktuellen Badpixel- und Crop-Daten gelöscht werden",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDYES && !data.IsEmpty()) {
             // The crop goes first; the data stay when its change is refused.
             const int32_t none[4] = {0, 0, 0, 0};
-            if (ChangeCrop(view, none)) {
+            if (ChangeCrop(p.window, none)) {
                 data.Clear();
                 data.flags = 0;
                 view.MarkModified();
-                view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
-                view.Redraw(true);
+                ReloadAndRedraw(p.window);
             }
         }
         return true;
@@ -104,7 +103,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     bool keepCrop = false;
     if (!file.HasCrop() && hasCurrentCrop) {
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &p.owner,
             "Soll die aktuelle Crop-Einstellung erhalten bleiben?\r\n(Die geladene "
             "Badpixel-Datei enthält keine Crop-Angaben.)",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -114,7 +113,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     bool keepList = false;
     if (file.entries.empty() && BadPixelCount(view) >= 1) {
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &p.owner,
             "Soll die aktuelle Badpixel-Liste erhalten bleiben?\r\n(Die geladene "
             "Badpixel-Datei enthält nur Crop-Angaben.)",
             kLoadCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -122,7 +121,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
         keepList = answer == win::IDYES;
     }
     // Sections and list entries follow the file's crop (the user may refuse).
-    if (!keepCrop && (file.HasCrop() || hasCurrentCrop) && !ChangeCrop(view, file.crop))
+    if (!keepCrop && (file.HasCrop() || hasCurrentCrop) && !ChangeCrop(p.window, file.crop))
         return false;
     if (keepList) {
         BadPixelData::SetCrop(file.crop, data.image);
@@ -140,8 +139,7 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
     view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
     view.MarkModified();
     // The frame is read again with the new crop and bad pixels.
-    view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
-    view.Redraw(true);
+    ReloadAndRedraw(p.window);
     return true;
 }
 
@@ -149,9 +147,10 @@ int32_t ListedBadPixels(ImageDocument& view) {
     return BadPixelCount(view);
 }
 
-bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
+bool NewCorrectionData(const BadPixelParts& p, int32_t kind, bool askWhenNoImage) {
+    ImageDocument& view = p.doc;
     if (askWhenNoImage && !view.HasSourceArray()) {
-        win::ShowMessageBox(&view.AsWindow(),
+        win::ShowMessageBox(&p.owner,
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
                             "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
@@ -176,18 +175,19 @@ bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
     master.name.Assign(name.c_str());
     master.flags &= ~uint32_t(kMasterByPath);
     if (kind == kMasterDark || kind == kMasterBias) view.Corrections().darks.FreeDerived();
-    RefreshForMaster(view, kind);
+    RefreshForMaster(p.window, kind);
     view.MarkModified();
     return true;
 }
 
-int32_t InterpolateMasterBadPixels(ImageWindow& view, int32_t kind) {
+int32_t InterpolateMasterBadPixels(const BadPixelParts& p, int32_t kind) {
+    ImageDocument& view = p.doc;
     const int32_t count = BadPixelCount(view);
     if (count == 0 || view.Master(kind)->IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
     if (!view.HasSourceArray() &&
         win::ShowMessageBox(
-            &view.AsWindow(),
+            &p.owner,
             "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
             "Korrektur-Frames nach den Badpixeldaten korrekt interpoliert "
             "werden.\n\nTrotzdem fortfahren?",
@@ -197,14 +197,14 @@ int32_t InterpolateMasterBadPixels(ImageWindow& view, int32_t kind) {
     // the frame, so its own bad pixels do no harm.
     const char* rawCaption = "Badpixel-Interpolation von Korrekturbildern";
     if ((kind == kMasterDark || kind == kMasterBias) && IsDarkRaw(view)) {
-        if (win::ShowMessageBox(&view.AsWindow(),
+        if (win::ShowMessageBox(&p.owner,
                                 "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil "
                                 "der Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt "
                                 "wird!\n\nSoll die Interpolation trotzdem durchgeführt werden?",
                                 rawCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return 0;
         if (kind == kMasterBias &&
-            win::ShowMessageBox(&view.AsWindow(),
+            win::ShowMessageBox(&p.owner,
                                 "Achtung: Bias-Bilder werden bei Bedarf immer neu geladen. Für "
                                 "eine dauerhafte Badpixel-Korrektur muss ein Bias als Light oder "
                                 "Dark ausgewählt, interpoliert und gespeichert werden!",
@@ -212,23 +212,23 @@ int32_t InterpolateMasterBadPixels(ImageWindow& view, int32_t kind) {
                                 win::MB_OKCANCEL | win::MB_ICONINFORMATION) != win::IDOK)
             return 0;
     }
-    NewCorrectionData(view, kind, false);
+    NewCorrectionData(p, kind, false);
     return count;
 }
 
-void BadPixelCommand(ImageWindow& view, int32_t id) {
+void BadPixelCommand(const BadPixelParts& p, int32_t id) {
     switch (id) {
     case CM_BV_LOADBADPIXELS:
-        CmLoadBadPixelFile(view);
+        CmLoadBadPixelFile(p);
         break;
     case CM_BV_BADPIXELDARK:
-        InterpolateMasterBadPixels(view, kMasterDark);
+        InterpolateMasterBadPixels(p, kMasterDark);
         break;
     case CM_BV_BADPIXELBIAS:
-        InterpolateMasterBadPixels(view, kMasterBias);
+        InterpolateMasterBadPixels(p, kMasterBias);
         break;
     case CM_BV_BADPIXELFLAT:
-        InterpolateMasterBadPixels(view, kMasterFlat);
+        InterpolateMasterBadPixels(p, kMasterFlat);
         break;
     default:
         break;

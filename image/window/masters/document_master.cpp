@@ -2,7 +2,6 @@
 
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
-#include "image/window/image_window.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/window.h"
 #include "image/window/section_operations.h"
@@ -25,8 +24,7 @@ bool ShowListMaster(ImageWindow& view, int32_t masterHeight, bool ask) {
 
 // The frames of the list whose files are gone, named in one box: a stack
 // would stop on the first of them.
-void ReportMissingFrames(ImageWindow& view) {
-    const ImageList& list = view.List();
+void ReportMissingFrames(const ImageList& list, win::Window& owner) {
     constexpr int32_t kNamed = 20;
     std::string names;
     int32_t missing = 0;
@@ -37,7 +35,7 @@ void ReportMissingFrames(ImageWindow& view) {
     }
     if (missing == 0) return;
     if (missing > kNamed) names += "\n... und " + std::to_string(missing - kNamed) + " weitere";
-    win::ShowMessageBox(&view.AsWindow(),
+    win::ShowMessageBox(&owner,
                         std::to_string(missing) + " von " + std::to_string(list.Count()) +
                             " Bildern der Bilderliste " + (missing == 1 ? "ist" : "sind") +
                             " nicht vorhanden:" + names,
@@ -46,15 +44,16 @@ void ReportMissingFrames(ImageWindow& view) {
 
 } // namespace
 
-bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
+bool FinishDocumentRead(ImageWindow& view, SectionOperations& sections, const ImageList& list,
+                        win::Window& owner, const std::string& documentPath, bool ask) {
     // The section the document shows alone: the new picture must not end it.
-    const int32_t active = view.SectionOps().ActiveSectionIndex();
+    const int32_t active = sections.ActiveSectionIndex();
     const int32_t masterHeight = ReloadMastersFromPaths(view, documentPath);
     const bool shown = ShowListMaster(view, masterHeight, ask);
     // The masters read back whole are cut to the crop again, as the document
     // held them.
     PlaceMastersForCrop(view);
-    if (active >= 0) view.SectionOps().SetActive(view.SectionOps().GetSection(active));
-    ReportMissingFrames(view);
+    if (active >= 0) sections.SetActive(sections.GetSection(active));
+    ReportMissingFrames(list, owner);
     return shown;
 }

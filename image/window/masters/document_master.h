@@ -5,7 +5,12 @@
 
 #include <string>
 
+class ImageList;
 class ImageWindow;
+class SectionOperations;
+namespace win {
+class Window;
+}
 
 // After the document's record was read from documentPath (empty for a project):
 // the dark, flat and bias recorded by their files are read again; without an
@@ -15,3 +20,8 @@ class ImageWindow;
 // document) a master frame whose values were clipped asks what to do; a script's
 // read takes it with the stored offset. True when the master frame is shown.
 bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask);
+// The same with the parts of the window it uses besides handing the window on to
+// the masters and the list master: its sections, its list and the owner of the
+// message boxes.
+bool FinishDocumentRead(ImageWindow& view, SectionOperations& sections, const ImageList& list,
+                        win::Window& owner, const std::string& documentPath, bool ask);

@@ -19,12 +19,13 @@
 #include "image/calib/fits/surface_flatten.h"
 #include "image/calib/fits/tile_walker.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/window/masters/master_commands.h"
 #include "image/window/masters/reflex_correction.h"
 #include "image/window/process/result_placement.h"
 #include "platform/qt/message_box.h"
@@ -71,8 +72,9 @@ void AppendInt(std::string& text, const char* format, int64_t a) {
 }
 
 // The dialog and its checks; false when the command ends.
-bool AskFlatten(ImageWindow& view, FlattenValues& v, int32_t analysedCount,
+bool AskFlatten(const CorrectionParts& parts, FlattenValues& v, int32_t analysedCount,
                 const ImageRect* section, bool regions) {
+    ImageDocument& view = parts.doc;
     uint32_t enabled = 0xFFF;
     if (!section) enabled &= ~uint32_t(kFlKeepWhole | kFlExtend);
     if (!regions) enabled &= ~uint32_t(kFlRegionsIn | kFlRegionsOut);
@@ -89,8 +91,8 @@ bool AskFlatten(ImageWindow& view, FlattenValues& v, int32_t analysedCount,
         spec.checkMask = 0xFFF;
         spec.flagWord = v.flags;
         spec.checkEnableMask = enabled;
-        AutoInputDialog dialog(&view.AsWindow(), HDialogDef{0, kFlattenDialog, nullptr, nullptr},
-                               &spec, items, nullptr);
+        AutoInputDialog dialog(&parts.owner, HDialogDef{0, kFlattenDialog, nullptr, nullptr}, &spec,
+                               items, nullptr);
         dialog.RunModalEx(7662);
         if (spec.result == 0) return false;
         v.flags = (spec.flagWord & enabled) | (v.flags & ~enabled);
@@ -130,7 +132,7 @@ bool AskFlatten(ImageWindow& view, FlattenValues& v, int32_t analysedCount,
                 const int64_t s = std::max(1, 5 * v.tileSize / 8);
                 if ((extent[0] / s) * (extent[1] / s) > 10000) {
                     const int answer = win::ShowMessageBox(
-                        &view.AsWindow(),
+                        &parts.owner,
                         "Achtung: Große Kachelzahlen führen zu sehr langen "
                         "Berechnungsdauern!\nTrotzdem fortsetzen?",
                         kStripeCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -140,7 +142,7 @@ bool AskFlatten(ImageWindow& view, FlattenValues& v, int32_t analysedCount,
             }
         }
         if (!warning) return true;
-        if (win::ShowMessageBox(&view.AsWindow(), warning, kStripeCaption,
+        if (win::ShowMessageBox(&parts.owner, warning, kStripeCaption,
                                 win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
             return false;
     }
@@ -148,16 +150,16 @@ bool AskFlatten(ImageWindow& view, FlattenValues& v, int32_t analysedCount,
 
 // The fit with the progress dialog its kind shows; the dialog is gone before a
 // message of the fit is shown.
-const char* FitWithProgress(ImageWindow& view, const Arry& image, const FlattenJob& job,
+const char* FitWithProgress(const CorrectionParts& parts, const Arry& image, const FlattenJob& job,
                             FlattenFit& fit) {
     if (job.values.Tiled()) {
-        SimpleProgressDialog progress(&view.AsWindow(), 0, "Polynomabschnitte anpassen");
+        SimpleProgressDialog progress(&parts.owner, 0, "Polynomabschnitte anpassen");
         const char* message = FitFlattenSurface(image, job, fit, &progress);
         progress.Destroy(1);
         return message;
     }
     if (job.values.Radial()) {
-        SimpleProgressDialog progress(&view.AsWindow(), kSimpleProgressOkTemplate,
+        SimpleProgressDialog progress(&parts.owner, kSimpleProgressOkTemplate,
                                       "Radialsymmetrisches Polynom anpassen");
         const char* message = FitFlattenSurface(image, job, fit, &progress);
         progress.Destroy(1);
@@ -237,7 +239,8 @@ FlattenValues& FlattenDefaults(bool flat) {
     return flat ? flatValues : darkValues;
 }
 
-void PolynomialFlatten(ImageWindow& view, bool flat) {
+void PolynomialFlatten(const CorrectionParts& parts, bool flat) {
+    ImageDocument& view = parts.doc;
     RegisterImagecalibResources();
     try {
         const uint16_t proc = view.Settings().procFlags;
@@ -247,33 +250,33 @@ void PolynomialFlatten(ImageWindow& view, bool flat) {
             job.analysed[c] = (proc & (kProcBackgroundRed << c)) ? 1 : 0;
         const int32_t analysedCount = job.AnalysedCount();
         if (analysedCount == 0) return;
-        ImageRect* section = view.SectionOps().GetActiveSection();
-        const bool regionList = RegionCount(view.SectionOps().Regions()) > 0;
+        ImageRect* section = parts.sections.GetActiveSection();
+        const bool regionList = RegionCount(parts.sections.Regions()) > 0;
         FlattenValues& v = FlattenDefaults(flat);
-        if (!AskFlatten(view, v, analysedCount, section, regionList)) return;
+        if (!AskFlatten(parts, v, analysedCount, section, regionList)) return;
         job.values = v;
         const uint32_t f = v.flags;
         const bool sectionMode = section && (f & kFlKeepWhole);
         Arry image;
-        if (!ComputeImage(view, &image, kCiAllChannels | (sectionMode ? kCiWholeImage : 0u),
+        if (!ComputeImage(parts.window, &image, kCiAllChannels | (sectionMode ? kCiWholeImage : 0u),
                           nullptr))
             return;
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
         job.area[2] = W;
         job.area[3] = H;
-        if (sectionMode) view.SectionOps().ActiveArea(W, H, job.area);
+        if (sectionMode) parts.sections.ActiveArea(W, H, job.area);
         job.extend = sectionMode && (f & kFlExtend);
         RegionFilter regions;
         if (regionList && (f & (kFlRegionsIn | kFlRegionsOut))) {
-            regions.list.Copy(view.SectionOps().Regions(), 0);
+            regions.list.Copy(parts.sections.Regions(), 0);
             regions.include = (f & kFlRegionsIn) ? 1 : 0;
             if (section) ShiftRegionList(regions.list, section->x.start, section->y.start);
         }
         if (regions.list.NumDims()) job.filter = &regions;
 
         FlattenFit fit;
-        if (const char* message = FitWithProgress(view, image, job, fit)) {
-            if (*message) ErrorBoxTitled(&view.AsWindow(), message, kSurfaceFitCaption);
+        if (const char* message = FitWithProgress(parts, image, job, fit)) {
+            if (*message) ErrorBoxTitled(&parts.owner, message, kSurfaceFitCaption);
             return;
         }
         Arry frame;
@@ -282,7 +285,7 @@ void PolynomialFlatten(ImageWindow& view, bool flat) {
 
         // The image as it was (date, sections, corrections, display), then the fit.
         std::string text;
-        view.FileOps().BuildProcessingText(text, "\r\n", kTextAll);
+        parts.files.BuildProcessingText(text, "\r\n", kTextAll);
         text += flat ? "\r\nFlat zur Bildebnung berechnet:\r\n "
                      : "\r\nDark zur Untergrundkorrektur berechnet:\r\n ";
         text += params;
@@ -290,69 +293,60 @@ void PolynomialFlatten(ImageWindow& view, bool flat) {
         // The settings are not handed on (they are now part of the pixels); the
         // sections follow the image's origin unless only the section was fitted.
         ImageWindow* target =
-            PlaceResult(view, image, text, (f & kFlNewWindow) != 0, false, !sectionMode);
+            PlaceResult(parts.window, image, text, (f & kFlNewWindow) != 0, false, !sectionMode);
         if (!target) return;
-        ImageSettings& s = target->OwnSettings();
-        s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
-        const int32_t kind = flat ? kMasterFlat : kMasterDark;
-        MasterFrame& slot = *target->Master(kind);
-        slot.image.Swap(frame);
-        slot.name.Assign(
-            ((flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params).c_str());
-        slot.path.Assign(nullptr);
-        slot.weight = 0;
-        slot.flags = (slot.flags & ~uint32_t(3 | kMasterRaw)) | kMasterRawSettled;
-        target->EnableMaster(kind, true);
-        target->Redraw(true);
-        target->MarkModified();
+        AdoptFittedMaster(*target, flat ? kMasterFlat : kMasterDark, frame,
+                          (flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params,
+                          sourcePlanes);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
 }
 
-bool DarkToEdit(ImageWindow& view, const Arry* shape, Arry& dark) {
-    const Arry* slot = CreateDark(view, shape, true);
+bool DarkToEdit(const CorrectionParts& parts, const Arry* shape, Arry& dark) {
+    const Arry* slot = CreateDark(parts.window, shape, true);
     if (!slot) return false;
     // A private copy: the frame may be shared with the clipboard or a document.
     dark.Copy(*slot, 0);
     return true;
 }
 
-void AdoptDark(ImageWindow& view, Arry& dark, const char* name) {
+void AdoptDark(const CorrectionParts& parts, Arry& dark, const char* name) {
+    ImageDocument& view = parts.doc;
     ImageSettings& settings = view.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
     view.Master(kMasterDark)->image.Swap(dark);
     // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
-    AdoptMaster(view, kMasterDark, name, 3, -1);
+    AdoptMaster(parts.window, kMasterDark, name, 3, -1);
     settings.darkScale = scale;
-    view.Redraw(true);
+    RedrawImage(parts.window);
 }
 
-bool ImageCorrectionCommand(ImageWindow& view, int32_t id) {
+bool ImageCorrectionCommand(const CorrectionParts& parts, int32_t id) {
     switch (id) {
     case CM_BV_FLATTEN:
-        PolynomialFlatten(view, true);
+        PolynomialFlatten(parts, true);
         return true;
     case CM_BV_POLYBACKGROUND:
-        PolynomialFlatten(view, false);
+        PolynomialFlatten(parts, false);
         return true;
     case CM_BV_BRUSH:
-        BackgroundBrush(view, nullptr);
+        BackgroundBrush(parts, nullptr);
         return true;
     case CM_BV_PEAKANALYSIS:
-        view.Mouse().SetMouseTool(kToolPeakFit);
+        parts.mouse.SetMouseTool(kToolPeakFit);
         return true;
     case CM_BV_REFLEX:
-        CmReflexCorrection(view, false);
+        CmReflexCorrection(parts, false);
         return true;
     case CM_BV_SCATTER:
-        CmReflexCorrection(view, true);
+        CmReflexCorrection(parts, true);
         return true;
     case CM_BV_PEAKREFLEX:
-        CmPeakReflexInterpolation(view, false);
+        CmPeakReflexInterpolation(parts, false);
         return true;
     case CM_BV_PEAKSCATTER:
-        CmPeakReflexInterpolation(view, true);
+        CmPeakReflexInterpolation(parts, true);
         return true;
     default:
         return false;
@@ -379,7 +373,8 @@ struct BrushWork {
 };
 
 // The common start; false (with the box shown) without image or plane.
-bool StartBrush(ImageWindow& view, BrushWork& work) {
+bool StartBrush(const CorrectionParts& parts, BrushWork& work) {
+    ImageDocument& view = parts.doc;
     const uint16_t proc = view.Settings().procFlags;
     for (int c = 0; c < 3; ++c) {
         work.on[c] = (proc & (kProcBackgroundRed << c)) != 0;
@@ -387,7 +382,7 @@ bool StartBrush(ImageWindow& view, BrushWork& work) {
     }
     if (!view.GetImageCopy(work.image, false, true) || work.image.NumDims() != 2 ||
         work.onCount == 0) {
-        ErrorBox(&view.AsWindow(), "Kein Bild sichtbar!");
+        ErrorBox(&parts.owner, "Kein Bild sichtbar!");
         return false;
     }
     const BrushValues& b = BrushDefaults();
@@ -395,8 +390,8 @@ bool StartBrush(ImageWindow& view, BrushWork& work) {
     for (int c = 0; c < 3; ++c)
         work.res[c] = Clamp16(std::trunc(b.residual[c] * 256));
     work.bayer = (view.Settings().format & kFormatBayer) != 0;
-    work.mosaic = view.DisplayOps().BayerMosaic(false);
-    return DarkToEdit(view, &work.image, work.dark);
+    work.mosaic = parts.display.BayerMosaic(false);
+    return DarkToEdit(parts, &work.image, work.dark);
 }
 
 // One pixel under the rectangle or the brush; `inclusive` takes a Bayer sample
@@ -424,7 +419,7 @@ void BrushPixel(BrushWork& w, int32_t x, int32_t y, bool inclusive) {
 }
 
 // The parameter dialog with the limit check; false when the tool ends.
-bool AskBrush(ImageWindow& view, const BrushWork& work) {
+bool AskBrush(const CorrectionParts& parts, const BrushWork& work) {
     BrushValues& b = BrushDefaults();
     for (;;) {
         AutoItem rows[6];
@@ -440,7 +435,7 @@ bool AskBrush(ImageWindow& view, const BrushWork& work) {
                                   {" ... &blau", 0},
                                   {"&Pinselradius (Pinsel mit Strg+Mausklick aktivieren)", 0},
                                   {"&Zuerst Hintergrundprobe nehmen", 1}};
-        AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&parts.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption(kBrushCaption);
         dialog.RunModalEx(7646);
         if (!AutoNEditDialog::Confirmed()) return false;
@@ -449,7 +444,7 @@ bool AskBrush(ImageWindow& view, const BrushWork& work) {
             if (work.on[c] && b.limit < b.residual[c]) below = true;
         if (!below) return true;
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &parts.owner,
             "Die Helligkeitsgrenze liegt unterhalb der Resthelligkeitseinstellung!\n\n"
             "Helligkeitsgrenze neu angeben?",
             kBrushCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
@@ -465,12 +460,13 @@ BrushValues& BrushDefaults() {
     return values;
 }
 
-void BackgroundBrush(ImageWindow& view, const ImageRect* rect) {
+void BackgroundBrush(const CorrectionParts& parts, const ImageRect* rect) {
+    ImageDocument& view = parts.doc;
     RegisterImagecalibResources();
     try {
         BrushWork work;
-        if (!StartBrush(view, work)) {
-            view.Mouse().ResetMouseTool();
+        if (!StartBrush(parts, work)) {
+            parts.mouse.ResetMouseTool();
             return;
         }
         BrushValues& b = BrushDefaults();
@@ -497,12 +493,12 @@ void BackgroundBrush(ImageWindow& view, const ImageRect* rect) {
                     if (n[c] > 0) b.residual[c] = sum[c] / n[c] / 256;
             }
             b.sampleFirst = 0;
-            if (!AskBrush(view, work)) {
-                view.Mouse().ResetMouseTool();
+            if (!AskBrush(parts, work)) {
+                parts.mouse.ResetMouseTool();
                 return;
             }
-            view.Mouse().SetMouseTool(kToolBrushRect);
-            AdoptDark(view, work.dark, nullptr);
+            parts.mouse.SetMouseTool(kToolBrushRect);
+            AdoptDark(parts, work.dark, nullptr);
             return;
         }
         const int32_t x1 = int32_t(std::min<int64_t>(int64_t(rect->x.start) + rect->x.count,
@@ -512,21 +508,22 @@ void BackgroundBrush(ImageWindow& view, const ImageRect* rect) {
         for (int32_t y = int32_t(rect->y.start); y < y1; ++y)
             for (int32_t x = int32_t(rect->x.start); x < x1; ++x)
                 BrushPixel(work, x, y, false);
-        AdoptDark(view, work.dark, nullptr);
-        view.Mouse().SetMouseTool(kToolBrushRect);
+        AdoptDark(parts, work.dark, nullptr);
+        parts.mouse.SetMouseTool(kToolBrushRect);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
 }
 
-void BrushStroke(ImageWindow& view, int32_t x, int32_t y) {
+void BrushStroke(const CorrectionParts& parts, int32_t x, int32_t y) {
+    ImageDocument& view = parts.doc;
     try {
         BrushWork work;
-        if (!StartBrush(view, work)) {
-            view.Mouse().ResetMouseTool();
+        if (!StartBrush(parts, work)) {
+            parts.mouse.ResetMouseTool();
             return;
         }
-        if (view.MouseTool() == kToolBrushRect) view.Mouse().SetMouseTool(kToolBrushPaint);
+        if (parts.mouse.Tool() == kToolBrushRect) parts.mouse.SetMouseTool(kToolBrushPaint);
         const int32_t r = BrushDefaults().radius;
         const int32_t w = work.image.DimSize(0), h = work.image.DimSize(1);
         for (int32_t k = 0; k == 0 || std::abs(k) < r; k = k > 0 ? -k : 1 - k) {
@@ -536,7 +533,7 @@ void BrushStroke(ImageWindow& view, int32_t x, int32_t y) {
             for (int32_t i = -half; i <= half; ++i)
                 if (x + i >= 0 && x + i < w) BrushPixel(work, x + i, row, true);
         }
-        AdoptDark(view, work.dark, nullptr);
+        AdoptDark(parts, work.dark, nullptr);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
@@ -545,13 +542,14 @@ void BrushStroke(ImageWindow& view, int32_t x, int32_t y) {
 // ---------------------------------------------------------------------------
 // The peak fit
 
-int32_t PeakLayout(const ImageWindow& view) {
+int32_t PeakLayout(const ImageDocument& view) {
     const uint16_t format = view.Settings().format;
     if (!(format & kFormatBayer)) return kPlaneFullPixels;
     return (format & kFormatMatrixMask) >> kFormatMatrixShift;
 }
 
-void PeakFit(ImageWindow& view, const ImageRect& mark) {
+void PeakFit(const CorrectionParts& parts, const ImageRect& mark) {
+    ImageDocument& view = parts.doc;
     try {
         Arry image;
         const uint16_t proc = view.Settings().procFlags;
@@ -562,7 +560,7 @@ void PeakFit(ImageWindow& view, const ImageRect& mark) {
         const bool bayer = (view.Settings().format & kFormatBayer) != 0;
         on[3] = bayer && on[1];
         if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
-            ErrorBox(&view.AsWindow(), "Kein Peak sichtbar!");
+            ErrorBox(&parts.owner, "Kein Peak sichtbar!");
             return;
         }
         // A click becomes the area around it.
@@ -592,10 +590,10 @@ void PeakFit(ImageWindow& view, const ImageRect& mark) {
             PeakTableLine(text, fit.params, peak, fit.chiSquare);
         }
         text += "\n\nWeitere Peaks untersuchen?";
-        if (win::ShowMessageBox(&view.AsWindow(), text,
+        if (win::ShowMessageBox(&parts.owner, text,
                                 "Peak-Fit mit Gaussfunktion I*e^((r-r0)²/b²) + Io",
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES)
-            view.Mouse().SetMouseTool(kToolPeakFit);
+            parts.mouse.SetMouseTool(kToolPeakFit);
     } catch (...) {
         view.ShowImageError(nullptr);
     }

@@ -235,11 +235,11 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
 }
 
 void WindowMasters::CmMasterLoad(win::UINT id) {
-    MasterLoadCommand(view_, int32_t(id));
+    MasterLoadCommand(MasterLoadPartsOf(view_), int32_t(id));
 }
 
 void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
-    if (!MasterLoadEnabler(view_, ce)) ce.Enable(true);
+    if (!MasterLoadEnabler(MasterLoadPartsOf(view_), ce)) ce.Enable(true);
 }
 
 void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
@@ -267,11 +267,11 @@ void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
 }
 
 void WindowMasters::CmMasterExchange(win::UINT id) {
-    MasterExchangeCommand(view_, int32_t(id));
+    MasterExchangeCommand(MasterExchangePartsOf(view_), int32_t(id));
 }
 
 void WindowMasters::CmImageCorrection(win::UINT id) {
-    ImageCorrectionCommand(view_, int32_t(id));
+    ImageCorrectionCommand(CorrectionPartsOf(view_), int32_t(id));
 }
 
 void WindowMasters::CmBadPixel(win::UINT id) {
@@ -608,6 +608,30 @@ void RefreshForMaster(ImageWindow& view, int32_t kind) {
         return;
     }
     view.Redraw(true);
+}
+
+void AdoptFittedMaster(ImageWindow& target, int32_t kind, Arry& frame, const std::string& name,
+                       uint16_t sourcePlanes) {
+    ImageSettings& s = target.OwnSettings();
+    s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
+    MasterFrame& slot = *target.Master(kind);
+    slot.image.Swap(frame);
+    slot.name.Assign(name.c_str());
+    slot.path.Assign(nullptr);
+    slot.weight = 0;
+    slot.flags = (slot.flags & ~uint32_t(3 | kMasterRaw)) | kMasterRawSettled;
+    target.EnableMaster(kind, true);
+    target.Redraw(true);
+    target.MarkModified();
+}
+
+void RedrawImage(ImageWindow& view) {
+    view.Redraw(true);
+}
+
+CorrectionParts CorrectionPartsOf(ImageWindow& view) {
+    return {view,           view,        view.AsWindow(), view.DisplayOps(), view.SectionOps(),
+            view.FileOps(), view.Mouse()};
 }
 
 void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {

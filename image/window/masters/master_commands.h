@@ -7,9 +7,11 @@
 #include "image/window/masters/bad_pixel_commands.h" // the bad-pixel commands share the dispatch
 
 #include <cstdint>
+#include <string>
 
 class Arry;
 class ImageWindow;
+struct CorrectionParts;
 struct ImageRect;
 
 enum : int {
@@ -50,6 +52,16 @@ bool SaveMaster(ImageWindow& view, int32_t kind);
 // After a change of a master: the image is read again when a RAW dark is in use
 // or the image was read with one (the reader subtracts it), else redrawn.
 void RefreshForMaster(ImageWindow& view, int32_t kind);
+// The image computed again and shown, after a master changed in place.
+void RedrawImage(ImageWindow& view);
+// A surface fitted to a window's image as the master of the kind (dark or flat)
+// of the result window `target`, named `name` and in use; the result keeps only
+// the background planes of sourcePlanes that the fit analysed.
+void AdoptFittedMaster(ImageWindow& target, int32_t kind, Arry& frame, const std::string& name,
+                       uint16_t sourcePlanes);
+// The parts of a window that the corrections ending in a master use
+// (image_corrections.h).
+CorrectionParts CorrectionPartsOf(ImageWindow& view);
 
 // The anti-blooming command (RunAntiBlooming) on the window's image computed
 // without its active section: mode 101 repeats without the dialog; any other

@@ -16,7 +16,7 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/master_operations.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/file_operations.h"
 #include "image/window/files/data_set_exchange.h"
@@ -45,12 +45,13 @@
 
 namespace {
 
-int Ask(ImageWindow& view, const std::string& text, const std::string& caption, uint32_t type) {
-    return win::ShowMessageBox(&view.AsWindow(), text, caption, type | win::MB_ICONQUESTION);
+int Ask(const MasterExchangeParts& parts, const std::string& text, const std::string& caption,
+        uint32_t type) {
+    return win::ShowMessageBox(&parts.owner, text, caption, type | win::MB_ICONQUESTION);
 }
 
-void Error(ImageWindow& view, const std::string& text, const char* caption) {
-    win::ShowMessageBox(&view.AsWindow(), text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
+void Error(const MasterExchangeParts& parts, const std::string& text, const char* caption) {
+    win::ShowMessageBox(&parts.owner, text, caption, win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
 bool TwoDimensional(const Arry& a) {
@@ -58,7 +59,8 @@ bool TwoDimensional(const Arry& a) {
 }
 
 // The crop margins {left, right, top, bottom} of the bad-pixel data.
-void CropOf(ImageWindow& view, int32_t margins[4]) {
+void CropOf(const MasterExchangeParts& parts, int32_t margins[4]) {
+    ImageDocument& view = parts.doc;
     BadPixelCrop crop{};
     const MasterFrame* data = view.Master(kMasterBadPixel);
     if (data && !data->IsEmpty()) BadPixelData::GetCrop(data->image, crop);
@@ -68,7 +70,8 @@ void CropOf(ImageWindow& view, int32_t margins[4]) {
     margins[3] = crop.bottom;
 }
 
-bool DarkIsRaw(ImageWindow& view) {
+bool DarkIsRaw(const MasterExchangeParts& parts) {
+    ImageDocument& view = parts.doc;
     return (view.Settings().rawFlags & kRawDarkIsRaw) != 0;
 }
 
@@ -76,14 +79,15 @@ bool DarkIsRaw(ImageWindow& view) {
 // the reader subtracts from the whole frame before it cuts it. RAW data that the
 // reader does not decode from a mosaic (grey frames) never take a dark in the
 // reader, so their dark is cut with "Dark ist RAW" too.
-bool DarkFollowsCrop(ImageWindow& view) {
-    return !DarkIsRaw(view) || (view.IsRawData() && !view.MaskSelectable());
+bool DarkFollowsCrop(const MasterExchangeParts& parts) {
+    ImageDocument& view = parts.doc;
+    return !DarkIsRaw(parts) || (view.IsRawData() && !view.MaskSelectable());
 }
 
 // A crop is set and the master without its margins has the image's size.
-bool FitsWhenCut(ImageWindow& view, const MasterImage& master, const Arry& image) {
+bool FitsWhenCut(const MasterExchangeParts& parts, const MasterImage& master, const Arry& image) {
     int32_t m[4];
-    CropOf(view, m);
+    CropOf(parts, m);
     if (!(m[0] || m[1] || m[2] || m[3]) || master.NumDims() != 2) return false;
     return master.DimSize(0) - m[0] - m[1] == image.DimSize(0) &&
            master.DimSize(1) - m[2] - m[3] == image.DimSize(1);
@@ -95,13 +99,15 @@ uint16_t OptionBit(int32_t kind) {
 
 // A change of a master's frame: what was derived from it goes, the display is
 // computed again.
-void MasterChanged(ImageWindow& view, int32_t kind) {
+void MasterChanged(const MasterExchangeParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
-    view.Redraw(true);
+    RedrawImage(parts.window);
 }
 
 // Out of memory: the master is switched off with the message.
-int32_t MemoryFailure(ImageWindow& view, int32_t kind) {
+int32_t MemoryFailure(const MasterExchangeParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     view.ShowImageError(
         MasterKindText(kind, MasterNaming::Every,
                        "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird abgeschaltet.")
@@ -136,14 +142,16 @@ const char* FileNameOf(const char* path) {
 }
 
 // The flat scaled to the image: -1 done, 1 failed (switched off).
-int32_t ScaleFlat(ImageWindow& view, MasterFrame& flat, const Arry& image, double Mw, double Mh) {
+int32_t ScaleFlat(const MasterExchangeParts& parts, MasterFrame& flat, const Arry& image, double Mw,
+                  double Mh) {
+    ImageDocument& view = parts.doc;
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const double s = std::max(W / Mw, H / Mh);
     Arry scaled;
     if (s == 1) {
         scaled.Copy(flat.image, 4);
     } else {
-        CropMaster(view, kMasterFlat, 0, false);
+        CropMaster(parts, kMasterFlat, 0, false);
         if (ScaleImageArray(flat.image, scaled, s)) scaled.Reset();
     }
     int32_t marked = 0, largest = 0;
@@ -160,7 +168,7 @@ int32_t ScaleFlat(ImageWindow& view, MasterFrame& flat, const Arry& image, doubl
         largest = std::max(largest, std::abs(d));
     }
     if (failed) {
-        Error(view,
+        Error(parts,
               MasterKindText(
                   kMasterFlat, MasterNaming::Every,
                   "Die Skalierung des Master-%ss ist fehlgeschlagen - es wird abgeschaltet!"),
@@ -171,7 +179,7 @@ int32_t ScaleFlat(ImageWindow& view, MasterFrame& flat, const Arry& image, doubl
     SetMasterArray(flat, scaled);
     if (marked && largest > 1)
         win::ShowMessageBox(
-            &view.AsWindow(),
+            &parts.owner,
             "Das Seitenverhältnis wurde durch Abschneiden der überstehenden Ränder angepasst!",
             MasterKindText(kMasterFlat, MasterNaming::Every, "Skalierunng des Master-%ss"),
             win::MB_OK | win::MB_ICONINFORMATION);
@@ -185,17 +193,17 @@ int32_t ScaleFlat(ImageWindow& view, MasterFrame& flat, const Arry& image, doubl
         name += "Y-Sub, ";
     name += flat.name.Text();
     flat.name.Assign(name.c_str());
-    MasterChanged(view, kMasterFlat);
+    MasterChanged(parts, kMasterFlat);
     view.MarkModified();
     return -1;
 }
 
 // A master read from the clipboard: 0 failure (shown), else the read code; the
 // private array format carries its title as the block's text.
-int32_t ReadClipboardMaster(ImageWindow& view, Arry& target, NewStr& title) {
-    const int32_t code = view.FileOps().ReadClipboardImage(target, title);
+int32_t ReadClipboardMaster(const MasterExchangeParts& parts, Arry& target, NewStr& title) {
+    const int32_t code = parts.files.ReadClipboardImage(target, title);
     if (code == 1 && title.IsEmpty() && FindClipboardFormat() == kClipArray) {
-        XtdClipbdFile clip(view.GetHandle(), kClipArray);
+        XtdClipbdFile clip(parts.owner.GetHandle(), kClipArray);
         if (!clip.OpenError()) clip.GetText(title);
     }
     return code;
@@ -205,9 +213,11 @@ int32_t ReadClipboardMaster(ImageWindow& view, Arry& target, NewStr& title) {
 // to the reader while "Dark ist RAW" is set; otherwise decoded as the settings
 // decode the image, after the question (and, for a dark not kept in a file of
 // its own, the offer to save it first).
-int32_t FitRawDark(ImageWindow& view, MasterFrame& master, const std::string& caption) {
+int32_t FitRawDark(const MasterExchangeParts& parts, MasterFrame& master,
+                   const std::string& caption) {
+    ImageDocument& view = parts.doc;
     master.flags |= kMasterRaw;
-    if (DarkIsRaw(view)) return 0;
+    if (DarkIsRaw(parts)) return 0;
     const int32_t q = DecodingToRawQuality(view.Settings().decoding);
     const int32_t f = q >= 0 ? 1 : -q;
     char size[32];
@@ -219,7 +229,7 @@ int32_t FitRawDark(ImageWindow& view, MasterFrame& master, const std::string& ca
         " Superpixel Dekodierung zu sein. Soll es jetzt (ggf. nach Sicherung) dekodiert "
         "werden?\n\n[Nein] um erst nach Weiterverarbeitung zu dekodieren\n            oder "
         "für Dunkelabzug direkt beim Raw-Import.\n[Abbrechen] um die Korrektur abzuschalten.";
-    const int answer = Ask(view, question, caption, win::MB_YESNOCANCEL);
+    const int answer = Ask(parts, question, caption, win::MB_YESNOCANCEL);
     if (answer == win::IDCANCEL) {
         view.EnableMaster(kMasterDark, false);
         return 1;
@@ -234,7 +244,7 @@ int32_t FitRawDark(ImageWindow& view, MasterFrame& master, const std::string& ca
                                                " Superpixel Dekodierung des Master-%s");
         for (;;) {
             const int save = Ask(
-                view,
+                parts,
                 MasterKindText(kMasterDark, MasterNaming::Every,
                                "Soll das Master-%s vor der Konvertierung noch gesichert werden?"),
                 saveCaption, win::MB_YESNOCANCEL);
@@ -242,19 +252,20 @@ int32_t FitRawDark(ImageWindow& view, MasterFrame& master, const std::string& ca
                 view.EnableMaster(kMasterDark, false);
                 return 1;
             }
-            if (save == win::IDNO || SaveMaster(view, kMasterDark)) break;
+            if (save == win::IDNO || SaveMaster(parts.window, kMasterDark)) break;
         }
     }
-    DecodeBayerMaster(view, q == -2 ? 1 : f + 1000);
+    DecodeBayerMaster(parts.window, q == -2 ? 1 : f + 1000);
     if (HasRawImageSize(view, master.image)) return 0; // the decoding was cancelled
     master.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
-    MasterChanged(view, kMasterDark);
+    MasterChanged(parts, kMasterDark);
     return -1;
 }
 
 } // namespace
 
-int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
+int32_t IsMasterValid(const MasterExchangeParts& parts, int32_t kind, bool acceptRaw) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return 0;
     const Arry* image = view.GetSourceArray();
@@ -262,7 +273,7 @@ int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
     int32_t fits = master.image.SameShape(*image) ? 1 : 0;
     if (fits && master.image.SubRangeCount() > 0) {
         int32_t margins[4];
-        CropOf(view, margins);
+        CropOf(parts, margins);
         const int32_t starts[2] = {margins[0], margins[3]};
         const bool marginsSet[2] = {margins[0] || margins[1], margins[2] || margins[3]};
         for (int32_t axis = 0; axis < 2; ++axis) {
@@ -282,9 +293,10 @@ int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
     if (view.IsRawData()) {
         // A dark of the whole frame that no reader subtracts is to be cut to the
         // crop (FitMasterToImage), not taken as a RAW dark.
-        if (acceptRaw && !fits && DarkFollowsCrop(view) && FitsWhenCut(view, master.image, *image))
+        if (acceptRaw && !fits && DarkFollowsCrop(parts) &&
+            FitsWhenCut(parts, master.image, *image))
             return 0;
-        return acceptRaw ? 1 : (!DarkIsRaw(view) && fits ? 1 : 0);
+        return acceptRaw ? 1 : (!DarkIsRaw(parts) && fits ? 1 : 0);
     }
     if (!(master.flags & kMasterRaw) || (master.flags & kMasterRawSettled)) return fits;
     // A grey RAW dark for a colour image: asked once whether it is a grey frame.
@@ -293,7 +305,7 @@ int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
         return fits;
     }
     const int answer =
-        win::ShowMessageBox(&view.AsWindow(),
+        win::ShowMessageBox(&parts.owner,
                             MasterKindText(kind, MasterNaming::Every,
                                            "Das Master-%s wurde als RAW-Bild eingestuft, während "
                                            "der Master ein Farbbild zu sein scheint!\n\nSoll das "
@@ -312,37 +324,40 @@ int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
     return fits;
 }
 
-int32_t VerifyMaster(ImageWindow& view, int32_t kind) {
+int32_t VerifyMaster(const MasterExchangeParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     MasterFrame* master = view.Master(kind);
     if (!master || master->IsEmpty()) return 0;
     if (kind <= kMasterFlat && !(view.Settings().procFlags & OptionBit(kind))) return 0;
-    const int32_t valid = IsMasterValid(view, kind, true);
+    const int32_t valid = IsMasterValid(parts, kind, true);
     if (valid == 1) return 0;
     if (valid == -1) return 1;
-    return FitMasterToImage(view, kind);
+    return FitMasterToImage(parts, kind);
 }
 
-void VerifyMasters(ImageWindow& view) {
-    VerifyMaster(view, kMasterDark);
-    CutBiasWithDark(view);
-    VerifyMaster(view, kMasterFlat);
+void VerifyMasters(const MasterExchangeParts& parts) {
+    VerifyMaster(parts, kMasterDark);
+    CutBiasWithDark(parts);
+    VerifyMaster(parts, kMasterFlat);
 }
 
-bool CutBiasWithDark(ImageWindow& view) {
+bool CutBiasWithDark(const MasterExchangeParts& parts) {
+    ImageDocument& view = parts.doc;
     MasterFrame& bias = *view.Master(kMasterBias);
     const MasterFrame& dark = *view.Master(kMasterDark);
     const Arry* image = view.GetSourceArray();
     // Only a dark cut to the crop takes the bias with it: a RAW dark that the
     // reader subtracts keeps the whole frame, and so does its bias.
-    if (bias.IsEmpty() || dark.IsEmpty() || !image || !DarkFollowsCrop(view) ||
-        !dark.image.SameShape(*image) || !FitsWhenCut(view, bias.image, *image))
+    if (bias.IsEmpty() || dark.IsEmpty() || !image || !DarkFollowsCrop(parts) ||
+        !dark.image.SameShape(*image) || !FitsWhenCut(parts, bias.image, *image))
         return false;
-    if (!CropMaster(view, kMasterBias, 0, false)) return false;
+    if (!CropMaster(parts, kMasterBias, 0, false)) return false;
     view.Corrections().darks.FreeDerived();
     return true;
 }
 
-bool PlaceMastersForCrop(ImageWindow& view) {
+bool PlaceMastersForCrop(const MasterExchangeParts& parts) {
+    ImageDocument& view = parts.doc;
     const Arry* image = view.GetSourceArray();
     if (!image || !TwoDimensional(*image)) return false;
     bool cut = false;
@@ -351,19 +366,21 @@ bool PlaceMastersForCrop(ImageWindow& view) {
         if (master.IsEmpty() || !master.KeptByPath() || (master.flags & kMasterSizeAccepted) ||
             !(view.Settings().procFlags & OptionBit(kind)))
             continue;
-        if (kind == kMasterDark && !DarkFollowsCrop(view)) continue;
-        if (!FitsWhenCut(view, master.image, *image) || !CropMaster(view, kind, 0, false)) continue;
-        MasterChanged(view, kind);
+        if (kind == kMasterDark && !DarkFollowsCrop(parts)) continue;
+        if (!FitsWhenCut(parts, master.image, *image) || !CropMaster(parts, kind, 0, false))
+            continue;
+        MasterChanged(parts, kind);
         cut = true;
     }
-    return CutBiasWithDark(view) || cut;
+    return CutBiasWithDark(parts) || cut;
 }
 
-bool CropMaster(ImageWindow& view, int32_t kind, int32_t extraRows, bool copy) {
+bool CropMaster(const MasterExchangeParts& parts, int32_t kind, int32_t extraRows, bool copy) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     if (master.IsEmpty()) return false;
     int32_t m[4];
-    CropOf(view, m);
+    CropOf(parts, m);
     const int32_t w = master.image.DimSize(0) - m[0] - m[1];
     const int32_t h = master.image.DimSize(1) - m[3] - extraRows - m[2];
     if (w <= 0 || h <= 0) return false;
@@ -378,7 +395,7 @@ bool CropMaster(ImageWindow& view, int32_t kind, int32_t extraRows, bool copy) {
     try {
         SetMasterArray(master, cut);
     } catch (const std::bad_alloc&) {
-        MemoryFailure(view, kind);
+        MemoryFailure(parts, kind);
         return false;
     }
     master.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
@@ -388,10 +405,11 @@ bool CropMaster(ImageWindow& view, int32_t kind, int32_t extraRows, bool copy) {
     return true;
 }
 
-bool UncropMasters(ImageWindow& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
-                   int32_t height) {
+bool UncropMasters(const MasterExchangeParts& parts, bool includeRawDark, const int32_t oldCrop[4],
+                   int32_t width, int32_t height) {
+    ImageDocument& view = parts.doc;
     bool changed = false;
-    const bool darks = DarkFollowsCrop(view) || includeRawDark;
+    const bool darks = DarkFollowsCrop(parts) || includeRawDark;
     for (const int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
         // The bias was cut with the dark and goes back with it.
         if (kind != kMasterFlat && !darks) continue;
@@ -408,13 +426,14 @@ bool UncropMasters(ImageWindow& view, bool includeRawDark, const int32_t oldCrop
         if (kind == kMasterBias)
             view.Corrections().darks.FreeDerived();
         else if (view.Settings().procFlags & OptionBit(kind))
-            MasterChanged(view, kind);
+            MasterChanged(parts, kind);
         changed = true;
     }
     return changed;
 }
 
-int32_t FitMasterToImage(ImageWindow& view, int32_t kind) {
+int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     const Arry* image = view.GetSourceArray();
     if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
@@ -422,32 +441,32 @@ int32_t FitMasterToImage(ImageWindow& view, int32_t kind) {
         MasterKindText(kind, MasterNaming::Every, "Fehler mit dem Master-%s");
     try {
         int32_t m[4];
-        CropOf(view, m);
+        CropOf(parts, m);
         const int32_t W = image->DimSize(0), H = image->DimSize(1);
         const int32_t Mw = master.image.DimSize(0) - m[0] - m[1];
         const int32_t Mh = master.image.DimSize(1) - m[2] - m[3];
-        const bool cropOnly = kind == kMasterFlat || DarkFollowsCrop(view);
+        const bool cropOnly = kind == kMasterFlat || DarkFollowsCrop(parts);
         bool oneRow = false;
         if (W == Mw) {
             oneRow = Mh - H == 1;
             if (H == Mh + 1 && master.image.Extent(1) == master.image.DimSize(1) + 1) {
                 master.image.FullRange(1);
-                MasterChanged(view, kind);
+                MasterChanged(parts, kind);
                 return -1;
             }
-            if (cropOnly && H == Mh && CropMaster(view, kind, 0, false)) {
-                MasterChanged(view, kind);
+            if (cropOnly && H == Mh && CropMaster(parts, kind, 0, false)) {
+                MasterChanged(parts, kind);
                 return -1;
             }
         }
         if (kind == kMasterFlat) {
             if ((view.Settings().format & kFormatBayer) && oneRow &&
-                CropMaster(view, kMasterFlat, 1, false)) {
-                MasterChanged(view, kMasterFlat);
+                CropMaster(parts, kMasterFlat, 1, false)) {
+                MasterChanged(parts, kMasterFlat);
                 return -1;
             }
             const int answer =
-                Ask(view,
+                Ask(parts,
                     MasterKindText(kind, MasterNaming::Every,
                                    "Das Master-%s passt nicht zum angezeigten Bild! "
                                    "Soll seine Größe angepasst (skaliert) werden?\n"
@@ -461,32 +480,32 @@ int32_t FitMasterToImage(ImageWindow& view, int32_t kind) {
                 view.EnableMaster(kind, false);
                 return 1;
             }
-            return ScaleFlat(view, master, *image, Mw, Mh);
+            return ScaleFlat(parts, master, *image, Mw, Mh);
         }
-        if (oneRow && DarkIsRaw(view) && (view.Settings().format & kFormatBayer) &&
-            CropMaster(view, kind, 1, false)) {
+        if (oneRow && DarkIsRaw(parts) && (view.Settings().format & kFormatBayer) &&
+            CropMaster(parts, kind, 1, false)) {
             master.flags |= kMasterRaw;
-            MasterChanged(view, kind);
+            MasterChanged(parts, kind);
             return -1;
         }
         if (kind == kMasterDark && IsDarkApplicable(view))
-            return FitRawDark(view, master, errorCaption);
-        if (DarkIsRaw(view) && kind == kMasterDark && master.image.SameShape(*image)) {
+            return FitRawDark(parts, master, errorCaption);
+        if (DarkIsRaw(parts) && kind == kMasterDark && master.image.SameShape(*image)) {
             const int answer =
-                Ask(view,
+                Ask(parts,
                     MasterKindText(kind, MasterNaming::Every,
                                    "Das Master-%s kann nicht als Raw-Dark verwendet werden!\n\n"
                                    "Soll die Raw-Einstellung abgeschaltet werden?"),
                     errorCaption, win::MB_YESNO);
             if (answer == win::IDYES) {
                 view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
-                MasterChanged(view, kind);
+                MasterChanged(parts, kind);
                 return -1;
             }
             view.EnableMaster(kind, false);
             return 1;
         }
-        const int answer = Ask(view,
+        const int answer = Ask(parts,
                                MasterKindText(kind, MasterNaming::Every,
                                               "Das Master-%s passt nicht zum angezeigten Bild! "
                                               "Soll es abgeschaltet werden?"),
@@ -501,11 +520,12 @@ int32_t FitMasterToImage(ImageWindow& view, int32_t kind) {
         if (wasOn) view.MarkModified();
         return 1;
     } catch (const std::bad_alloc&) {
-        return MemoryFailure(view, kind);
+        return MemoryFailure(parts, kind);
     }
 }
 
-bool CopyMasterToClipboard(ImageWindow& view, int32_t kind, int32_t mode) {
+bool CopyMasterToClipboard(const MasterExchangeParts& parts, int32_t kind, int32_t mode) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     Arry expanded;
     const Arry* frame = &master.image.RecordsFor(expanded);
@@ -519,7 +539,7 @@ bool CopyMasterToClipboard(ImageWindow& view, int32_t kind, int32_t mode) {
         Arry pixels;
         if (!(mode & kCopyMasterWhole) && view.GetSourceArray() &&
             frame->SameShape(*view.GetSourceArray()))
-            view.SectionOps().CopyActiveSection(pixels, *frame, true);
+            parts.sections.CopyActiveSection(pixels, *frame, true);
         else
             pixels.Copy(*frame, 0);
         const char* error = nullptr;
@@ -529,7 +549,7 @@ bool CopyMasterToClipboard(ImageWindow& view, int32_t kind, int32_t mode) {
             // The bitmap's rows run from the bottom, the desktop's from the top.
             const QImage rows(reinterpret_cast<const uchar*>(dib->Bits()), dib->Width(),
                               dib->Height(), qsizetype(dib->Stride()), QImage::Format_BGR888);
-            error = CopyBitmapToClipboard(view.GetHandle(), rows.mirrored(false, true));
+            error = CopyBitmapToClipboard(parts.owner.GetHandle(), rows.mirrored(false, true));
         } else {
             std::string title = master.name.Text();
             if (master.KeptByPath() && !master.path.IsEmpty()) {
@@ -538,10 +558,11 @@ bool CopyMasterToClipboard(ImageWindow& view, int32_t kind, int32_t mode) {
             }
             XtdClipbdFile clip;
             error = clip.WriteArray(pixels, 0, 0);
-            if (!error) error = clip.CopyToClipboard(view.GetHandle(), title.c_str(), kClipArray);
+            if (!error)
+                error = clip.CopyToClipboard(parts.owner.GetHandle(), title.c_str(), kClipArray);
         }
         if (error) {
-            Error(view, error, "Fehler beim Kopieren");
+            Error(parts, error, "Fehler beim Kopieren");
             return false;
         }
         return true;
@@ -551,8 +572,9 @@ bool CopyMasterToClipboard(ImageWindow& view, int32_t kind, int32_t mode) {
     }
 }
 
-void AdoptMaster(ImageWindow& view, int32_t kind, const char* description, int32_t contentMode,
-                 int32_t weight) {
+void AdoptMaster(const MasterExchangeParts& parts, int32_t kind, const char* description,
+                 int32_t contentMode, int32_t weight) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     if (weight >= 0) master.weight = weight;
     if (description) {
@@ -572,12 +594,13 @@ void AdoptMaster(ImageWindow& view, int32_t kind, const char* description, int32
     master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
     if (kind == kMasterDark) view.Settings().darkScale = 1.0;
     if (kind <= kMasterFlat) view.EnableMaster(kind, true);
-    MasterChanged(view, kind);
+    MasterChanged(parts, kind);
     view.MarkModified();
 }
 
-bool PasteMasterSection(ImageWindow& view, int32_t kind, const ImageRect& section,
+bool PasteMasterSection(const MasterExchangeParts& parts, int32_t kind, const ImageRect& section,
                         const Arry& array) {
+    ImageDocument& view = parts.doc;
     const Arry* image = view.GetSourceArray();
     if (!image) return false;
     Arry target;
@@ -586,12 +609,12 @@ bool PasteMasterSection(ImageWindow& view, int32_t kind, const ImageRect& sectio
     target.SubRangeN(section.y.start, section.y.count, uint32_t(section.y.step), 1);
     if (!TwoDimensional(array) || array.DimSize(0) != target.DimSize(0) ||
         array.DimSize(1) != target.DimSize(1)) {
-        Error(view, "Das einzufügende Bild passt nicht zum aktuellen Ausschnitt!",
+        Error(parts, "Das einzufügende Bild passt nicht zum aktuellen Ausschnitt!",
               "Fehler beim Einfügen");
         return false;
     }
     MasterFrame& master = *view.Master(kind);
-    if (IsMasterValid(view, kind, true) < 1) {
+    if (IsMasterValid(parts, kind, true) < 1) {
         Arry blank;
         MakePixelArray(blank, image->DimSize(0), image->DimSize(1));
         FillBlank(blank, kind);
@@ -609,16 +632,17 @@ bool PasteMasterSection(ImageWindow& view, int32_t kind, const ImageRect& sectio
     return true;
 }
 
-bool PasteMaster(ImageWindow& view, int32_t kind, bool intoSection) {
+bool PasteMaster(const MasterExchangeParts& parts, int32_t kind, bool intoSection) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     Arry pasted;
     NewStr title;
     try {
         const ImageRect* section =
-            intoSection && view.GetSourceArray() ? view.SectionOps().GetActiveSection() : nullptr;
-        if (!ReadClipboardMaster(view, pasted, title)) return false;
+            intoSection && view.GetSourceArray() ? parts.sections.GetActiveSection() : nullptr;
+        if (!ReadClipboardMaster(parts, pasted, title)) return false;
         if (section) {
-            if (!PasteMasterSection(view, kind, *section, pasted)) return false;
+            if (!PasteMasterSection(parts, kind, *section, pasted)) return false;
         } else {
             master.image.Swap(pasted);
         }
@@ -631,23 +655,24 @@ bool PasteMaster(ImageWindow& view, int32_t kind, bool intoSection) {
             ? MasterKindText(kind, MasterNaming::Every, "Master-%s aus Zwischenablage").c_str()
             : title.Text());
     master.path.Assign(nullptr);
-    AdoptMaster(view, kind, master.name.Text(), 2, 0);
-    VerifyMaster(view, kind);
+    AdoptMaster(parts, kind, master.name.Text(), 2, 0);
+    VerifyMaster(parts, kind);
     return true;
 }
 
-Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
+Arry* CreateDark(const MasterExchangeParts& parts, const Arry* array, bool ask) {
+    ImageDocument& view = parts.doc;
     MasterFrame& dark = *view.Master(kMasterDark);
     ImageSettings& settings = view.Settings();
     const bool subtracting = (settings.procFlags & kProcDarkSubtraction) != 0;
     const char* caption = "Dark für Bildkorrektur anlegen:";
-    if (DarkIsRaw(view) && subtracting && !dark.IsEmpty()) {
-        if (Ask(view,
+    if (DarkIsRaw(parts) && subtracting && !dark.IsEmpty()) {
+        if (Ask(parts,
                 "Das vorhandene Raw-Dark des Bildes muss gelöscht werden.\n\nTrotzdem fortfahren?",
                 caption, win::MB_YESNO) != win::IDYES)
             return nullptr;
-    } else if (ask && !subtracting && IsMasterValid(view, kMasterDark, false) > 0) {
-        const int answer = Ask(view,
+    } else if (ask && !subtracting && IsMasterValid(parts, kMasterDark, false) > 0) {
+        const int answer = Ask(parts,
                                "Soll das vorhandene, inaktive Dark des Bildes gelöscht und ein "
                                "neues angelegt werden?",
                                caption, win::MB_YESNOCANCEL);
@@ -662,13 +687,13 @@ Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
             if (settings.darkTemp > 0) settings.darkTemp = int16_t(-settings.darkTemp);
             view.Corrections().darks.FreeDerived();
             view.EnableMaster(kMasterDark, true);
-            if (IsMasterValid(view, kMasterDark, true) == 0) FitMasterToImage(view, kMasterDark);
-            MasterChanged(view, kMasterDark);
+            if (IsMasterValid(parts, kMasterDark, true) == 0) FitMasterToImage(parts, kMasterDark);
+            MasterChanged(parts, kMasterDark);
             view.MarkModified();
         }
     }
     if (!(settings.procFlags & kProcDarkSubtraction) ||
-        IsMasterValid(view, kMasterDark, false) < 1 || dark.IsEmpty()) {
+        IsMasterValid(parts, kMasterDark, false) < 1 || dark.IsEmpty()) {
         const Arry* shape = array ? array : view.GetSourceArray();
         if (!shape || !TwoDimensional(*shape)) return nullptr;
         try {
@@ -677,7 +702,7 @@ Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
             ClearImagePixels(blank);
             dark.image.Swap(blank);
         } catch (const std::bad_alloc&) {
-            MemoryFailure(view, kMasterDark);
+            MemoryFailure(parts, kMasterDark);
             return nullptr;
         }
         dark.name.Assign(nullptr);
@@ -689,45 +714,46 @@ Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
     return &dark.image.Records();
 }
 
-bool MasterExchangeCommand(ImageWindow& view, int32_t id) {
+bool MasterExchangeCommand(const MasterExchangeParts& parts, int32_t id) {
     switch (id) {
     case CM_BV_COPYDARK:
     case CM_BV_COPYFLAT:
-        CopyMasterToClipboard(view, id == CM_BV_COPYFLAT ? kMasterFlat : kMasterDark, 0);
+        CopyMasterToClipboard(parts, id == CM_BV_COPYFLAT ? kMasterFlat : kMasterDark, 0);
         return true;
     case CM_BV_COPYDARKFULL:
     case CM_BV_COPYFLATFULL:
-        CopyMasterToClipboard(view, id == CM_BV_COPYFLATFULL ? kMasterFlat : kMasterDark,
+        CopyMasterToClipboard(parts, id == CM_BV_COPYFLATFULL ? kMasterFlat : kMasterDark,
                               kCopyMasterWhole);
         return true;
     case CM_BV_COPYDARKBITMAP:
     case CM_BV_COPYFLATBITMAP:
-        CopyMasterToClipboard(view, id == CM_BV_COPYFLATBITMAP ? kMasterFlat : kMasterDark,
+        CopyMasterToClipboard(parts, id == CM_BV_COPYFLATBITMAP ? kMasterFlat : kMasterDark,
                               kCopyMasterBitmap);
         return true;
     case CM_BV_COPYSCALEDDARK:
-        CopyMasterToClipboard(view, kMasterDark, kCopyMasterScaled);
+        CopyMasterToClipboard(parts, kMasterDark, kCopyMasterScaled);
         return true;
     case CM_BV_PASTEDARK:
     case CM_BV_PASTEFLAT:
-        PasteMaster(view, id == CM_BV_PASTEFLAT ? kMasterFlat : kMasterDark, false);
+        PasteMaster(parts, id == CM_BV_PASTEFLAT ? kMasterFlat : kMasterDark, false);
         return true;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-        PasteMaster(view, id == CM_BV_PASTEFLATSECTION ? kMasterFlat : kMasterDark, true);
+        PasteMaster(parts, id == CM_BV_PASTEFLATSECTION ? kMasterFlat : kMasterDark, true);
         return true;
     default:
         return false;
     }
 }
 
-bool LoadMasterFromDataSet(ImageWindow& view, int32_t kind, int32_t index) {
-    Velquo* client = view.Client();
+bool LoadMasterFromDataSet(const MasterExchangeParts& parts, int32_t kind, int32_t index) {
+    ImageDocument& view = parts.doc;
+    Velquo* client = parts.client;
     if (!client) return false;
     const int32_t n =
         index >= 0 ? index
                    : ChooseDataSet(
-                         view, LinkPreset(view),
+                         parts.window, LinkPreset(parts.window),
                          MasterKindText(kind, MasterNaming::FlatDark,
                                         "Welcher Datensatz soll als Master-%s importiert werden?")
                              .c_str());
@@ -735,7 +761,7 @@ bool LoadMasterFromDataSet(ImageWindow& view, int32_t kind, int32_t index) {
     const Arry* image = ImageDocument::FindImageArray(client->At(n));
     if (!image) {
         ErrorBox(
-            &view.AsWindow(),
+            &parts.owner,
             MasterKindText(kind, MasterNaming::FlatDark,
                            "Der ausgewählte Datensatz kann nicht als Master-%s verwendet werden!")
                 .c_str());
@@ -750,8 +776,8 @@ bool LoadMasterFromDataSet(ImageWindow& view, int32_t kind, int32_t index) {
         const std::string name =
             MasterKindText(kind, MasterNaming::FlatDark, "Master-%s aus Datensatz") + " " +
             std::to_string(n);
-        AdoptMaster(view, kind, name.c_str(), 2, 0);
-        VerifyMaster(view, kind);
+        AdoptMaster(parts, kind, name.c_str(), 2, 0);
+        VerifyMaster(parts, kind);
         return true;
     } catch (const std::bad_alloc&) {
         view.ShowImageError(nullptr);

@@ -10,7 +10,7 @@
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/master_kind_names.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/window/process/crop_command.h"
 #include "image/window/view/image_commands.h"
@@ -52,9 +52,9 @@ bool Known(const MasterFrame& master) {
 }
 
 // The image-file dialog of the kind's folder; the chosen file, or "" when cancelled.
-std::string ChooseMasterFile(ImageWindow& view, int32_t kind) {
-    FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
-    files.SetParent(&view.AsWindow());
+std::string ChooseMasterFile(const MasterLoadParts& parts, int32_t kind) {
+    FileDialogData& files = kind == kMasterFlat ? parts.flatFiles : parts.corrFiles;
+    files.SetParent(&parts.owner);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog(MasterKindText(kind, MasterNaming::FlatBiasDark,
                                             "Master-%s auswählen (*.bmp, *.png, ...)")
@@ -65,12 +65,13 @@ std::string ChooseMasterFile(ImageWindow& view, int32_t kind) {
 
 } // namespace
 
-void OfferBadPixelFill(ImageWindow& view, int32_t kind) {
+void OfferBadPixelFill(const MasterLoadParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     if (BadPixelCount(view) <= 0) return;
-    const int32_t valid = IsMasterValid(view, kMasterDark, false);
+    const int32_t valid = IsMasterValid(parts.window, kMasterDark, false);
     if ((kind == kMasterDark || kind == kMasterBias) && valid == 0) return;
     if (!view.HasSourceArray()) {
-        win::ShowMessageBox(&view.AsWindow(),
+        win::ShowMessageBox(&parts.owner,
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
                             "Neue Korrekturdaten gelesen:", win::MB_OK | win::MB_ICONINFORMATION);
@@ -80,67 +81,71 @@ void OfferBadPixelFill(ImageWindow& view, int32_t kind) {
         // New bad-pixel data: the masters held are offered the fill.
         const char* caption = "Neue Badpixeldaten gelesen:";
         if (valid != 0 &&
-            win::ShowMessageBox(&view.AsWindow(),
+            win::ShowMessageBox(&parts.owner,
                                 "Soll das Master-Dark (und ggf. -Bias) nach den neuen "
                                 "Badpixeldaten interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-            NewCorrectionData(view, kMasterDark, false);
-            if (!view.Master(kMasterBias)->IsEmpty()) NewCorrectionData(view, kMasterBias, false);
+            NewCorrectionData(parts.window, kMasterDark, false);
+            if (!view.Master(kMasterBias)->IsEmpty())
+                NewCorrectionData(parts.window, kMasterBias, false);
         }
-        if (!view.Master(kMasterFlat)->IsEmpty() && IsMasterValid(view, kMasterFlat, false) > 0 &&
-            win::ShowMessageBox(&view.AsWindow(),
+        if (!view.Master(kMasterFlat)->IsEmpty() &&
+            IsMasterValid(parts.window, kMasterFlat, false) > 0 &&
+            win::ShowMessageBox(&parts.owner,
                                 "Soll das Master-Flat nach den neuen Badpixeldaten "
                                 "interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-            NewCorrectionData(view, kMasterFlat, false);
+            NewCorrectionData(parts.window, kMasterFlat, false);
         return;
     }
     if (win::ShowMessageBox(
-            &view.AsWindow(),
+            &parts.owner,
             MasterKindText(kind, MasterNaming::FlatBiasDark,
                            "Soll das neue Master-%s nach den aktuellen Badpixeldaten "
                            "interpoliert werden?"),
             MasterKindText(kind, MasterNaming::FlatBiasDark, "Master-%s geladen:"),
             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-        NewCorrectionData(view, kind, false);
+        NewCorrectionData(parts.window, kind, false);
 }
 
 namespace {
 
 // A master chosen and read, then the bad-pixel question; for the dark and the
 // bias the sensor temperature of the file name is recorded (switched off).
-bool LoadMaster(ImageWindow& view, int32_t kind) {
-    const std::string path = ChooseMasterFile(view, kind);
-    return !path.empty() && LoadMasterFromFile(view, kind, path);
+bool LoadMaster(const MasterLoadParts& parts, int32_t kind) {
+    const std::string path = ChooseMasterFile(parts, kind);
+    return !path.empty() && LoadMasterFromFile(parts, kind, path);
 }
 
 // Dark or flat correction on or off; without a master it is loaded first.
-void ToggleMasterUse(ImageWindow& view, int32_t kind) {
+void ToggleMasterUse(const MasterLoadParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     if (!Known(master)) {
-        LoadMaster(view, kind);
+        LoadMaster(parts, kind);
         return;
     }
     const bool on = !(view.Settings().procFlags & OptionOf(kind));
     // A master known only by its file is read when it is switched on.
-    if (on && master.IsEmpty() && !ReadMasterFile(view, kind, master.path.Text(), true)) return;
+    if (on && master.IsEmpty() && !ReadMasterFile(parts, kind, master.path.Text(), true)) return;
     view.EnableMaster(kind, on);
-    if (on) VerifyMaster(view, kind);
+    if (on) VerifyMaster(parts.window, kind);
     if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
     // A frame read with its RAW dark (or to be read with it) is read again.
-    RefreshForMaster(view, kind);
+    RefreshForMaster(parts.window, kind);
     view.MarkModified();
 }
 
 } // namespace
 
-bool LoadMasterFromFile(ImageWindow& view, int32_t kind, const std::string& path) {
-    if (!ReadMasterFile(view, kind, path, false)) return false;
-    OfferBadPixelFill(view, kind);
+bool LoadMasterFromFile(const MasterLoadParts& parts, int32_t kind, const std::string& path) {
+    ImageDocument& view = parts.doc;
+    if (!ReadMasterFile(parts, kind, path, false)) return false;
+    OfferBadPixelFill(parts, kind);
     // A bias serves the dark's scaling: it is checked against the dark it meets.
     if (kind != kMasterFlat && !view.Master(kMasterDark)->IsEmpty() &&
         !view.Master(kMasterBias)->IsEmpty())
-        EnsureBiasLoaded(view);
+        EnsureBiasLoaded(parts);
     double celsius = 0;
     if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
         int16_t& code = kind == kMasterDark ? view.Settings().darkTemp : view.Settings().biasTemp;
@@ -150,7 +155,8 @@ bool LoadMasterFromFile(ImageWindow& view, int32_t kind, const std::string& path
     return true;
 }
 
-void RemoveMaster(ImageWindow& view, int32_t kind) {
+void RemoveMaster(const MasterLoadParts& parts, int32_t kind) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     if (!Known(master)) return;
     if (kind == kMasterBadPixel) {
@@ -160,20 +166,19 @@ void RemoveMaster(ImageWindow& view, int32_t kind) {
         if (BadPixelData::GetCrop(master.image, crop) &&
             (crop.left || crop.right || crop.top || crop.bottom)) {
             const int32_t none[4] = {0, 0, 0, 0};
-            if (!ChangeCrop(view, none)) return;
+            if (!ChangeCrop(parts.window, none)) return;
         }
         master.Clear();
         view.MarkModified();
         // The image is read again without the data.
-        view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
-        view.Redraw(true);
+        ReloadAndRedraw(parts.window);
         return;
     }
     if (kind != kMasterBias) view.EnableMaster(kind, false);
     master.Clear();
     // The derived darks were made with the dark and the bias.
     if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
-    RefreshForMaster(view, kind);
+    RefreshForMaster(parts.window, kind);
     view.MarkModified();
 }
 
@@ -205,24 +210,25 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
     return true;
 }
 
-bool EnsureBiasLoaded(ImageWindow& view) {
+bool EnsureBiasLoaded(const MasterLoadParts& parts) {
+    ImageDocument& view = parts.doc;
     MasterFrame& bias = *view.Master(kMasterBias);
     const MasterFrame& dark = *view.Master(kMasterDark);
     if (bias.IsEmpty() && !bias.path.IsEmpty())
-        ReadMasterFile(view, kMasterBias, bias.path.Text(), false);
+        ReadMasterFile(parts, kMasterBias, bias.path.Text(), false);
     if (bias.IsEmpty()) return false;
     if (dark.IsEmpty()) return true;
-    CutBiasWithDark(view);
+    CutBiasWithDark(parts.window);
     const auto dropBias = [&] {
         bias.Clear();
         bias.flags = 0;
         view.Corrections().darks.FreeDerived();
-        view.Redraw(true);
+        RedrawImage(parts.window);
         view.MarkModified();
     };
     if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
         bias.image.DimSize(1) != dark.image.DimSize(1)) {
-        win::ShowMessageBox(&view.AsWindow(),
+        win::ShowMessageBox(&parts.owner,
                             "Bias und Dark müssen dieselbe Größe haben!\nDas Bias wird "
                             "abgeschaltet.",
                             "Fehler mit dem Bias-Frame", win::MB_OK | win::MB_ICONERROR);
@@ -235,7 +241,7 @@ bool EnsureBiasLoaded(ImageWindow& view) {
     bool raw = biasGrey;
     if (raw != darkRaw && (!biasGrey || !dark.image.IsGrey())) {
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &parts.owner,
             biasGrey ? "Das Bias scheint ein RAW-Bild zu sein, während das Dark als Farbbild "
                        "eingestuft wurde!\n\nSoll das Bias wie das Dark behandelt werden?\n"
                        "(Abschalten mit Nein, ignorieren mit Abbrechen)"
@@ -258,18 +264,20 @@ bool EnsureBiasLoaded(ImageWindow& view) {
     return true;
 }
 
-bool ReadMasterFile(ImageWindow& view, int32_t kind, const std::string& path, bool reload) {
+bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::string& path,
+                    bool reload) {
+    ImageDocument& view = parts.doc;
     ImageFileIter reader(nullptr, nullptr);
     // A grey dark or flat is read as its plane of samples.
     MasterImage image;
     if (!ReadMasterImage(reader, path.c_str(), kind == kMasterDark || kind == kMasterFlat, image)) {
-        FileErrorBox(view.Frame(), path.c_str(), reader.HasError() ? reader.ErrorText() : "",
+        FileErrorBox(parts.frame, path.c_str(), reader.HasError() ? reader.ErrorText() : "",
                      "Fehler", 0);
         return false;
     }
     // A message of the reader (clipped values, 8-bit reading): the frame stays.
     if (reader.HasError())
-        FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
+        FileWarningBox(parts.frame, path.c_str(), reader.ErrorText(), "Warnung", 0);
     MasterFrame& master = *view.Master(kind);
     // The master before is dropped in whatever form it was held.
     master.image = std::move(image);
@@ -278,7 +286,7 @@ bool ReadMasterFile(ImageWindow& view, int32_t kind, const std::string& path, bo
         master.path.Assign(path.c_str());
         if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
         if (kind == kMasterDark || kind == kMasterFlat) master.image.Compact();
-        view.Redraw(true);
+        RedrawImage(parts.window);
         return true;
     }
     const bool grey = kind != kMasterFlat && (reader.channels == 1 || master.image.IsGrey());
@@ -288,32 +296,34 @@ bool ReadMasterFile(ImageWindow& view, int32_t kind, const std::string& path, bo
         master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);
         master.path.Assign(path.c_str());
         view.Corrections().darks.FreeDerived();
-        view.Redraw(true);
+        RedrawImage(parts.window);
         return true;
     }
     // A new dark ends the temperature interpolation made for the old one.
     if (kind == kMasterDark && view.Settings().darkTemp > 0)
         view.Settings().darkTemp = int16_t(-view.Settings().darkTemp);
-    AdoptMaster(view, kind, FileNamePart(path).c_str(), grey ? 1 : 0, 0);
+    AdoptMaster(parts.window, kind, FileNamePart(path).c_str(), grey ? 1 : 0, 0);
     if (grey) master.flags |= kMasterGrey;
     master.flags |= kMasterByPath;
     master.path.Assign(path.c_str());
-    VerifyMaster(view, kind);
+    VerifyMaster(parts.window, kind);
     // A grey dark or flat is held as its plane of samples from here on.
     master.image.Compact();
-    view.Redraw(true);
+    RedrawImage(parts.window);
     return true;
 }
 
-bool ReloadMasterFromPath(ImageWindow& view, int32_t kind, const std::string& searchFolder) {
+bool ReloadMasterFromPath(const MasterLoadParts& parts, int32_t kind,
+                          const std::string& searchFolder) {
+    ImageDocument& view = parts.doc;
     MasterFrame& master = *view.Master(kind);
     if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
     std::string path = master.path.Text();
     if (!IsFile(path) && !searchFolder.empty()) path = searchFolder + "/" + FileNamePart(path);
     if (IsFile(path)) {
-        if (ReadMasterFile(view, kind, path, true)) return true;
+        if (ReadMasterFile(parts, kind, path, true)) return true;
     } else {
-        FileErrorBox(view.Frame(), master.path.Text(),
+        FileErrorBox(parts.frame, master.path.Text(),
                      MasterKindText(kind, MasterNaming::FlatBiasDark,
                                     "Die eingetragene Master-%s Datei konnte nicht gefunden "
                                     "werden!")
@@ -322,25 +332,26 @@ bool ReloadMasterFromPath(ImageWindow& view, int32_t kind, const std::string& se
     }
     // Another file chosen by the user, or the master goes.
     const std::string description = master.name.IsEmpty() ? "" : master.name.Text();
-    const std::string chosen = ChooseMasterFile(view, kind);
-    if (!chosen.empty() && ReadMasterFile(view, kind, chosen, false)) {
+    const std::string chosen = ChooseMasterFile(parts, kind);
+    if (!chosen.empty() && ReadMasterFile(parts, kind, chosen, false)) {
         if (!description.empty() && chosen == path) master.name.Assign(description.c_str());
         view.MarkModified();
         return true;
     }
     if (kind != kMasterBias) view.EnableMaster(kind, false);
     master.Clear();
-    view.Redraw(true);
+    RedrawImage(parts.window);
     return false;
 }
 
-int32_t ReloadMastersFromPaths(ImageWindow& view, const std::string& documentPath) {
+int32_t ReloadMastersFromPaths(const MasterLoadParts& parts, const std::string& documentPath) {
+    ImageDocument& view = parts.doc;
     const size_t slash = documentPath.find_last_of("/\\");
     const std::string folder =
         slash == std::string::npos ? std::string() : documentPath.substr(0, slash);
     int32_t height = 0;
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
-        if (!ReloadMasterFromPath(view, kind, folder) || height > 0 || kind == kMasterBias)
+        if (!ReloadMasterFromPath(parts, kind, folder) || height > 0 || kind == kMasterBias)
             continue;
         const Arry& image = view.Master(kind)->image;
         if (image.NumDims() == 2) height = image.DimSize(1);
@@ -348,41 +359,42 @@ int32_t ReloadMastersFromPaths(ImageWindow& view, const std::string& documentPat
     return height;
 }
 
-bool MasterLoadCommand(ImageWindow& view, int32_t id) {
+bool MasterLoadCommand(const MasterLoadParts& parts, int32_t id) {
     switch (id) {
     case CM_BV_LOADDARK:
-        LoadMaster(view, kMasterDark);
+        LoadMaster(parts, kMasterDark);
         return true;
     case CM_BV_LOADBIAS:
-        LoadMaster(view, kMasterBias);
+        LoadMaster(parts, kMasterBias);
         return true;
     case CM_BV_LOADFLAT:
-        LoadMaster(view, kMasterFlat);
+        LoadMaster(parts, kMasterFlat);
         return true;
     case CM_BV_DARKUSE:
-        ToggleMasterUse(view, kMasterDark);
+        ToggleMasterUse(parts, kMasterDark);
         return true;
     case CM_BV_FLATUSE:
-        ToggleMasterUse(view, kMasterFlat);
+        ToggleMasterUse(parts, kMasterFlat);
         return true;
     case CM_BV_REMOVEDARK:
-        RemoveMaster(view, kMasterDark);
+        RemoveMaster(parts, kMasterDark);
         return true;
     case CM_BV_REMOVEFLAT:
-        RemoveMaster(view, kMasterFlat);
+        RemoveMaster(parts, kMasterFlat);
         return true;
     case CM_BV_REMOVEBIAS:
-        RemoveMaster(view, kMasterBias);
+        RemoveMaster(parts, kMasterBias);
         return true;
     case CM_BV_REMOVEBADPIXEL:
-        RemoveMaster(view, kMasterBadPixel);
+        RemoveMaster(parts, kMasterBadPixel);
         return true;
     default:
         return false;
     }
 }
 
-bool MasterLoadEnabler(ImageWindow& view, win::CommandEnabler& ce) {
+bool MasterLoadEnabler(const MasterLoadParts& parts, win::CommandEnabler& ce) {
+    ImageDocument& view = parts.doc;
     const auto present = [&](int32_t kind) { return !view.Master(kind)->IsEmpty(); };
     switch (int(ce.id)) {
     case CM_BV_LOADDARK:

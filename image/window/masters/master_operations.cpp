@@ -15,6 +15,100 @@
 #include "image/window/masters/master_files.h"
 #include "image/window/masters/master_load.h"
 #include "image/window/masters/reflex_correction.h"
+#include "image/window/section_operations.h"
+#include "image/window/view/image_commands.h"
+
+BadPixelParts BadPixelPartsOf(ImageWindow& view) {
+    return {view, view, view.AsWindow(), view.CorrFiles()};
+}
+
+void ReloadAndRedraw(ImageWindow& view) {
+    view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+    view.Redraw(true);
+}
+
+void BadPixelCommand(ImageWindow& view, int32_t id) {
+    BadPixelCommand(BadPixelPartsOf(view), id);
+}
+
+bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
+    return ReadBadPixelFile(BadPixelPartsOf(view), path);
+}
+
+MasterExchangeParts MasterExchangePartsOf(ImageWindow& view) {
+    return {view, view, view.AsWindow(), view.SectionOps(), view.FileOps(), view.Client()};
+}
+
+int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
+    return IsMasterValid(MasterExchangePartsOf(view), kind, acceptRaw);
+}
+
+int32_t VerifyMaster(ImageWindow& view, int32_t kind) {
+    return VerifyMaster(MasterExchangePartsOf(view), kind);
+}
+
+void VerifyMasters(ImageWindow& view) {
+    VerifyMasters(MasterExchangePartsOf(view));
+}
+
+bool CutBiasWithDark(ImageWindow& view) {
+    return CutBiasWithDark(MasterExchangePartsOf(view));
+}
+
+bool PlaceMastersForCrop(ImageWindow& view) {
+    return PlaceMastersForCrop(MasterExchangePartsOf(view));
+}
+
+bool CropMaster(ImageWindow& view, int32_t kind, int32_t extraRows, bool copy) {
+    return CropMaster(MasterExchangePartsOf(view), kind, extraRows, copy);
+}
+
+bool UncropMasters(ImageWindow& view, bool includeRawDark, const int32_t oldCrop[4], int32_t width,
+                   int32_t height) {
+    return UncropMasters(MasterExchangePartsOf(view), includeRawDark, oldCrop, width, height);
+}
+
+bool PasteMaster(ImageWindow& view, int32_t kind, bool intoSection) {
+    return PasteMaster(MasterExchangePartsOf(view), kind, intoSection);
+}
+
+bool PasteMasterSection(ImageWindow& view, int32_t kind, const ImageRect& section,
+                        const Arry& array) {
+    return PasteMasterSection(MasterExchangePartsOf(view), kind, section, array);
+}
+
+void AdoptMaster(ImageWindow& view, int32_t kind, const char* description, int32_t contentMode,
+                 int32_t weight) {
+    AdoptMaster(MasterExchangePartsOf(view), kind, description, contentMode, weight);
+}
+
+Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
+    return CreateDark(MasterExchangePartsOf(view), array, ask);
+}
+
+MasterLoadParts MasterLoadPartsOf(ImageWindow& view) {
+    return {view, view, view.AsWindow(), view.Frame(), view.CorrFiles(), view.FlatFiles()};
+}
+
+void RemoveMaster(ImageWindow& view, int32_t kind) {
+    RemoveMaster(MasterLoadPartsOf(view), kind);
+}
+
+void OfferBadPixelFill(ImageWindow& view, int32_t kind) {
+    OfferBadPixelFill(MasterLoadPartsOf(view), kind);
+}
+
+int32_t ReloadMastersFromPaths(ImageWindow& view, const std::string& documentPath) {
+    return ReloadMastersFromPaths(MasterLoadPartsOf(view), documentPath);
+}
+
+bool EnsureBiasLoaded(ImageWindow& view) {
+    return EnsureBiasLoaded(MasterLoadPartsOf(view));
+}
+
+bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
+    return NewCorrectionData(BadPixelPartsOf(view), kind, askWhenNoImage);
+}
 
 const ImageListEntry& WindowMasters::GetMasterEntry() const {
     const ImageListEntry* master = view_.List().MasterEntry();
@@ -23,11 +117,11 @@ const ImageListEntry& WindowMasters::GetMasterEntry() const {
 }
 
 bool WindowMasters::LoadMasterFromFile(int32_t kind, const std::string& path) {
-    return ::LoadMasterFromFile(view_, kind, path);
+    return ::LoadMasterFromFile(MasterLoadPartsOf(view_), kind, path);
 }
 
 void WindowMasters::LoadBadPixelMapFile(const std::string& path) {
-    ::LoadBadPixelMapFile(view_, path);
+    ::LoadBadPixelMapFile(BadPixelPartsOf(view_), path);
 }
 
 bool WindowMasters::ComputeMasterFromFiles(int32_t kind, const std::vector<std::string>& paths,
@@ -40,7 +134,12 @@ bool WindowMasters::SaveMaster(int32_t kind) {
 }
 
 void WindowMasters::RemoveMaster(int32_t kind) {
-    ::RemoveMaster(view_, kind);
+    ::RemoveMaster(MasterLoadPartsOf(view_), kind);
+}
+
+bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
+    return FinishDocumentRead(view, view.SectionOps(), view.List(), view.AsWindow(), documentPath,
+                              ask);
 }
 
 bool WindowMasters::FinishDocumentRead(const std::string& documentPath, bool ask) {
@@ -48,15 +147,15 @@ bool WindowMasters::FinishDocumentRead(const std::string& documentPath, bool ask
 }
 
 bool WindowMasters::CopyMasterToClipboard(int32_t kind, int32_t mode) {
-    return ::CopyMasterToClipboard(view_, kind, mode);
+    return ::CopyMasterToClipboard(MasterExchangePartsOf(view_), kind, mode);
 }
 
 bool WindowMasters::LoadMasterFromDataSet(int32_t kind, int32_t index) {
-    return ::LoadMasterFromDataSet(view_, kind, index);
+    return ::LoadMasterFromDataSet(MasterExchangePartsOf(view_), kind, index);
 }
 
 int32_t WindowMasters::FitMasterToImage(int32_t kind) {
-    return ::FitMasterToImage(view_, kind);
+    return ::FitMasterToImage(MasterExchangePartsOf(view_), kind);
 }
 
 bool WindowMasters::UncropMasters(bool includeRawDark, const int32_t oldCrop[4], int32_t width,
@@ -69,19 +168,19 @@ void WindowMasters::VerifyMasters() {
 }
 
 void WindowMasters::BrushRectangle(const ImageRect& rect) {
-    BackgroundBrush(view_, &rect);
+    BackgroundBrush(CorrectionPartsOf(view_), &rect);
 }
 
 void WindowMasters::BrushStroke(int32_t x, int32_t y) {
-    ::BrushStroke(view_, x, y);
+    ::BrushStroke(CorrectionPartsOf(view_), x, y);
 }
 
 void WindowMasters::PeakFit(const ImageRect& rect) {
-    ::PeakFit(view_, rect);
+    ::PeakFit(CorrectionPartsOf(view_), rect);
 }
 
 void WindowMasters::ReflexAtPeak(const int32_t mark[4], int32_t tool) {
-    ::ReflexAtPeak(view_, mark, tool);
+    ::ReflexAtPeak(CorrectionPartsOf(view_), mark, tool);
 }
 
 void WindowMasters::AntiBloomingAt(const ImageRect& rect, int32_t tool) {

@@ -10,7 +10,7 @@
 #include "image/calib/fits/peak_fit.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/calib/correction/reflex_light.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
 #include "platform/qt/window.h"
 #include "image/geometry/image_rect.h"
 #include "image/window/masters/image_corrections.h"
@@ -37,7 +37,8 @@ namespace {
 int32_t g_askAgain = 0;
 
 // click: the variant for a clicked star.
-bool EditReflexParams(ImageWindow& view, ReflexParams& p, bool scatter, bool click = false) {
+bool EditReflexParams(const CorrectionParts& parts, ReflexParams& p, bool scatter,
+                      bool click = false) {
     g_askAgain = 1;
     AutoItem rows[8];
     AutoItem::InitInt(rows[0], &p.radius, 1, 1000, 1);
@@ -70,20 +71,21 @@ bool EditReflexParams(ImageWindow& view, ReflexParams& p, bool scatter, bool cli
          0},
         {"&Nur für den extrapolierten (abgeschnittenen) Teil des Peaks korrigieren", 1},
         {".Parameter nach Klick auf Peak erneut abfragen", 1}};
-    AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+    AutoNEditDialog dialog(&parts.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
     dialog.SetCaption(scatter ? "Streukegel-Korrektur:" : "Reflex-Korrektur:");
     dialog.RunModalEx(7673);
     return AutoNEditDialog::Confirmed();
 }
 
 // The RAW-dark question; false when the command ends.
-bool RemoveRawDark(ImageWindow& view, const char* caption) {
+bool RemoveRawDark(const CorrectionParts& parts, const char* caption) {
+    ImageDocument& view = parts.doc;
     ImageSettings& settings = view.Settings();
     MasterFrame& slot = *view.Master(kMasterDark);
     if (!(settings.procFlags & kProcDarkSubtraction) || slot.IsEmpty() ||
         !(slot.flags & kMasterRaw))
         return true;
-    if (win::ShowMessageBox(&view.AsWindow(),
+    if (win::ShowMessageBox(&parts.owner,
                             "Die Korrektur kann nicht in RAW-Darks eingearbeitet werden!\n\n"
                             "Soll das vorhandene RAW-Dark gelöscht werden?",
                             caption, win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
@@ -91,7 +93,7 @@ bool RemoveRawDark(ImageWindow& view, const char* caption) {
     slot.Clear();
     view.EnableMaster(kMasterDark, false);
     // An image read with the RAW dark is read again without it.
-    RefreshForMaster(view, kMasterDark);
+    RefreshForMaster(parts.window, kMasterDark);
     return true;
 }
 
@@ -109,25 +111,26 @@ ReflexParams& ReflexDefaults(bool scatter) {
     return scatter ? cone : reflex;
 }
 
-void CmReflexCorrection(ImageWindow& view, bool scatter) {
+void CmReflexCorrection(const CorrectionParts& parts, bool scatter) {
+    ImageDocument& view = parts.doc;
     const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
     try {
         ImageSettings& settings = view.Settings();
         MasterFrame& slot = *view.Master(kMasterDark);
-        if (!RemoveRawDark(view, caption)) return;
+        if (!RemoveRawDark(parts, caption)) return;
         ReflexParams& p = ReflexDefaults(scatter);
-        if (!EditReflexParams(view, p, scatter)) return;
+        if (!EditReflexParams(parts, p, scatter)) return;
         Arry image;
         bool on[3];
         int32_t planes = 0;
         for (int c = 0; c < 3; ++c)
             planes += on[c] = (settings.procFlags & (kProcBackgroundRed << c)) != 0;
         if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
-            ErrorBox(&view.AsWindow(), "Kein Peak sichtbar!");
+            ErrorBox(&parts.owner, "Kein Peak sichtbar!");
             return;
         }
         const bool bayer = (settings.format & kFormatBayer) != 0;
-        const uint32_t mosaic = view.DisplayOps().BayerMosaic(false);
+        const uint32_t mosaic = parts.display.BayerMosaic(false);
         ProfileTable table;
         double w = 0;
         if (scatter) {
@@ -138,7 +141,7 @@ void CmReflexCorrection(ImageWindow& view, bool scatter) {
         }
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
         int32_t area[4];
-        view.SectionOps().ActiveArea(W, H, area);
+        parts.sections.ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         const double cx = W / 2 - x0, cy = H / 2 - y0;
         ReflexLight light(x0, y0, aw, ah);
@@ -146,7 +149,7 @@ void CmReflexCorrection(ImageWindow& view, bool scatter) {
         const double unit = p.strength / 16777216.0;
         const int32_t R = p.radius;
         const int32_t stepEvery = std::max(1, ah / std::clamp(ah / 10, 10, 100));
-        SimpleProgressDialog progress(&view.AsWindow(), 0, caption);
+        SimpleProgressDialog progress(&parts.owner, 0, caption);
         progress.SetRangeText("%%d von %d Bildzeilen berechnet", 0, ah);
         int32_t shown = 0;
         for (int32_t r = 0; r < ah; ++r) {
@@ -175,7 +178,7 @@ void CmReflexCorrection(ImageWindow& view, bool scatter) {
         // Into the master dark (a black one of the image's size when there is
         // none that fits).
         Arry dark;
-        if (!DarkToEdit(view, nullptr, dark)) return;
+        if (!DarkToEdit(parts, nullptr, dark)) return;
         const bool words[3] = {bayer || on[0], !bayer && on[1], !bayer && on[2]};
         light.AddInto(dark, words, 1.0);
         std::string name = slot.name.Text() ? slot.name.Text() : "";
@@ -191,28 +194,30 @@ void CmReflexCorrection(ImageWindow& view, bool scatter) {
         AppendG(name, ",R*%g", p.red);
         AppendG(name, ",G*%g", p.green);
         AppendG(name, ",Limit=%g)", p.limit);
-        AdoptDark(view, dark, name.c_str());
+        AdoptDark(parts, dark, name.c_str());
     } catch (...) {
         view.ShowImageError(nullptr);
     }
 }
 
-void CmPeakReflexInterpolation(ImageWindow& view, bool scatter) {
+void CmPeakReflexInterpolation(const CorrectionParts& parts, bool scatter) {
+    ImageDocument& view = parts.doc;
     try {
-        if (!RemoveRawDark(view, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
-        if (!EditReflexParams(view, ReflexDefaults(scatter), scatter, true)) return;
-        view.Mouse().SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
+        if (!RemoveRawDark(parts, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
+        if (!EditReflexParams(parts, ReflexDefaults(scatter), scatter, true)) return;
+        parts.mouse.SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
     } catch (...) {
         view.ShowImageError(nullptr);
     }
 }
 
-void ReflexAtPeak(ImageWindow& view, const int32_t mark[4], int32_t tool) {
+void ReflexAtPeak(const CorrectionParts& parts, const int32_t mark[4], int32_t tool) {
+    ImageDocument& view = parts.doc;
     const bool scatter = tool == kToolPeakScatter || tool == kToolPeakScatterNext;
     const int32_t nextTool = scatter ? kToolPeakScatterNext : kToolPeakReflexNext;
     try {
         ReflexParams& p = ReflexDefaults(scatter);
-        if (g_askAgain && !EditReflexParams(view, p, scatter, true)) return;
+        if (g_askAgain && !EditReflexParams(parts, p, scatter, true)) return;
         const ImageSettings& settings = view.Settings();
         Arry image;
         bool on[4];
@@ -222,7 +227,7 @@ void ReflexAtPeak(ImageWindow& view, const int32_t mark[4], int32_t tool) {
         const bool bayer = (settings.format & kFormatBayer) != 0;
         on[3] = bayer && on[1];
         if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
-            ErrorBox(&view.AsWindow(), "Kein Peak sichtbar!");
+            ErrorBox(&parts.owner, "Kein Peak sichtbar!");
             return;
         }
         const int32_t W = image.DimSize(0), H = image.DimSize(1);
@@ -255,8 +260,7 @@ void ReflexAtPeak(ImageWindow& view, const int32_t mark[4], int32_t tool) {
         ReflexLight light(acc[0], acc[2], acc[1], acc[3]);
         std::string text = kPeakTableHead;
         bool fitted = false;
-        SimpleProgressDialog progress(&view.AsWindow(), 0,
-                                      "Reflex/Streu-Korrektur für Gauss-Peaks");
+        SimpleProgressDialog progress(&parts.owner, 0, "Reflex/Streu-Korrektur für Gauss-Peaks");
         progress.SetRangeText("%d Prozent berechnet", 0, 100);
         for (int32_t plane = 0; plane < 4; ++plane) {
             if (!on[plane]) continue;
@@ -298,21 +302,21 @@ void ReflexAtPeak(ImageWindow& view, const int32_t mark[4], int32_t tool) {
         }
         progress.Destroy(1);
         text += fitted ? "\n\nPeak korrigieren?" : "\n\nNochmal versuchen?";
-        const int answer = win::ShowMessageBox(&view.AsWindow(), text,
+        const int answer = win::ShowMessageBox(&parts.owner, text,
                                                "Peak-Analyse mit Gauss-Fit I*e^((r-r0)²/b²) + Io",
                                                win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL || (answer == win::IDNO && !fitted)) return;
         if (fitted && answer == win::IDYES) {
             Arry dark;
-            if (!DarkToEdit(view, nullptr, dark)) {
-                view.Mouse().ResetMouseTool();
+            if (!DarkToEdit(parts, nullptr, dark)) {
+                parts.mouse.ResetMouseTool();
                 return;
             }
             const bool words[3] = {bayer || on[0], !bayer && on[1], !bayer && on[2]};
             light.AddInto(dark, words, 16777216.0);
-            AdoptDark(view, dark, nullptr);
+            AdoptDark(parts, dark, nullptr);
         }
-        view.Mouse().SetMouseTool(nextTool);
+        parts.mouse.SetMouseTool(nextTool);
     } catch (...) {
         view.ShowImageError(nullptr);
     }

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-class ImageWindow;
+struct CorrectionParts;
 
 enum : int {
     CM_BV_REFLEX = 17853,      // "Refle&x-Korrektur für das aktuelle Bild berechnen"
@@ -33,9 +33,9 @@ struct ReflexParams {
 ReflexParams& ReflexDefaults(bool scatter);
 
 // The whole-image correction: the reflex (scatter false) or the scatter cone.
-void CmReflexCorrection(ImageWindow& view, bool scatter);
+void CmReflexCorrection(const CorrectionParts& parts, bool scatter);
 // The command of the correction at a clicked star: parameters, then the tool.
-void CmPeakReflexInterpolation(ImageWindow& view, bool scatter);
+void CmPeakReflexInterpolation(const CorrectionParts& parts, bool scatter);
 // A click or rectangle of tools 17, 18, 27 or 28 (x, y, width, height in image
 // pixels): the star is fitted and its reflex or halo added to the master dark.
-void ReflexAtPeak(ImageWindow& view, const int32_t mark[4], int32_t tool);
+void ReflexAtPeak(const CorrectionParts& parts, const int32_t mark[4], int32_t tool);
