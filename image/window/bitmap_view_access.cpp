@@ -162,3 +162,14 @@ WindowProcess& BitmapView::Process() const {
         w_->process_ = std::make_unique<WindowProcess>(const_cast<BitmapView&>(*this));
     return *w_->process_;
 }
+
+// The parts as the rooms' response tables reach them.
+WindowAlignment& AlignmentPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Aligning();
+}
+WindowScript& ScriptPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Script();
+}
+WindowProcess& ProcessPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Process();
+}
