@@ -173,3 +173,18 @@ WindowScript& ScriptPartOf(win::Window& window) {
 WindowProcess& ProcessPartOf(win::Window& window) {
     return static_cast<BitmapView&>(window).Process();
 }
+WindowFiles& FilesPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Files();
+}
+WindowDisplay& DisplayPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Display();
+}
+WindowMouse& MousePartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Mouse();
+}
+WindowSections& SectionsPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Sections();
+}
+WindowListCommands& ListPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).ListCommands();
+}
