@@ -136,6 +136,11 @@ ImageStacking& BitmapView::Stacking() {
     return *w_->stacking_;
 }
 
+// The stacking part as the stack room's response table reaches it.
+ImageStacking& StackingPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Stacking();
+}
+
 void BitmapView::InitState() {
     w_->redrawLevel_ = 0;
     w_->notifyWindow_ = win::HWND::Null;

@@ -162,3 +162,29 @@ WindowProcess& BitmapView::Process() const {
         w_->process_ = std::make_unique<WindowProcess>(const_cast<BitmapView&>(*this));
     return *w_->process_;
 }
+
+// The parts as the rooms' response tables reach them.
+WindowAlignment& AlignmentPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Aligning();
+}
+WindowScript& ScriptPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Script();
+}
+WindowProcess& ProcessPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Process();
+}
+WindowFiles& FilesPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Files();
+}
+WindowDisplay& DisplayPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Display();
+}
+WindowMouse& MousePartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Mouse();
+}
+WindowSections& SectionsPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Sections();
+}
+WindowListCommands& ListPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).ListCommands();
+}

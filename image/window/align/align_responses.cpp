@@ -5,13 +5,13 @@
 #include "image/window/align/distortion_commands.h"
 #include "image/window/align/manual_align.h"
 #include "image/window/align/window_alignment.h"
-#include "image/window/bitmap_view.h"
 
 #include <iterator>
 
 // The room's parts take their own commands.
-template <>
-struct win::detail::HandlerTarget<WindowAlignment> : PartTarget<&BitmapView::Aligning> {};
+template <> struct win::detail::HandlerTarget<WindowAlignment> {
+    static WindowAlignment& Of(win::Window& window) { return AlignmentPartOf(window); }
+};
 
 const win::ResponseTable& AlignResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

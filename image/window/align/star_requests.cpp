@@ -6,13 +6,9 @@
 #include "image/stack/align/master_stars.h"
 #include "image/stack/align/star_tables.h"
 #include "image/stack/align/trans_array.h"
-#include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
-#include "platform/qt/window.h"
+#include "image/window/document/image_document.h"
 #include "image/window/align/star_paint.h"
 #include "shell/client/client_request.h"
-#include "shell/client/velquo.h"
-#include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
 
 #include <cstring>
@@ -31,14 +27,8 @@ struct StarMatchBlock {
     double tolerance;
 };
 
-ImageWindow* ImageView(Velquo& client, int32_t id) {
-    if (id < kImageWindowFirstId || id > kImageWindowLastId) return nullptr;
-    auto* frame = dynamic_cast<BitmapFrame*>(client.Windows().FindChildById(id));
-    return frame ? frame->View() : nullptr;
-}
-
 // The rows found, -1 without an image.
-int32_t FindStars(ImageWindow& view, Arry& table, const StarTableRequest& request) {
+int32_t FindStars(ImageDocument& view, Arry& table, const StarTableRequest& request) {
     const int32_t flags = int32_t(request.values[1]);
     Arry image;
     uint32_t format = 0;
@@ -67,7 +57,7 @@ struct MapImageBlock {
 
 // The window's image through the transformation: its computed image for a mode
 // of 0 or more, else the data as loaded.
-int32_t TransformImage(ImageWindow& view, const MapImageBlock& block) {
+int32_t TransformImage(ImageDocument& view, const MapImageBlock& block) {
     Arry image;
     if (block.mode < 0 && view.LoadedImage().NumDims() == 2) {
         image.Copy(view.LoadedImage(), 0);
@@ -105,11 +95,10 @@ int32_t FindStarsAnswer(int32_t rows) {
 
 } // namespace
 
-bool AnswerStarRequest(Velquo& client, ClientRequest& r) {
+bool AnswerStarRequest(ImageDocument* view, ClientRequest& r) {
     if (r.Value != kWinReqFindStars && r.Value != kWinReqAddStars && r.Value != kWinReqMatchStars &&
         r.Value != kWinReqMapImage)
         return false;
-    ImageWindow* view = ImageView(client, r.IntA());
     if (r.Value == kWinReqAddStars) {
         const Arry* table = r.PtrB<const Arry>();
         auto* values = r.PtrC<double>();

@@ -6,6 +6,14 @@
 
 #include <cstdint>
 
+namespace win {
+class Window;
+}
+class WindowAlignment;
+// The alignment part of the image window `window` is (bitmap_view_access.cpp):
+// the way the room's response table reaches it without the window's class.
+WindowAlignment& AlignmentPartOf(win::Window& window);
+
 class WindowAlignment : public WindowPart {
 public:
     explicit WindowAlignment(ImageWindow& view) : WindowPart(view) {}

@@ -1,7 +1,6 @@
 // The Bayer matrix dialog.
 #include "image/window/files/bayer_matrix_dialog.h"
 
-#include "image/window/bitmap_frame.h"
 #include "platform/qt/window.h"
 #include "uikit/dialogs/auto_dialogs.h"
 
@@ -17,7 +16,7 @@ uint32_t g_checks = kBayerNewWindow | kBayerApplyPreview | kBayerOddHeightNotice
 
 } // namespace
 
-int32_t AskBayerMatrix(ImageWindow& view, int32_t matrix, uint32_t* checks, bool oddHeight) {
+int32_t AskBayerMatrix(win::Window* owner, int32_t matrix, uint32_t* checks, bool oddHeight) {
     AutoDlgSpec spec{};
     spec.checkId = kFirstBox;
     spec.checkMask = kBayerNewWindow | kBayerApplyPreview | kBayerOddHeightNotice;
@@ -29,7 +28,6 @@ int32_t AskBayerMatrix(ImageWindow& view, int32_t matrix, uint32_t* checks, bool
     if (matrix >= 0 && matrix <= 3) g_matrix = int16_t(matrix);
     spec.radioValue = g_matrix;
     spec.radioEnableMask = 0xF;
-    win::Window* owner = DialogOwner(view);
     AutoInputDialog dialog(owner,
                            HDialogDef{kBayerMatrixHelp, kBayerMatrixDialog, nullptr, nullptr},
                            &spec, static_cast<AutoItem* const*>(nullptr), nullptr);

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-class ImageWindow;
+namespace win {
+class Window;
+}
 
 inline constexpr int kBayerMatrixDialog = 18630;
 
@@ -17,5 +19,5 @@ inline constexpr uint32_t kBayerOddHeightNotice = 0x04;
 // state is stored back into it), the odd-height notice when oddHeight; the
 // matrix choice is preset with `matrix` when it is 0 or more, else with the
 // choice of the last run (initially "RG/GB"). The chosen matrix 0-3 (named from
-// the top row), −1 on Cancel.
-int32_t AskBayerMatrix(ImageWindow& view, int32_t matrix, uint32_t* checks, bool oddHeight);
+// the top row), −1 on Cancel. `owner` owns the dialog.
+int32_t AskBayerMatrix(win::Window* owner, int32_t matrix, uint32_t* checks, bool oddHeight);

@@ -1,6 +1,5 @@
 // The image window's response table, files/: documents, images, the clipboard and data sets.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/files/clipboard_combine.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/files/data_set_exchange.h"
@@ -16,7 +15,9 @@
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowFiles> : PartTarget<&BitmapView::Files> {};
+template <> struct win::detail::HandlerTarget<WindowFiles> {
+    static WindowFiles& Of(win::Window& window) { return FilesPartOf(window); }
+};
 
 const win::ResponseTable& FileResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

@@ -200,7 +200,8 @@ bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
             // Any other image is rendered and encoded with the matrix the user
             // chooses.
             if (!RenderForBayer(view, encoded)) return false;
-            const int32_t matrix = AskBayerMatrix(view, -1, nullptr, (encoded.DimSize(1) & 1) != 0);
+            const int32_t matrix =
+                AskBayerMatrix(DialogOwner(view), -1, nullptr, (encoded.DimSize(1) & 1) != 0);
             if (matrix < 0) return false;
             written.matrix = EncodeAsBayer(encoded, matrix, request, text);
             source = &encoded;

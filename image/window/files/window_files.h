@@ -14,6 +14,14 @@ class NewStr;
 class xdfile;
 struct ImageListTextWindow;
 
+namespace win {
+class Window;
+}
+class WindowFiles;
+// The files part of the image window `window` is (bitmap_view_access.cpp): the way
+// the room's response table reaches it without the window's class.
+WindowFiles& FilesPartOf(win::Window& window);
+
 class WindowFiles : public WindowPart, public FileOperations {
 public:
     explicit WindowFiles(ImageWindow& view) : WindowPart(view) {}

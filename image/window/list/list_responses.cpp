@@ -1,6 +1,5 @@
 // The image window's response table, list/: the image list.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/list/image_list_commands.h"
 #include "image/window/list/image_list_files.h"
@@ -9,8 +8,9 @@
 #include <iterator>
 
 // The room's parts take their own commands.
-template <>
-struct win::detail::HandlerTarget<WindowListCommands> : PartTarget<&BitmapView::ListCommands> {};
+template <> struct win::detail::HandlerTarget<WindowListCommands> {
+    static WindowListCommands& Of(win::Window& window) { return ListPartOf(window); }
+};
 
 const win::ResponseTable& ListResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

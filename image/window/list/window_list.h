@@ -9,6 +9,14 @@
 
 #include <cstdint>
 
+namespace win {
+class Window;
+}
+class WindowListCommands;
+// The list part of the image window `window` is (bitmap_view_access.cpp): the way
+// the room's response table reaches it without the window's class.
+WindowListCommands& ListPartOf(win::Window& window);
+
 class WindowListCommands : public WindowPart, public ListOperations {
 public:
     explicit WindowListCommands(ImageWindow& view) : WindowPart(view) {}

@@ -1,6 +1,5 @@
 // The image window's response table, mouse/: the mouse, its tools, sections and regions.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/mouse/mouse_tools.h"
 #include "image/window/mouse/window_mouse.h"
@@ -11,9 +10,12 @@
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowMouse> : PartTarget<&BitmapView::Mouse> {};
-template <>
-struct win::detail::HandlerTarget<WindowSections> : PartTarget<&BitmapView::Sections> {};
+template <> struct win::detail::HandlerTarget<WindowMouse> {
+    static WindowMouse& Of(win::Window& window) { return MousePartOf(window); }
+};
+template <> struct win::detail::HandlerTarget<WindowSections> {
+    static WindowSections& Of(win::Window& window) { return SectionsPartOf(window); }
+};
 
 const win::ResponseTable& MouseResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

@@ -13,6 +13,14 @@ class QRect;
 struct ImageRect;
 struct PixelCalibrationProbe;
 
+namespace win {
+class Window;
+}
+class WindowMouse;
+// The mouse part of the image window `window` is (bitmap_view_access.cpp): the way
+// the room's response table reaches it without the window's class.
+WindowMouse& MousePartOf(win::Window& window);
+
 class WindowMouse : public WindowPart {
 public:
     explicit WindowMouse(ImageWindow& view) : WindowPart(view) {}

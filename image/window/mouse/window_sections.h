@@ -12,6 +12,14 @@
 
 struct ImageListEntry;
 
+namespace win {
+class Window;
+}
+class WindowSections;
+// The sections part of the image window `window` is (bitmap_view_access.cpp): the way
+// the room's response table reaches it without the window's class.
+WindowSections& SectionsPartOf(win::Window& window);
+
 class WindowSections final : public WindowPart, public SectionOperations {
 public:
     explicit WindowSections(ImageWindow& view) : WindowPart(view) {}

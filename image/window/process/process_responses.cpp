@@ -1,6 +1,5 @@
 // The image window's response table, process/: new images from the current one.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/process/bayer_artefacts.h"
 #include "image/window/process/bayer_encode.h"
 #include "image/window/files/clipboard_combine.h"
@@ -16,7 +15,9 @@
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowProcess> : PartTarget<&BitmapView::Process> {};
+template <> struct win::detail::HandlerTarget<WindowProcess> {
+    static WindowProcess& Of(win::Window& window) { return ProcessPartOf(window); }
+};
 
 const win::ResponseTable& ProcessResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

@@ -187,6 +187,29 @@ void CmShowBadPixelMap(ImageWindow& view) {
     }
 }
 
+namespace {
+
+// "&Bayer-Bild erzeugen...": the mosaic shown here or in a new window, its
+// format word naming the matrix.
+void CmBayerEncode(ImageWindow& view) {
+    BayerEncoding encoded;
+    if (!EncodeBayer(view, view.Display(), view.SectionOps(), DialogOwner(view), encoded)) return;
+    try {
+        ImageWindow* target = ShowResult(view, encoded.image, encoded.newWindow, encoded.step,
+                                         !encoded.rendered, true);
+        if (!target) return;
+        ImageSettings& s = target->Settings();
+        s.format = uint16_t((s.format & ~(kFormatBayer | kFormatMatrixMask)) | kFormatBayer |
+                            ((encoded.phase & 3) << kFormatMatrixShift));
+        target->ImageChanged();
+        target->Redraw(true);
+    } catch (...) {
+        view.ShowImageError(nullptr);
+    }
+}
+
+} // namespace
+
 bool ProcessingCommand(ImageWindow& view, int32_t id) {
     switch (id) {
     case CM_BV_CROPTOSECTION:

@@ -1,6 +1,7 @@
 // Processing commands of the image window that make a new image from the current
-// one: the image cut down to the active section together with its masters, and a
-// picture of the bad-pixel data.
+// one: the image cut down to the active section together with its masters, a
+// picture of the bad-pixel data, and the Bayer mosaic of a colour image shown
+// (bayer_encode.h makes it).
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,14 @@
 
 #include "image/window/window_part.h"
 
+namespace win {
+class Window;
+}
+class WindowProcess;
+// The processing part of the image window `window` is (bitmap_view_access.cpp):
+// the way the room's response table reaches it without the window's class.
+WindowProcess& ProcessPartOf(win::Window& window);
+
 class WindowProcess : public WindowPart {
 public:
     explicit WindowProcess(ImageWindow& view) : WindowPart(view) {}

@@ -784,10 +784,21 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     }
 }
 
+namespace {
+
+// The image window a request names, null for another id or window.
+ImageWindow* NamedImageWindow(Velquo& client, int32_t id) {
+    if (id < kImageWindowFirstId || id > kImageWindowLastId) return nullptr;
+    auto* frame = dynamic_cast<BitmapFrame*>(client.Windows().FindChildById(id));
+    return frame ? frame->View() : nullptr;
+}
+
+} // namespace
+
 intptr_t RouteImageRequest(Velquo& client, ClientRequest& r) {
     try {
         // Star requests come first: MATCHSTARS on two tables names no window.
-        if (AnswerStarRequest(client, r)) return shell::kRequestDone;
+        if (AnswerStarRequest(NamedImageWindow(client, r.IntA()), r)) return shell::kRequestDone;
         if (r.Value == kWinReqCreate) {
             const int32_t kind = r.IntC();
             r.Value = 0;

@@ -1,13 +1,14 @@
 // The image window's response table, script/: the Script menu.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/script/window_script.h"
 
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowScript> : PartTarget<&BitmapView::Script> {};
+template <> struct win::detail::HandlerTarget<WindowScript> {
+    static WindowScript& Of(win::Window& window) { return ScriptPartOf(window); }
+};
 
 const win::ResponseTable& ScriptResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {win::OnCommandRange<&WindowScript::CmRunScript>(

@@ -14,6 +14,14 @@ class Velquo;
 // an id of no entry does nothing.
 void RunScriptMenuEntry(Velquo& client, win::UINT id);
 
+namespace win {
+class Window;
+}
+class WindowScript;
+// The script part of the image window `window` is (bitmap_view_access.cpp): the
+// way the room's response table reaches it without the window's class.
+WindowScript& ScriptPartOf(win::Window& window);
+
 class WindowScript : public WindowPart {
 public:
     explicit WindowScript(ImageWindow& view) : WindowPart(view) {}

@@ -12,6 +12,14 @@
 class Arry;
 class ImageListFrameSource;
 
+namespace win {
+class Window;
+}
+class ImageStacking;
+// The stacking part of the image window `window` is (bitmap_view.cpp): the way the
+// room's response table reaches it without the window's class.
+ImageStacking& StackingPartOf(win::Window& window);
+
 // The stacking feature of an image window: the list's frames combined into a
 // new window ("Bilder addieren") or each converted into a file of its own
 // ("Bilder konvertieren"), with their enablers. The window owns it.

@@ -1,13 +1,14 @@
 // The image window's response table, stack/: stacking and converting the list's frames.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/stack/stack_command.h"
 
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<ImageStacking> : PartTarget<&BitmapView::Stacking> {};
+template <> struct win::detail::HandlerTarget<ImageStacking> {
+    static ImageStacking& Of(win::Window& window) { return StackingPartOf(window); }
+};
 
 const win::ResponseTable& StackResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

@@ -1,7 +1,6 @@
 // The image window's response table, view/: the display, zoom, scrolling, formats and the keys'
 // pop-ups.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/image_window_codes.h"
 #include "image/window/view/image_commands.h"
 #include "image/window/view/popup_menus.h"
@@ -10,7 +9,9 @@
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowDisplay> : PartTarget<&BitmapView::Display> {};
+template <> struct win::detail::HandlerTarget<WindowDisplay> {
+    static WindowDisplay& Of(win::Window& window) { return DisplayPartOf(window); }
+};
 
 const win::ResponseTable& ViewResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

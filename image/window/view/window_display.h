@@ -20,6 +20,14 @@ struct ImageRect;
 class DisplayIterHolder;
 class ImageIter;
 
+namespace win {
+class Window;
+}
+class WindowDisplay;
+// The display part of the image window `window` is (bitmap_view_access.cpp): the way
+// the room's response table reaches it without the window's class.
+WindowDisplay& DisplayPartOf(win::Window& window);
+
 // The display part; the rooms other than the view reach it through
 // DisplayOperations.
 class WindowDisplay final : public WindowPart, public DisplayOperations {
