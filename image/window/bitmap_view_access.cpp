@@ -185,6 +185,9 @@ WindowMouse& MousePartOf(win::Window& window) {
 WindowSections& SectionsPartOf(win::Window& window) {
     return static_cast<BitmapView&>(window).Sections();
 }
+WindowMasters& MastersPartOf(win::Window& window) {
+    return static_cast<BitmapView&>(window).Masters();
+}
 WindowListCommands& ListPartOf(win::Window& window) {
     return static_cast<BitmapView&>(window).ListCommands();
 }

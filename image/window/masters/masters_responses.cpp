@@ -1,7 +1,6 @@
 // The image window's response table, masters/: master frames, corrections, bad pixels and the
 // result image.
 #include "image/window/window_responses.h"
-#include "image/window/bitmap_view.h"
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/masters/image_corrections.h"
@@ -16,7 +15,9 @@
 #include <iterator>
 
 // The room's parts take their own commands.
-template <> struct win::detail::HandlerTarget<WindowMasters> : PartTarget<&BitmapView::Masters> {};
+template <> struct win::detail::HandlerTarget<WindowMasters> {
+    static WindowMasters& Of(win::Window& window) { return MastersPartOf(window); }
+};
 
 const win::ResponseTable& MasterResponses(const win::ResponseTable& next) {
     static const win::Response entries[] = {

@@ -11,6 +11,13 @@
 
 struct ImageListEntry;
 struct MasterFrame;
+namespace win {
+class Window;
+}
+class WindowMasters;
+// The masters part of the image window `window` is (bitmap_view_access.cpp):
+// the way the room's response table reaches it without the window's class.
+WindowMasters& MastersPartOf(win::Window& window);
 
 class WindowMasters : public WindowPart, public MasterOperations {
 public:
