@@ -3,12 +3,15 @@
 // them), then the generic reader as the image window uses it, which finds the
 // kind from the name and the first bytes, reads frame 0 and, for a file of
 // several frames, the second one; and a FITS file as a stack reads its grey
-// frames, in bands straight from the file. The input's first byte picks the
-// name's extension, the rest is the file.
+// frames, in bands straight from the file; and the file as the image window
+// opens a grey frame, read into the plane of samples it is held as. The input's
+// first byte picks the name's extension, the rest is the file.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "fuzz_file_p.h"
+#include "image/calib/masters/master_frame.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/master_read.h"
 #include "image/stack/frames/fits_band_reader.h"
 
 #include <algorithm>
@@ -43,6 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ImageFileIter reader(nullptr, nullptr);
         Arry image;
         if (!reader.Load(file.Path(), frame, true, 1) || !reader.ReadArray(image)) break;
+    }
+    {
+        ImageFileIter reader(nullptr, nullptr);
+        MasterImage plane;
+        ReadMasterImage(reader, file.Path(), true, plane, nullptr);
     }
     return 0;
 }

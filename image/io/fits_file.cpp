@@ -483,7 +483,7 @@ bool FitsReader::ReadGreyFrameIntoPlane(const FitsFrame& f, bool flip, uint32_t 
     const int64_t frameBytes = int64_t{w} * h * sampleBytes;
     FrameReadAhead ahead(Fits(file), native, (first - 1) * sampleBytes, frameBytes, frameBytes);
     bool clipped = false;
-    for (int32_t k = 0, y0 = 0; y0 < h; ++k, y0 += rows) {
+    for (int32_t y0 = 0; y0 < h; y0 += rows) {
         const int32_t n = std::min(rows, h - y0);
         // Row runs that lie together in the plane: the whole band, or one row.
         for (int32_t y = y0; y < y0 + n; y += topFirst ? 1 : n) {
