@@ -3,6 +3,7 @@
 #include "image/window/bitmap_view.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view_state.h"
+#include "image/window/window_part.h"
 #include "image/window/script/window_script.h"
 #include "image/window/list/window_list.h"
 #include "image/window/align/window_alignment.h"
@@ -191,3 +192,20 @@ WindowMasters& MastersPartOf(win::Window& window) {
 WindowListCommands& ListPartOf(win::Window& window) {
     return static_cast<BitmapView&>(window).ListCommands();
 }
+
+// The window's two halves and the parts' view of them, here where the window's
+// class is complete.
+ImageDocument& DocumentOf(ImageWindow& window) {
+    return window;
+}
+const ImageDocument& DocumentOf(const ImageWindow& window) {
+    return window;
+}
+WindowServices& ServicesOf(ImageWindow& window) {
+    return window;
+}
+const WindowServices& ServicesOf(const ImageWindow& window) {
+    return window;
+}
+
+WindowPart::WindowPart(ImageWindow& view) : view_(view), doc_(view), window_(view) {}

@@ -5,7 +5,9 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/masters/master_exchange.h"
@@ -37,12 +39,13 @@ void WriteFolder(ProfileKey& key, const char* name, const FileDialogData& files)
 
 // "JPEG-Qualität einstellen".
 void AskJpegQuality(ImageWindow& view) {
-    int32_t quality = view.JpegQuality();
-    IntInputDialog ask(view.Frame(), "JPEG-Qualität",
+    ImageDocument& doc = DocumentOf(view);
+    int32_t quality = doc.JpegQuality();
+    IntInputDialog ask(ServicesOf(view).Frame(), "JPEG-Qualität",
                        "Qualitätsstufe für den Export von Bildern im JPEG-Format in Prozent:",
                        &quality, 0, 100, 0);
     if (ask.RunModal() != win::IDOK) return;
-    view.SetJpegQuality(uint16_t(quality));
+    doc.SetJpegQuality(uint16_t(quality));
     SaveImageWindowSettings(view, kSaveJpegQuality);
 }
 
@@ -57,7 +60,7 @@ void AskFitsOptions(ImageWindow& view) {
               "neue Bildfenster!)",
               options.fitsFlip);
     int32_t compression = options.fitsCompression;
-    IntInputDialog ask(view.Frame(), &spec, &compression, 0, 4);
+    IntInputDialog ask(ServicesOf(view).Frame(), &spec, &compression, 0, 4);
     if (ask.RunModal() != win::IDOK) return;
     options.fitsCompression = compression;
     options.fitsFlip = (spec.flags & kInputOptionChecked) != 0;
@@ -78,25 +81,27 @@ FitsWriteOptions ProgramFitsWriteOptions() {
 }
 
 void ReadImageWindowSettings(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     std::unique_ptr<ProfileKey> key(GetProfileKey(DialogOwner(view), kSection, nullptr));
     if (!key) return;
     ImageProgramOptions& options = ProgramImageOptions();
     std::string work;
-    if (key->WorkDir(work)) view.DimFiles().SetName(work.c_str(), 0);
-    if (view.ImageFiles().NameBuffer().empty()) ReadFolder(*key, "RcntDir", view.ImageFiles());
-    ReadFolder(*key, "CorrDir", view.CorrFiles());
-    ReadFolder(*key, "CorrDir", view.FlatFiles());
-    ReadFolder(*key, "FlatDir", view.FlatFiles());
-    view.SetJpegQuality(uint16_t(std::clamp(key->ReadInt("JPGQuality", 85), 0, 100)));
-    view.SetAutoApplyList(uint16_t(key->ReadInt("AutoApplyList", 0)));
+    if (key->WorkDir(work)) window.DimFiles().SetName(work.c_str(), 0);
+    if (window.ImageFiles().NameBuffer().empty()) ReadFolder(*key, "RcntDir", window.ImageFiles());
+    ReadFolder(*key, "CorrDir", window.CorrFiles());
+    ReadFolder(*key, "CorrDir", window.FlatFiles());
+    ReadFolder(*key, "FlatDir", window.FlatFiles());
+    doc.SetJpegQuality(uint16_t(std::clamp(key->ReadInt("JPGQuality", 85), 0, 100)));
+    window.SetAutoApplyList(uint16_t(key->ReadInt("AutoApplyList", 0)));
     WindowMouse::PixelInfoMode() = key->ReadInt("PixelInfo", WindowMouse::PixelInfoMode());
     options.fitsFlip = key->ReadInt("FITSFlip", options.fitsFlip ? 1 : 0) != 0;
     options.fitsCompression = std::clamp(key->ReadInt("FITSCompression", 0), 0, 4);
     options.oddCompatibility =
         key->ReadInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0) != 0;
-    view.ListFitsFlip() = options.fitsFlip;
+    doc.ListFitsFlip() = options.fitsFlip;
     // Until the person chooses the reduced menu, windows start with the full one.
-    if (BitmapFrame* frame = view.Frame())
+    if (BitmapFrame* frame = window.Frame())
         frame->SetMenuType(key->ReadInt("MenuType", 0) == 1 ? 1 : 0);
 }
 
@@ -106,23 +111,25 @@ void SaveImageMenuType(ImageWindow& view, int32_t menuType) {
 }
 
 void SaveImageWindowSettings(ImageWindow& view, int32_t mask) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     std::unique_ptr<ProfileKey> key(GetProfileKey(DialogOwner(view), kSection, nullptr));
     if (!key) return;
     if (mask > 0 && (mask & 0x80) && (mask & 0xFF) >= 0x80 && (mask & ~0xFF) == 0) {
         if ((mask & 0xF) == 1)
-            WriteFolder(*key, "FlatDir", view.FlatFiles());
+            WriteFolder(*key, "FlatDir", window.FlatFiles());
         else
-            WriteFolder(*key, "CorrDir", view.CorrFiles());
+            WriteFolder(*key, "CorrDir", window.CorrFiles());
         return;
     }
     const auto wanted = [mask](int32_t bit) { return mask < 0 || (mask & bit); };
     const ImageProgramOptions& options = ProgramImageOptions();
-    if (wanted(kSaveWorkDir)) WriteFolder(*key, "WorkDir", view.DimFiles());
-    if (wanted(kSaveRecentDir)) WriteFolder(*key, "RcntDir", view.ImageFiles());
-    if (wanted(kSaveCorrDir)) WriteFolder(*key, "CorrDir", view.CorrFiles());
-    if (wanted(kSaveJpegQuality)) key->WriteInt("JPGQuality", view.JpegQuality());
-    if (wanted(kSaveAutoApplyList)) key->WriteInt("AutoApplyList", view.AutoApplyList());
-    if (wanted(kSaveFlatDir)) WriteFolder(*key, "FlatDir", view.FlatFiles());
+    if (wanted(kSaveWorkDir)) WriteFolder(*key, "WorkDir", window.DimFiles());
+    if (wanted(kSaveRecentDir)) WriteFolder(*key, "RcntDir", window.ImageFiles());
+    if (wanted(kSaveCorrDir)) WriteFolder(*key, "CorrDir", window.CorrFiles());
+    if (wanted(kSaveJpegQuality)) key->WriteInt("JPGQuality", doc.JpegQuality());
+    if (wanted(kSaveAutoApplyList)) key->WriteInt("AutoApplyList", doc.AutoApplyList());
+    if (wanted(kSaveFlatDir)) WriteFolder(*key, "FlatDir", window.FlatFiles());
     if (wanted(kSaveRawCompatibility))
         key->WriteInt("LibRawOddCompatibility", options.oddCompatibility ? 1 : 0);
     if (wanted(kSavePixelInfo)) key->WriteInt("PixelInfo", WindowMouse::PixelInfoMode());

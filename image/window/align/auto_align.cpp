@@ -14,7 +14,9 @@
 #include "image/stack/align/star_list.h"
 #include "image/stack/align/star_match.h"
 #include "image/window/view/auto_rows.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/align/window_alignment.h"
 #include "image/window/align/distortion_commands.h"
@@ -84,8 +86,8 @@ int32_t MasterStarsInSection(const StarList& master) {
 class AutoMatchDialog : public AutoInputDialog {
 public:
     AutoMatchDialog(ImageWindow& view, AutoDlgSpec* spec, AutoItem* const* items, int32_t mode)
-        : AutoInputDialog(&view.AsWindow(), HDialogDef{0, kAutoMatchDialog, nullptr, nullptr}, spec,
-                          items, nullptr),
+        : AutoInputDialog(&ServicesOf(view).AsWindow(),
+                          HDialogDef{0, kAutoMatchDialog, nullptr, nullptr}, spec, items, nullptr),
           mode_(mode) {}
 
 protected:
@@ -105,13 +107,14 @@ private:
 
 // The information box after "Jetzt Master ... analysieren".
 void ShowMasterAnalysis(ImageWindow& view, int32_t found, bool withSection) {
-    const StarList& master = view.MasterStars();
+    ImageDocument& doc = DocumentOf(view);
+    const StarList& master = doc.MasterStars();
     std::string text;
     if (found <= 0) {
         text = "Im Master konnten mit den aktuellen Einstellungen keine Sterne identifiziert "
                "werden.\n(Farbebenen, Schwelle und Filtereinstellung überprüfen!)";
     } else {
-        const int32_t planes = view.Alignment().stars.colourChannels & 7;
+        const int32_t planes = doc.Alignment().stars.colourChannels & 7;
         if (planes == 0 || planes == 7)
             text = "In der Luminanz";
         else if (planes & 2)
@@ -132,18 +135,19 @@ void ShowMasterAnalysis(ImageWindow& view, int32_t found, bool withSection) {
         }
         StarListStatistics(master, text, true);
     }
-    win::ShowMessageBox(&view.AsWindow(), text,
+    win::ShowMessageBox(&ServicesOf(view).AsWindow(), text,
                         "Master ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
 }
 
 } // namespace
 
 bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry* image) {
+    ImageDocument& doc = DocumentOf(view);
     try {
         RegisterImagewinResources();
-        AlignSettings& s = view.Alignment();
-        ImageList& list = view.List();
-        StarList& master = view.MasterStars();
+        AlignSettings& s = doc.Alignment();
+        ImageList& list = doc.List();
+        StarList& master = doc.MasterStars();
         if (!always && master.Count() > 0 && MasterStarsInSection(master) >= s.minStars)
             return true;
 
@@ -164,7 +168,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             memory.hotRadius = s.stars.hotPixelRadius;
 
         uint32_t enabled = kBoxMask;
-        const bool sectionAllowed = view.SectionOps().HasActiveSection() && !image;
+        const bool sectionAllowed = ServicesOf(view).SectionOps().HasActiveSection() && !image;
         if (!sectionAllowed) enabled &= ~kAlignSectionOnly;
         if (manual || identify)
             enabled &= ~(kAlignUnmarkBad | kAlignSkipMarked | kAlignSkipAligned);
@@ -240,10 +244,10 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             p.colourChannels = int32_t((options & kAlignPlanes) >> 8);
             StarDetectParams analysed = p;
             const ImageRect* section = (options & kAlignSectionOnly) && sectionAllowed
-                                           ? view.SectionOps().GetActiveSection()
+                                           ? ServicesOf(view).SectionOps().GetActiveSection()
                                            : nullptr;
             int32_t w = 0, h = 0;
-            if (section && view.ImageSize(w, h)) {
+            if (section && doc.ImageSize(w, h)) {
                 const double area = double(section->x.count) * double(section->y.count);
                 if (area > 0)
                     analysed.maxStars = int32_t(double(maxStars) * (double(w) * double(h)) / area);
@@ -262,14 +266,14 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
 
             if (exit == 2) {
                 const int32_t found =
-                    AnalyseMaster(view, &analysed, image, nullptr, true, analysisMode);
+                    AnalyseMaster(DocumentOf(view), &analysed, image, nullptr, true, analysisMode);
                 setSection();
                 ShowMasterAnalysis(view, found, section != nullptr);
                 continue;
             }
             if (exit == 3) {
                 s.options = options;
-                if (view.Aligning().CmMatchWeighting(false)) {
+                if (ServicesOf(view).Aligning().CmMatchWeighting(false)) {
                     options = (options & ~kAlignUnmarkBad) | (s.options & kAlignUnmarkBad);
                     limit = s.selectionLimit;
                 }
@@ -278,9 +282,9 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             if (!identify) {
                 const bool force = !(options & kAlignKeepMaster) || master.Count() == 0;
                 const int32_t found =
-                    AnalyseMaster(view, &analysed, image, nullptr, force, analysisMode);
+                    AnalyseMaster(DocumentOf(view), &analysed, image, nullptr, force, analysisMode);
                 if (found < minStars) {
-                    ErrorBoxTitled(&view.AsWindow(),
+                    ErrorBoxTitled(&ServicesOf(view).AsWindow(),
                                    "Im Masterframe konnten nicht genügend Sterne identifiziert "
                                    "werden!",
                                    kAttention);
@@ -288,7 +292,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
                 }
             }
             if (!setSection()) {
-                ErrorBoxTitled(&view.AsWindow(),
+                ErrorBoxTitled(&ServicesOf(view).AsWindow(),
                                "Im aktuell gewählten Ausschnitt des Masterframe konnten nicht "
                                "genügend Sterne identifiziert werden!\r\nGgf. muss die maximale "
                                "Sternzahl erhöht werden, damit im Ausschnitt genügend Sterne "
@@ -299,7 +303,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             if ((options & kAlignCubicFit) && (options & kAlignLinearThenCubic) &&
                 scaleMode != kScaleAnisotropic &&
                 win::ShowMessageBox(
-                    &view.AsWindow(),
+                    &ServicesOf(view).AsWindow(),
                     "Die Bestimmung der Verzeichnungskorrektur liefert oft bessere Ergebnisse, "
                     "wenn die vorausgehende lineare Anpassung (hier und auch später bei der "
                     "Ausrichtung der Frames) anisotrop ausgeführt wird!\n\nSoll trotzdem isotrop "
@@ -331,7 +335,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             return true;
         }
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
 }
@@ -340,8 +344,8 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
 // The weighting of the match rating
 
 bool WindowAlignment::CmMatchWeighting(bool withBlock) {
-    AlignSettings& s = view_.Alignment();
-    ImageList& list = view_.List();
+    AlignSettings& s = doc_.Alignment();
+    ImageList& list = doc_.List();
     ValidBlockRange(list);
     const bool block = withBlock && list.Count() >= 2;
     const int32_t entries = std::max(1, int32_t(list.Count()));
@@ -378,7 +382,7 @@ bool WindowAlignment::CmMatchWeighting(bool withBlock) {
         {" ... &von Bild:", 0},
         {" ... b&is Bild:", 0},
     };
-    AutoNEditDialog dialog(&view_.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&window_.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
     dialog.SetCaption("Koeffizienten für die Beiträge zur Match-Bewertung:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -446,8 +450,8 @@ ImageListEntry* EntryAtPosition(ImageList& list, const ImageListEntry& record) {
 class AlignProgressDialog : public ProgressLogDialog {
 public:
     AlignProgressDialog(ImageWindow* parent, std::unique_ptr<AlignJob> job)
-        : ProgressLogDialog(&parent->AsWindow(), 0, "Ausrichtung wird durchgeführt:"),
-          job_(std::move(job)), formatWord_(parent->FormatWord()) {
+        : ProgressLogDialog(&ServicesOf(*parent).AsWindow(), 0, "Ausrichtung wird durchgeführt:"),
+          job_(std::move(job)), formatWord_(DocumentOf(*parent).FormatWord()) {
         AlignJob& j = *job_;
         int32_t first = 0, last = 0;
         j.list.BlockRange(first, last);
@@ -647,18 +651,18 @@ private:
 
 void WindowAlignment::CmDistortionCommand(win::UINT id) {
     const DistortionFollowUp next =
-        DistortionCommand(view_, view_.AsWindow(), view_.Frame(), int32_t(id));
+        DistortionCommand(doc_, window_.AsWindow(), window_.Frame(), int32_t(id));
     if (next.incorporate) IncorporateDistortionTemplate(next.realign, next.withMaster);
 }
 
 void WindowAlignment::CeDistortionCommand(win::CommandEnabler& ce) {
-    EnableDistortionCommand(view_, ce);
+    EnableDistortionCommand(doc_, ce);
 }
 
 void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaster) {
-    if (!view_.DistortionTemplate()) return;
+    if (!doc_.DistortionTemplate()) return;
     if (!realign) {
-        ApplyDistortionToList(view_, withMaster);
+        ApplyDistortionToList(doc_, withMaster);
         return;
     }
     const int32_t mode = kMatchModeTemplate | (withMaster ? kMatchModeTemplateMaster : 0);
@@ -666,34 +670,34 @@ void WindowAlignment::IncorporateDistortionTemplate(bool realign, bool withMaste
 }
 
 void WindowAlignment::CeAlign(win::CommandEnabler& ce) {
-    ce.Enable(view_.HasSourceArray() && view_.List().CountFrames() > 0);
+    ce.Enable(doc_.HasSourceArray() && doc_.List().CountFrames() > 0);
 }
 
 void WindowAlignment::CmAutoAlign() {
-    if (!view_.HasSourceArray() || view_.List().CountFrames() <= 0) return;
+    if (!doc_.HasSourceArray() || doc_.List().CountFrames() <= 0) return;
     if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return;
     RunAlignment(false);
 }
 
 void WindowAlignment::RunAlignment(bool useTemplate) {
     auto job = std::make_unique<AlignJob>();
-    job->list.Assign(view_.List());
-    CopyImageSettings(job->imageSettings, view_.Settings());
+    job->list.Assign(doc_.List());
+    CopyImageSettings(job->imageSettings, doc_.Settings());
     // The frames are read as the window reads its own images.
     job->readOptions = WindowReadOptions(view_);
-    job->correction = MakeReaderCorrection(view_);
-    job->settings = view_.Alignment();
+    job->correction = MakeReaderCorrection(doc_);
+    job->settings = doc_.Alignment();
     job->settings.matchedCount = 0;
-    job->master = view_.MasterStars();
-    job->target = view_.GetHandle();
-    const Arry* distortion = useTemplate ? view_.DistortionTemplate() : nullptr;
+    job->master = doc_.MasterStars();
+    job->target = window_.GetHandle();
+    const Arry* distortion = useTemplate ? doc_.DistortionTemplate() : nullptr;
     if (distortion && distortion->NumDims() > 0) {
         job->distortion.Copy(*distortion, 0);
-        if (view_.Alignment().options & kAlignTemplateMaster && view_.List().HasMaster()) {
-            TRANS t = view_.List().Entry(uint32_t(view_.List().master))->trans;
+        if (doc_.Alignment().options & kAlignTemplateMaster && doc_.List().HasMaster()) {
+            TRANS t = doc_.List().Entry(uint32_t(doc_.List().master))->trans;
             TransSetDistortion(t, distortion);
-            view_.List().Entry(uint32_t(view_.List().master))->trans = t;
-            job->list.Entry(uint32_t(view_.List().master))->trans = t;
+            doc_.List().Entry(uint32_t(doc_.List().master))->trans = t;
+            job->list.Entry(uint32_t(doc_.List().master))->trans = t;
         }
     }
     auto* dialog = new AlignProgressDialog(&view_, std::move(job));
@@ -703,18 +707,18 @@ void WindowAlignment::RunAlignment(bool useTemplate) {
 win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
     if (!record) return 0;
     if (kind == 3) {
-        *reinterpret_cast<ImageList**>(record) = &view_.List();
+        *reinterpret_cast<ImageList**>(record) = &doc_.List();
         return kAlignGoOn;
     }
     if (kind == 4) {
-        view_.MarkModified();
+        doc_.MarkModified();
         return kAlignGoOn;
     }
     if (kind == 1) {
         // A stacking run's alignment: taken only by an entry without a rating and
         // without a geometry of its own (the stacking record names it by position).
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        ImageListEntry* target = EntryAtPosition(view_.List(), *e);
+        ImageListEntry* target = EntryAtPosition(doc_.List(), *e);
         if (!target || target->deviation != 0 || !target->IsUntransformed()) return kAlignGoOn;
         target->shiftX = e->shiftX;
         target->shiftY = e->shiftY;
@@ -722,7 +726,7 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         target->scaling = e->scaling;
         target->aspect = e->aspect;
         target->trans = e->trans;
-        view_.MarkModified();
+        doc_.MarkModified();
         return kAlignGoOn;
     }
     if (kind == 2) {
@@ -731,11 +735,11 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         if (!job->list.HasMaster()) return kAlignGoOn;
         const ImageListEntry* e = job->list.MasterEntry();
         const char* path = job->list.MasterFileName();
-        int32_t s = FindMatching(view_.List(), path, e->frame, e->position, 0);
-        if (s < 0) s = FindMatching(view_.List(), path, e->frame, -1, 0);
+        int32_t s = FindMatching(doc_.List(), path, e->frame, e->position, 0);
+        if (s < 0) s = FindMatching(doc_.List(), path, e->frame, -1, 0);
         if (s < 0) return kAlignGoOn;
-        StoreStarStatistics(*view_.List().Entry(uint32_t(s)), job->master);
-        view_.MarkModified();
+        StoreStarStatistics(*doc_.List().Entry(uint32_t(s)), job->master);
+        doc_.MarkModified();
         return kAlignGoOn;
     }
     if (kind != 0) return 0;
@@ -762,19 +766,19 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
 
     StarList stars(job.settings.stars);
     const char* error =
-        FindAndMatchStars(stars, *reader, view_.FormatWord(), job.settings, job.master);
+        FindAndMatchStars(stars, *reader, doc_.FormatWord(), job.settings, job.master);
     const int32_t frameWidth = samples ? reader->width : image->DimSize(0);
     const int32_t frameHeight = samples ? reader->height : image->DimSize(1);
     const bool matched = StarMatchResult(job.log, job.settings, error);
 
-    int32_t slot = FindMatching(view_.List(), path, frame.frame, frame.position, 0);
+    int32_t slot = FindMatching(doc_.List(), path, frame.frame, frame.position, 0);
     if (matched) {
         if (slot < 0) {
-            slot = FindMatching(view_.List(), path, frame.frame, -1, 0);
+            slot = FindMatching(doc_.List(), path, frame.frame, -1, 0);
             if (slot < 0) return kAlignGoOn;
-            if (FindMatching(view_.List(), path, frame.frame, -1, slot + 1) >= 0) {
+            if (FindMatching(doc_.List(), path, frame.frame, -1, slot + 1) >= 0) {
                 const int answer = win::ShowMessageBox(
-                    &view_.AsWindow(),
+                    &window_.AsWindow(),
                     std::string(path) +
                         ":\n\nDieser Eintrag befindet sich nicht mehr an seiner ursprünglichen "
                         "Position und ist zudem mehrfach vorhanden, so dass er nicht mehr "
@@ -785,16 +789,16 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
                 if (answer != win::IDYES) return kAlignFailed;
             }
         }
-        ImageListEntry& target = *view_.List().Entry(uint32_t(slot));
+        ImageListEntry& target = *doc_.List().Entry(uint32_t(slot));
         const bool rated = StoreMatch(target, stars, job.settings, frameWidth, frameHeight);
         frame = target;
         job.log += rated ? "[+] " : "[  ] ";
         StarListStatistics(stars, job.log, false);
-        view_.MarkModified();
+        doc_.MarkModified();
         return kAlignGoOn;
     }
     if (slot >= 0) {
-        ImageListEntry& target = *view_.List().Entry(uint32_t(slot));
+        ImageListEntry& target = *doc_.List().Entry(uint32_t(slot));
         if (job.distortion.NumDims() > 0) {
             TRANS t = target.trans;
             TransSetDistortion(t, &job.distortion);
@@ -809,7 +813,7 @@ win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record
     if (!record) return 1;
     if (kind == 0) {
         std::unique_ptr<NewStr> text(reinterpret_cast<NewStr*>(record));
-        CmntDialog dialog(&view_.AsWindow(), text.get(),
+        CmntDialog dialog(&window_.AsWindow(), text.get(),
                           HDialogDef{0, kCommentResultTemplate, nullptr, nullptr},
                           "Ausrichtungs-Ergebnis");
         dialog.RunModal();
@@ -817,7 +821,7 @@ win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record
     }
     if (kind == 1) {
         const auto* e = reinterpret_cast<const ImageListEntry*>(record);
-        if (ImageListEntry* target = EntryAtPosition(view_.List(), *e)) {
+        if (ImageListEntry* target = EntryAtPosition(doc_.List(), *e)) {
             target->starsInSection = e->starsInSection;
             target->stars = e->stars;
             target->fwhm = e->fwhm;

@@ -15,7 +15,9 @@
 #include "image/stack/align/star_match.h"
 #include "image/stack/align/trans_fit.h"
 #include "image/window/align/auto_align.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "image/window/align/window_alignment.h"
 #include "image/window/master_operations.h"
 #include "image/geometry/dib_bayer.h"
@@ -272,10 +274,12 @@ public:
 class AlignDialog : public HDialog {
 public:
     AlignDialog(ImageWindow& view, int32_t* result, Arry& master, bool twoRegions)
-        : HDialog(&view.AsWindow(), HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}),
-          view_(view), result_(result), masterImage_(master), list_(view.List()),
-          settings_(view.ManualAlignSettings()), readOptions_(WindowReadOptions(view)),
-          readerCorrection_(MakeReaderCorrection(view)) {
+        : HDialog(&ServicesOf(view).AsWindow(),
+                  HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}),
+          view_(view), doc_(DocumentOf(view)), window_(ServicesOf(view)), result_(result),
+          masterImage_(master), list_(DocumentOf(view).List()),
+          settings_(DocumentOf(view).ManualAlignSettings()), readOptions_(WindowReadOptions(view)),
+          readerCorrection_(MakeReaderCorrection(DocumentOf(view))) {
         *result_ = 0;
         matcher_.count = twoRegions ? 2 : 1;
         for (int k = 0; k < 6; ++k)
@@ -331,7 +335,7 @@ protected:
         // screen has no room below.
         PlaceInitially(0x2AB8);
         ShowSettings();
-        EnableDlgItem(this, kPreviewWhole, view_.SectionOps().HasActiveSection());
+        EnableDlgItem(this, kPreviewWhole, window_.SectionOps().HasActiveSection());
         EnableDlgItem(this, kManualAlignFirstOption + 9, DistortionRegions() >= 6);
         SetupRegions();
         FillList();
@@ -548,14 +552,14 @@ private:
     // the regions move by whole cells of two pixels and compare only the colour
     // of each pixel's place in the pattern.
     bool UndecodedBayer() const {
-        const ImageSettings& is = view_.Settings();
+        const ImageSettings& is = doc_.Settings();
         return (is.format & kFormatBayer) && !(is.procFlags & kProcDebayer);
     }
 
     // Frames of a Bayer format shown decoded: their pictures are filled with the
     // mosaic as grey and demosaiced before the level transfer.
     bool DecodedBayer() const {
-        const ImageSettings& is = view_.Settings();
+        const ImageSettings& is = doc_.Settings();
         return (is.format & kFormatBayer) && (is.procFlags & kProcDebayer);
     }
 
@@ -563,16 +567,16 @@ private:
     // to the active section) or of the whole frame.
     void DecodePicture(RegionPicture& picture, int32_t x0, int32_t y0, bool inSection) const {
         if (picture.Empty()) return;
-        int32_t matrix = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
-        if (inSection && view_.SectionOps().GetActiveSection()) {
-            const ArrRect active = view_.SectionOps().GetActiveSection()->ToArrRect();
+        int32_t matrix = (doc_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+        if (inSection && window_.SectionOps().GetActiveSection()) {
+            const ArrRect active = window_.SectionOps().GetActiveSection()->ToArrRect();
             matrix = ShiftBayerPhase(matrix, &active);
         }
         const ArrRect origin{uint32_t(x0), 0, 1, uint32_t(y0), 0, 1};
         Arr2DIter walker;
         walker.InitRaw(reinterpret_cast<char*>(picture.bgr.data()), picture.width, picture.height,
                        3, int64_t(picture.width) * 3);
-        Dib24DecodeBayer(walker, view_.Settings(), matrix, &origin);
+        Dib24DecodeBayer(walker, doc_.Settings(), matrix, &origin);
     }
 
     // Keeps the channel of the pixel's Bayer colour (8-bit blue, green, red) in the
@@ -647,10 +651,10 @@ private:
     // its statistics.
     void FillMasterPicture(AlignRegion& r, const ImageRect& section) {
         const int32_t d = SmallestLevel();
-        const int64_t f = int64_t(view_.MasterOps().GetMasterEntry().preamp * d * 256.0);
+        const int64_t f = int64_t(window_.MasterOps().GetMasterEntry().preamp * d * 256.0);
         const int32_t sx = std::max(section.x.step, 1), sy = std::max(section.y.step, 1);
         const bool bayer = UndecodedBayer();
-        const uint32_t mosaic = bayer ? view_.DisplayOps().BayerMosaic(true) : 0;
+        const uint32_t mosaic = bayer ? window_.DisplayOps().BayerMosaic(true) : 0;
         for (int32_t j = 0; j < r.height; ++j)
             for (int32_t i = 0; i < r.width; ++i) {
                 const dRGB16* src =
@@ -719,7 +723,7 @@ private:
             ImageListEntry& e = *list_.Entry(uint32_t(slot));
             if (e.IsMarked() == checks.IsChecked(line)) continue;
             e.SetMarked(checks.IsChecked(line));
-            view_.MarkModified();
+            doc_.MarkModified();
             RewriteLine(slot);
             if (runState_ == 0) {
                 checks.SetSelIndex(line);
@@ -738,8 +742,8 @@ private:
             changed = true;
         }
         if (!changed) return;
-        view_.MarkModified();
-        view_.UpdateTitle();
+        doc_.MarkModified();
+        window_.UpdateTitle();
         if (current_ >= 0 && position_ != -2) {
             position_ = list_.Entry(uint32_t(current_))->position;
             ShowCaption();
@@ -808,7 +812,7 @@ private:
     bool ReadFrame() {
         const ImageListEntry& e = *list_.Entry(uint32_t(current_));
         const char* path = list_.Name(uint32_t(current_));
-        ImageFileIter reader(&view_.Settings(), &readOptions_);
+        ImageFileIter reader(&doc_.Settings(), &readOptions_);
         const Arry* image = ReadEntry(reader, e, path);
         if (!image || image->NumDims() != 2 || image->ElemSize() != 8) {
             const char* error = reader.ErrorText();
@@ -824,7 +828,7 @@ private:
         const int32_t d = SmallestLevel();
         const int64_t f = int64_t(e.preamp * d * 256.0);
         const bool bayer = UndecodedBayer();
-        const uint32_t mosaic = bayer ? view_.DisplayOps().BayerMosaic(false) : 0;
+        const uint32_t mosaic = bayer ? window_.DisplayOps().BayerMosaic(false) : 0;
         frame_.Create(w, h);
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x) {
@@ -916,10 +920,10 @@ private:
             uint32_t flags = 0;
             if (IsDlgButtonChecked(kPreviewWhole)) flags |= WindowListCommands::kShowWholeImage;
             if (current_ >= 0)
-                view_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position,
-                                                   flags);
+                window_.ListCommands().ShowListEntry(list_.Entry(uint32_t(current_))->position,
+                                                     flags);
         } else {
-            view_.ListCommands().EndPreview();
+            window_.ListCommands().EndPreview();
         }
     }
 
@@ -979,7 +983,7 @@ private:
             }
             e.preamp = float(gain);
             e.SetMarked(mark);
-            view_.MarkModified();
+            doc_.MarkModified();
             RewriteLine(current_);
         }
         modified_ = false;
@@ -1257,10 +1261,10 @@ private:
         const int32_t slot = list_.FindByNumber(list_box_->GetSelIndex());
         if (slot < 0 || runState_ != 0) return;
         int32_t w = 0, h = 0, nw = 0, nh = 0;
-        const bool sized = view_.ImageSize(w, h);
-        if (!view_.MasterOps().SelectMasterEntry(slot, true)) return;
-        if (!sized || !view_.ImageSize(nw, nh) || nw != w || nh != h ||
-            !view_.GetImageCopy(masterImage_, true, true) || masterImage_.NumDims() != 2) {
+        const bool sized = doc_.ImageSize(w, h);
+        if (!window_.MasterOps().SelectMasterEntry(slot, true)) return;
+        if (!sized || !doc_.ImageSize(nw, nh) || nw != w || nh != h ||
+            !doc_.GetImageCopy(masterImage_, true, true) || masterImage_.NumDims() != 2) {
             *result_ = 2;
             RememberPosition();
             Destroy(win::IDCANCEL);
@@ -1298,7 +1302,7 @@ private:
         if (!RunAutoMatchDialog(view_, false, kMatchModeManual, nullptr)) return;
         ImageListEntry& e = *list_.Entry(uint32_t(current_));
         const char* path = list_.Name(uint32_t(current_));
-        ImageFileIter reader(&view_.Settings(), &readOptions_);
+        ImageFileIter reader(&doc_.Settings(), &readOptions_);
         const Arry* image = ReadEntry(reader, e, path);
         if (!image) {
             const char* error = reader.ErrorText();
@@ -1306,11 +1310,11 @@ private:
                          "Fehler beim Lesen von:", 0);
             return;
         }
-        AlignSettings settings = view_.Alignment();
+        AlignSettings settings = doc_.Alignment();
         settings.match = MatchResult{};
         StarList stars(settings.stars);
         const char* error =
-            FindAndMatchStars(stars, *image, view_.FormatWord(), settings, view_.MasterStars());
+            FindAndMatchStars(stars, *image, doc_.FormatWord(), settings, doc_.MasterStars());
         const TRANS result = settings.match.trans;
         if (error || result.N_ok < 2) {
             win::ShowMessageBox(
@@ -1323,7 +1327,7 @@ private:
         e.trans = result;
         StoreStarStatistics(e, stars);
         if (list_.HasMaster())
-            StoreStarStatistics(*list_.Entry(uint32_t(list_.master)), view_.MasterStars());
+            StoreStarStatistics(*list_.Entry(uint32_t(list_.master)), doc_.MasterStars());
         // The regions start where the match puts them.
         ImageListEntry predicted = e;
         predicted.GeometryFromTrans();
@@ -1370,7 +1374,7 @@ private:
     }
 
     int32_t DistortionRegions() {
-        return RegionList::Count(view_.SectionOps().Regions()) + matcher_.count;
+        return RegionList::Count(window_.SectionOps().Regions()) + matcher_.count;
     }
 
     // "&Entzerren": the window's further regions are searched where the new
@@ -1382,11 +1386,11 @@ private:
         if (!(settings_[kManualWordOptions] & kManualDistortion) || DistortionRegions() < 6) return;
         const int32_t mw = masterImage_.DimSize(0), mh = masterImage_.DimSize(1);
         if (extra_.empty()) {
-            const int32_t n = RegionList::Count(view_.SectionOps().Regions());
+            const int32_t n = RegionList::Count(window_.SectionOps().Regions());
             extra_.resize(size_t(n));
             for (int32_t i = 0; i < n; ++i) {
                 ImageRect rect;
-                RegionList::GetRect(view_.SectionOps().Regions(), i, rect);
+                RegionList::GetRect(window_.SectionOps().Regions(), i, rect);
                 AlignRegion& r = extra_[size_t(i)];
                 r.Setup(rect, mw, mh);
                 FillMasterPicture(r, rect);
@@ -1464,6 +1468,8 @@ private:
     }
 
     ImageWindow& view_;
+    ImageDocument& doc_;
+    WindowServices& window_;
     int32_t* result_;
     Arry& masterImage_;
     ImageList& list_;
@@ -1545,15 +1551,15 @@ int32_t WindowAlignment::CmManualAlign() {
     RegisterImagewinResources();
     RegisterManualAlignControls();
     int32_t width = 0, height = 0;
-    if (!view_.HasSourceArray() || !view_.ImageSize(width, height)) return 0;
+    if (!doc_.HasSourceArray() || !doc_.ImageSize(width, height)) return 0;
     int32_t result = 0;
-    while (view_.List().CountFrames() > 0) {
-        ImageRect* first = view_.SectionOps().GetSection(0);
-        ImageRect* second = view_.SectionOps().GetSection(1);
-        const bool firstSet = first && view_.SectionOps().SectionRestricts(first);
-        const bool secondSet = second && view_.SectionOps().SectionRestricts(second);
+    while (doc_.List().CountFrames() > 0) {
+        ImageRect* first = window_.SectionOps().GetSection(0);
+        ImageRect* second = window_.SectionOps().GetSection(1);
+        const bool firstSet = first && window_.SectionOps().SectionRestricts(first);
+        const bool secondSet = second && window_.SectionOps().SectionRestricts(second);
         if (!firstSet) {
-            if (win::ShowMessageBox(&view_.AsWindow(),
+            if (win::ShowMessageBox(&window_.AsWindow(),
                                     "Achtung: Ausschnitt 1 ist nicht definiert!\nAusrichtung mit "
                                     "dem gesamten Bild durchführen?",
                                     "Bilder ausrichten:", win::MB_YESNO | win::MB_ICONQUESTION) !=
@@ -1576,35 +1582,35 @@ int32_t WindowAlignment::CmManualAlign() {
                     text += " teilweise";
                 text += " außerhalb des Masters!";
                 if (complete) {
-                    win::ShowMessageBox(&view_.AsWindow(), text,
+                    win::ShowMessageBox(&window_.AsWindow(), text,
                                         "Bilder ausrichten:", win::MB_OK | win::MB_ICONINFORMATION);
                     return 0;
                 }
-                if (win::ShowMessageBox(&view_.AsWindow(), text, "Bilder ausrichten:",
+                if (win::ShowMessageBox(&window_.AsWindow(), text, "Bilder ausrichten:",
                                         win::MB_OKCANCEL | win::MB_ICONERROR) != win::IDOK)
                     return 0;
             }
         }
-        if (view_.ManualAlignSettings()[kManualWordLevels] == 65535) {
-            const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
+        if (doc_.ManualAlignSettings()[kManualWordLevels] == 65535) {
+            const bool bayer = (doc_.Settings().format & kFormatBayer) != 0;
             for (int c = 0; c < 3; ++c) {
-                const double gain = GetChannelGain(view_.Settings(), c) + 0.2;
-                view_.ManualAlignSettings()[kManualWordLevels + c] =
+                const double gain = GetChannelGain(doc_.Settings(), c) + 0.2;
+                doc_.ManualAlignSettings()[kManualWordLevels + c] =
                     uint16_t(bayer && c != 1 ? 0 : std::clamp(std::floor(gain), 1.0, 65535.0));
-                view_.ManualAlignSettings()[kManualWordBackgrounds + c] =
-                    uint16_t(std::min(GetChannelOffset(view_.Settings(), c) >> 8, 128));
+                doc_.ManualAlignSettings()[kManualWordBackgrounds + c] =
+                    uint16_t(std::min(GetChannelOffset(doc_.Settings(), c) >> 8, 128));
             }
         }
         Arry master;
-        if (!view_.GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
+        if (!doc_.GetImageCopy(master, true, true) || master.NumDims() != 2) return 0;
         // With a whole-image region the sections are the whole master.
-        if (!firstSet) view_.List().sections[0] = ImageRect{};
+        if (!firstSet) doc_.List().sections[0] = ImageRect{};
         AlignDialog dialog(view_, &result, master, firstSet && secondSet);
         const int code = dialog.RunModal();
         if (result == 2) continue;
-        if (!view_.ListCommands().EndPreview()) view_.UpdateTitle();
+        if (!window_.ListCommands().EndPreview()) window_.UpdateTitle();
         if (code == 1) {
-            win::PostMessage(view_.GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
+            win::PostMessage(window_.GetHandle(), win::WM_COMMAND, CM_BV_STACK, 0);
             return 1;
         }
         return 0;

@@ -188,6 +188,17 @@ public:
     virtual bool IsModified() const;
     virtual void ShowImageError(const char* text);
 
+    // --- The window's inner view of the document: the linked set, which image
+    // is on display, the format code and the shown image's size.
+    // The data set the document is linked to (null: none or no client).
+    virtual const VelquoData* LinkedSet() const;
+    // The loaded image is the image on display.
+    bool LoadedOnDisplay() const;
+    int32_t FormatCode() const;
+    void SetFormatCode(int32_t code);
+    // The size of the image on display; false without one.
+    bool SourceSize(uint32_t& w, uint32_t& h) const;
+
     // StarImageHost
     bool CopyImage(Arry& image) override;
     uint32_t FormatWord() const override;
@@ -196,19 +207,11 @@ public:
     const Arry* DistortionTemplate() override;
 
 protected:
-    // The data set the document is linked to (null: none or no client).
-    virtual const VelquoData* LinkedSet() const;
     // The section the image is cut to (null: the whole image).
     virtual const ImageRect* ActiveSection() const;
-    // The loaded image is the image on display.
-    bool LoadedOnDisplay() const;
     // The loaded image is what GetSourceArray gives: a list entry's preview, or
     // no linked data set's image in its place.
     bool LoadedIsSource() const;
-    int32_t FormatCode() const;
-    void SetFormatCode(int32_t code);
-    // The size of the image on display; false without one.
-    bool SourceSize(uint32_t& w, uint32_t& h) const;
 
     // The document's state (document/image_document_state.h).
     struct Data;

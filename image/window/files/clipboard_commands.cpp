@@ -21,7 +21,9 @@
 #include "image/stack/list/image_list_text.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/document/dim_record.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "image/window/master_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/compute_image.h"
@@ -55,7 +57,7 @@ void Error(ImageWindow& view, const char* text, const char* caption) {
 // The image's whole description with the date and time of now, for titles.
 std::string FullDescription(ImageWindow& view) {
     std::string text;
-    view.Files().BuildProcessingText(text, "", 0xF);
+    ServicesOf(view).Files().BuildProcessingText(text, "", 0xF);
     return text;
 }
 
@@ -113,10 +115,11 @@ std::string ClipboardSourceName(const NewStr& title) {
 }
 
 void AppendClipboardStep(ImageWindow& view, const std::string& step) {
-    std::string text = view.Description().Text() ? view.Description().Text() : "";
+    ImageDocument& doc = DocumentOf(view);
+    std::string text = doc.Description().Text() ? doc.Description().Text() : "";
     if (!text.empty()) text += "\r\n";
     text += step;
-    view.Description().Assign(text.c_str());
+    doc.Description().Assign(text.c_str());
 }
 
 namespace {
@@ -144,10 +147,10 @@ void ClipboardSectionBounds(const Arry& image, const ImageRect* section, int32_t
 }
 
 bool ClipboardImageFits(ImageWindow& view, const Arry& pasted) {
-    const Arry& local = view.LocalImage();
+    const Arry& local = DocumentOf(view).LocalImage();
     if (local.NumDims() != 2) return true;
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
-    ClipboardSectionBounds(local, view.SectionOps().GetActiveSection(), x0, y0, w, h);
+    ClipboardSectionBounds(local, ServicesOf(view).SectionOps().GetActiveSection(), x0, y0, w, h);
     if (Width(pasted) == w && Height(pasted) == h) return true;
     Error(view, "Das Bild in der Zwischenablage hat nicht die passende Größe!", kPasteCaption);
     return false;
@@ -155,11 +158,13 @@ bool ClipboardImageFits(ImageWindow& view, const Arry& pasted) {
 
 bool CombineInWindow(ImageWindow& view, const Arry& pasted, const dRGB16& fill,
                      const ClipboardCombination& combine) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     if (!ClipboardImageFits(view, pasted)) return false;
-    Arry& local = view.LocalImage();
+    Arry& local = doc.LocalImage();
     const bool had = local.NumDims() == 2;
     int32_t x0 = 0, y0 = 0, w = Width(pasted), h = Height(pasted);
-    if (had) ClipboardSectionBounds(local, view.SectionOps().GetActiveSection(), x0, y0, w, h);
+    if (had) ClipboardSectionBounds(local, window.SectionOps().GetActiveSection(), x0, y0, w, h);
     Arry fresh;
     if (!had) {
         MakePixelArray(fresh, w, h);
@@ -171,17 +176,17 @@ bool CombineInWindow(ImageWindow& view, const Arry& pasted, const dRGB16& fill,
     target.MakeUnique();
     std::string step;
     if (!combine(target, x0, y0, step)) return false;
-    if (!had) view.LocalImage().Swap(fresh);
+    if (!had) doc.LocalImage().Swap(fresh);
     AppendClipboardStep(view, step);
-    view.Settings().procFlags |= kProcComputedResult;
+    doc.Settings().procFlags |= kProcComputedResult;
     if (had) {
         // The display reads a shared copy of the local image, which the change
         // above has left behind.
-        view.RestoreLoadedImage();
-        view.MarkModified();
-        view.Redraw(true);
+        doc.RestoreLoadedImage();
+        doc.MarkModified();
+        window.Redraw(true);
     } else {
-        view.UseLocalImage(false, false);
+        doc.UseLocalImage(false, false);
     }
     return true;
 }
@@ -190,22 +195,24 @@ namespace {
 
 // Pastes the clipboard image into the active section (code 52).
 bool PasteIntoSection(ImageWindow& view, Arry& pasted, const NewStr& title) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     const std::string step = ClipboardSourceName(title) + " in Ausschnitt eingefügt";
-    Arry& local = view.LocalImage();
-    const ImageRect* section = view.SectionOps().GetActiveSection();
+    Arry& local = doc.LocalImage();
+    const ImageRect* section = window.SectionOps().GetActiveSection();
     if (local.NumDims() != 2 || !section) {
         // Without a local image or a section the clipboard image becomes the image.
         const bool had = local.NumDims() == 2;
-        view.TakeLocalImage(pasted);
+        doc.TakeLocalImage(pasted);
         if (had) AppendClipboardStep(view, step);
-        view.MarkModified();
+        doc.MarkModified();
         return true;
     }
     int32_t x0 = 0, y0 = 0, w = 0, h = 0;
     ClipboardSectionBounds(local, section, x0, y0, w, h);
     if (Width(pasted) != w || Height(pasted) != h) {
         if (win::ShowMessageBox(
-                view.Frame(),
+                window.Frame(),
                 "Das Bild passt nicht in den aktuellen Ausschnitt! Soll es "
                 "trotzdem eingefügt werden?",
                 "Bild in Ausschnitt einfügen:", win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
@@ -218,9 +225,9 @@ bool PasteIntoSection(ImageWindow& view, Arry& pasted, const NewStr& title) {
         for (int32_t x = 0; x < cw; ++x)
             *PixelAt(local, x0 + x, y0 + h - ch + y) = *PixelAt(pasted, x, Height(pasted) - ch + y);
     AppendClipboardStep(view, step);
-    view.RestoreLoadedImage();
-    view.MarkModified();
-    view.Redraw(true);
+    doc.RestoreLoadedImage();
+    doc.MarkModified();
+    window.Redraw(true);
     return true;
 }
 
@@ -248,12 +255,13 @@ bool CombineArithmetic(ImageWindow& view, int op, const Arry& pasted, const NewS
 // A window showing a loaded image combines in a copy of it as its local image
 // (the masters stay in use); false when the window shows no image.
 bool EnsureLocalImage(ImageWindow& view) {
-    if (view.LocalImage().NumDims() == 2) return true;
+    ImageDocument& doc = DocumentOf(view);
+    if (doc.LocalImage().NumDims() == 2) return true;
     Arry copy;
-    if (!view.HasSourceArray() || !view.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
+    if (!doc.HasSourceArray() || !doc.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
         return false;
-    view.LocalImage().Swap(copy);
-    view.UseLocalImage(true, true);
+    doc.LocalImage().Swap(copy);
+    doc.UseLocalImage(true, true);
     return true;
 }
 
@@ -267,18 +275,18 @@ void CombineClipboard(ImageWindow& view, int32_t code) {
         else
             CombineArithmetic(view, (code >> 5) & 0xF, pasted, title);
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        DocumentOf(view).ShowImageError(nullptr);
     }
 }
 
 // The image on display as it is (cut to the active section), 16 bits per colour.
 bool RawImage(ImageWindow& view, Arry& image) {
-    return view.GetImageCopy(image, true, true) && image.NumDims() == 2;
+    return DocumentOf(view).GetImageCopy(image, true, true) && image.NumDims() == 2;
 }
 
 bool CopyRendered(ImageWindow& view) {
     Arry image;
-    view.UseSettings(nullptr);
+    DocumentOf(view).UseSettings(nullptr);
     if (!ComputeImage(view, &image, 0, nullptr)) return false;
     return CopyArrayToClipboard(view, image, FullDescription(view).c_str());
 }
@@ -293,7 +301,7 @@ bool CopyRaw(ImageWindow& view, bool bitmap) {
 // window's own bitmap comes back afterwards) or as a 16-bit array whose title
 // says that the mosaic is undecoded.
 bool CopyUndecoded(ImageWindow& view, bool bitmap) {
-    view.UseSettings(nullptr);
+    DocumentOf(view).UseSettings(nullptr);
     if (bitmap) {
         ScopedViewImage undecoded(view);
         const Dib* dib = undecoded.Compute(kCiUndecoded);
@@ -332,8 +340,9 @@ int32_t AlignChannel(int32_t id) {
 
 bool CopySettings(ImageWindow& view) {
     XtdClipbdFile clip;
-    const char* error = WriteImageSettings(view.OwnSettings(), clip);
-    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
+    const char* error = WriteImageSettings(DocumentOf(view).OwnSettings(), clip);
+    if (!error)
+        error = clip.CopyToClipboard(ServicesOf(view).GetHandle(), nullptr, kClipColorSettings);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
@@ -342,10 +351,11 @@ bool CopySettings(ImageWindow& view) {
 
 bool ReadClipboardToCombine(ImageWindow& view, Arry& pasted, NewStr& title) {
     EnsureLocalImage(view);
-    return view.Files().ReadClipboardImage(pasted, title) != 0;
+    return ServicesOf(view).Files().ReadClipboardImage(pasted, title) != 0;
 }
 
 bool PasteSettings(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     const int32_t format = FindClipboardFormat();
     if (format < 0 || !ClipFormatProvides(format, kClipColorSettings)) {
         char text[160];
@@ -359,14 +369,14 @@ bool PasteSettings(ImageWindow& view) {
     const char* error = nullptr;
     if (format == kClipBitmapView) {
         // The settings of a whole image-processing record.
-        XtdClipbdFile clip(view.GetHandle(), kClipBitmapView);
+        XtdClipbdFile clip(ServicesOf(view).GetHandle(), kClipBitmapView);
         ImageDocument record;
         DimWindowParts parts;
         error = clip.OpenError();
         if (!error) error = record.ReadDim(clip, 0, 2, parts);
         if (!error) CopyImageSettings(pasted, record.OwnSettings());
     } else {
-        XtdClipbdFile clip(view.GetHandle(), format);
+        XtdClipbdFile clip(ServicesOf(view).GetHandle(), format);
         error = clip.OpenError();
         if (!error) error = ReadImageSettings(pasted, clip, 0);
         if (error && !*error) error = nullptr;
@@ -375,7 +385,7 @@ bool PasteSettings(ImageWindow& view) {
         Error(view, error, kPasteCaption);
         return false;
     }
-    ImageSettings& own = view.OwnSettings();
+    ImageSettings& own = doc.OwnSettings();
     RawReadSettings before, after;
     CopyRawReadSettings(before, &own);
     CopyRawReadSettings(after, &pasted);
@@ -383,24 +393,26 @@ bool PasteSettings(ImageWindow& view) {
     const uint16_t computed = own.procFlags & kProcComputedResult;
     CopyImageSettings(own, pasted);
     own.procFlags = uint16_t((own.procFlags & ~kProcComputedResult) | computed);
-    view.UseSettings(nullptr);
-    view.MarkModified();
+    doc.UseSettings(nullptr);
+    doc.MarkModified();
     const bool reread =
-        view.IsRawData() &&
+        doc.IsRawData() &&
         (before.gain != after.gain || before.offset != after.offset || before.bias != after.bias ||
          before.rawFlags != after.rawFlags || before.decoding != after.decoding);
-    if (reread) view.Files().CmReloadImage();
-    view.Redraw(true);
+    if (reread) ServicesOf(view).Files().CmReloadImage();
+    ServicesOf(view).Redraw(true);
     return true;
 }
 
 bool CopyImageList(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     XtdClipbdFile clip;
-    const char* error = view.List().Write(clip);
+    const char* error = doc.List().Write(clip);
     // The list's text form goes beside: it pastes into an editor or a
     // spreadsheet with every frame's alignment.
-    const std::string text = ImageListToText(view.List(), view.Files().ListTextWindow());
-    if (!error) error = clip.CopyToClipboard(view.GetHandle(), text.c_str(), kClipImageList);
+    const std::string text = ImageListToText(doc.List(), window.Files().ListTextWindow());
+    if (!error) error = clip.CopyToClipboard(window.GetHandle(), text.c_str(), kClipImageList);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
@@ -444,16 +456,18 @@ std::string ListChannelText(const std::string& title, const Arry& x, const Arry&
 } // namespace
 
 bool CopyListChannel(ImageWindow& view, int32_t channel) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     Arry x, y, z;
     std::string title;
     try {
-        if (ExportChannel(view.List(), channel, x, y, z, title) == 0) return false;
+        if (ExportChannel(doc.List(), channel, x, y, z, title) == 0) return false;
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
     title += ", ";
-    if (view.Frame()) title += view.Frame()->GetWindowText();
+    if (window.Frame()) title += window.Frame()->GetWindowText();
     if (title.size() > 79) title.resize(79);
     const bool grid = z.NumDims() > 0;
     const Arry* arrays[3] = {&x, &y, grid ? &z : nullptr};
@@ -461,12 +475,13 @@ bool CopyListChannel(ImageWindow& view, int32_t channel) {
     const char* error =
         clip.WriteDataSetArrays(arrays, grid ? int32_t(kXdfGridKind) : 2, 0, title.c_str(), 0);
     const std::string text = ListChannelText(title, x, y, grid ? &z : nullptr);
-    if (!error) error = clip.CopyToClipboard(view.GetHandle(), text.c_str(), kClipDataSet);
+    if (!error) error = clip.CopyToClipboard(window.GetHandle(), text.c_str(), kClipDataSet);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
 
 bool PasteImageList(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     const int32_t format = FindClipboardFormat();
     if (format < 0 || !ClipFormatProvides(format, kClipImageList)) {
         char text[160];
@@ -476,10 +491,10 @@ bool PasteImageList(ImageWindow& view) {
         return false;
     }
     // Read into a list of its own, so that a damaged record leaves the window's.
-    ImageList pasted(view.List().Owner());
+    ImageList pasted(doc.List().Owner());
     const char* error = nullptr;
     {
-        XtdClipbdFile clip(view.GetHandle(), format);
+        XtdClipbdFile clip(ServicesOf(view).GetHandle(), format);
         error = clip.OpenError();
         if (!error && format == kClipBitmapView) {
             ImageDocument record;
@@ -494,9 +509,9 @@ bool PasteImageList(ImageWindow& view) {
         Error(view, error, kPasteCaption);
         return false;
     }
-    view.List().Assign(pasted);
-    view.MarkModified();
-    view.UpdateTitle();
+    doc.List().Assign(pasted);
+    doc.MarkModified();
+    ServicesOf(view).UpdateTitle();
     return true;
 }
 
@@ -504,7 +519,8 @@ bool CopyDibAsBitmap(ImageWindow& view, const Dib& dib) {
     // The bitmap's rows run from the bottom, the desktop's from the top.
     const QImage rows(reinterpret_cast<const uchar*>(dib.Bits()), dib.Width(), dib.Height(),
                       qsizetype(dib.Stride()), QImage::Format_BGR888);
-    const char* error = CopyBitmapToClipboard(view.GetHandle(), rows.mirrored(false, true));
+    const char* error =
+        CopyBitmapToClipboard(ServicesOf(view).GetHandle(), rows.mirrored(false, true));
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
@@ -513,8 +529,8 @@ bool CopyArrayToClipboard(ImageWindow& view, const Arry& image, const char* titl
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(image, 0, 0);
     if (!error)
-        error =
-            clip.CopyToClipboard(view.GetHandle(), title && *title ? title : nullptr, kClipArray);
+        error = clip.CopyToClipboard(ServicesOf(view).GetHandle(),
+                                     title && *title ? title : nullptr, kClipArray);
     if (error) Error(view, error, kCopyCaption);
     return !error;
 }
@@ -525,19 +541,20 @@ bool CopyArrayAsBitmap(ImageWindow& view, const Arry& image) {
         if (!DibFromRgb16(dib, image)) return false;
         return CopyDibAsBitmap(view, *dib);
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        DocumentOf(view).ShowImageError(nullptr);
         return false;
     }
 }
 
 bool CopyGradationCurve(win::Window* owner, ImageWindow& view, const ImageSettings& settings) {
+    WindowServices& window = ServicesOf(view);
     if (!GradationHasCurve(settings)) return false;
-    std::string name = "Gradation - " + (view.Frame() ? view.Frame()->GetWindowText() : "");
+    std::string name = "Gradation - " + (window.Frame() ? window.Frame()->GetWindowText() : "");
     if (name.size() > 79) name.resize(79);
     const Arry* arrays[2] = {&settings.curve.X, &settings.curve.Y};
     XtdClipbdFile clip;
     const char* error = clip.WriteDataSetArrays(arrays, 2, 0, name.c_str(), 0);
-    if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipDataSet);
+    if (!error) error = clip.CopyToClipboard(window.GetHandle(), nullptr, kClipDataSet);
     if (error)
         win::ShowMessageBox(owner, error, kCopyCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
     return !error;
@@ -547,7 +564,8 @@ bool PasteGradationCurve(win::Window* owner, ImageWindow& view, ImageSettings& s
     // Another program's clipboard content is not looked at.
     if (FindClipboardFormat() < 0) return false;
     Arry* arrays[3] = {};
-    const char* error = ReadClipboardArrays(view.GetHandle(), arrays, kArryDouble, nullptr);
+    const char* error =
+        ReadClipboardArrays(ServicesOf(view).GetHandle(), arrays, kArryDouble, nullptr);
     std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
     if (error == kClipNoDataText)
         error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
@@ -563,6 +581,8 @@ bool PasteGradationCurve(win::Window* owner, ImageWindow& view, ImageSettings& s
 }
 
 bool ClipboardCommand(ImageWindow& view, int32_t id) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     switch (id) {
     case CM_BV_COPYARRAY16:
         CopyRendered(view);
@@ -589,13 +609,13 @@ bool ClipboardCommand(ImageWindow& view, int32_t id) {
         PasteSettings(view);
         return true;
     case CM_BV_COPYGRADATION:
-        CopyGradationCurve(view.Frame(), view, view.OwnSettings());
+        CopyGradationCurve(window.Frame(), view, doc.OwnSettings());
         return true;
     case CM_BV_PASTEGRADATION:
-        if (PasteGradationCurve(view.Frame(), view, view.OwnSettings())) {
-            view.UseSettings(nullptr);
-            view.MarkModified();
-            view.Redraw(false);
+        if (PasteGradationCurve(window.Frame(), view, doc.OwnSettings())) {
+            doc.UseSettings(nullptr);
+            doc.MarkModified();
+            window.Redraw(false);
         }
         return true;
     case CM_BV_PASTEINSECTION:
@@ -617,7 +637,7 @@ bool ClipboardCommand(ImageWindow& view, int32_t id) {
 
 bool ClipboardHoldsRegionTable(ImageWindow& view) {
     if (FindClipboardFormat() != kClipArray) return false;
-    XtdClipbdFile clip(view.GetHandle(), kClipArray);
+    XtdClipbdFile clip(ServicesOf(view).GetHandle(), kClipArray);
     if (clip.OpenError() || clip.CountEntries(kXdfArray) < 1) return false;
     Arry* read = nullptr;
     if (clip.ReadArray(0, &read, 0, kArryDouble)) return false;
@@ -630,6 +650,7 @@ bool ClipboardHoldsRegionTable(ImageWindow& view) {
 }
 
 bool CopyByRequestCode(ImageWindow& view, int32_t code) {
+    WindowServices& window = ServicesOf(view);
     switch (code) {
     case 1:
         return CopyRendered(view);
@@ -651,39 +672,42 @@ bool CopyByRequestCode(ImageWindow& view, int32_t code) {
         // The x and y shifts, rotations, scalings and deviations of the list.
         return CopyListChannel(view, 1 << (code - 36));
     case 35:
-        return CopyGradationCurve(view.Frame(), view, view.OwnSettings());
+        return CopyGradationCurve(window.Frame(), view, DocumentOf(view).OwnSettings());
     default:
         if ((code >= 16 && code <= 19) || (code >= 24 && code <= 27)) {
             // 16 bitmap, 17 array, 18 and 19 the same of the whole frame.
             const int32_t k = code & 3;
             const int32_t mode =
                 ((k == 0 || k == 2) ? kCopyMasterBitmap : 0) | (k >= 2 ? kCopyMasterWhole : 0);
-            return view.MasterOps().CopyMasterToClipboard(code >= 24 ? kMasterFlat : kMasterDark,
-                                                          mode);
+            return window.MasterOps().CopyMasterToClipboard(code >= 24 ? kMasterFlat : kMasterDark,
+                                                            mode);
         }
         return false;
     }
 }
 
 bool ClipboardEnabler(ImageWindow& view, win::CommandEnabler& ce) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     switch (int(ce.id)) {
     case CM_BV_COPYARRAY16:
     case CM_BV_COPYRAWBITMAP:
     case CM_BV_COPYRAWARRAY:
-        ce.Enable(view.DisplayOps().GetDib() != nullptr);
+        ce.Enable(window.DisplayOps().GetDib() != nullptr);
         return true;
     case CM_BV_COPYBAYERBITMAP:
     case CM_BV_COPYBAYERARRAY:
-        ce.Enable(view.DisplayOps().GetDib() != nullptr && (view.FormatWord() & kFormatBayer) != 0);
+        ce.Enable(window.DisplayOps().GetDib() != nullptr &&
+                  (doc.FormatWord() & kFormatBayer) != 0);
         return true;
     case CM_BV_COPYGRADATION:
-        ce.Enable(GradationHasCurve(view.OwnSettings()));
+        ce.Enable(GradationHasCurve(doc.OwnSettings()));
         return true;
     case CM_BV_COPYLIST:
-        ce.Enable(view.List().Count() > 0);
+        ce.Enable(doc.List().Count() > 0);
         return true;
     case CM_BV_LISTCOPY:
-        ce.Enable(view.IsImageListActive());
+        ce.Enable(doc.IsImageListActive());
         return true;
     case CM_BV_LISTPASTE:
         ce.Enable(true);
@@ -692,8 +716,8 @@ bool ClipboardEnabler(ImageWindow& view, win::CommandEnabler& ce) {
         // An active section, or exactly one user section to paste into.
         int32_t restricting = 0;
         for (int32_t k = 0; k < 3; ++k)
-            restricting += view.SectionOps().SectionIsSet(k) ? 1 : 0;
-        ce.Enable(view.SectionOps().HasActiveSection() || restricting == 1);
+            restricting += window.SectionOps().SectionIsSet(k) ? 1 : 0;
+        ce.Enable(window.SectionOps().HasActiveSection() || restricting == 1);
         return true;
     }
     case CM_BV_COPYSETTINGS:
@@ -710,7 +734,7 @@ bool ClipboardEnabler(ImageWindow& view, win::CommandEnabler& ce) {
             return true;
         }
         if (AlignChannel(int32_t(ce.id))) {
-            ce.Enable(view.List().Count() > 0);
+            ce.Enable(doc.List().Count() > 0);
             return true;
         }
         return false;
@@ -722,15 +746,15 @@ void WindowFiles::CmCopyBitmap() {
 }
 
 bool WindowFiles::CopyDisplayBitmap() {
-    view_.DisplayOps().UpdateDisplay();
-    return view_.DisplayOps().GetDib() && CopyDibAsBitmap(view_, *view_.DisplayOps().GetDib());
+    window_.DisplayOps().UpdateDisplay();
+    return window_.DisplayOps().GetDib() && CopyDibAsBitmap(view_, *window_.DisplayOps().GetDib());
 }
 
 ImageListTextWindow WindowFiles::ListTextWindow() {
     ImageListTextWindow w;
-    w.description = view_.Description().Text() ? view_.Description().Text() : "";
-    w.imageFormat = view_.Settings().format;
+    w.description = doc_.Description().Text() ? doc_.Description().Text() : "";
+    w.imageFormat = doc_.Settings().format;
     for (int32_t k = 0; k < 3; ++k)
-        if (const ImageRect* r = view_.SectionOps().GetSection(k)) w.sections[k] = *r;
+        if (const ImageRect* r = window_.SectionOps().GetSection(k)) w.sections[k] = *r;
     return w;
 }

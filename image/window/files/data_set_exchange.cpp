@@ -10,7 +10,9 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"
@@ -37,7 +39,7 @@
 namespace {
 
 bool MasterPresent(ImageWindow& view, int32_t kind) {
-    const MasterFrame* master = view.Master(kind);
+    const MasterFrame* master = DocumentOf(view).Master(kind);
     return master && !master->IsEmpty() && master->image.NumDims() == 2;
 }
 
@@ -51,7 +53,7 @@ bool& AdjustSectionsToo() {
 } // namespace
 
 int32_t LinkPreset(const ImageWindow& view) {
-    const int32_t linked = view.LinkedDataSet();
+    const int32_t linked = DocumentOf(view).LinkedDataSet();
     return linked >= 0 ? linked : linked < -1 ? -linked - 2 : 0;
 }
 
@@ -83,28 +85,30 @@ int32_t ExportFlagsOf(int32_t id) {
 }
 
 bool MasterFromDataSet(ImageWindow& view, int32_t flags, int32_t index) {
-    return view.MasterOps().LoadMasterFromDataSet((flags & kExportFlat) ? kMasterFlat : kMasterDark,
-                                                  index);
+    return ServicesOf(view).MasterOps().LoadMasterFromDataSet(
+        (flags & kExportFlat) ? kMasterFlat : kMasterDark, index);
 }
 
 bool AdjustAlignToSize(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     InputDlgSpec spec;
     spec.Init(
         "Ausrichtungen korrigieren nach Größenänderung",
         "&Korrigieren für Bildgrößen-Skalierungsfaktor:\n(Setzt auch die Bildgrößen-Infos der "
         "Bilderliste zurück.)",
         7667, "Auch die &Ausschnitt-Definitionen anpassen", AdjustSectionsToo());
-    double factor = view.ResizeFactor();
+    double factor = doc.ResizeFactor();
     const double least = 0.001, most = 1000;
     DblInputDialog ask(DialogOwner(view), &spec, &factor, &least, &most);
     ask.SetDigits(8);
     if (ask.RunModal() != win::IDOK) return false;
-    view.SetResizeFactor(factor);
+    doc.SetResizeFactor(factor);
     AdjustSectionsToo() = (spec.flags & kInputOptionChecked) != 0;
-    ScaleShifts(view.List(), factor);
-    if (AdjustSectionsToo()) view.SectionOps().ScaleSections(factor);
-    view.MarkModified();
-    view.Redraw(true);
+    ScaleShifts(doc.List(), factor);
+    if (AdjustSectionsToo()) window.SectionOps().ScaleSections(factor);
+    doc.MarkModified();
+    window.Redraw(true);
     return true;
 }
 
@@ -123,7 +127,7 @@ bool DataSetExchangeCommand(ImageWindow& view, int32_t id) {
     case CM_BV_DARKTOSET8:
     case CM_BV_FLATTOSET16:
     case CM_BV_FLATTOSET8:
-        view.Files().CmExportImage(win::UINT(id));
+        ServicesOf(view).Files().CmExportImage(win::UINT(id));
         return true;
     default:
         return false;
@@ -131,10 +135,11 @@ bool DataSetExchangeCommand(ImageWindow& view, int32_t id) {
 }
 
 bool DataSetExchangeEnabler(ImageWindow& view, win::CommandEnabler& ce) {
-    const bool displayed = view.DisplayOps().GetDib() != nullptr;
+    ImageDocument& doc = DocumentOf(view);
+    const bool displayed = ServicesOf(view).DisplayOps().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_ADJUSTALIGNTOSIZE:
-        ce.Enable(view.List().Count() > 0);
+        ce.Enable(doc.List().Count() > 0);
         return true;
     case CM_BV_DARKFROMSET:
     case CM_BV_FLATFROMSET:
@@ -150,7 +155,7 @@ bool DataSetExchangeEnabler(ImageWindow& view, win::CommandEnabler& ce) {
         return true;
     case CM_BV_EXPORTBAYER16:
     case CM_BV_EXPORTBAYER8:
-        ce.Enable(displayed && (view.FormatWord() & kFormatBayer) != 0);
+        ce.Enable(displayed && (doc.FormatWord() & kFormatBayer) != 0);
         return true;
     case CM_BV_EXPORT_FIRST:
     case CM_BV_EXPORT_FIRST + 1:
@@ -166,40 +171,40 @@ bool DataSetExchangeEnabler(ImageWindow& view, win::CommandEnabler& ce) {
 // The image or a master into a data set the user picks (the export commands'
 // flags in ExportFlagsOf).
 void WindowFiles::CmExportImage(win::UINT id) {
-    if (!view_.Client()) return;
+    if (!window_.Client()) return;
     const int32_t flags = ExportFlagsOf(int32_t(id));
     if (flags < 0) return;
     const int32_t n = ChooseDataSet(view_, LinkPreset(view_),
                                     "In welchen Datensatz soll das Bild exportiert werden?");
     if (n < 0) return;
-    view_.Files().ExportImageToDataSet(n, flags);
+    window_.Files().ExportImageToDataSet(n, flags);
 }
 
 bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
-    if (!view_.Client() || n < 0) return false;
+    if (!window_.Client() || n < 0) return false;
     try {
         Arry image;
-        const MasterFrame* master = (flags & kExportDark)   ? view_.Master(kMasterDark)
-                                    : (flags & kExportFlat) ? view_.Master(kMasterFlat)
+        const MasterFrame* master = (flags & kExportDark)   ? doc_.Master(kMasterDark)
+                                    : (flags & kExportFlat) ? doc_.Master(kMasterFlat)
                                                             : nullptr;
         if (flags & (kExportDark | kExportFlat)) {
             if (!master || master->IsEmpty() || master->image.NumDims() != 2) return false;
-            const Arry* source = view_.GetSourceArray();
+            const Arry* source = doc_.GetSourceArray();
             if (source && master->image.SameShape(*source))
-                view_.SectionOps().CopyActiveSection(image, master->image, true);
+                window_.SectionOps().CopyActiveSection(image, master->image, true);
             else
                 master->image.CopyRecordsTo(image);
         } else if (flags & kExportRendered) {
-            view_.DisplayOps().UpdateDisplay();
-            if (!view_.DisplayOps().GetDib()) return false;
+            window_.DisplayOps().UpdateDisplay();
+            if (!window_.DisplayOps().GetDib()) return false;
             const uint32_t mode = (flags & kExportMosaic) ? kCiUndecoded : 0u;
             if (!ComputeImage(view_, &image, mode, nullptr)) return false;
         } else {
-            if (!view_.HasSourceArray()) return false;
-            if (n == view_.LinkedDataSet() && view_.LocalImage().NumDims() == 0 &&
-                !view_.HasLoadedImage())
+            if (!doc_.HasSourceArray()) return false;
+            if (n == doc_.LinkedDataSet() && doc_.LocalImage().NumDims() == 0 &&
+                !doc_.HasLoadedImage())
                 return true;
-            if (!view_.GetImageCopy(image, true, true)) return false;
+            if (!doc_.GetImageCopy(image, true, true)) return false;
         }
         if (flags & 1) {
             // Three 8-bit channels: red + 256 green + 65536 blue of the high bytes.
@@ -216,13 +221,13 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
             }
             image.Swap(packed);
         }
-        if (n >= view_.Client()->Count() && !view_.Client()->EnsureDataSet(n)) return false;
-        VelquoData* set = view_.Client()->At(n);
+        if (n >= window_.Client()->Count() && !window_.Client()->EnsureDataSet(n)) return false;
+        VelquoData* set = window_.Client()->At(n);
         if (!set) return false;
-        view_.Client()->Windows().RefreshDataSetViews(n);
+        window_.Client()->Windows().RefreshDataSetViews(n);
         set->Z.Swap(image);
         set->noZ = 0;
-        if (n != view_.LinkedDataSet()) {
+        if (n != doc_.LinkedDataSet()) {
             const int32_t w = set->Z.DimSize(0), h = set->Z.DimSize(1);
             set->X.Construct1D(kArryDouble, w);
             for (int32_t i = 0; i < w; ++i)
@@ -237,21 +242,21 @@ bool WindowFiles::ExportImageToDataSet(int32_t n, int32_t flags) {
                 text = master->KeptByPath() && !master->path.IsEmpty() ? master->path.Text()
                                                                        : master->name.Text();
             } else {
-                if (const ImageRect* r = view_.SectionOps().GetActiveSection())
+                if (const ImageRect* r = window_.SectionOps().GetActiveSection())
                     std::snprintf(name, sizeof name, "Sub(%u,%u  %ux%u) ", r->x.start, r->y.start,
                                   r->x.count, r->y.count);
                 text = name;
-                text += view_.Description().IsEmpty() ? "Bild" : view_.Description().Text();
+                text += doc_.Description().IsEmpty() ? "Bild" : doc_.Description().Text();
             }
-            view_.Client()->RenameDataSet(n, text.c_str());
+            window_.Client()->RenameDataSet(n, text.c_str());
         }
-        view_.Client()->Windows().PropagateDataSet(1, n);
-        view_.Client()->DataSetChanged(n, true);
+        window_.Client()->Windows().PropagateDataSet(1, n);
+        window_.Client()->DataSetChanged(n, true);
         return true;
     } catch (const std::bad_alloc&) {
     } catch (const ArryError& e) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
     }
-    view_.ShowImageError(nullptr);
+    doc_.ShowImageError(nullptr);
     return false;
 }

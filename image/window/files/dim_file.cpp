@@ -14,7 +14,9 @@
 #include "image/window/document/dim_record.h"
 #include "image/window/files/save_choice.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "image/window/master_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/view/image_commands.h"
@@ -44,14 +46,14 @@ const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
 
 const char* WindowFiles::WriteDim(xdfile& file, bool projectMode) {
     DimWindowParts parts;
-    parts.zoom = view_.DisplayOps().Zoom();
+    parts.zoom = window_.DisplayOps().Zoom();
     // The pending first fit is the window's own business, not the document's.
-    parts.viewFlags = uint16_t(view_.DisplayOps().Flags() & ~kViewFitPending);
-    parts.thirdSection = *view_.SectionOps().GetSection(2);
-    parts.activeSection = view_.SectionOps().ActiveSectionIndex();
+    parts.viewFlags = uint16_t(window_.DisplayOps().Flags() & ~kViewFitPending);
+    parts.thirdSection = *window_.SectionOps().GetSection(2);
+    parts.activeSection = window_.SectionOps().ActiveSectionIndex();
     // The regions are written through a view sharing their block.
-    parts.regions.Copy(view_.SectionOps().Regions(), kArryShare);
-    return view_.WriteDim(file, parts, projectMode);
+    parts.regions.Copy(window_.SectionOps().Regions(), kArryShare);
+    return doc_.WriteDim(file, parts, projectMode);
 }
 
 const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
@@ -59,16 +61,16 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     // was read whole: a damaged file leaves the window as it was.
     try {
         auto staged = std::make_unique<ImageDocument>();
-        std::memcpy(staged->ManualAlignSettings(), view_.ManualAlignSettings(),
+        std::memcpy(staged->ManualAlignSettings(), doc_.ManualAlignSettings(),
                     sizeof ImageProcessingRecord::manualAlign);
-        CopyImageSettings(staged->OwnSettings(), view_.Settings());
+        CopyImageSettings(staged->OwnSettings(), doc_.Settings());
         DimWindowParts parts;
         if (const char* e = staged->ReadDim(file, entry, mode, parts)) return e;
         // The window's placement comes first: the next size change (the window
         // shown or restored) fits instead of ending the frame-follows-image mode.
-        view_.DisplayOps().SetStored(parts.zoom, uint16_t(parts.viewFlags | kViewFitPending));
-        view_.AdoptDim(*staged);
-        SectionOperations& sections = view_.SectionOps();
+        window_.DisplayOps().SetStored(parts.zoom, uint16_t(parts.viewFlags | kViewFitPending));
+        doc_.AdoptDim(*staged);
+        SectionOperations& sections = window_.SectionOps();
         sections.Regions().Swap(parts.regions);
         *sections.GetSection(2) = parts.thirdSection;
         sections.SetActive(parts.activeSection >= 0 ? sections.GetSection(parts.activeSection)
@@ -81,9 +83,9 @@ const char* WindowFiles::ReadDim(xdfile& file, int32_t entry, int32_t mode) {
     }
     // The entry after the last record read is the next one's (projects read on).
     file.NextEntry();
-    view_.SetRedrawLevel(2);
-    view_.UpdateTitle();
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    window_.SetRedrawLevel(2);
+    window_.UpdateTitle();
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
     return nullptr;
 }
 
@@ -93,18 +95,20 @@ namespace {
 // the file is written; an empty one starts as the default description, which
 // is kept in `defaulted`. False when the person cancels, which ends the save.
 bool AskDimDescription(ImageWindow& view, std::string& defaulted) {
-    if (view.Description().IsEmpty()) {
-        view.Files().BuildDefaultDescription(defaulted);
-        view.Description().Assign(defaulted.c_str());
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    if (doc.Description().IsEmpty()) {
+        window.Files().BuildDefaultDescription(defaulted);
+        doc.Description().Assign(defaulted.c_str());
     }
     NewStr text;
-    text.Assign(view.Description().Text());
-    CmntDialog dialog(view.Frame(), &text, nullptr, "Bildbearbeitung speichern:");
+    text.Assign(doc.Description().Text());
+    CmntDialog dialog(window.Frame(), &text, nullptr, "Bildbearbeitung speichern:");
     if (dialog.RunModal() != win::IDOK) {
-        if (!defaulted.empty()) view.Description().Assign(nullptr);
+        if (!defaulted.empty()) doc.Description().Assign(nullptr);
         return false;
     }
-    view.Description().Assign(text.Text());
+    doc.Description().Assign(text.Text());
     return true;
 }
 
@@ -114,35 +118,35 @@ bool AskDimDescription(ImageWindow& view, std::string& defaulted) {
 // document's dialogs open in the folder of the image it shows, not wherever the
 // program was started.
 void WindowFiles::PresetDimFolder() {
-    FileDialogData& dims = view_.DimFiles();
+    FileDialogData& dims = window_.DimFiles();
     if (!dims.NameBuffer().empty()) return;
-    const std::string folder = view_.ImageFiles().FolderPart();
+    const std::string folder = window_.ImageFiles().FolderPart();
     if (!folder.empty()) dims.SetName(folder.c_str(), 0);
 }
 
 bool WindowFiles::SaveDim(bool newName, bool askDescription) {
-    view_.DimFiles().SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
-    view_.DimFiles().SetOverrideName(nullptr);
+    window_.DimFiles().SetFilter("Bildbearbeitungsdateien (*.dim)|*.dim|Alle Dateien (*.*)|*.*|");
+    window_.DimFiles().SetOverrideName(nullptr);
     std::string defaulted;
-    if (newName || !view_.OwnFile() || !view_.DimFiles().GetName() ||
-        !*view_.DimFiles().GetName()) {
-        const std::string before = view_.DimFiles().NameBuffer();
+    if (newName || !window_.OwnFile() || !window_.DimFiles().GetName() ||
+        !*window_.DimFiles().GetName()) {
+        const std::string before = window_.DimFiles().NameBuffer();
         PresetDimFolder();
-        if (!view_.DimFiles().RunSaveDialog("Bildbearbeitung speichern (*.dim)")) {
-            view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
+        if (!window_.DimFiles().RunSaveDialog("Bildbearbeitung speichern (*.dim)")) {
+            window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
         if (askDescription && !AskDimDescription(view_, defaulted)) {
             // Not saved: the next silent save goes to the document's own file.
-            view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
+            window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
     }
     // An unchanged default description is written as generated: the file shows
     // it, the window goes on without it.
-    if (!defaulted.empty() && view_.Description().Text() && defaulted == view_.Description().Text())
-        view_.Description().Assign(nullptr);
-    const std::string path = view_.DimFiles().GetName();
+    if (!defaulted.empty() && doc_.Description().Text() && defaulted == doc_.Description().Text())
+        doc_.Description().Assign(nullptr);
+    const std::string path = window_.DimFiles().GetName();
     xdfile file;
     // The old file is replaced only when the new one is complete.
     const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
@@ -153,7 +157,7 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
         file.AbortWrite();
         file.Close(false);
     }
-    return view_.Files().DimFileDone(error);
+    return window_.Files().DimFileDone(error);
 }
 
 // After a *.dim was written or read: the error shown, or the window's own file
@@ -161,35 +165,35 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
 bool WindowFiles::DimFileDone(const char* error) {
     SaveImageWindowSettings(view_, kSaveWorkDir);
     if (error) {
-        view_.DimFiles().ShowError(error);
-        view_.UpdateTitle();
+        window_.DimFiles().ShowError(error);
+        window_.UpdateTitle();
         return false;
     }
-    view_.SetOwnFile(true);
-    if (view_.Frame()) view_.Frame()->ModifiedState(0);
-    AddRecentImageFile(view_.DimFiles().GetName());
-    view_.UpdateTitle();
+    window_.SetOwnFile(true);
+    if (window_.Frame()) window_.Frame()->ModifiedState(0);
+    AddRecentImageFile(window_.DimFiles().GetName());
+    window_.UpdateTitle();
     return true;
 }
 
 bool WindowFiles::OpenDimFile(const char* name) {
-    view_.DimFiles().SetFilter(
+    window_.DimFiles().SetFilter(
         "Bildbearbeitungsdateien (*.dim)|*.dim|Datensätze (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|");
-    view_.DimFiles().SetOverrideName(nullptr);
+    window_.DimFiles().SetOverrideName(nullptr);
     // A file that cannot be read leaves the document's own name as it was: a
     // later save must not go into the file that failed.
-    const std::string before = view_.DimFiles().NameBuffer();
+    const std::string before = window_.DimFiles().NameBuffer();
     if (name && *name) {
-        view_.DimFiles().SetName(name, 0);
+        window_.DimFiles().SetName(name, 0);
     } else {
-        if (!view_.Files().QuerySaveBeforeOpen(nullptr)) return false;
+        if (!window_.Files().QuerySaveBeforeOpen(nullptr)) return false;
         PresetDimFolder();
-        if (!view_.DimFiles().RunOpenDialog("Bildbearbeitung laden (*.dim)")) {
-            view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
+        if (!window_.DimFiles().RunOpenDialog("Bildbearbeitung laden (*.dim)")) {
+            window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
             return false;
         }
     }
-    const std::string path = view_.DimFiles().GetName();
+    const std::string path = window_.DimFiles().GetName();
     xdfile file;
     const char* error = file.OpenFile(path.c_str(), false);
     int32_t record = 0;
@@ -205,7 +209,7 @@ bool WindowFiles::OpenDimFile(const char* name) {
                                "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
-                view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
+                window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
                 return false;
             }
             record = number - 1;
@@ -213,9 +217,9 @@ bool WindowFiles::OpenDimFile(const char* name) {
     }
     if (!error) error = ReadDim(file, record, 0);
     file.Close(false);
-    if (!error) view_.MasterOps().FinishDocumentRead(path, true);
-    const bool done = view_.Files().DimFileDone(error);
-    if (!done) view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
+    if (!error) window_.MasterOps().FinishDocumentRead(path, true);
+    const bool done = window_.Files().DimFileDone(error);
+    if (!done) window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
     return done;
 }
 
@@ -224,5 +228,5 @@ void WindowFiles::CmSave() {
 }
 
 void WindowFiles::CmOpenDim() {
-    view_.Files().OpenDimFile(nullptr);
+    window_.Files().OpenDimFile(nullptr);
 }

@@ -10,7 +10,9 @@
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/document/dim_record.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "image/window/section_operations.h"
 #include "image/window/files/window_files.h"
 #include "image/window/files/clipboard_commands.h"
@@ -43,9 +45,9 @@ bool WindowFiles::CopyAll() {
     const char* error = WriteDim(clip, false);
     if (!error)
         error =
-            clip.CopyToClipboard(view_.GetHandle(), view_.Description().Text(), kClipBitmapView);
+            clip.CopyToClipboard(window_.GetHandle(), doc_.Description().Text(), kClipBitmapView);
     if (error)
-        win::ShowMessageBox(view_.Frame(), error, "Fehler beim Kopieren",
+        win::ShowMessageBox(window_.Frame(), error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     return !error;
 }
@@ -55,27 +57,28 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
     if (format < 0) {
         QImage bitmap;
         bool blocked = false;
-        if (!ReadClipboardBitmap(view_.GetHandle(), bitmap, blocked)) {
-            PasteError(view_.Frame(), blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
+        if (!ReadClipboardBitmap(window_.GetHandle(), bitmap, blocked)) {
+            PasteError(window_.Frame(),
+                       blocked ? kClipBlockedText : "Kein geeignetes Datenformat!");
             return 0;
         }
         if (const char* error =
-                ImportBitmapToArray(&view_.AsWindow(), bitmap, target, kBitmapToPixels)) {
-            PasteError(view_.Frame(), error);
+                ImportBitmapToArray(&window_.AsWindow(), bitmap, target, kBitmapToPixels)) {
+            PasteError(window_.Frame(), error);
             return 0;
         }
         return 3;
     }
     if (format == kClipBitmapView) {
         // The record is read into a document of its own; only its image is taken.
-        XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
+        XtdClipbdFile clip(window_.GetHandle(), kClipBitmapView);
         const char* error = clip.OpenError();
         ImageDocument record;
         DimWindowParts parts;
         if (!error) error = record.ReadDim(clip, 0, 2, parts);
         if (!error && !record.GetImageCopy(target, false, true)) error = "Kein 2D-Feld gefunden!";
         if (error) {
-            PasteError(view_.Frame(), error);
+            PasteError(window_.Frame(), error);
             return 0;
         }
         title.Assign(record.Description().Text());
@@ -84,18 +87,18 @@ int32_t WindowFiles::ReadClipboardImage(Arry& target, NewStr& title) {
     const char* error = format == kClipDataSetObject ? ReadDataSetObjectImage(target, title)
                                                      : ReadContainerImage(format, target, title);
     if (error) {
-        PasteError(view_.Frame(), error);
+        PasteError(window_.Frame(), error);
         return 0;
     }
     // An array without a data set is named by the container's text.
-    if (title.IsEmpty()) XtdClipbdFile(view_.GetHandle(), format).GetText(title);
+    if (title.IsEmpty()) XtdClipbdFile(window_.GetHandle(), format).GetText(title);
     return 1;
 }
 
 const char* WindowFiles::ReadDataSetObjectImage(Arry& target, NewStr& title) {
     Arry* arrays[3] = {};
     char name[81] = {};
-    const char* error = ReadClipboardArrays(view_.GetHandle(), arrays, -1, name);
+    const char* error = ReadClipboardArrays(window_.GetHandle(), arrays, -1, name);
     std::unique_ptr<Arry> owned[3] = {std::unique_ptr<Arry>(arrays[0]),
                                       std::unique_ptr<Arry>(arrays[1]),
                                       std::unique_ptr<Arry>(arrays[2])};
@@ -110,7 +113,7 @@ const char* WindowFiles::ReadDataSetObjectImage(Arry& target, NewStr& title) {
 }
 
 const char* WindowFiles::ReadContainerImage(int32_t format, Arry& target, NewStr& title) {
-    XtdClipbdFile clip(view_.GetHandle(), format);
+    XtdClipbdFile clip(window_.GetHandle(), format);
     if (const char* error = clip.OpenError()) return error;
     // The data sets in order, each one's arrays in order: the first picture
     // is taken, named by its data set.
@@ -154,36 +157,36 @@ bool WindowFiles::PasteImage() {
         // The image of a whole image-processing record: its description first,
         // the window's own behind it.
         std::string text = title.IsEmpty() ? "Bild aus Zwischenablage" : title.Text();
-        if (!view_.Description().IsEmpty())
-            text += std::string("\r\n eingefügt in: \r\n") + view_.Description().Text();
-        view_.Description().Assign(text.c_str());
+        if (!doc_.Description().IsEmpty())
+            text += std::string("\r\n eingefügt in: \r\n") + doc_.Description().Text();
+        doc_.Description().Assign(text.c_str());
     } else if (!title.IsEmpty()) {
-        view_.Description().Assign(title.Text());
-    } else if (view_.Description().IsEmpty()) {
-        view_.Description().Assign("(Zwischenablage)");
+        doc_.Description().Assign(title.Text());
+    } else if (doc_.Description().IsEmpty()) {
+        doc_.Description().Assign("(Zwischenablage)");
     }
-    view_.LocalImage().Swap(image);
-    view_.UseLocalImage(false, false);
-    view_.DetectImageFormat();
+    doc_.LocalImage().Swap(image);
+    doc_.UseLocalImage(false, false);
+    doc_.DetectImageFormat();
     // A bitmap has 8 bits per colour: the image counts as a computed one.
     if (code == 3)
-        view_.Settings().procFlags |= kProcComputedResult;
+        doc_.Settings().procFlags |= kProcComputedResult;
     else
-        view_.Settings().procFlags &= uint16_t(~kProcComputedResult);
-    view_.MarkModified();
-    view_.Redraw(true);
+        doc_.Settings().procFlags &= uint16_t(~kProcComputedResult);
+    doc_.MarkModified();
+    window_.Redraw(true);
     return true;
 }
 
 void WindowFiles::CmPaste(win::UINT id) {
-    view_.Files().PasteAll(id == CM_BV_PASTEIMAGE);
+    window_.Files().PasteAll(id == CM_BV_PASTEIMAGE);
 }
 
 bool WindowFiles::PasteAll(bool imageOnly) {
     if (imageOnly) return PasteImage();
     // An array of four edge distances per row is a region list.
     if (ClipboardHoldsRegionTable(view_)) {
-        view_.SectionOps().CmPasteRegionList();
+        window_.SectionOps().CmPasteRegionList();
         return true;
     }
     const int32_t format = FindClipboardFormat();
@@ -191,16 +194,16 @@ bool WindowFiles::PasteAll(bool imageOnly) {
     if (format == kClipColorSettings) return PasteSettings(view_);
     if (format != kClipBitmapView) return PasteImage();
     // The whole document of another window (or of &view_ one) replaces &view_ one's.
-    XtdClipbdFile clip(view_.GetHandle(), kClipBitmapView);
+    XtdClipbdFile clip(window_.GetHandle(), kClipBitmapView);
     const char* error = clip.OpenError();
-    if (!error) error = view_.Files().ReadDim(clip, 0, 2);
+    if (!error) error = window_.Files().ReadDim(clip, 0, 2);
     clip.Release();
     if (error) {
-        PasteError(view_.Frame(), error);
+        PasteError(window_.Frame(), error);
         return false;
     }
-    view_.SetOwnFile(false);
-    view_.MarkModified();
-    view_.Redraw(true);
+    window_.SetOwnFile(false);
+    doc_.MarkModified();
+    window_.Redraw(true);
     return true;
 }

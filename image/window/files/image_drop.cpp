@@ -4,7 +4,9 @@
 #include "datafiles/dropped_files.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/master_operations.h"
@@ -123,35 +125,35 @@ bool AskAboutProjectFiles(win::Window* owner, std::vector<std::string>& files) {
 // read, the list, its master and its use become `before` again, so that no
 // entry of a file the reader refused stays behind. False then.
 bool ShowFirstEntryOrRestore(ImageWindow& view, const ImageList& before) {
-    if (view.Files().ListFromSelection()) return true;
-    view.List().Assign(before);
-    view.UpdateTitle();
+    WindowServices& window = ServicesOf(view);
+    if (window.Files().ListFromSelection()) return true;
+    DocumentOf(view).List().Assign(before);
+    window.UpdateTitle();
     return false;
 }
 
 } // namespace
 
 bool WindowFiles::ListFromSelection() {
-    const std::string keptDescription =
-        view_.Description().Text() ? view_.Description().Text() : "";
-    view_.List().master = 0;
-    view_.List().active = true;
-    view_.Description().Assign("");
-    const std::string path = view_.List().Name(0);
+    const std::string keptDescription = doc_.Description().Text() ? doc_.Description().Text() : "";
+    doc_.List().master = 0;
+    doc_.List().active = true;
+    doc_.Description().Assign("");
+    const std::string path = doc_.List().Name(0);
     // The first entry's image becomes the one on display.
-    ImageSetAside aside(view_);
+    ImageSetAside aside(doc_);
     if (path.empty() || !OpenImageFileIntoView(view_, path.c_str(), 0, true)) {
         aside.GiveBack();
-        view_.Description().Assign(keptDescription.c_str());
+        doc_.Description().Assign(keptDescription.c_str());
         return false;
     }
-    StoreLoadedImageSize(*view_.List().Entry(0), view_);
-    view_.SetImageSource(kSourceList);
-    view_.List().active = true;
-    view_.ImageChanged();
+    StoreLoadedImageSize(*doc_.List().Entry(0), view_);
+    doc_.SetImageSource(kSourceList);
+    doc_.List().active = true;
+    doc_.ImageChanged();
     // A single file joins the recent files; the folder is kept in any case.
-    if (view_.List().Count() == 1)
-        view_.Files().ImageFileOpened(path.c_str());
+    if (doc_.List().Count() == 1)
+        window_.Files().ImageFileOpened(path.c_str());
     else
         SaveImageWindowSettings(view_, kSaveRecentDir);
     return true;
@@ -160,24 +162,24 @@ bool WindowFiles::ListFromSelection() {
 bool WindowFiles::ReplaceListWith(const std::vector<std::string>& files, bool ask) {
     if (ask && !QuerySaveBeforeListChange()) return false;
     ImageList keptList;
-    keptList.Assign(view_.List());
-    view_.List().Clear();
+    keptList.Assign(doc_.List());
+    doc_.List().Clear();
     for (const std::string& f : files)
-        view_.List().AddFromBuffer(f.c_str(), 1);
+        doc_.List().AddFromBuffer(f.c_str(), 1);
     if (!ShowFirstEntryOrRestore(view_, keptList)) return false;
-    view_.MarkModified();
+    doc_.MarkModified();
     return true;
 }
 
 void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
     ImageList keptList;
-    keptList.Assign(view_.List());
+    keptList.Assign(doc_.List());
     // A picture read from a file and shown on its own (the list off, the file
     // none of its entries) is the first of the frames: the list becomes that
     // file, its master, before the others join it.
-    ImageList& list = view_.List();
-    const std::string shown = view_.DisplayOps().ImagePath();
-    if (view_.HasLoadedImage() && !list.active && !shown.empty() &&
+    ImageList& list = doc_.List();
+    const std::string shown = window_.DisplayOps().ImagePath();
+    if (doc_.HasLoadedImage() && !list.active && !shown.empty() &&
         list.FindByNameAndFrame(shown.c_str(), -1, 0) < 0) {
         if (!QuerySaveBeforeListChange()) return;
         list.Clear();
@@ -188,46 +190,46 @@ void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
         }
     }
     for (const std::string& f : files)
-        view_.List().AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
-    if (view_.HasLoadedImage()) {
-        view_.List().active = true;
-        view_.UpdateTitle();
+        doc_.List().AddFromBuffer(f.c_str(), 1); // a video or a file of frames adds each frame
+    if (doc_.HasLoadedImage()) {
+        doc_.List().active = true;
+        window_.UpdateTitle();
     } else if (!ShowFirstEntryOrRestore(view_, keptList)) {
         return;
     }
-    view_.MarkModified();
+    doc_.MarkModified();
 }
 
 void WindowFiles::CmAddImages() {
-    view_.ImageFiles().SetFilter(kImageFileFilter);
-    view_.ImageFiles().SetOverrideName(nullptr);
-    const uint32_t flags = view_.ImageFiles().DialogFlags();
-    view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = view_.ImageFiles().RunOpenDialog("Weitere Bilder auswählen") != 0;
-    view_.ImageFiles().SetDialogFlags(flags);
+    window_.ImageFiles().SetFilter(kImageFileFilter);
+    window_.ImageFiles().SetOverrideName(nullptr);
+    const uint32_t flags = window_.ImageFiles().DialogFlags();
+    window_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = window_.ImageFiles().RunOpenDialog("Weitere Bilder auswählen") != 0;
+    window_.ImageFiles().SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{view_.ImageFiles().NameBuffer()};
-    for (const std::string& f : view_.ImageFiles().FurtherNames())
+    std::vector<std::string> files{window_.ImageFiles().NameBuffer()};
+    for (const std::string& f : window_.ImageFiles().FurtherNames())
         files.push_back(f);
-    view_.Files().AddDroppedToList(files);
+    window_.Files().AddDroppedToList(files);
 }
 
 void WindowFiles::CmUseList() {
-    if (!view_.List().active && view_.List().Count() == 0) return;
-    view_.List().active = !view_.List().active;
-    view_.UpdateTitle();
+    if (!doc_.List().active && doc_.List().Count() == 0) return;
+    doc_.List().active = !doc_.List().active;
+    window_.UpdateTitle();
 }
 
 void WindowFiles::CeUseList(win::CommandEnabler& ce) {
-    ce.Enable(view_.List().Count() > 0);
-    ce.SetCheck(view_.List().active ? 1 : 0);
+    ce.Enable(doc_.List().Count() > 0);
+    ce.SetCheck(doc_.List().active ? 1 : 0);
 }
 
 win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
     const win::DropHandle* drop = win::DropHandleFromWParam(wParam);
     if (!drop) return 0;
     // Further drops wait until this one is handled.
-    view_.AsWindow().DragAcceptFiles(false);
+    window_.AsWindow().DragAcceptFiles(false);
     // The handler runs just after the drop ended: the keys are those of the drop.
     const bool shift = win::GetKeyState(win::VK_SHIFT) < 0;
     const bool ctrl = win::GetKeyState(win::VK_CONTROL) < 0;
@@ -240,24 +242,24 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         if (!name.empty()) files.push_back(name);
     }
     if (files.empty()) {
-        win::ShowMessageBox(view_.Frame(), "Unbekannte Objekte, nicht verwertbar!", "Velquo",
+        win::ShowMessageBox(window_.Frame(), "Unbekannte Objekte, nicht verwertbar!", "Velquo",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     } else if (!shift && !ctrl && drop->names.size() == 1 && IsCommandFile(files[0]) &&
-               view_.Client()) {
+               window_.Client()) {
         // A command file is run in the command-line window.
-        view_.AsWindow().SetFocus();
-        view_.Client()->Send(shell::WM_RUNCOMMANDTEXT, 0,
-                             reinterpret_cast<win::LPARAM>(files[0].c_str()));
+        window_.AsWindow().SetFocus();
+        window_.Client()->Send(shell::WM_RUNCOMMANDTEXT, 0,
+                               reinterpret_cast<win::LPARAM>(files[0].c_str()));
     } else if (shift) {
-        view_.MasterOps().ComputeMasterFromFiles(kMasterDark, files, ctrl);
+        window_.MasterOps().ComputeMasterFromFiles(kMasterDark, files, ctrl);
     } else if (ctrl) {
-        if (AskAboutProjectFiles(view_.Frame(), files)) AddDroppedToList(files);
+        if (AskAboutProjectFiles(window_.Frame(), files)) AddDroppedToList(files);
     } else {
         // Neither key: the user chooses what the files become.
         const bool empty =
-            view_.List().Count() == 0 && view_.FormatOverride() == 0 && !view_.HasSourceArray();
+            doc_.List().Count() == 0 && doc_.FormatOverride() == 0 && !doc_.HasSourceArray();
         const uint32_t available =
-            (empty ? 1u : 0u) | (view_.List().Count() >= 2 && view_.IsModified() ? 2u : 0u);
+            (empty ? 1u : 0u) | (doc_.List().Count() >= 2 && doc_.IsModified() ? 2u : 0u);
         g_dropOptions &= ~2u;
         std::string title;
         bool folder = false;
@@ -286,32 +288,32 @@ win::LRESULT WindowFiles::EvDropFiles(win::WPARAM wParam, win::LPARAM) {
         }
         if (choice >= kMasterDarkFile && choice <= kMasterFlatFile) {
             // One file becomes the master itself; the temperature comes from its name.
-            view_.MasterOps().LoadMasterFromFile(choice == kMasterDarkFile   ? kMasterDark
-                                                 : choice == kMasterBiasFile ? kMasterBias
-                                                                             : kMasterFlat,
-                                                 files[0]);
+            window_.MasterOps().LoadMasterFromFile(choice == kMasterDarkFile   ? kMasterDark
+                                                   : choice == kMasterBiasFile ? kMasterBias
+                                                                               : kMasterFlat,
+                                                   files[0]);
         } else if (choice == kBadPixelMapFile) {
-            view_.MasterOps().LoadBadPixelMapFile(files[0]);
+            window_.MasterOps().LoadBadPixelMapFile(files[0]);
         } else if ((choice == kLightFrames || choice == kAddLightFrames) &&
-                   !AskAboutProjectFiles(view_.Frame(), files)) {
+                   !AskAboutProjectFiles(window_.Frame(), files)) {
             // Nothing is taken.
         } else if (choice == kDarks || choice == kFlats) {
-            view_.MasterOps().ComputeMasterFromFiles(choice == kDarks ? kMasterDark : kMasterFlat,
-                                                     files, false);
+            window_.MasterOps().ComputeMasterFromFiles(choice == kDarks ? kMasterDark : kMasterFlat,
+                                                       files, false);
         } else if (choice == kAddLightFrames) {
             AddDroppedToList(files);
         } else if (choice == kLightFrames) {
             // The present document is given up without a question when asked to.
-            if ((available & 2) && (g_dropOptions & 2) && view_.Frame())
-                view_.Frame()->ModifiedState(0);
+            if ((available & 2) && (g_dropOptions & 2) && window_.Frame())
+                window_.Frame()->ModifiedState(0);
             if (files.size() == 1) {
                 // A document or an image, each after its question.
-                view_.Files().OpenAnyFile(files[0].c_str());
+                window_.Files().OpenAnyFile(files[0].c_str());
             } else {
-                view_.FileOps().ReplaceListWith(files);
+                window_.FileOps().ReplaceListWith(files);
             }
         }
     }
-    view_.AsWindow().DragAcceptFiles(true);
+    window_.AsWindow().DragAcceptFiles(true);
     return 0;
 }

@@ -9,7 +9,9 @@
 #include "datafiles/xdf_layout.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/document/dim_record.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "core/arrays/arry.h"
 #include "image/window/files/window_files.h"
@@ -39,7 +41,7 @@ bool IsImageArray(const Arry* a) {
 win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) {
     xdfile file;
     if (const char* error = file.OpenFile(name, false)) {
-        FileErrorBox(&view.AsWindow(), name, error, "Fehler:", 0);
+        FileErrorBox(&ServicesOf(view).AsWindow(), name, error, "Fehler:", 0);
         return 0;
     }
     const uint16_t type = index >= 0 ? file.GetEntryType(index) : 0;
@@ -50,7 +52,8 @@ win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) 
         ImageSettings settings;
         error = ReadImageSettings(settings, file, ordinal);
         if (!error || !*error) error = WriteImageSettings(settings, clip);
-        if (!error) error = clip.CopyToClipboard(view.GetHandle(), nullptr, kClipColorSettings);
+        if (!error)
+            error = clip.CopyToClipboard(ServicesOf(view).GetHandle(), nullptr, kClipColorSettings);
     } else if (type == kXdfImageProcessing) {
         ImageDocument record;
         DimWindowParts parts;
@@ -59,20 +62,20 @@ win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) 
         parts.viewFlags &= uint16_t(~kViewFitPending);
         if (!error) error = record.WriteDim(clip, parts, false);
         if (!error)
-            error = clip.CopyToClipboard(view.GetHandle(), record.Description().Text(),
+            error = clip.CopyToClipboard(ServicesOf(view).GetHandle(), record.Description().Text(),
                                          kClipBitmapView);
     }
     file.Close(false);
-    if (error && *error) FileErrorBox(&view.AsWindow(), name, error, "Fehler:", 0);
+    if (error && *error) FileErrorBox(&ServicesOf(view).AsWindow(), name, error, "Fehler:", 0);
     return error ? 0 : 1;
 }
 
 } // namespace
 
 void WindowFiles::CmFileInfo() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(&view_.AsWindow(), "BmpView", "InfoFName%d"));
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&window_.AsWindow(), "BmpView", "InfoFName%d"));
     // Filter 4: the image-processing files.
-    ShowFileInfoDialog(&view_.AsWindow(), key.get(), 4, kImageLoadable);
+    ShowFileInfoDialog(&window_.AsWindow(), key.get(), 4, kImageLoadable);
 }
 
 win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record) {
@@ -112,39 +115,39 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
                                           : "Kein 2D-Feld gefunden!";
                 break;
             }
-            view_.TakeLocalImage(*arrays[2]);
-            if (view_.Description().IsEmpty()) view_.Description().Assign(name.c_str());
-            view_.OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
-            view_.ImageChanged();
-            view_.UpdateTitle();
+            doc_.TakeLocalImage(*arrays[2]);
+            if (doc_.Description().IsEmpty()) doc_.Description().Assign(name.c_str());
+            doc_.OwnSettings().procFlags &= uint16_t(~kProcComputedResult);
+            doc_.ImageChanged();
+            window_.UpdateTitle();
             done = true;
             break;
         }
         case kXdfImageFileList:
-            error = view_.ListOps().ReadListRecord(file, ordinal);
+            error = window_.ListOps().ReadListRecord(file, ordinal);
             done = !error;
             break;
         case kXdfColorSettings:
-            error = ReadImageSettings(view_.OwnSettings(), file, ordinal);
+            error = ReadImageSettings(doc_.OwnSettings(), file, ordinal);
             if (error && !*error) error = nullptr;
             if (!error) {
-                view_.MarkModified();
-                view_.Redraw(true);
+                doc_.MarkModified();
+                window_.Redraw(true);
                 done = true;
             }
             break;
         case kXdfImageProcessing:
-            if (!view_.Files().QuerySaveBeforeOpen(name.c_str())) break;
+            if (!window_.Files().QuerySaveBeforeOpen(name.c_str())) break;
             error = ReadDim(file, ordinal, 0);
-            if (!error) view_.DimFiles().SetName(name.c_str(), 0);
+            if (!error) window_.DimFiles().SetName(name.c_str(), 0);
             file.Close(false);
-            return view_.Files().DimFileDone(error) ? 1 : 0;
+            return window_.Files().DimFileDone(error) ? 1 : 0;
         default:
             error = "Objekte dieses Typs können nicht in Bildbearbeitungen aufgenommen werden!";
             break;
         }
     }
     file.Close(false);
-    if (error && *error) FileErrorBox(&view_.AsWindow(), name.c_str(), error, "Fehler:", 0);
+    if (error && *error) FileErrorBox(&window_.AsWindow(), name.c_str(), error, "Fehler:", 0);
     return done ? 1 : 0;
 }

@@ -11,7 +11,9 @@
 #include "image/io/mlv_file.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "platform/files/native_path.h"
 #include "image/window/image_window_codes.h"
@@ -36,11 +38,12 @@ const std::string kImageFilter = "Bilddateien (" + AllImageFilterPatterns() + ")
 
 // Loads the file's frame with the view's settings, darks and bad-pixel data.
 bool LoadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame) {
+    ImageDocument& doc = DocumentOf(view);
     // Sensor frames are read with the window's RAW dark and bad-pixel data.
-    SetRawDarkForReader(view, reader, false);
+    SetRawDarkForReader(DocumentOf(view), reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
-    reader.oddCompatibility = view.List().rawSizeCompat ? 1 : 0;
-    if (const MasterFrame* bad = view.Master(kMasterBadPixel); bad && !bad->IsEmpty())
+    reader.oddCompatibility = doc.List().rawSizeCompat ? 1 : 0;
+    if (const MasterFrame* bad = doc.Master(kMasterBadPixel); bad && !bad->IsEmpty())
         reader.badPixelData = &bad->image.Records();
     // A caller that takes a grey frame as its plane gets the samples kept only
     // where they are exactly its pixel records.
@@ -54,13 +57,14 @@ const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
 // The offset the frame's values need to stay above 0, measured by a read that
 // keeps them signed and applies no zero offset; false when the dialog is left.
 bool AskRawOffset(ImageWindow& view, const char* path, int32_t frame) {
+    ImageDocument& doc = DocumentOf(view);
     const ImageListOptions options = WindowReadOptions(view);
-    ImageFileIter probe(&view.Settings(), &options);
+    ImageFileIter probe(&doc.Settings(), &options);
     probe.raw.rawFlags = uint16_t(probe.raw.rawFlags | kRawSignedData);
     probe.raw.offset = 0.0;
     LoadWithView(view, probe, path, frame);
     const int32_t read = probe.signedOffset;
-    const double gain = view.Settings().rawGain;
+    const double gain = doc.Settings().rawGain;
     std::string prompt = "Offset, der zu allen Pixelwerten addiert wird:";
     if (read == 0x8000 && gain > 1.0) prompt += "\n(Achtung: Begrenzung durch Gain > 1 möglich!)";
     if (!(probe.raw.rawFlags & kRawSignedData))
@@ -68,10 +72,11 @@ bool AskRawOffset(ImageWindow& view, const char* path, int32_t frame) {
                   "bestimmt werden.)";
     // Preset: the measured value in units after the gain.
     int32_t value = std::clamp(int32_t(gain > 0.0 ? read / gain : read), 0, 65534);
-    IntInputDialog dialog(view.Frame(), kRawOffsetCaption, prompt.c_str(), &value, 0, 65534, 0);
+    IntInputDialog dialog(ServicesOf(view).Frame(), kRawOffsetCaption, prompt.c_str(), &value, 0,
+                          65534, 0);
     if (dialog.RunModal() != win::IDOK) return false;
     // The settings hold the offset that is taken off the values.
-    view.Settings().rawOffset = -double(value);
+    doc.Settings().rawOffset = -double(value);
     return true;
 }
 
@@ -81,6 +86,8 @@ bool AskRawOffset(ImageWindow& view, const char* path, int32_t frame) {
 // for an offset and reads the frame again; true when the reader holds the frame
 // to take.
 bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     // A long path is named by the file alone.
     std::string name = path;
     if (name.size() > 40) {
@@ -95,19 +102,19 @@ bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* pa
         0,
         0,
         0};
-    ButtonDialog dialog(view.Frame(), &spec);
+    ButtonDialog dialog(window.Frame(), &spec);
     dialog.RunModal();
     if (spec.result == 2) {
-        for (uint16_t* flags : {&view.Settings().rawFlags, &reader.raw.rawFlags})
+        for (uint16_t* flags : {&doc.Settings().rawFlags, &reader.raw.rawFlags})
             *flags = uint16_t((*flags | kRawSilentOverflow) & ~kRawSignedData);
-        view.MarkModified();
+        doc.MarkModified();
     } else if (spec.result == 3 && AskRawOffset(view, path, frame)) {
-        view.MarkModified();
+        doc.MarkModified();
         const ImageListOptions options = WindowReadOptions(view);
-        ImageFileIter again(&view.Settings(), &options);
+        ImageFileIter again(&doc.Settings(), &options);
         again.mlvFrames = reader.mlvFrames;
         if (!LoadWithView(view, again, path, frame)) {
-            FileErrorBox(view.Frame(), path, again.HasError() ? again.ErrorText() : "", "Fehler",
+            FileErrorBox(window.Frame(), path, again.HasError() ? again.ErrorText() : "", "Fehler",
                          0);
             return false;
         }
@@ -127,9 +134,11 @@ bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* pa
 // pixel records, where the plane stands exactly for them.
 bool ReadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame,
                   Arry& image, bool ask, bool* quiet) {
+    WindowServices& window = ServicesOf(view);
     *quiet = false;
     if (!LoadWithView(view, reader, path, frame)) {
-        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
+        FileErrorBox(window.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler",
+                     0);
         return false;
     }
     *quiet = reader.ErrorState() == 1;
@@ -139,7 +148,8 @@ bool ReadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, in
         return true;
     }
     if (!reader.ReadArray(image)) {
-        FileErrorBox(view.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
+        FileErrorBox(window.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler",
+                     0);
         return false;
     }
     return true;
@@ -170,27 +180,29 @@ std::vector<MlvFramePosition> KeptFramePositions(const ImageList& list, const ch
 } // namespace
 
 bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask) {
-    const ImageListEntry* entry = view.List().Entry(slot);
+    ImageDocument& doc = DocumentOf(view);
+    const ImageListEntry* entry = doc.List().Entry(slot);
     if (!entry) return false;
     const ImageListOptions options = WindowReadOptions(view);
-    ImageFileIter reader(&view.Settings(), &options);
+    ImageFileIter reader(&doc.Settings(), &options);
     const std::vector<MlvFramePosition> known =
-        KeptFramePositions(view.List(), view.List().Name(slot), entry->frame);
+        KeptFramePositions(doc.List(), doc.List().Name(slot), entry->frame);
     if (!known.empty()) reader.mlvFrames = &known;
-    const std::string path = view.List().Name(slot);
+    const std::string path = doc.List().Name(slot);
     const int32_t frame = int32_t(entry->frame);
     bool quiet = false;
     if (!ReadWithView(view, reader, path.c_str(), frame, image, ask, &quiet)) return false;
-    StoreEntrySize(*view.List().Entry(slot), image);
+    StoreEntrySize(*doc.List().Entry(slot), image);
     // Any other message of the reader (float values beyond the range, 8-bit
     // reading, a file read only in part): the frame is shown, the message with it.
     if (!quiet && reader.HasError())
-        FileWarningBox(view.Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
+        FileWarningBox(ServicesOf(view).Frame(), path.c_str(), reader.ErrorText(), "Warnung", 0);
     return true;
 }
 
 ImageListOptions WindowReadOptions(ImageWindow& view) {
-    return ImageListOptions{view.ListFitsFlip(), view.ListOddCompatibility()};
+    ImageDocument& doc = DocumentOf(view);
+    return ImageListOptions{doc.ListFitsFlip(), doc.ListOddCompatibility()};
 }
 
 namespace {
@@ -207,14 +219,17 @@ void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
 }
 
 void StoreLoadedImageSize(ImageListEntry& entry, const ImageWindow& view) {
+    const ImageDocument& doc = DocumentOf(view);
     // Zero for an image that is not two-dimensional: the entry stays as it is.
-    const int32_t width = view.LoadedImageSize(0);
-    if (width > 0) StoreSize(entry, width, view.LoadedImageSize(1));
+    const int32_t width = doc.LoadedImageSize(0);
+    if (width > 0) StoreSize(entry, width, doc.LoadedImageSize(1));
 }
 
 bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, bool ask) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     const ImageListOptions options = WindowReadOptions(view);
-    ImageFileIter reader(&view.Settings(), &options);
+    ImageFileIter reader(&doc.Settings(), &options);
     NewStr info;
     reader.infoText = &info;
     // A grey frame is held as its plane of samples until its records are asked for.
@@ -222,48 +237,48 @@ bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, b
     Arry image;
     bool quiet = false;
     if (!ReadWithView(view, reader, path, frame, image, ask, &quiet)) return false;
-    view.TakeLoadedImage(std::move(image));
-    view.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
-    view.SetFrameTemperature(reader.temperature);
+    doc.TakeLoadedImage(std::move(image));
+    doc.SetLoadedImageInfo(uint32_t(reader.format), reader.channels, reader.bitsPerSample);
+    doc.SetFrameTemperature(reader.temperature);
     const int32_t size[6] = {reader.width,      reader.height,   reader.crop.left,
                              reader.crop.right, reader.crop.top, reader.crop.bottom};
-    view.RecordImageSize(size);
+    doc.RecordImageSize(size);
     // The reader's pixels are 16-bit words; an undecoded sensor mosaic brings its
     // Bayer phase (code bits: 1 16 bits, 2 mosaic, 4-8 phase, 0x10 calibrate).
     // The reader names the phase of the top row; the code here is that of the
     // array's first row, the bottom one (the other row parity for an even height).
     const bool mosaic = reader.bayerResult >= 0 && !(reader.bayerResult & kBayerResultDecoded);
-    const int32_t rows = view.LoadedImageSize(1);
+    const int32_t rows = doc.LoadedImageSize(1);
     const int32_t phase = (reader.bayerResult & 3) ^ ((rows & 1) ? 0 : 2);
-    view.SetFormatOverride(0x11 | (mosaic ? 2 | (phase << 2) : 0));
+    doc.SetFormatOverride(0x11 | (mosaic ? 2 | (phase << 2) : 0));
     // The title names the file without its folder.
     const std::string full = path;
     const size_t slash = full.find_last_of("/\\");
-    view.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
-    view.ImageFiles().SetName(path, 0);
-    view.DisplayOps().SetImagePath(path);
-    view.UpdateTitle();
+    doc.Description().Assign(slash == std::string::npos ? full.c_str() : full.c_str() + slash + 1);
+    window.ImageFiles().SetName(path, 0);
+    window.DisplayOps().SetImagePath(path);
+    window.UpdateTitle();
     // Any other message of the reader (float values beyond the range, 8-bit
     // reading) is shown, the image stays.
     if (!quiet && reader.HasError())
-        FileWarningBox(view.Frame(), path, reader.ErrorText(), "Warnung", 0);
+        FileWarningBox(window.Frame(), path, reader.ErrorText(), "Warnung", 0);
     return true;
 }
 
 void WindowFiles::CmOpenImageFile() {
     if (!QuerySaveBeforeListChange()) return;
-    view_.ImageFiles().SetFilter(kImageFilter.c_str());
-    view_.ImageFiles().SetOverrideName(nullptr);
-    const uint32_t flags = view_.ImageFiles().DialogFlags();
-    view_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
-    const bool chosen = view_.ImageFiles().RunOpenDialog("Bilder auswählen") != 0;
-    view_.ImageFiles().SetDialogFlags(flags);
+    window_.ImageFiles().SetFilter(kImageFilter.c_str());
+    window_.ImageFiles().SetOverrideName(nullptr);
+    const uint32_t flags = window_.ImageFiles().DialogFlags();
+    window_.ImageFiles().SetDialogFlags(flags | kOfnAllowMultiSelect);
+    const bool chosen = window_.ImageFiles().RunOpenDialog("Bilder auswählen") != 0;
+    window_.ImageFiles().SetDialogFlags(flags);
     if (!chosen) return;
-    std::vector<std::string> files{view_.ImageFiles().FurtherNames().empty()
-                                       ? std::string(view_.ImageFiles().GetName())
-                                       : std::string(view_.ImageFiles().NameBuffer())};
+    std::vector<std::string> files{window_.ImageFiles().FurtherNames().empty()
+                                       ? std::string(window_.ImageFiles().GetName())
+                                       : std::string(window_.ImageFiles().NameBuffer())};
     if (files.size() == 1 && files[0].empty()) return;
-    for (const std::string& f : view_.ImageFiles().FurtherNames())
+    for (const std::string& f : window_.ImageFiles().FurtherNames())
         files.push_back(f);
     // A saved image processing or an image-list file is a document, not a frame.
     if (files.size() == 1 && OpenDocumentFile(files[0].c_str())) return;
@@ -272,62 +287,63 @@ void WindowFiles::CmOpenImageFile() {
     ReplaceListWith(files, false);
 }
 
-ImageSetAside::ImageSetAside(ImageWindow& view)
-    : view_(view), linkedDataSet_(view.LinkedDataSet()) {
-    localImage_.Swap(view_.LocalImage());
-    if (linkedDataSet_ >= 0) view_.SetLinkedDataSet(-linkedDataSet_ - 2);
+ImageSetAside::ImageSetAside(ImageDocument& doc) : doc_(doc), linkedDataSet_(doc.LinkedDataSet()) {
+    localImage_.Swap(doc_.LocalImage());
+    if (linkedDataSet_ >= 0) doc_.SetLinkedDataSet(-linkedDataSet_ - 2);
 }
 
 void ImageSetAside::GiveBack() {
-    localImage_.Swap(view_.LocalImage());
-    view_.SetLinkedDataSet(linkedDataSet_);
+    localImage_.Swap(doc_.LocalImage());
+    doc_.SetLinkedDataSet(linkedDataSet_);
 }
 
 bool WindowFiles::OpenImage(const char* path, int32_t frame) {
     // The file's image replaces what was on display.
-    ImageSetAside aside(view_);
+    ImageSetAside aside(doc_);
     if (!OpenImageFileIntoView(view_, path, frame, true)) {
         aside.GiveBack();
         return false;
     }
-    view_.DeactivateList(true);
-    view_.ImageChanged();
-    view_.Files().ImageFileOpened(path);
+    doc_.DeactivateList(true);
+    doc_.ImageChanged();
+    window_.Files().ImageFileOpened(path);
     return true;
 }
 
 void WindowFiles::CmReloadImage() {
-    if (view_.DisplayOps().ImagePath().empty()) return;
-    const std::string path = view_.DisplayOps().ImagePath();
-    if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) view_.ImageChanged();
+    if (window_.DisplayOps().ImagePath().empty()) return;
+    const std::string path = window_.DisplayOps().ImagePath();
+    if (OpenImageFileIntoView(view_, path.c_str(), 0, true)) doc_.ImageChanged();
 }
 
 const char* const kImageFileFilter = kImageFilter.c_str();
 
 bool ListMasterCanShow(ImageWindow& view) {
-    const ImageList& list = view.List();
-    if (view.GetSourceArray() || !list.HasMaster()) return false;
+    ImageDocument& doc = DocumentOf(view);
+    const ImageList& list = doc.List();
+    if (doc.GetSourceArray() || !list.HasMaster()) return false;
     const win::FileStat stat = win::StatFile(list.MasterFileName());
     return stat.exists && !stat.isDirectory;
 }
 
 bool ShowListMasterFrame(ImageWindow& view, bool ask) {
+    ImageDocument& doc = DocumentOf(view);
     if (!ListMasterCanShow(view)) return false;
-    ImageList& list = view.List();
+    ImageList& list = doc.List();
     NewStr description;
-    description.Assign(view.Description().IsEmpty() ? nullptr : view.Description().Text());
-    const uint16_t format = view.Settings().format;
+    description.Assign(doc.Description().IsEmpty() ? nullptr : doc.Description().Text());
+    const uint16_t format = doc.Settings().format;
     const ImageListEntry& entry = *list.MasterEntry();
     if (!OpenImageFileIntoView(view, list.MasterFileName(), int32_t(entry.frame), ask))
         return false;
     StoreLoadedImageSize(*list.Entry(uint32_t(list.master)), view);
     // The document's own description and its settings stay; the odd-height flag
     // follows the frame.
-    view.Description().MoveFrom(description);
-    const bool odd = (view.LoadedImageSize(1) & 1) != 0;
-    view.Settings().format = uint16_t((format & ~kFormatOddHeight) | (odd ? kFormatOddHeight : 0));
+    doc.Description().MoveFrom(description);
+    const bool odd = (doc.LoadedImageSize(1) & 1) != 0;
+    doc.Settings().format = uint16_t((format & ~kFormatOddHeight) | (odd ? kFormatOddHeight : 0));
     list.active = true;
-    view.SetImageSource(kSourceList);
-    view.ImageChanged();
+    doc.SetImageSource(kSourceList);
+    doc.ImageChanged();
     return true;
 }

@@ -8,6 +8,7 @@
 
 struct ImageListEntry;
 struct ImageListOptions;
+class ImageDocument;
 class ImageWindow;
 
 // The filter of the image file selections.
@@ -29,11 +30,11 @@ bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame = 
 // read; otherwise the file's image stays and the parked link with it.
 class ImageSetAside {
 public:
-    explicit ImageSetAside(ImageWindow& view);
+    explicit ImageSetAside(ImageDocument& doc);
     void GiveBack();
 
 private:
-    ImageWindow& view_;
+    ImageDocument& doc_;
     Arry localImage_;
     int32_t linkedDataSet_;
 };

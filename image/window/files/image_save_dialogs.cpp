@@ -16,7 +16,9 @@
 #include "image/stack/frames/image_accumulator.h"
 #include "image/stack/combine/stack_combine.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/display_operations.h"
 #include "image/window/view/compute_image.h"
@@ -57,7 +59,7 @@ bool SameType(const char* entry, const char* ext) {
 // The brightest byte in `brightest`.
 bool ShownPicture(ImageWindow& view, Arry& out, int32_t& brightest) {
     DisplayIterHolder holder(view);
-    ImageIter* it = view.DisplayOps().MakeDisplayIter(holder, nullptr, 0);
+    ImageIter* it = ServicesOf(view).DisplayOps().MakeDisplayIter(holder, nullptr, 0);
     if (!it) return false;
     const int32_t w = it->axis[0].count, h = it->axis[1].count;
     if (w < 1 || h < 1) return false;
@@ -100,7 +102,7 @@ bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
 // The image to write: the given one, else a copy of the view's.
 const Arry* ImageToWrite(ImageWindow& view, const Arry* given, Arry& own) {
     if (given) return given;
-    return view.GetImageCopy(own, false, true) ? &own : nullptr;
+    return DocumentOf(view).GetImageCopy(own, false, true) ? &own : nullptr;
 }
 
 // The next numbered name, the replace check and the writer: 0 on failure
@@ -224,10 +226,11 @@ int32_t ChooseConvertFileType(win::Window* owner, FileDialogData& data, int32_t 
 
 int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRequest* request,
                     const Arry* image, const char* text) {
+    ImageDocument& doc = DocumentOf(view);
     const ImageExportRequest none;
     const ImageExportRequest& r = request ? *request : none;
     try {
-        if (!image && !view.HasSourceArray()) {
+        if (!image && !doc.HasSourceArray()) {
             ErrorBox(DialogOwner(view), kNoImageData);
             return 0;
         }
@@ -280,26 +283,27 @@ int32_t SaveImageAs(ImageWindow& view, FileDialogData& data, const ImageExportRe
         }
         case kExportXdf:
             return Export(view, data, image, true, 2, [&](const std::string& path, const Arry& a) {
-                return WriteXdfImage(path, a, alpha, view.Description().Text(), true);
+                return WriteXdfImage(path, a, alpha, doc.Description().Text(), true);
             });
         default: // JPEG and Windows bitmap: the picture as the window shows it
             return WriteNumbered(data, false, 1, [&](const std::string& path) -> const char* {
                 DisplayIterHolder holder(view);
-                ImageIter* it = view.DisplayOps().MakeDisplayIter(
+                ImageIter* it = ServicesOf(view).DisplayOps().MakeDisplayIter(
                     holder, image, raw ? uint32_t{kCiUndecoded} : 0u);
                 if (!it) return kComputeFailed;
-                return type == kExportJpeg ? WriteJpegFile(path, *it, view.JpegQuality())
+                return type == kExportJpeg ? WriteJpegFile(path, *it, doc.JpegQuality())
                                            : WriteBmpFile(path, *it);
             });
         }
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
     return 0;
 }
 
 int32_t ExportWithWeights(ImageWindow& view, FileDialogData& data, int32_t mode, const Arry* image,
                           const char* text) {
+    ImageDocument& doc = DocumentOf(view);
     try {
         data.SetFilter(kWeightsExportFilter);
         const int32_t type = ChooseImageFileType(
@@ -321,19 +325,20 @@ int32_t ExportWithWeights(ImageWindow& view, FileDialogData& data, int32_t mode,
             });
         case 4:
             return Export(view, data, image, true, 2, [&](const std::string& path, const Arry& a) {
-                return WriteXdfImage(path, a, true, view.Description().Text(), true);
+                return WriteXdfImage(path, a, true, doc.Description().Text(), true);
             });
         default:
             return 0;
         }
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
     return 0;
 }
 
 int32_t ExportStack(ImageWindow& view, FileDialogData& data, int32_t mode, int32_t flags,
                     ImageAccumulator& acc, uint16_t word, double factor, const char* text) {
+    ImageDocument& doc = DocumentOf(view);
     try {
         data.SetFilter(kStackExportFilter);
         const int32_t type = ChooseImageFileType(
@@ -366,14 +371,14 @@ int32_t ExportStack(ImageWindow& view, FileDialogData& data, int32_t mode, int32
                                   return WritePngFile(path, a, true, alpha, false);
                               });
             return Export(view, data, &image, true, 2, [&](const std::string& path, const Arry& a) {
-                return WriteXdfImage(path, a, alpha, view.Description().Text(), true);
+                return WriteXdfImage(path, a, alpha, doc.Description().Text(), true);
             });
         }
         default:
             return 0;
         }
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
     return 0;
 }
@@ -389,7 +394,7 @@ int32_t ExportStackResult(ImageWindow& view, const StackCombineResult& result, u
     ImageAccumulator acc;
     acc.InitFromSettings(nullptr);
     if (!acc.SetSizeUnscaled(w, h)) {
-        view.ShowImageError(nullptr);
+        DocumentOf(view).ShowImageError(nullptr);
         return 0;
     }
     acc.lastChannel = channels == 1 ? 0 : 2;
@@ -407,5 +412,5 @@ int32_t ExportStackResult(ImageWindow& view, const StackCombineResult& result, u
         };
         *cell = HiRes{sum(result.values[r]), sum(result.values[g]), sum(result.values[b]), count};
     }
-    return ExportStack(view, view.ImageFiles(), 0, 0x0001, acc, 0, 1.0, text);
+    return ExportStack(view, ServicesOf(view).ImageFiles(), 0, 0x0001, acc, 0, 1.0, text);
 }

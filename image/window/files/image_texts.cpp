@@ -14,7 +14,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
 #include "datafiles/dialogs/file_dialog_data.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/display_operations.h"
@@ -60,13 +62,14 @@ int32_t BadPixelCount(const MasterFrame& bad) {
 } // namespace
 
 std::string DescriptionAppended(ImageWindow& view, const char* text) {
+    ImageDocument& doc = DocumentOf(view);
     std::string out;
-    if (view.Description().IsEmpty())
-        view.Files().BuildDefaultDescription(out);
+    if (doc.Description().IsEmpty())
+        ServicesOf(view).Files().BuildDefaultDescription(out);
     else
-        out = view.Description().Text();
+        out = doc.Description().Text();
     std::string add = text ? text : "";
-    if (!view.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
+    if (!doc.Description().IsEmpty() && !out.empty() && out.back() == ')' &&
         add.compare(0, 2, " (") == 0) {
         out.pop_back();
         add.replace(0, 2, ", ");
@@ -87,13 +90,13 @@ bool AppendChannelLetters(std::string& text, uint32_t bits) {
 }
 
 void WindowFiles::BuildDefaultDescription(std::string& out) {
-    out = view_.DefaultDescription();
+    out = doc_.DefaultDescription();
 }
 
 void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32_t flags) {
     if (flags & 1) {
         std::string d =
-            view_.Description().IsEmpty() ? view_.DefaultDescription() : view_.Description().Text();
+            doc_.Description().IsEmpty() ? doc_.DefaultDescription() : doc_.Description().Text();
         if (!out.empty() && d.size() > 500) d.resize(500);
         out += d;
     }
@@ -102,18 +105,18 @@ void WindowFiles::BuildProcessingText(std::string& out, const char* step, uint32
         AppendDate(out, "[ (dd/MM/yyyy hh:mm:ss)", NowDayNumber());
     }
     if (flags & 2) AppendSectionsText(out, 0);
-    if ((flags & 4) && !(view_.FormatWord() & kFormatNoCalibration))
+    if ((flags & 4) && !(doc_.FormatWord() & kFormatNoCalibration))
         AppendCorrectionsText(out, false);
     if (flags & 8) AppendDisplaySettingsText(out, 0);
 }
 
 void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
     uint32_t W = 0, H = 0;
-    if (!view_.SourceSize(W, H)) return;
+    if (!doc_.SourceSize(W, H)) return;
     for (int32_t i = 0; i < 3; ++i) {
-        const ImageRect* rect = view_.SectionOps().GetSection(i);
-        const bool active = rect && rect == view_.SectionOps().Active();
-        if (!rect || (mode != -1 && !active) || !view_.SectionOps().SectionRestricts(rect))
+        const ImageRect* rect = window_.SectionOps().GetSection(i);
+        const bool active = rect && rect == window_.SectionOps().Active();
+        if (!rect || (mode != -1 && !active) || !window_.SectionOps().SectionRestricts(rect))
             continue;
         const int64_t x = rect->x.start;
         const int64_t w = std::min<int64_t>(rect->x.count, int64_t(W) - x);
@@ -138,14 +141,14 @@ void WindowFiles::AppendSectionsText(std::string& text, int32_t mode) {
 }
 
 void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
-    const ImageSettings& s = view_.Settings();
-    const MasterFrame& bad = *view_.Master(kMasterBadPixel);
+    const ImageSettings& s = doc_.Settings();
+    const MasterFrame& bad = *doc_.Master(kMasterBadPixel);
     if (const int32_t n = BadPixelCount(bad))
         text += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
-    const uint32_t format = view_.FormatWord();
-    const MasterFrame& dark = view_.Corrections().dark;
+    const uint32_t format = doc_.FormatWord();
+    const MasterFrame& dark = doc_.Corrections().dark;
     if (!dark.IsEmpty() && (format & kFormatDark)) {
-        const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && view_.IsRawData();
+        const bool rawDark = (s.rawFlags & kRawDarkIsRaw) && doc_.IsRawData();
         text += rawDark ? "\r\nRaw Dark: " : "\r\nDark: ";
         text += dark.KeptByPath() ? dark.path.Text()
                                   : "(intern) \"" + std::string(dark.name.Text()) + "\"";
@@ -161,18 +164,18 @@ void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
         const bool interpolation = s.darkTemp > 0;
         if (interpolation) {
             text += StrPrintf("\r\n Temperaturinterpolation: %.1f°C", s.darkTemp / 64.0 - 274);
-            if (!view_.Corrections().bias.IsEmpty() && s.biasTemp > 0)
+            if (!doc_.Corrections().bias.IsEmpty() && s.biasTemp > 0)
                 text += StrPrintf(" - %.1f°C", s.biasTemp / 64.0 - 274);
             text += StrPrintf(", dT2: %.1f°C", s.tempCoeff / 256.0);
         }
-        if (!view_.Corrections().bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
+        if (!doc_.Corrections().bias.IsEmpty() && (interpolation || s.darkScale != 1.0)) {
             if (s.darkTemp > 0 && s.biasTemp > 0)
-                text += "\r\n Dark 2: " + MasterSource(view_.Corrections().bias);
+                text += "\r\n Dark 2: " + MasterSource(doc_.Corrections().bias);
             else
-                text += " \r\n Bias-Frame: " + MasterSource(view_.Corrections().bias);
+                text += " \r\n Bias-Frame: " + MasterSource(doc_.Corrections().bias);
         }
     }
-    const MasterFrame& flat = *view_.Master(kMasterFlat);
+    const MasterFrame& flat = *doc_.Master(kMasterFlat);
     if (!flat.IsEmpty() && (format & kFormatFlat)) {
         text += "\r\nFlat: ";
         text += flat.KeptByPath() ? flat.path.Text()
@@ -181,14 +184,14 @@ void WindowFiles::AppendCorrectionsText(std::string& text, bool withOffset) {
 }
 
 void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
-    const ImageSettings& s = view_.Settings();
+    const ImageSettings& s = doc_.Settings();
     text += "\r\n";
-    const double level = view_.GetLevelCorrection();
+    const double level = doc_.GetLevelCorrection();
     if (level != 1.0)
         text += StrPrintf("Pegelkorrektur = %.3g\r\n", std::clamp(std::fabs(level), 0.001, 1000.0));
-    const uint32_t format = view_.FormatWord();
+    const uint32_t format = doc_.FormatWord();
     if (!(flags & 4) && (format & kFormatBayer) && !(format & kFormatNoDebayer)) {
-        const int32_t matrix = view_.DisplayOps().BayerMatrixIndex(format);
+        const int32_t matrix = window_.DisplayOps().BayerMatrixIndex(format);
         text += StrPrintf("Dekodiert für Bayer-Matrix %s\r\n",
                           kBayerMatrixNames[std::clamp(matrix, 0, 3)]);
         if ((s.procFlags & kProcDebayerBalance) &&
@@ -262,20 +265,20 @@ void WindowFiles::AppendDisplaySettingsText(std::string& text, uint32_t flags) {
 std::string WindowFiles::ImageInfoText(bool full) {
     std::string t;
     t.reserve(2000);
-    const LiveCapture* live = view_.Frame() ? view_.Frame()->CaptureIfMade() : nullptr;
+    const LiveCapture* live = window_.Frame() ? window_.Frame()->CaptureIfMade() : nullptr;
     if (live && live->PreviewOn())
         t += StrPrintf("Live-Capture:\t%s\r\n", live->DriverName().c_str());
     t += "Master-Frame:\t";
     const bool listMaster =
-        view_.List().HasMaster() &&
-        (view_.List().active || (view_.LocalImage().NumDims() == 0 && view_.LinkedDataSet() < 0));
+        doc_.List().HasMaster() &&
+        (doc_.List().active || (doc_.LocalImage().NumDims() == 0 && doc_.LinkedDataSet() < 0));
     std::string file;
     int32_t frameIndex = 0;
     if (listMaster) {
-        file = view_.List().MasterFileName() ? view_.List().MasterFileName() : "";
-        frameIndex = int32_t(view_.List().MasterEntry()->frame);
-    } else if (view_.LoadedOnDisplay() && !view_.DisplayOps().ImagePath().empty()) {
-        file = view_.DisplayOps().ImagePath(); // an image file opened by itself
+        file = doc_.List().MasterFileName() ? doc_.List().MasterFileName() : "";
+        frameIndex = int32_t(doc_.List().MasterEntry()->frame);
+    } else if (doc_.LoadedOnDisplay() && !window_.DisplayOps().ImagePath().empty()) {
+        file = window_.DisplayOps().ImagePath(); // an image file opened by itself
     }
     if (!file.empty()) {
         NewStr folder;
@@ -289,32 +292,31 @@ std::string WindowFiles::ImageInfoText(bool full) {
                        UnixSecondsToLocalDayNumber(st.modifiedSeconds));
         t += std::string("\r\nDatei-Pfad:\t") + folder.Text();
     } else {
-        if (view_.LocalImage().NumDims() > 0)
+        if (doc_.LocalImage().NumDims() > 0)
             t += "Lokales Bild";
-        else if (view_.LinkedDataSet() >= 0)
-            t += StrPrintf("Datensatz %d", view_.LinkedDataSet() + 1);
+        else if (doc_.LinkedDataSet() >= 0)
+            t += StrPrintf("Datensatz %d", doc_.LinkedDataSet() + 1);
         else
             t += "(Kein Bild vorhanden)";
         t += "\r\nDatei-Pfad:\t(Keine Datei)";
     }
-    const int32_t count = int32_t(view_.List().Count());
+    const int32_t count = int32_t(doc_.List().Count());
     if (count == 0) {
         t += "\r\nDatei-Liste:\t(leer)";
     } else {
         t += StrPrintf("\r\nDatei-Liste:\t%d Bild", count);
-        if (!view_.List().active) {
+        if (!doc_.List().active) {
             if (count > 1) t += "er";
             t += " (inaktiv)";
         } else if (count > 1) {
-            t += StrPrintf("er (%d ausgewählt)", view_.List().CountMarked(false));
-            if (view_.List().HasMaster())
-                t +=
-                    StrPrintf(", Master = Bild %d", std::max(0, view_.List().MasterPosition()) + 1);
+            t += StrPrintf("er (%d ausgewählt)", doc_.List().CountMarked(false));
+            if (doc_.List().HasMaster())
+                t += StrPrintf(", Master = Bild %d", std::max(0, doc_.List().MasterPosition()) + 1);
         }
     }
-    const uint32_t format = view_.FormatWord();
-    const MasterFrame* masters[3] = {&view_.Corrections().dark, view_.Master(kMasterFlat),
-                                     &view_.Corrections().bias};
+    const uint32_t format = doc_.FormatWord();
+    const MasterFrame* masters[3] = {&doc_.Corrections().dark, doc_.Master(kMasterFlat),
+                                     &doc_.Corrections().bias};
     for (int32_t k = 0; k < 3; ++k) {
         const MasterFrame& m = *masters[k];
         t += StrPrintf("\r\nMaster-%s", kKindNames[k]);
@@ -325,7 +327,7 @@ std::string WindowFiles::ImageInfoText(bool full) {
         const bool on = k == 1 ? (format & kFormatFlat) != 0 : (format & kFormatDark) != 0;
         if (k == 1)
             t += ":     \t";
-        else if (view_.IsRawMarked())
+        else if (doc_.IsRawMarked())
             t += " (Raw):\t";
         else if (m.flags & kMasterRaw)
             t += " (Raw?):\t";
@@ -341,20 +343,20 @@ std::string WindowFiles::ImageInfoText(bool full) {
         }
         t += source;
     }
-    const MasterFrame& bad = *view_.Master(kMasterBadPixel);
+    const MasterFrame& bad = *doc_.Master(kMasterBadPixel);
     if (const int32_t n = BadPixelCount(bad))
         t += StrPrintf("\r\nBadpixel: %d Pixel (aus %s)", n, bad.name.Text());
     t += "\r\n~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~ ";
     uint32_t W = 0, H = 0;
-    if (view_.SourceSize(W, H)) {
-        const bool masterSize = view_.List().active && view_.List().HasMaster();
+    if (doc_.SourceSize(W, H)) {
+        const bool masterSize = doc_.List().active && doc_.List().HasMaster();
         if (masterSize) {
             t += StrPrintf("\r\nGröße (Master):\t%d x %d Pixel", int(W), int(H));
             // The size the reader gave before its crop and decoding, else the source's.
-            const int32_t* crop = view_.RecordedImageSize();
+            const int32_t* crop = doc_.RecordedImageSize();
             const bool recorded = crop[0] > 0;
-            const int32_t rw = recorded ? crop[0] : view_.SourceWidth();
-            const int32_t rh = recorded ? crop[1] : view_.SourceHeight();
+            const int32_t rw = recorded ? crop[0] : doc_.SourceWidth();
+            const int32_t rh = recorded ? crop[1] : doc_.SourceHeight();
             if (rw > 0 && (uint32_t(rw) != W || uint32_t(rh) != H))
                 t += StrPrintf(" (Raw: %d x %d)", rw, rh);
             if (crop[2] || crop[3] || crop[4] || crop[5])
@@ -368,10 +370,10 @@ std::string WindowFiles::ImageInfoText(bool full) {
         // by what its reader found: its channels (a grey FITS is "1 x 16 Bit",
         // however it was opened).
         const bool fromFile = masterSize || !file.empty();
-        if (fromFile && view_.LoadedChannels() > 0) {
-            t += StrPrintf("%d",
-                           bayer ? std::min(view_.LoadedChannels(), 3) : view_.LoadedChannels());
-            t += StrPrintf(" x %d Bit", view_.LoadedBitsPerSample());
+        if (fromFile && doc_.LoadedChannels() > 0) {
+            t +=
+                StrPrintf("%d", bayer ? std::min(doc_.LoadedChannels(), 3) : doc_.LoadedChannels());
+            t += StrPrintf(" x %d Bit", doc_.LoadedBitsPerSample());
         } else {
             // The format of the image on display: a file's own (a 16-bit FITS is
             // 16 bits whatever the settings hold for other images).
@@ -380,25 +382,25 @@ std::string WindowFiles::ImageInfoText(bool full) {
         if (bayer)
             t += StrPrintf(
                 ", Bayer-Matrix (Anordnung %s)",
-                kBayerMatrixNames[std::clamp(view_.DisplayOps().BayerMatrixIndex(format), 0, 3)]);
-        else if (!fromFile || view_.LoadedChannels() <= 0)
+                kBayerMatrixNames[std::clamp(window_.DisplayOps().BayerMatrixIndex(format), 0, 3)]);
+        else if (!fromFile || doc_.LoadedChannels() <= 0)
             t += (format & kFormatDataMask) == 2 ? " Graustufen" : " RGB";
-        if (view_.HasWeights()) t += " + Alpha/Gewichtung";
+        if (doc_.HasWeights()) t += " + Alpha/Gewichtung";
         AppendSectionsText(t, -1);
     } else {
         t += "\r\n\r\nKeine Bilddaten vorhanden!";
     }
     // The scale of the last paint; a live picture's from the window and the
     // video as they are now (the frames come faster than the paints).
-    double sx = view_.DisplayOps().ScaleX(), sy = view_.DisplayOps().ScaleY();
+    double sx = window_.DisplayOps().ScaleX(), sy = window_.DisplayOps().ScaleY();
     if (live && live->PreviewOn())
-        view_.DisplayOps().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height,
-                                           sx, sy);
+        window_.DisplayOps().DisplayScaleFor(live->VideoFormat().width, live->VideoFormat().height,
+                                             sx, sy);
     t += StrPrintf("\r\nSkalierung:\t%d%%", int32_t(std::lround(sx * 100)));
     if (sy != sx) t += StrPrintf(" x %d%%", int32_t(std::lround(sy * 100)));
-    if (view_.DisplayOps().Flags() & kViewZoomToWindow) t += " (auf Fenstergröße)";
+    if (window_.DisplayOps().Flags() & kViewZoomToWindow) t += " (auf Fenstergröße)";
     const std::string about =
-        view_.Description().IsEmpty() ? view_.StarText().Text() : view_.Description().Text();
+        doc_.Description().IsEmpty() ? doc_.StarText().Text() : doc_.Description().Text();
     if (!about.empty()) {
         t += "\r\n---------- Beschreibung: ---------\r\n";
         if (full) {
@@ -424,18 +426,18 @@ std::string WindowFiles::ImageInfoText(bool full) {
 void WindowFiles::CmImageInfo(bool copy) {
     const std::string text = ImageInfoText(copy);
     if (copy) {
-        CopyTextToClipboard(view_.GetHandle(), text.c_str(), true);
+        CopyTextToClipboard(window_.GetHandle(), text.c_str(), true);
         return;
     }
     std::string caption = "Info: ";
-    if (view_.NamesDimFile() && view_.DimFiles().GetFileNamePart()) {
-        caption += view_.DimFiles().GetFileNamePart();
+    if (window_.NamesDimFile() && window_.DimFiles().GetFileNamePart()) {
+        caption += window_.DimFiles().GetFileNamePart();
     } else {
         char number[32];
         std::snprintf(number, sizeof number, "Bild %d",
-                      view_.Frame() ? view_.Frame()->WindowId() - 20302 : 0);
+                      window_.Frame() ? window_.Frame()->WindowId() - 20302 : 0);
         caption += number;
     }
-    win::ShowMessageBox(&view_.AsWindow(), text.c_str(), caption.c_str(),
+    win::ShowMessageBox(&window_.AsWindow(), text.c_str(), caption.c_str(),
                         win::MB_OK | win::MB_ICONINFORMATION);
 }

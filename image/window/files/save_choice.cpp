@@ -12,7 +12,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/files/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/master_operations.h"
@@ -42,20 +44,21 @@ constexpr int kOptionCount = 5;
 constexpr int kObjectCount = 5;
 
 bool MasterPresent(ImageWindow& view, int32_t kind) {
-    const MasterFrame* master = view.Master(kind);
+    const MasterFrame* master = DocumentOf(view).Master(kind);
     return master && !master->IsEmpty();
 }
 
 class SaveChoiceDialog : public win::Dialog {
 public:
     SaveChoiceDialog(ImageWindow& view, SaveChoice& choice)
-        : win::Dialog(DialogOwner(view), kSaveChoiceDialog), view_(view), choice_(choice) {}
+        : win::Dialog(DialogOwner(view), kSaveChoiceDialog), view_(view), doc_(DocumentOf(view)),
+          window_(ServicesOf(view)), choice_(choice) {}
     VQ_DECLARE_RESPONSE_TABLE(SaveChoiceDialog);
 
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
-        const bool displayed = view_.DisplayOps().GetDib() != nullptr;
+        const bool displayed = window_.DisplayOps().GetDib() != nullptr;
         bool possible[kObjectCount] = {true, true, displayed, MasterPresent(view_, kMasterDark),
                                        MasterPresent(view_, kMasterFlat)};
         for (int i = 0; i < kObjectCount; ++i)
@@ -66,10 +69,10 @@ protected:
         CheckDlgButton(kFirstObject + chosen, 1);
         // The boxes need an image; the whole raw image a section that restricts
         // it, the weights a weight plane outside a mosaic.
-        const bool bayer = (view_.Settings().format & kFormatBayer) != 0;
-        const bool boxPossible[kOptionCount] = {displayed && view_.SectionOps().HasActiveSection(),
-                                                displayed && view_.HasWeights() && !bayer,
-                                                displayed, displayed, displayed};
+        const bool bayer = (doc_.Settings().format & kFormatBayer) != 0;
+        const bool boxPossible[kOptionCount] = {
+            displayed && window_.SectionOps().HasActiveSection(),
+            displayed && doc_.HasWeights() && !bayer, displayed, displayed, displayed};
         for (int i = 0; i < kOptionCount; ++i) {
             if (win::Window* w = GetDlgItem(kFirstOption + i)) w->EnableWindow(boxPossible[i]);
             CheckDlgButton(kFirstOption + i, (choice_.options >> i) & 1);
@@ -94,6 +97,8 @@ private:
     }
 
     ImageWindow& view_;
+    ImageDocument& doc_;
+    WindowServices& window_;
     SaveChoice& choice_;
 };
 
@@ -104,10 +109,12 @@ VQ_DEFINE_RESPONSE_TABLE(SaveChoiceDialog, win::Dialog,
 // The option box of a box that was possible (a disabled box keeps its mark for
 // the next time but does not count).
 bool Option(ImageWindow& view, uint32_t options, uint32_t bit) {
-    const bool displayed = view.DisplayOps().GetDib() != nullptr;
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    const bool displayed = window.DisplayOps().GetDib() != nullptr;
     if (!displayed || !(options & bit)) return false;
-    if (bit == kSaveWholeRaw) return view.SectionOps().HasActiveSection();
-    if (bit == kSaveWeights) return view.HasWeights() && !(view.Settings().format & kFormatBayer);
+    if (bit == kSaveWholeRaw) return window.SectionOps().HasActiveSection();
+    if (bit == kSaveWeights) return doc.HasWeights() && !(doc.Settings().format & kFormatBayer);
     return true;
 }
 
@@ -116,7 +123,8 @@ int32_t BayerExportFlags(int32_t matrix) {
     return matrix * (1 << kExportBayerCodeShift) + kExportRawMosaic;
 }
 int32_t StoredBayerFlags(ImageWindow& view) {
-    return BayerExportFlags((view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
+    return BayerExportFlags((DocumentOf(view).Settings().format & kFormatMatrixMask) >>
+                            kFormatMatrixShift);
 }
 
 // The processed image as the display settings render it, for the encoding as a
@@ -143,7 +151,8 @@ int32_t EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, 
 
 // Raw data from a sensor without a colour mosaic.
 bool IsMonochromeRaw(ImageWindow& view) {
-    return view.IsRawData() && view.IsMonochrome();
+    ImageDocument& doc = DocumentOf(view);
+    return doc.IsRawData() && doc.IsMonochrome();
 }
 
 // What a written picture was: its file, its text, whether it holds the raw data
@@ -157,28 +166,32 @@ struct WrittenPicture {
 };
 
 bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
-    FileDialogData& data = view.ImageFiles();
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    FileDialogData& data = window.ImageFiles();
     Arry raw;
     const Arry* source = nullptr;
     written.raw = Option(view, options, kSaveRawData);
     // Only raw data are cut here; the processed picture is written whole.
     written.cut = false;
     if (written.raw) {
-        const Arry* shown = view.GetSourceArray();
+        const Arry* shown = doc.GetSourceArray();
         if (!shown) return false;
         raw.Copy(*shown, 0);
-        written.cut = view.SectionOps().HasActiveSection() && !Option(view, options, kSaveWholeRaw);
-        if (written.cut) view.SectionOps().CutToActiveSection(raw);
+        written.cut =
+            window.SectionOps().HasActiveSection() && !Option(view, options, kSaveWholeRaw);
+        if (written.cut) window.SectionOps().CutToActiveSection(raw);
         source = &raw;
     }
     // The text names the picture's processing: the raw data carry the
     // description (and the section they were cut to), a processed picture the
     // corrections and display settings as well.
     std::string& text = written.text;
-    view.FileOps().BuildProcessingText(text, nullptr, written.raw ? (written.cut ? 3u : 1u) : 11u);
+    window.FileOps().BuildProcessingText(text, nullptr,
+                                         written.raw ? (written.cut ? 3u : 1u) : 11u);
     // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
     // file names it in its header), those of a monochrome sensor as grey.
-    const bool mosaic = source && (view.Settings().format & kFormatBayer);
+    const bool mosaic = source && (doc.Settings().format & kFormatBayer);
     const bool monochrome = source && !mosaic && IsMonochromeRaw(view);
     int32_t result = 0;
     if (!mosaic && !monochrome && !Option(view, options, kSaveBayer)) {
@@ -194,7 +207,7 @@ bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
             text += " - monochrom\r\n";
         } else if (mosaic) {
             request.flags = StoredBayerFlags(view);
-            written.matrix = (view.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+            written.matrix = (doc.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
             text += " - als Bayerbild\r\n";
         } else {
             // Any other image is rendered and encoded with the matrix the user
@@ -216,13 +229,13 @@ bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
 // Clears a master and its use (the bad-pixel data: the data alone, as the
 // written file is read without them anyway).
 void DropMaster(ImageWindow& view, int32_t kind) {
-    MasterFrame* master = view.Master(kind);
+    MasterFrame* master = DocumentOf(view).Master(kind);
     if (!master || master->IsEmpty()) return;
     if (kind == kMasterBadPixel) {
         master->Clear();
         return;
     }
-    view.MasterOps().RemoveMaster(kind);
+    ServicesOf(view).MasterOps().RemoveMaster(kind);
 }
 
 // "auslagern und aus Datei wieder laden": the window goes on with the file just
@@ -232,12 +245,14 @@ void DropMaster(ImageWindow& view, int32_t kind) {
 // picture the settings and every master. The sections follow the origin of a
 // cut picture.
 void SwapOutTo(ImageWindow& view, const WrittenPicture& written) {
-    if (view.List().active && !view.FileOps().QuerySaveBeforeListChange()) return;
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    if (doc.List().active && !window.FileOps().QuerySaveBeforeListChange()) return;
     ImageRect origin{};
-    const bool moved = written.cut && view.SectionOps().GetActiveSection();
-    if (moved) origin = *view.SectionOps().GetActiveSection();
+    const bool moved = written.cut && window.SectionOps().GetActiveSection();
+    if (moved) origin = *window.SectionOps().GetActiveSection();
     if (written.raw) {
-        if (view.Settings().procFlags & kProcDarkSubtraction) {
+        if (doc.Settings().procFlags & kProcDarkSubtraction) {
             DropMaster(view, kMasterDark);
             DropMaster(view, kMasterBias);
         }
@@ -245,18 +260,18 @@ void SwapOutTo(ImageWindow& view, const WrittenPicture& written) {
     } else {
         for (int32_t kind : {kMasterDark, kMasterBias, kMasterBadPixel, kMasterFlat})
             DropMaster(view, kind);
-        InitImageSettings(view.OwnSettings());
+        InitImageSettings(doc.OwnSettings());
     }
-    if (moved) view.SectionOps().ShiftSectionsByRect(&origin);
-    if (!view.FileOps().ReplaceListWith({written.path}, false)) return;
-    uint16_t& format = view.Settings().format;
+    if (moved) window.SectionOps().ShiftSectionsByRect(&origin);
+    if (!window.FileOps().ReplaceListWith({written.path}, false)) return;
+    uint16_t& format = doc.Settings().format;
     format = uint16_t(format & ~(kFormatBayer | kFormatMatrixMask));
     if (written.matrix >= 0)
         format = uint16_t(format | kFormatBayer | ((written.matrix & 3) << kFormatMatrixShift));
     const std::string text = "\r\n\r\n - ausgelagert aus:\r\n\r\n" + written.text;
-    view.Description().Assign(DescriptionAppended(view, text.c_str()).c_str());
-    view.ImageChanged();
-    view.UpdateTitle();
+    doc.Description().Assign(DescriptionAppended(view, text.c_str()).c_str());
+    doc.ImageChanged();
+    window.UpdateTitle();
 }
 
 } // namespace
@@ -267,6 +282,7 @@ SaveChoice& RememberedSaveChoice() {
 }
 
 bool SaveWithChoice(ImageWindow& view) {
+    WindowServices& window = ServicesOf(view);
     SaveChoice& choice = RememberedSaveChoice();
     SaveChoiceDialog dialog(view, choice);
     const int button = dialog.Execute();
@@ -279,14 +295,14 @@ bool SaveWithChoice(ImageWindow& view) {
                        win::WPARAM(saveAs ? shell::CM_SAVEPROJECTAS : shell::CM_SAVEPROJECT), 0);
         return true;
     case SaveObject::Processing:
-        return view.FileOps().SaveDim(saveAs);
+        return window.FileOps().SaveDim(saveAs);
     case SaveObject::Dark:
-        return MasterPresent(view, kMasterDark) && view.MasterOps().SaveMaster(kMasterDark);
+        return MasterPresent(view, kMasterDark) && window.MasterOps().SaveMaster(kMasterDark);
     case SaveObject::Flat:
-        return MasterPresent(view, kMasterFlat) && view.MasterOps().SaveMaster(kMasterFlat);
+        return MasterPresent(view, kMasterFlat) && window.MasterOps().SaveMaster(kMasterFlat);
     case SaveObject::Picture: {
         WrittenPicture written;
-        if (!view.DisplayOps().GetDib() || !SavePicture(view, choice.options, written))
+        if (!window.DisplayOps().GetDib() || !SavePicture(view, choice.options, written))
             return false;
         if (Option(view, choice.options, kSaveSwapOut)) SwapOutTo(view, written);
         return true;
@@ -296,6 +312,8 @@ bool SaveWithChoice(ImageWindow& view) {
 }
 
 int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* triple) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     const int32_t zero[3] = {0, 0, 0};
     const int32_t* p = triple ? triple : zero;
     const int32_t t = p[0], o = p[1], e = p[2];
@@ -305,15 +323,15 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
     const bool named = name && *name;
     if (what != 0) {
         const int32_t kind = what == 1 ? kMasterDark : kMasterFlat;
-        MasterFrame* master = view.Master(kind);
+        MasterFrame* master = doc.Master(kind);
         if (!master || master->IsEmpty()) return 0;
-        FileDialogData& data = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
+        FileDialogData& data = kind == kMasterFlat ? window.FlatFiles() : window.CorrFiles();
         const std::string fallback = master->path.Text() ? master->path.Text() : "";
         std::string target = named ? name : fallback;
         if (!target.empty()) data.SetOverrideName(target.c_str());
         Arry image;
         master->image.CopyRecordsTo(image);
-        if (cut) view.SectionOps().CutToActiveSection(image);
+        if (cut) window.SectionOps().CutToActiveSection(image);
         const uint32_t rawMask = kind == kMasterDark ? (kMasterGrey | kMasterRaw) : kMasterGrey;
         ImageExportRequest request;
         request.mode = t;
@@ -324,18 +342,18 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
         if (result != 0) master->path.Assign(data.GetName());
         return result;
     }
-    FileDialogData& data = view.ImageFiles();
+    FileDialogData& data = window.ImageFiles();
     std::string target = named ? name : "";
     if (named) data.SetOverrideName(target.c_str());
     const int32_t preset = (e >> kSaveImgFilterShift) & kSaveImgFilterMask;
     if (preset != 0) data.SetFilterIndex(preset);
-    const char* text = view.Description().Text() ? view.Description().Text() : "";
+    const char* text = doc.Description().Text() ? doc.Description().Text() : "";
     Arry raw;
     const Arry* source = nullptr;
     if (o & kSaveImgAsLoaded) {
-        if (const Arry* shown = view.GetSourceArray()) {
+        if (const Arry* shown = doc.GetSourceArray()) {
             raw.Copy(*shown, 0);
-            if (cut) view.SectionOps().CutToActiveSection(raw);
+            if (cut) window.SectionOps().CutToActiveSection(raw);
             source = &raw;
         }
     }
@@ -350,7 +368,7 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
         // no mosaic rendered and encoded with the asked matrix.
         std::string bayerText = text;
         Arry encoded;
-        const bool mosaic = (view.Settings().format & kFormatBayer) != 0;
+        const bool mosaic = (doc.Settings().format & kFormatBayer) != 0;
         if ((e & kSaveImgBayer) && (e & kSaveImgRenderBayer) && !mosaic) {
             if (!RenderForBayer(view, encoded)) {
                 data.SetOverrideName(nullptr);

@@ -7,7 +7,9 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/calib/masters/master_frame.h"
 #include "platform/qt/message_box.h"
@@ -33,7 +35,8 @@ namespace {
 // decoded with under the view's effective format (a sensor frame's own matrix,
 // else the settings').
 std::string DebayerTitle(const ImageWindow& view, const char* title, int32_t height) {
-    const int32_t code = int32_t((view.FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
+    const int32_t code =
+        int32_t((DocumentOf(view).FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
     std::string text =
         std::string(title) + " [" + kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3] + "]";
     if (text.size() > 19) text.resize(19);
@@ -43,24 +46,26 @@ std::string DebayerTitle(const ImageWindow& view, const char* title, int32_t hei
 } // namespace
 
 int32_t ChooseDataSet(ImageWindow& view, int32_t preset, const char* caption) {
-    if (!view.Client()) return -1;
+    WindowServices& window = ServicesOf(view);
+    if (!window.Client()) return -1;
     ClientRequest choose;
     choose.Number = kCoDataSet;
     choose.Value = kWinReqFind;
     choose.ArgB = preset < 0 ? 0 : preset;
     choose.ArgC = reinterpret_cast<intptr_t>(caption);
-    const win::LRESULT answer = view.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,
-                                                    reinterpret_cast<win::LPARAM>(&choose));
+    const win::LRESULT answer = window.Client()->Send(shell::WM_CLIENTREQUEST, kCrObject,
+                                                      reinterpret_cast<win::LPARAM>(&choose));
     return answer == shell::kRequestDone ? choose.Value : -1;
 }
 
 bool ExportGradation(ImageWindow& view) {
-    ImageSettings& settings = view.OwnSettings();
+    WindowServices& window = ServicesOf(view);
+    ImageSettings& settings = DocumentOf(view).OwnSettings();
     if (!GradationHasCurve(settings)) return false;
     const int32_t n = ChooseDataSet(view, 0,
                                     "In welchen Datensatz soll die Gradationskurve exportiert "
                                     "werden?");
-    Velquo* client = view.Client();
+    Velquo* client = window.Client();
     if (n < 0 || !client) return false;
     if (n >= client->Count() && !client->EnsureDataSet(n)) return false;
     VelquoData* set = client->At(n);
@@ -71,7 +76,7 @@ bool ExportGradation(ImageWindow& view) {
     set->X.Swap(x);
     set->Y.Swap(y);
     set->noZ = 1;
-    std::string name = "Gradation - " + (view.Frame() ? view.Frame()->GetWindowText() : "");
+    std::string name = "Gradation - " + (window.Frame() ? window.Frame()->GetWindowText() : "");
     if (name.size() > 200) name.resize(200);
     client->RenameDataSet(n, name.c_str());
     client->Windows().PropagateDataSet(1, n);
@@ -80,23 +85,26 @@ bool ExportGradation(ImageWindow& view) {
 }
 
 bool ImportGradation(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     const int32_t n =
         ChooseDataSet(view, 0, "Welcher Datensatz soll als Gradationskurve importiert werden?");
-    const VelquoData* set = n >= 0 && view.Client() ? view.Client()->At(n) : nullptr;
+    const VelquoData* set = n >= 0 && window.Client() ? window.Client()->At(n) : nullptr;
     if (!set) return false;
-    ImageSettings& settings = view.OwnSettings();
+    ImageSettings& settings = doc.OwnSettings();
     if (const char* error =
             SetGradationCurve(settings, set->X, set->Y, settings.gradType == kGradCurveSpline)) {
-        view.ShowImageError(error);
+        doc.ShowImageError(error);
         return false;
     }
-    view.UseSettings(nullptr);
-    view.MarkModified();
-    view.Redraw(true);
+    doc.UseSettings(nullptr);
+    doc.MarkModified();
+    window.Redraw(true);
     return true;
 }
 
 bool WindowFileCommand(ImageWindow& view, int32_t id) {
+    WindowServices& window = ServicesOf(view);
     switch (id) {
     case CM_BV_GRADATIONFROMSET:
         ImportGradation(view);
@@ -105,10 +113,10 @@ bool WindowFileCommand(ImageWindow& view, int32_t id) {
         ExportGradation(view);
         return true;
     case CM_BV_SAVEDIMAS:
-        view.Files().SaveDim(true);
+        window.Files().SaveDim(true);
         return true;
     case CM_BV_HELPACTIVE:
-        ShowHelpOnId(&view.AsWindow(), kImageWindowHelp);
+        ShowHelpOnId(&window.AsWindow(), kImageWindowHelp);
         return true;
     default:
         return false;
@@ -116,16 +124,17 @@ bool WindowFileCommand(ImageWindow& view, int32_t id) {
 }
 
 bool WindowFileEnabler(ImageWindow& view, win::CommandEnabler& ce) {
+    ImageDocument& doc = DocumentOf(view);
     switch (int(ce.id)) {
     case CM_BV_GRADATIONTOSET:
-        ce.Enable(GradationHasCurve(view.OwnSettings()));
+        ce.Enable(GradationHasCurve(doc.OwnSettings()));
         return true;
     case CM_BV_DEBAYERPOPUP:
         ce.Enable(true);
-        ce.SetText(DebayerTitle(view, "(&De)bayer", view.ImageHeight()));
+        ce.SetText(DebayerTitle(view, "(&De)bayer", doc.ImageHeight()));
         return true;
     case CM_BV_DEBAYERDARKPOPUP: {
-        const MasterFrame* dark = view.Master(kMasterDark);
+        const MasterFrame* dark = doc.Master(kMasterDark);
         const bool present = dark && !dark->IsEmpty() && dark->image.NumDims() == 2;
         ce.Enable(present);
         ce.SetText(DebayerTitle(view, "Deb&ayer", present ? dark->image.DimSize(1) : 0));

@@ -11,7 +11,9 @@
 #include "datafiles/xdf_layout.h"
 #include "datafiles/xdf_mem_file.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/files/data_set_exchange.h"
@@ -44,10 +46,10 @@ bool HoldsImageProcessing(const std::string& name) {
 } // namespace
 
 bool WindowFiles::QuerySave(const char* text) {
-    if (!view_.IsModified()) return true;
+    if (!doc_.IsModified()) return true;
     win::Window* main = win::App::Instance().GetMainWindow();
     const std::string caption = main ? main->GetWindowText() : std::string();
-    switch (win::ShowMessageBox(&view_.AsWindow(), text, caption,
+    switch (win::ShowMessageBox(&window_.AsWindow(), text, caption,
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION)) {
     case win::IDYES: {
         // A save the person cancels or that fails keeps the document open.
@@ -66,22 +68,23 @@ void WindowFiles::ImageFileOpened(const char* path) {
 }
 
 bool WindowFiles::QuerySaveBeforeOpen(const char* name) {
-    if (!view_.IsModified()) return true;
-    if (view_.OwnFile() && name && view_.DimFiles().NameBuffer() == name) {
-        const std::string caption = view_.Frame() ? view_.Frame()->GetWindowText() : std::string();
-        return TitledMessageBox(&view_.AsWindow(),
+    if (!doc_.IsModified()) return true;
+    if (window_.OwnFile() && name && window_.DimFiles().NameBuffer() == name) {
+        const std::string caption =
+            window_.Frame() ? window_.Frame()->GetWindowText() : std::string();
+        return TitledMessageBox(&window_.AsWindow(),
                                 "Aktuelle Bildbearbeitung unter Verlust aller Änderungen erneut "
                                 "öffnen?",
                                 caption.c_str(),
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
     }
-    return view_.Files().QuerySave(
+    return window_.Files().QuerySave(
         "Bildbearbeitungsdatei öffnen: Aktuelle Bildbearbeitung speichern?");
 }
 
 bool WindowFiles::QuerySaveBeforeListChange() {
-    return view_.List().Count() <= 1 ||
-           view_.Files().QuerySave(
+    return doc_.List().Count() <= 1 ||
+           window_.Files().QuerySave(
                "Soll die aktuelle Bildbearbeitung vor dem Überschreiben der Bilderliste "
                "gespeichert werden?");
 }
@@ -89,9 +92,9 @@ bool WindowFiles::QuerySaveBeforeListChange() {
 bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
     bool done = false;
     if (HoldsImageProcessing(name))
-        done = QuerySaveBeforeOpen(name) && view_.Files().OpenDimFile(name);
+        done = QuerySaveBeforeOpen(name) && window_.Files().OpenDimFile(name);
     else if (UnknownFile().DetectFile(name).kind == kKindImageList)
-        done = view_.ListOps().ImportImageList(name) > 0;
+        done = window_.ListOps().ImportImageList(name) > 0;
     else
         return false;
     if (opened) *opened = done;
@@ -101,7 +104,7 @@ bool WindowFiles::OpenDocumentFile(const char* name, bool* opened) {
 bool WindowFiles::OpenAnyFile(const char* name) {
     bool opened = false;
     if (OpenDocumentFile(name, &opened)) return opened;
-    return QuerySaveBeforeListChange() && view_.FileOps().OpenImage(name);
+    return QuerySaveBeforeListChange() && window_.FileOps().OpenImage(name);
 }
 
 win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
@@ -114,19 +117,19 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
         return 1;
     }
     if (!PickRecentDirectory(owner, KindDirMenu(kImageRecentKind), id, name)) return 1;
-    if (!view_.Files().QuerySave(
+    if (!window_.Files().QuerySave(
             "Soll die aktuelle Bildbearbeitung vor dem Öffnen einer Datei gespeichert "
             "werden?"))
         return 1;
     // The folder's *.dim files are offered; without a choice the folder may
     // become the image folder.
-    const std::string before = view_.DimFiles().NameBuffer();
-    view_.DimFiles().SetFilter(kDimFileFilter);
-    view_.DimFiles().SetOverrideName(nullptr);
-    view_.DimFiles().SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(), 0);
-    if (view_.DimFiles().RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
-        const std::string chosen = view_.DimFiles().GetName();
-        view_.Files().OpenDimFile(chosen.c_str());
+    const std::string before = window_.DimFiles().NameBuffer();
+    window_.DimFiles().SetFilter(kDimFileFilter);
+    window_.DimFiles().SetOverrideName(nullptr);
+    window_.DimFiles().SetName((name.empty() || name.back() == '/' ? name : name + '/').c_str(), 0);
+    if (window_.DimFiles().RunOpenDialog("Bildbearbeitungsdatei laden (*.dim)")) {
+        const std::string chosen = window_.DimFiles().GetName();
+        window_.Files().OpenDimFile(chosen.c_str());
         return 1;
     }
     if (TitledMessageBox(owner,
@@ -134,10 +137,10 @@ win::LRESULT WindowFiles::EvRecentFile(win::WPARAM code, win::LPARAM) {
                          "verwendet werden?",
                          "Verzeichnisauswahl",
                          win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        view_.ImageFiles().SetDirectory(name.c_str());
+        window_.ImageFiles().SetDirectory(name.c_str());
         SaveImageWindowSettings(view_, kSaveRecentDir);
     }
-    view_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
+    window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);
     return 1;
 }
 
@@ -147,45 +150,47 @@ win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
     const auto* record = reinterpret_cast<const DropRecord*>(lParam);
     if (!record || record->sets.Count() == 0) return 1;
     if (record->keys & kDropKeyCtrl) {
-        ErrorBox(&view_.AsWindow(),
+        ErrorBox(&window_.AsWindow(),
                  "Datensätze können nicht mit anderen Bildern verrechnet werden!");
         return kDropRefused;
     }
     // With Shift the data set becomes the master dark instead of the picture.
     if (record->keys & int32_t(win::MK_SHIFT)) {
         if (!MasterFromDataSet(view_, kExportDark, record->sets.At(0))) return kDropRefused;
-    } else if (!view_.LinkDataSet(record->sets.At(0), -1, -1)) {
+    } else if (!window_.LinkDataSet(record->sets.At(0), -1, -1)) {
         return kDropRefused;
     }
     if (record->sets.Count() > 1)
-        ErrorBox(&view_.AsWindow(),
+        ErrorBox(&window_.AsWindow(),
                  "Nur der erste Datensatz wurde verwendet: Bildbearbeitungen können nur "
                  "einen Datensatz aufnehmen!");
     return 1;
 }
 
 void WindowFiles::CmLinkDataSet() {
-    view_.LinkDataSet(-1, -1, -1);
+    window_.LinkDataSet(-1, -1, -1);
 }
 
 bool WindowFiles::CopyDocument(ImageWindow& target) {
+    ImageDocument& doc = DocumentOf(target);
+    WindowServices& window = ServicesOf(target);
     if (&target == &view_) return false;
     XtdMemFile out;
     out.CreateInMemory(0, nullptr);
-    const char* error = view_.Files().WriteDim(out, false);
+    const char* error = window_.Files().WriteDim(out, false);
     if (!error) error = out.Close(true);
     if (error) return false;
     const std::vector<char> bytes(out.Bytes(), out.Bytes() + out.Size());
     XtdMemFile in;
     error = in.OpenImage(bytes.data(), bytes.size());
-    if (!error) error = target.Files().ReadDim(in, 0, 2);
+    if (!error) error = window.Files().ReadDim(in, 0, 2);
     in.Close(false);
     if (error) {
-        target.ShowImageError(error);
+        doc.ShowImageError(error);
         return false;
     }
-    target.SetOwnFile(false);
-    target.MarkModified();
-    target.Redraw(true);
+    window.SetOwnFile(false);
+    doc.MarkModified();
+    window.Redraw(true);
     return true;
 }

@@ -12,7 +12,10 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/files/clipboard_commands.h"
 #include "image/window/files/data_set_exchange.h"
@@ -362,8 +365,8 @@ private:
 class HistoDialog : public win::Dialog {
 public:
     HistoDialog(ImageWindow& view, ImageSettings& work)
-        : win::Dialog(DialogOwner(view), kHistoDialog), view_(view), work_(work),
-          levels_(*this, work) {
+        : win::Dialog(DialogOwner(view), kHistoDialog), view_(view), doc_(DocumentOf(view)),
+          window_(ServicesOf(view)), work_(work), levels_(*this, work) {
         parameterSlider_ =
             new dHSlider(this, kParameterSlider, &parameterValue_, 1000, 0, 0, kSliderDouble);
     }
@@ -374,7 +377,7 @@ public:
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
-        if (view_.Frame()) SetWindowText(view_.Frame()->GetWindowText());
+        if (window_.Frame()) SetWindowText(window_.Frame()->GetWindowText());
         CheckDlgButton(kPreviewBox, 1);
         if (auto* combo = DlgItem<win::ComboBox>(kGradationCombo))
             for (const GradationEntry& g : kGradations)
@@ -401,7 +404,7 @@ protected:
         Rebuild();
     }
     win::LRESULT WindowProc(win::UINT msg, win::WPARAM wp, win::LPARAM lp) override {
-        if (msg == win::WM_HSCROLL && levels_.Scrolled(*view_.Master(kMasterDark))) Preview();
+        if (msg == win::WM_HSCROLL && levels_.Scrolled(*doc_.Master(kMasterDark))) Preview();
         if (msg == win::WM_HSCROLL && !fillingParameter_ && parameterSlider_->SyncValue()) {
             // The gradation parameter from its slider, shown in its field.
             work_.gradParam = parameterValue_;
@@ -434,8 +437,8 @@ private:
             work_.gradType != kGradLinear && !IsCurveGradationType(work_.gradType);
         if (win::Window* edit = GetDlgItem(kParameterEdit)) edit->EnableWindow(parameter);
         FillParameterSlider(parameter);
-        FillFormatControls(*this, view_, view_.DisplayOps(), work_);
-        FillCalibControls(*this, view_, work_);
+        FillFormatControls(*this, doc_, window_.DisplayOps(), work_);
+        FillCalibControls(*this, doc_, work_);
         levels_.Fill();
     }
     // The histogram of the display as the window shows it now; the channels
@@ -444,12 +447,12 @@ private:
     void Rebuild() {
         if (!histogram_) return;
         const bool waiting = pending_ != kPreviewNothing;
-        if (!waiting) view_.DisplayOps().UpdateDisplay();
+        if (!waiting) window_.DisplayOps().UpdateDisplay();
         const bool grey = (work_.format & kFormatDataMask) == 2 && !(work_.format & kFormatBayer);
         const bool channels = !waiting && !(work_.histView & kHistViewCombinedOnly) && !grey;
         histogram_->SetHistogram(waiting ? Histograms{}
-                                         : CountLevels(view_.DisplayOps().GetDib(),
-                                                       view_.GetSourceArray(), work_.procFlags),
+                                         : CountLevels(window_.DisplayOps().GetDib(),
+                                                       doc_.GetSourceArray(), work_.procFlags),
                                  channels);
     }
     // Every change reaches the window here: with the preview switch on the
@@ -464,16 +467,16 @@ private:
             return;
         }
         if (pending_ == kPreviewNothing) return;
-        view_.UseSettings(&work_);
-        if (pending_ == kPreviewReread && view_.HasLoadedImage()) {
-            view_.FileOps().CmReloadImage();
+        doc_.UseSettings(&work_);
+        if (pending_ == kPreviewReread && doc_.HasLoadedImage()) {
+            window_.FileOps().CmReloadImage();
             reread_ = true;
-            FillCalibControls(*this, view_, work_);
-            ShowFormatControls(*this, view_, work_);
+            FillCalibControls(*this, doc_, work_);
+            ShowFormatControls(*this, doc_, work_);
             if (matrixFromReader_) TakeReaderMatrix();
         }
         pending_ = kPreviewNothing;
-        view_.Redraw(true);
+        window_.Redraw(true);
         Rebuild();
     }
     // The stretch range from two 16-bit levels; `inside` takes them as levels
@@ -523,9 +526,9 @@ private:
     void CopyDiagram() {
         Diagram diagram(kDiagram2D);
         std::snprintf(diagram.title, sizeof diagram.title, "%.255s",
-                      view_.Frame() ? view_.Frame()->GetWindowText().c_str() : "");
+                      window_.Frame() ? window_.Frame()->GetWindowText().c_str() : "");
         const Histograms counts =
-            CountLevels(view_.DisplayOps().GetDib(), view_.GetSourceArray(), work_.procFlags);
+            CountLevels(window_.DisplayOps().GetDib(), doc_.GetSourceArray(), work_.procFlags);
         const auto curve = [&diagram](const double* x, const double* y, int32_t n,
                                       const char* name) {
             auto* ax = new Arry;
@@ -587,7 +590,7 @@ private:
         }
         // The other number edits are taken with it.
         int mode = kPreviewNothing;
-        if (!TakeFormatEdits(*this, work_, changed) || !TakeCalibEdits(*this, view_, work_, mode))
+        if (!TakeFormatEdits(*this, work_, changed) || !TakeCalibEdits(*this, doc_, work_, mode))
             return false;
         if (changed) mode = std::max(mode, int(kPreviewDisplay));
         if (mode != kPreviewNothing) Preview(mode);
@@ -595,23 +598,24 @@ private:
     }
     void CmFormatControl(win::UINT id) {
         const bool darkBefore = (work_.procFlags & kProcDarkSubtraction) != 0;
-        const int mode = FormatControlCommand(*this, view_, view_.DisplayOps(), work_, int(id));
+        const int mode = FormatControlCommand(*this, doc_, window_.DisplayOps(), work_, int(id));
         if (mode == kPreviewNothing) return;
         // The dark switched on or off while the reader subtracts it (or did) from
         // the raw data: the image is read again.
         const bool darkChanged = ((work_.procFlags & kProcDarkSubtraction) != 0) != darkBefore;
-        const bool rawDark = (work_.rawFlags & kRawDarkIsRaw) && view_.IsRawData() &&
-                             !view_.Master(kMasterDark)->IsEmpty();
-        Preview(darkChanged && (rawDark || view_.IsRawMarked()) ? kPreviewReread : mode);
+        const bool rawDark = (work_.rawFlags & kRawDarkIsRaw) && doc_.IsRawData() &&
+                             !doc_.Master(kMasterDark)->IsEmpty();
+        Preview(darkChanged && (rawDark || doc_.IsRawMarked()) ? kPreviewReread : mode);
     }
     void CmCalibControl(win::UINT id) {
         ImageWindow& view = view_;
-        const CalibParts parts{view, view.CorrFiles(), [&view] { return EnsureBiasLoaded(view); },
+        const CalibParts parts{DocumentOf(view), ServicesOf(view).CorrFiles(),
+                               [&view] { return EnsureBiasLoaded(view); },
                                [&view] { BadPixelCommand(view, CM_BV_LOADBADPIXELS); }};
         const int mode = CalibControlCommand(*this, parts, work_, int(id));
         if (mode != kPreviewNothing) Preview(mode);
         // A new decoding changes the data format's entries and the Bayer controls.
-        ShowFormatControls(*this, view_, work_);
+        ShowFormatControls(*this, doc_, work_);
     }
     // With the decoding switched off the sensor mosaic comes undecoded; its
     // Bayer matrix is the one its reader found (after the image was read again).
@@ -625,11 +629,11 @@ private:
     }
     void TakeReaderMatrix() {
         matrixFromReader_ = false;
-        const int32_t code = view_.HasLoadedImage() ? view_.FormatOverride() : 0;
+        const int32_t code = doc_.HasLoadedImage() ? doc_.FormatOverride() : 0;
         if ((code & 3) != 3) return; // no mosaic from the reader
         work_.format = uint16_t((work_.format & ~kFormatMatrixMask) |
                                 (((code >> 2) & 3) << kFormatMatrixShift));
-        FillFormatControls(*this, view_, view_.DisplayOps(), work_);
+        FillFormatControls(*this, doc_, window_.DisplayOps(), work_);
     }
     void CmGradation() {
         auto* combo = DlgItem<win::ComboBox>(kGradationCombo);
@@ -788,8 +792,8 @@ private:
         Preview();
     }
     void Apply() {
-        CopyImageSettings(view_.OwnSettings(), work_);
-        if (view_.Frame()) view_.Frame()->ModifiedState(1);
+        CopyImageSettings(doc_.OwnSettings(), work_);
+        if (window_.Frame()) window_.Frame()->ModifiedState(1);
         Preview();
     }
     void CmApply() {
@@ -810,12 +814,12 @@ private:
         Destroy(win::IDOK);
     }
     void CmRestore() {
-        CopyImageSettings(work_, view_.OwnSettings());
+        CopyImageSettings(work_, doc_.OwnSettings());
         Fill();
-        view_.UseSettings(nullptr);
-        if (reread_) view_.FileOps().CmReloadImage();
+        doc_.UseSettings(nullptr);
+        if (reread_) window_.FileOps().CmReloadImage();
         reread_ = false;
-        view_.Redraw(true);
+        window_.Redraw(true);
         Rebuild();
     }
     void CmOkButton() {
@@ -833,6 +837,8 @@ private:
     }
 
     ImageWindow& view_;
+    ImageDocument& doc_;
+    WindowServices& window_;
     ImageSettings& work_;
     HistoWidget* histogram_ = nullptr;
     LevelSliders levels_;
@@ -881,22 +887,24 @@ double WidthChangeFactor(int64_t oldWidth, int64_t newWidth) {
 }
 
 void AdjustAlignmentToNewSize(ImageWindow& view, int64_t oldWidth, int64_t oldCount) {
-    const Arry* after = view.GetSourceArray();
+    ImageDocument& doc = DocumentOf(view);
+    const Arry* after = doc.GetSourceArray();
     if (oldWidth <= 0 || !after || after->NumDims() != 2 || after->Count() == oldCount) return;
-    const ImageList& list = view.List();
+    const ImageList& list = doc.List();
     bool aligned = false;
     for (uint32_t k = 0; k < list.Count() && !aligned; ++k)
         aligned = list.Entry(k)->IsAligned();
     if (!aligned) return;
     // The shifts were measured in pixels of the old size: the person confirms
     // the factor the sizes give.
-    view.SetResizeFactor(WidthChangeFactor(oldWidth, after->DimSize(0)));
+    doc.SetResizeFactor(WidthChangeFactor(oldWidth, after->DimSize(0)));
     AdjustAlignToSize(view);
 }
 
 } // namespace
 
 bool RunFormatSettings(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     // The working copy the dialog edits and the window previews with.
     static ImageSettings work;
     static bool initialised = false;
@@ -904,10 +912,10 @@ bool RunFormatSettings(ImageWindow& view) {
         InitImageSettings(work);
         initialised = true;
     }
-    CopyImageSettings(work, view.OwnSettings());
+    CopyImageSettings(work, doc.OwnSettings());
     // The size of the image on display before: another binning or decoding
     // changes it, and the alignment of the list then follows.
-    const Arry* before = view.GetSourceArray();
+    const Arry* before = doc.GetSourceArray();
     const int64_t oldWidth = before && before->NumDims() == 2 ? before->DimSize(0) : 0;
     const int64_t oldCount = before ? before->Count() : 0;
     HistoDialog dialog(view, work);
@@ -915,9 +923,9 @@ bool RunFormatSettings(ImageWindow& view) {
     // The window draws with its own settings again: OK copied the working ones
     // into them, Cancel leaves them as they were (an image read with the working
     // ones is read again).
-    view.UseSettings(nullptr);
-    if (result != win::IDOK && dialog.Reread()) view.FileOps().CmReloadImage();
-    view.Redraw(true);
+    doc.UseSettings(nullptr);
+    if (result != win::IDOK && dialog.Reread()) ServicesOf(view).FileOps().CmReloadImage();
+    ServicesOf(view).Redraw(true);
     if (result == win::IDOK) AdjustAlignmentToNewSize(view, oldWidth, oldCount);
     return result == win::IDOK;
 }

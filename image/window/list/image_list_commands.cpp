@@ -10,7 +10,9 @@
 #include "image/stack/list/image_list_edit.h"
 #include "image/stack/align/match_store.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/master_operations.h"
 #include "image/window/list/window_list.h"
@@ -36,14 +38,15 @@
 namespace {
 
 ListFileParts ListFiles(ImageWindow& view) {
-    return ListFileParts{view.AsWindow(), view.List(), view.ImageFiles()};
+    WindowServices& window = ServicesOf(view);
+    return ListFileParts{window.AsWindow(), DocumentOf(view).List(), window.ImageFiles()};
 }
 
 // A new directory for the list's files, the window redrawn when entries changed.
 void ChangeListPath(ImageWindow& view, int32_t position) {
     if (ChangeImagePath(ListFiles(view), position) <= 0) return;
-    view.MarkModified();
-    view.Invalidate();
+    DocumentOf(view).MarkModified();
+    ServicesOf(view).Invalidate();
 }
 
 // What the commands remember until the program ends.
@@ -76,12 +79,13 @@ bool DeleteImageFile(const char* path) {
 }
 
 void ListChanged(ImageWindow& view) {
-    view.MarkModified();
-    view.UpdateTitle();
+    DocumentOf(view).MarkModified();
+    ServicesOf(view).UpdateTitle();
 }
 
 bool ListInUse(const ImageWindow& view) {
-    return view.List().active && view.List().Count() > 0;
+    const ImageDocument& doc = DocumentOf(view);
+    return doc.List().active && doc.List().Count() > 0;
 }
 
 // A number with an option box; true on OK.
@@ -90,15 +94,15 @@ bool AskNumber(ImageWindow& view, const char* caption, const char* prompt, const
     InputDlgSpec spec{};
     spec.Init(caption, prompt, 0, option, checked);
     const double min = 0.0;
-    DblInputDialog dialog(&view.AsWindow(), &spec, &value, &min, &max);
+    DblInputDialog dialog(&ServicesOf(view).AsWindow(), &spec, &value, &min, &max);
     if (dialog.RunModal() != win::IDOK) return false;
     checked = (spec.flags & kInputOptionChecked) != 0;
     return true;
 }
 
 bool AskInt(ImageWindow& view, const char* prompt, int32_t& value, int32_t min, int32_t max) {
-    IntInputDialog dialog(&view.AsWindow(), "Bereich aus der Bilderliste entfernen", prompt, &value,
-                          min, max, 0);
+    IntInputDialog dialog(&ServicesOf(view).AsWindow(), "Bereich aus der Bilderliste entfernen",
+                          prompt, &value, min, max, 0);
     return dialog.RunModal() == win::IDOK;
 }
 
@@ -112,7 +116,7 @@ std::string PositionText(const ImageList& list, int32_t position) {
 }
 
 void RemoveRange(ImageWindow& view) {
-    ImageList& list = view.List();
+    ImageList& list = DocumentOf(view).List();
     ListCommandMemory& m = Memory();
     const int32_t n = int32_t(list.Count());
     int32_t first = std::clamp(m.rangeFirst, 1, n);
@@ -132,7 +136,8 @@ void RemoveRange(ImageWindow& view) {
     if (masterPosition >= 0 && masterPosition + 1 >= first && masterPosition + 1 <= last)
         text += "\nDer Master-Eintrag (Position " + std::to_string(masterPosition + 1) +
                 ") bleibt erhalten!";
-    if (win::ShowMessageBox(&view.AsWindow(), text, "Bereich aus der Bilderliste entfernen",
+    if (win::ShowMessageBox(&ServicesOf(view).AsWindow(), text,
+                            "Bereich aus der Bilderliste entfernen",
                             win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
         return;
     RemovePositionRange(list, first - 1, last - 1);
@@ -150,19 +155,20 @@ void RemoveByDeviation(ImageWindow& view) {
         return;
     m.removeLimit = limit;
     m.removeFiles = files;
-    RemoveEntries(view.List(), kRemoveDeviation | (files ? uint32_t(kRemoveFiles) : 0u), limit,
-                  TrashImageFile);
+    RemoveEntries(DocumentOf(view).List(), kRemoveDeviation | (files ? uint32_t(kRemoveFiles) : 0u),
+                  limit, TrashImageFile);
     ListChanged(view);
 }
 
 void RemoveUnaligned(ImageWindow& view) {
-    ImageList& list = view.List();
+    WindowServices& window = ServicesOf(view);
+    ImageList& list = DocumentOf(view).List();
     NewStr question = NewStr::NewStrPlural(
         "Soll||en| die Datei||en| de|s|r %d| nicht ausgerichteten Bilde|s|r| in den Papierkorb "
         "verschoben werden, wenn |sein|ihre| Eintr|ag|äge| gelöscht w|ird|erden|?",
         uint32_t(list.CountUnaligned()));
     const int answer =
-        win::ShowMessageBox(&view.AsWindow(), question.Text(),
+        win::ShowMessageBox(&window.AsWindow(), question.Text(),
                             "Einträge nicht ausgerichteter Bilder aus der Liste entfernen:",
                             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) return;
@@ -175,12 +181,12 @@ void RemoveUnaligned(ImageWindow& view) {
             "|Eine|%d| Bilddatei||en| konnte||n| nicht gelöscht werden und |der Eintrag wurde|die "
             "Einträge wurden| in der Bilderliste belassen!",
             uint32_t(failed));
-        ErrorBoxTitled(&view.AsWindow(), text.Text(), "Einträge entfernen:");
+        ErrorBoxTitled(&window.AsWindow(), text.Text(), "Einträge entfernen:");
     }
 }
 
 void SelectByDeviation(ImageWindow& view) {
-    ImageList& list = view.List();
+    ImageList& list = DocumentOf(view).List();
     ListCommandMemory& m = Memory();
     const int32_t n = int32_t(list.Count());
     const bool block = n >= 2;
@@ -212,7 +218,8 @@ void SelectByDeviation(ImageWindow& view) {
         {" ... &von Bild:", 0},
         {" ... &bis Bild:", 0},
     };
-    AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&ServicesOf(view).AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items,
+                           kLabels);
     dialog.SetCaption("Einträge der Bilderliste auawählen:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return;
@@ -245,14 +252,17 @@ void SelectByShiftOrRotation(ImageWindow& view, bool rotation) {
     remembered = limit;
     option = mark;
     const double value = rotation ? limit : limit * limit;
-    MarkEntries(view.List(), rotation ? (mark ? 7 : 39) : (mark ? 6 : 38), value, false);
+    MarkEntries(DocumentOf(view).List(), rotation ? (mark ? 7 : 39) : (mark ? 6 : 38), value,
+                false);
     ListChanged(view);
 }
 
 void EvaluateByWeighting(ImageWindow& view) {
-    if (!view.AskMatchWeighting(true)) return;
-    ImageList& list = view.List();
-    const AlignSettings& s = view.Alignment();
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    if (!window.AskMatchWeighting(true)) return;
+    ImageList& list = doc.List();
+    const AlignSettings& s = doc.Alignment();
     const bool unmark = (s.options & kAlignUnmarkBad) != 0;
     int32_t counts[5] = {};
     EvaluateMatches(list, s, kRateMarkGood | (unmark ? kRateUnmarkBad : 0), counts);
@@ -273,7 +283,7 @@ void EvaluateByWeighting(ImageWindow& view) {
                           uint32_t(counts[0]));
     else
         text.AppendFmtV(0, ".");
-    win::ShowMessageBox(&view.AsWindow(), text.Text(),
+    win::ShowMessageBox(&window.AsWindow(), text.Text(),
                         "Match-Bewertung:", win::MB_OK | win::MB_ICONINFORMATION);
     if (counts[1] > 0 || counts[3] > 0) ListChanged(view);
 }
@@ -282,10 +292,13 @@ void EvaluateByWeighting(ImageWindow& view) {
 // checked when the entry is marked, tagged when it is the master.
 class ImageListData : public DragListData {
 public:
-    explicit ImageListData(ImageWindow& view) : view_(view) { options = view.AutoApplyList(); }
+    explicit ImageListData(ImageWindow& view)
+        : view_(view), doc_(DocumentOf(view)), window_(ServicesOf(view)) {
+        options = doc_.AutoApplyList();
+    }
 
     void Fill(HDragList* box) override {
-        const ImageList& list = view_.List();
+        const ImageList& list = doc_.List();
         std::string text;
         for (int32_t p = 0; p < int32_t(list.Count()); ++p) {
             const int32_t slot = list.FindByNumber(p);
@@ -293,7 +306,7 @@ public:
             uint32_t flags = uint32_t(slot) << kAlignLineNumberShift;
             if (options & ImageDocument::kListShowPaths) flags |= kAlignLineFullPath;
             if (options & ImageDocument::kListShowNumbers) flags |= kAlignLineNumbered;
-            if (view_.ManualAlignSettings()[kManualWordOptions] & kManualSnapScale)
+            if (doc_.ManualAlignSettings()[kManualWordOptions] & kManualSnapScale)
                 flags |= kAlignLineCompactScale;
             text.clear();
             FormatAlignment(*list.Entry(uint32_t(slot)), list.Name(uint32_t(slot)), text, flags);
@@ -304,9 +317,9 @@ public:
     }
 
     bool Apply(HDragList* box) override {
-        view_.SetAutoApplyList(uint16_t(options));
+        window_.SetAutoApplyList(uint16_t(options));
         if (!box) return false;
-        ImageList& list = view_.List();
+        ImageList& list = doc_.List();
         bool changed = false;
         if (box->GetCount() == 0) {
             RemoveEntries(list, kRemoveAll, 0.0);
@@ -336,13 +349,13 @@ public:
             }
             if (checks->IsTagged(line) && slot != list.master) tagged = slot;
         }
-        if (changed) view_.MarkModified();
+        if (changed) doc_.MarkModified();
         // The master changes after the marks: it marks the old master itself.
         // The lines show the re-referenced alignments, or the master that
         // stayed when the change was declined.
         if (tagged < 0) return false;
-        view_.MasterOps().SelectMasterEntry(tagged,
-                                            !(options & ImageDocument::kListMasterWithoutAsking));
+        window_.MasterOps().SelectMasterEntry(tagged,
+                                              !(options & ImageDocument::kListMasterWithoutAsking));
         return true;
     }
 
@@ -356,7 +369,7 @@ public:
             using L = WindowListCommands;
             const uint32_t flags = code == kReqSelect ? L::kShowFollowAlignment
                                                       : L::kShowFollowAlignment | L::kShowAgain;
-            return !view_.ListCommands().ShowListEntry(position, flags);
+            return !window_.ListCommands().ShowListEntry(position, flags);
         }
         case kReqMenu:
             return FillMenu(*reinterpret_cast<win::Menu*>(data));
@@ -410,36 +423,37 @@ private:
     // The entry of a line as it was before the dialog's edits, which the list
     // takes only on OK.
     intptr_t EditEntry(int32_t line) {
-        const int32_t slot = view_.List().FindByNumber(MapIndex(line));
+        const int32_t slot = doc_.List().FindByNumber(MapIndex(line));
         if (slot < 0) return 0;
-        ImageWindow& view = view_;
-        ImageDescDialog dialog(view.AsWindow(), view.List(), view.ImageFiles(), slot,
-                               [&view](int32_t edited, bool newFile) {
-                                   view.MarkModified();
+        ImageDocument& doc = doc_;
+        WindowServices& window = window_;
+        ImageDescDialog dialog(window.AsWindow(), doc.List(), window.ImageFiles(), slot,
+                               [&doc, &window](int32_t edited, bool newFile) {
+                                   doc.MarkModified();
                                    // A new file is shown at once; changed
                                    // coefficients only repaint.
                                    if (newFile)
-                                       view.ListCommands().ShowListEntry(
+                                       window.ListCommands().ShowListEntry(
                                            edited, WindowListCommands::kShowBySlot |
                                                        WindowListCommands::kShowAgainEdited);
                                    else
-                                       view.Invalidate();
+                                       window.Invalidate();
                                });
         dialog.RunModal();
         return 2;
     }
 
-    int32_t SlotOfLine(int32_t line) const { return view_.List().FindByNumber(MapIndex(line)); }
+    int32_t SlotOfLine(int32_t line) const { return doc_.List().FindByNumber(MapIndex(line)); }
 
     // Deletes the file of a line's entry (to the trash or directly): 0 nothing
     // happens, 1 only this line goes, else the path whose lines all go.
     intptr_t DeleteWithFile(int32_t line, bool toTrash) {
-        const ImageList& list = view_.List();
+        const ImageList& list = doc_.List();
         const int32_t slot = SlotOfLine(line);
         if (slot < 0) return 0;
         path_ = list.Name(uint32_t(slot));
         if (list.HasMaster() && path_ == list.Name(uint32_t(list.master))) {
-            win::ShowMessageBox(&view_.AsWindow(),
+            win::ShowMessageBox(&window_.AsWindow(),
                                 "Die zum Löschen ausgewählte Datei enthält auch den Master-Frame\n "
                                 "und kann deshalb nicht gelöscht werden!",
                                 "Eintrag und Datei löschen:", win::MB_OK | win::MB_ICONEXCLAMATION);
@@ -455,7 +469,7 @@ private:
         intptr_t result = 1;
         if (sameFile(slot - 1, true) || sameFile(slot + 1, false)) {
             const int answer = win::ShowMessageBox(
-                &view_.AsWindow(),
+                &window_.AsWindow(),
                 "Aus der zum Löschen gewählten Datei befinden sich noch weitere Frames in der "
                 "Liste!\nSoll die Datei trotzdem gelöscht und die weiteren Einträge entfernt "
                 "werden?",
@@ -472,8 +486,8 @@ private:
     intptr_t HasPath(int32_t line, intptr_t path) const {
         const int32_t slot = SlotOfLine(line);
         return slot >= 0 && path &&
-               std::strcmp(view_.List().Name(uint32_t(slot)),
-                           reinterpret_cast<const char*>(path)) == 0;
+               std::strcmp(doc_.List().Name(uint32_t(slot)), reinterpret_cast<const char*>(path)) ==
+                   0;
     }
 
     // Commands of the owner's part of the context menu.
@@ -484,6 +498,8 @@ private:
         kChangePath = 1376,
     };
     ImageWindow& view_;
+    ImageDocument& doc_;
+    WindowServices& window_;
     std::string path_; // the file of the last deletion request
 };
 
@@ -516,10 +532,11 @@ VQ_DEFINE_RESPONSE_TABLE(ImageListDialog, DragListDialog,
                          win::OnCommand<&ImageListDialog::MenuButton>(kMenuButton))
 
 void EditList(ImageWindow& view) {
-    ImageList& list = view.List();
+    WindowServices& window = ServicesOf(view);
+    ImageList& list = DocumentOf(view).List();
     if (!list.active && list.Count() > 0) {
         if (win::ShowMessageBox(
-                &view.AsWindow(),
+                &window.AsWindow(),
                 "Die Bilderliste enthält Dateien, ist aber deaktiviert: Soll die Liste aktiviert "
                 "werden?",
                 "Bilderliste bearbeiten:", win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
@@ -531,10 +548,10 @@ void EditList(ImageWindow& view) {
     ImageListData data(view);
     int32_t style = 0x1C93 & ~DragListData::kApplyAtOnce;
     if (list.HasMaster()) style |= kDragTagSticky;
-    ImageListDialog dialog(&view.AsWindow(), kImageListDialog, style, &data, nullptr, 7652,
+    ImageListDialog dialog(&window.AsWindow(), kImageListDialog, style, &data, nullptr, 7652,
                            nullptr);
     dialog.RunModal();
-    if (!view.ListCommands().EndPreview()) view.UpdateTitle();
+    if (!window.ListCommands().EndPreview()) window.UpdateTitle();
 }
 
 } // namespace
@@ -545,7 +562,7 @@ void WindowListCommands::CmListCommand(win::UINT id) {
         return;
     }
     if (!ListInUse(view_)) return;
-    ImageList& list = view_.List();
+    ImageList& list = doc_.List();
     switch (id) {
     case CM_BV_REMOVEUNMARKED:
         RemoveEntries(list, kRemoveUnmarked, 0.0);
@@ -566,13 +583,13 @@ void WindowListCommands::CmListCommand(win::UINT id) {
         ChangeListPath(view_, -1);
         return;
     case CM_BV_RENAMEFILES:
-        if (RenameListFiles(ListFiles(view_)) > 0) view_.MarkModified();
+        if (RenameListFiles(ListFiles(view_)) > 0) doc_.MarkModified();
         return;
     case CM_BV_COPYMARKED:
     case CM_BV_MOVEMARKED:
     case CM_BV_COPYUNMARKED:
     case CM_BV_MOVEUNMARKED:
-        if (MoveImageFiles(ListFiles(view_), int32_t(id - CM_BV_COPYMARKED))) view_.MarkModified();
+        if (MoveImageFiles(ListFiles(view_), int32_t(id - CM_BV_COPYMARKED))) doc_.MarkModified();
         return;
     case CM_BV_REMOVEDEVIATION:
         RemoveByDeviation(view_);
@@ -621,7 +638,7 @@ void WindowListCommands::CmListCommand(win::UINT id) {
 
 void WindowListCommands::CeListCommand(win::CommandEnabler& ce) {
     bool on = ListInUse(view_);
-    if (ce.id == CM_BV_EDITLIST) on = view_.List().Count() > 0;
-    if (ce.id == CM_BV_REMOVEUNALIGNED) on = on && view_.List().CountUnaligned() > 0;
+    if (ce.id == CM_BV_EDITLIST) on = doc_.List().Count() > 0;
+    if (ce.id == CM_BV_REMOVEUNALIGNED) on = on && doc_.List().CountUnaligned() > 0;
     ce.Enable(on);
 }

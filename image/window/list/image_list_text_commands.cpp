@@ -7,7 +7,9 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
 #include "image/stack/list/image_list_text.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/window/list/window_list.h"
@@ -51,18 +53,18 @@ void CorrectMasterPosition(win::Window& owner, ImageList& list) {
 } // namespace
 
 void WindowListCommands::CmExportImageList() {
-    if (!view_.List().active || view_.List().Count() == 0) return;
+    if (!doc_.List().active || doc_.List().Count() == 0) return;
     FileDialogData& files = ListFiles();
-    files.SetParent(&view_.AsWindow());
+    files.SetParent(&window_.AsWindow());
     files.SetFilter(kListFilter);
     files.SetDefaultExtension("txt");
-    files.SetName(view_.List().Name(0), 0);
+    files.SetName(doc_.List().Name(0), 0);
     files.SetExtension("txt");
     if (!files.RunSaveDialog("Bilder-Liste exportieren (*.txt)")) return;
     const std::string path = files.NameBuffer();
     std::string error;
-    if (!WriteImageListText(path.c_str(), view_.List(), view_.FileOps().ListTextWindow(), error))
-        FileErrorBox(&view_.AsWindow(), path.c_str(), error.c_str(), nullptr, 0);
+    if (!WriteImageListText(path.c_str(), doc_.List(), window_.FileOps().ListTextWindow(), error))
+        FileErrorBox(&window_.AsWindow(), path.c_str(), error.c_str(), nullptr, 0);
 }
 
 void WindowListCommands::CmImportImageList() {
@@ -71,13 +73,13 @@ void WindowListCommands::CmImportImageList() {
 
 int32_t WindowListCommands::AskKeepSelection() {
     const char* question =
-        view_.List().Count() > 0         ? "Sollen die bisher ausgewählten Bilder erhalten "
-                                           "bleiben?"
-        : view_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
-                                         : nullptr;
+        doc_.List().Count() > 0         ? "Sollen die bisher ausgewählten Bilder erhalten "
+                                          "bleiben?"
+        : doc_.LocalImage().Count() > 0 ? "Soll das lokale Bild erhalten bleiben?"
+                                        : nullptr;
     if (!question) return 0;
     const int answer =
-        win::ShowMessageBox(&view_.AsWindow(), question, "Bilder-Liste laden oder einfügen",
+        win::ShowMessageBox(&window_.AsWindow(), question, "Bilder-Liste laden oder einfügen",
                             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     return answer == win::IDCANCEL ? -1 : answer == win::IDYES ? 1 : 0;
 }
@@ -85,7 +87,7 @@ int32_t WindowListCommands::AskKeepSelection() {
 const char* WindowListCommands::ReadListRecord(xdfile& file, int32_t ordinal) {
     const int32_t keep = AskKeepSelection();
     if (keep < 0) return "";
-    ImageList& list = view_.List();
+    ImageList& list = doc_.List();
     // A damaged record leaves the list as it was.
     ImageList kept;
     kept.Assign(list);
@@ -97,8 +99,8 @@ const char* WindowListCommands::ReadListRecord(xdfile& file, int32_t ordinal) {
     }
     list.active = true;
     if (!keep) ShowListMasterFrame(view_, true);
-    view_.MarkModified();
-    view_.UpdateTitle();
+    doc_.MarkModified();
+    window_.UpdateTitle();
     return nullptr;
 }
 
@@ -109,7 +111,7 @@ int32_t WindowListCommands::ImportImageList(const char* name) {
     std::string path = name ? name : "";
     if (path.empty()) {
         FileDialogData& files = ListFiles();
-        files.SetParent(&view_.AsWindow());
+        files.SetParent(&window_.AsWindow());
         files.SetFilter(kListFilter);
         files.SetDefaultExtension("txt");
         if (!files.RunOpenDialog("Bilder-Liste importieren (*.txt)")) return 0;
@@ -119,38 +121,38 @@ int32_t WindowListCommands::ImportImageList(const char* name) {
     UnknownFile probe;
     const int16_t kind = probe.DetectFile(path.c_str()).kind;
     if (kind != kKindNotOpened && FileKindGroup(kind) != kKindText &&
-        win::ShowMessageBox(&view_.AsWindow(),
+        win::ShowMessageBox(&window_.AsWindow(),
                             "Bei der Datei scheint es sich nicht um eine Textdatei zu handeln! "
                             "Trotzdem importieren?",
                             kImportCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
         return 0;
     std::string text;
     if (!ReadTextFile(path.c_str(), text)) {
-        FileErrorBox(&view_.AsWindow(), path.c_str(), "Lesefehler!", nullptr, 0);
+        FileErrorBox(&window_.AsWindow(), path.c_str(), "Lesefehler!", nullptr, 0);
         return 0;
     }
-    ImageListTextWindow window = view_.FileOps().ListTextWindow();
+    ImageListTextWindow window = window_.FileOps().ListTextWindow();
     ImageListTextHeader header;
-    const int32_t rows = ImageListFromText(text, view_.List(), window, header, replace);
+    const int32_t rows = ImageListFromText(text, doc_.List(), window, header, replace);
     if (rows > 0 && replace) {
         if (header.masterProblem == 1)
-            win::ShowMessageBox(&view_.AsWindow(),
+            win::ShowMessageBox(&window_.AsWindow(),
                                 "In der importierten Liste ist kein Master spezifiziert! Das erste "
                                 "Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
         else if (header.masterProblem == 2)
-            win::ShowMessageBox(&view_.AsWindow(),
+            win::ShowMessageBox(&window_.AsWindow(),
                                 "Der in der importierten Liste als Master spezifizierte Eintrag "
                                 "existiert nicht!\nDas erste Bild wurde als Master ausgewählt.",
                                 kImportCaption, win::MB_OK | win::MB_ICONEXCLAMATION);
-        CorrectMasterPosition(view_.AsWindow(), view_.List());
-        view_.Description().Assign(window.description.c_str());
+        CorrectMasterPosition(window_.AsWindow(), doc_.List());
+        doc_.Description().Assign(window.description.c_str());
         if (header.hasImageFormat)
-            view_.Settings().format =
-                uint16_t((view_.Settings().format & 0xFF00) | window.imageFormat);
+            doc_.Settings().format =
+                uint16_t((doc_.Settings().format & 0xFF00) | window.imageFormat);
         for (int32_t k = 0; k < 3; ++k)
-            if (ImageRect* r = view_.SectionOps().GetSection(k)) *r = window.sections[k];
+            if (ImageRect* r = window_.SectionOps().GetSection(k)) *r = window.sections[k];
     }
-    if (rows > 0) view_.MarkModified();
+    if (rows > 0) doc_.MarkModified();
     return rows;
 }

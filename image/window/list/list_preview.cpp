@@ -10,7 +10,9 @@
 #include "image/stack/list/image_list.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/section_operations.h"
 #include "image/geometry/region_list.h"
@@ -38,24 +40,23 @@ std::string PreviewCaption(const ImageList& list, int32_t slot) {
 
 // A negative slot shows the main image.
 bool WindowListCommands::ShowListEntry(int32_t position, uint32_t flags) {
-    if (view_.PreviewEntry() == -1) {
-        savedFormatWord_ = view_.Settings().format;
-        savedWeightFlag_ = view_.HasWeights();
+    if (doc_.PreviewEntry() == -1) {
+        savedFormatWord_ = doc_.Settings().format;
+        savedWeightFlag_ = doc_.HasWeights();
     }
     const int32_t slot = (flags & kShowBySlot)
                              ? position
-                             : (position >= 0 ? view_.List().FindByNumber(position) : -1);
-    if (!(flags & (kShowAgain | kShowAgainEdited)) && slot == view_.PreviewEntry() && slot >= 0)
+                             : (position >= 0 ? doc_.List().FindByNumber(position) : -1);
+    if (!(flags & (kShowAgain | kShowAgainEdited)) && slot == doc_.PreviewEntry() && slot >= 0)
         return true;
-    if (slot >= 0 && uint32_t(slot) < view_.List().Count())
-        return view_.ListCommands().PreviewEntry(slot, (flags & kShowFollowAlignment) != 0);
-    if (view_.LocalImage().NumDims() > 0 || view_.LinkedDataSet() >= 0 ||
-        !view_.List().HasMaster()) {
-        const bool shown = EndPreview() || view_.PreviewEntry() == -1;
-        view_.SetPreviewEntry(-2);
+    if (slot >= 0 && uint32_t(slot) < doc_.List().Count())
+        return window_.ListCommands().PreviewEntry(slot, (flags & kShowFollowAlignment) != 0);
+    if (doc_.LocalImage().NumDims() > 0 || doc_.LinkedDataSet() >= 0 || !doc_.List().HasMaster()) {
+        const bool shown = EndPreview() || doc_.PreviewEntry() == -1;
+        doc_.SetPreviewEntry(-2);
         return shown;
     }
-    return view_.ListCommands().PreviewEntry(view_.List().master, false);
+    return window_.ListCommands().PreviewEntry(doc_.List().master, false);
 }
 
 namespace {
@@ -79,16 +80,16 @@ bool SameRegions(const Arry& a, const Arry& b) {
 void WindowListCommands::RestoreFollowedView(bool end) {
     if (!followed_.kept) return;
     for (int32_t k = 0; k < 3; ++k) {
-        ImageRect& section = *view_.SectionOps().GetSection(k);
+        ImageRect& section = *window_.SectionOps().GetSection(k);
         if (section == followed_.moved[k])
             section = followed_.sections[k];
         else
             followed_.sections[k] = section;
     }
-    if (SameRegions(view_.SectionOps().Regions(), followed_.movedRegions))
-        view_.SectionOps().Regions().Copy(followed_.regions, 0);
+    if (SameRegions(window_.SectionOps().Regions(), followed_.movedRegions))
+        window_.SectionOps().Regions().Copy(followed_.regions, 0);
     else
-        followed_.regions.Copy(view_.SectionOps().Regions(), 0);
+        followed_.regions.Copy(window_.SectionOps().Regions(), 0);
     for (int32_t k = 0; k < 3; ++k)
         followed_.moved[k] = followed_.sections[k];
     followed_.movedRegions.Copy(followed_.regions, 0);
@@ -97,60 +98,59 @@ void WindowListCommands::RestoreFollowedView(bool end) {
 
 // The entry's frame replaces the loaded image; the main image waits aside.
 bool WindowListCommands::PreviewEntry(int32_t slot, bool followAlignment) {
-    if (slot < 0 || uint32_t(slot) >= view_.List().Count()) return false;
+    if (slot < 0 || uint32_t(slot) >= doc_.List().Count()) return false;
     Arry image;
     if (!ReadListEntryImage(view_, uint32_t(slot), image)) return false;
     // The sections and regions go back to the main image's places, then follow
     // this entry (about the centre of the main image, so that a rotation turns
     // them where the frame turns).
     uint32_t w = 0, h = 0;
-    const bool sized = view_.SourceSize(w, h);
-    view_.ListCommands().RestoreFollowedView(false);
+    const bool sized = doc_.SourceSize(w, h);
+    window_.ListCommands().RestoreFollowedView(false);
     if (followAlignment && sized) {
         if (!followed_.kept) {
             for (int32_t k = 0; k < 3; ++k)
-                followed_.sections[k] = *view_.SectionOps().GetSection(k);
-            followed_.regions.Copy(view_.SectionOps().Regions(), 0);
+                followed_.sections[k] = *window_.SectionOps().GetSection(k);
+            followed_.regions.Copy(window_.SectionOps().Regions(), 0);
             followed_.kept = true;
         }
         const int32_t size[2] = {int32_t(w), int32_t(h)};
-        view_.SectionOps().TransformSections(*view_.List().Entry(uint32_t(slot)), size);
+        window_.SectionOps().TransformSections(*doc_.List().Entry(uint32_t(slot)), size);
         for (int32_t k = 0; k < 3; ++k)
-            followed_.moved[k] = *view_.SectionOps().GetSection(k);
-        followed_.movedRegions.Copy(view_.SectionOps().Regions(), 0);
+            followed_.moved[k] = *window_.SectionOps().GetSection(k);
+        followed_.movedRegions.Copy(window_.SectionOps().Regions(), 0);
     }
-    if (view_.PreviewEntry() < 0) {
-        previewKept_.Swap(view_.LoadedImage());
-        keptFormat_[0] = view_.LoadedFormatWord();
-        keptFormat_[1] = uint32_t(view_.LoadedChannels());
-        keptFormat_[2] = uint32_t(view_.LoadedBitsPerSample());
-        keptFormat_[3] = uint32_t(view_.FormatOverride());
+    if (doc_.PreviewEntry() < 0) {
+        previewKept_.Swap(doc_.LoadedImage());
+        keptFormat_[0] = doc_.LoadedFormatWord();
+        keptFormat_[1] = uint32_t(doc_.LoadedChannels());
+        keptFormat_[2] = uint32_t(doc_.LoadedBitsPerSample());
+        keptFormat_[3] = uint32_t(doc_.FormatOverride());
     }
-    view_.LoadedImage().Swap(image);
-    view_.SetPreviewEntry(slot);
-    view_.Settings().format =
-        uint16_t((view_.Settings().format & ~kFormatOddHeight) |
-                 ((view_.LoadedImage().DimSize(1) & 1) ? kFormatOddHeight : 0));
-    view_.SetRedrawLevel(2);
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
-    if (view_.Frame()) view_.Frame()->SetWindowText(PreviewCaption(view_.List(), slot));
+    doc_.LoadedImage().Swap(image);
+    doc_.SetPreviewEntry(slot);
+    doc_.Settings().format = uint16_t((doc_.Settings().format & ~kFormatOddHeight) |
+                                      ((doc_.LoadedImage().DimSize(1) & 1) ? kFormatOddHeight : 0));
+    window_.SetRedrawLevel(2);
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
+    if (window_.Frame()) window_.Frame()->SetWindowText(PreviewCaption(doc_.List(), slot));
     return true;
 }
 
 bool WindowListCommands::EndPreview() {
-    if (view_.PreviewEntry() == -1) return false;
-    if (view_.PreviewEntry() >= 0) {
-        view_.LoadedImage().Swap(previewKept_);
+    if (doc_.PreviewEntry() == -1) return false;
+    if (doc_.PreviewEntry() >= 0) {
+        doc_.LoadedImage().Swap(previewKept_);
         previewKept_.Reset();
-        view_.SetLoadedImageInfo(keptFormat_[0], int32_t(keptFormat_[1]), int32_t(keptFormat_[2]));
-        view_.SetFormatOverride(int32_t(keptFormat_[3]));
+        doc_.SetLoadedImageInfo(keptFormat_[0], int32_t(keptFormat_[1]), int32_t(keptFormat_[2]));
+        doc_.SetFormatOverride(int32_t(keptFormat_[3]));
     }
-    view_.Settings().format = savedFormatWord_;
-    view_.SetHasWeights(savedWeightFlag_);
+    doc_.Settings().format = savedFormatWord_;
+    doc_.SetHasWeights(savedWeightFlag_);
     RestoreFollowedView(true);
-    view_.SetPreviewEntry(-1);
-    view_.SetRedrawLevel(2);
-    view_.UpdateTitle();
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    doc_.SetPreviewEntry(-1);
+    window_.SetRedrawLevel(2);
+    window_.UpdateTitle();
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
     return true;
 }

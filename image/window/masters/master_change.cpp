@@ -5,7 +5,9 @@
 // line) lead here.
 #include "image/stack/list/image_list.h"
 #include "image/stack/list/image_list_edit.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/align/star_list.h"
 #include "image/window/masters/window_masters.h"
@@ -23,7 +25,7 @@ namespace {
 constexpr const char* kChangeCaption = "Master-Bild wechseln";
 
 bool Confirm(ImageWindow& view, const char* text, const char* caption = kChangeCaption) {
-    return win::ShowMessageBox(&view.AsWindow(), text, caption,
+    return win::ShowMessageBox(&ServicesOf(view).AsWindow(), text, caption,
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
@@ -89,42 +91,42 @@ bool ConfirmChange(ImageWindow& view, const ImageList& list, int32_t n, int32_t 
 } // namespace
 
 bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
-    const int32_t kind = view_.List().CheckMasterChange(n);
+    const int32_t kind = doc_.List().CheckMasterChange(n);
     if (kind == -4) return false;
-    if (!ConfirmChange(view_, view_.List(), n, kind, ask)) return false;
+    if (!ConfirmChange(view_, doc_.List(), n, kind, ask)) return false;
     // The master's own view comes back before its places are carried over.
-    view_.ListCommands().EndPreview();
+    window_.ListCommands().EndPreview();
     int32_t oldW = 0, oldH = 0;
-    const bool oldKnown = view_.ImageSize(oldW, oldH) || view_.DisplayOps().ShownSize(oldW, oldH);
+    const bool oldKnown = doc_.ImageSize(oldW, oldH) || window_.DisplayOps().ShownSize(oldW, oldH);
     // The list as it was, for a new master whose image cannot be read.
     ImageList before;
-    before.Assign(view_.List());
+    before.Assign(doc_.List());
     ImageListEntry kept = GetNeutralImageListEntry();
-    if (!SetMasterKeepAlignment(view_.List(), n, kind == 1 ? nullptr : &kept)) return false;
-    view_.ResetStarList(0);
-    const ImageListEntry& entry = *view_.List().Entry(uint32_t(n));
-    if (!OpenImageFileIntoView(view_, view_.List().Name(uint32_t(n)), int32_t(entry.frame), ask)) {
-        view_.List().Assign(before);
+    if (!SetMasterKeepAlignment(doc_.List(), n, kind == 1 ? nullptr : &kept)) return false;
+    doc_.ResetStarList(0);
+    const ImageListEntry& entry = *doc_.List().Entry(uint32_t(n));
+    if (!OpenImageFileIntoView(view_, doc_.List().Name(uint32_t(n)), int32_t(entry.frame), ask)) {
+        doc_.List().Assign(before);
         return false;
     }
-    const int32_t newW = view_.LoadedImage().DimSize(0), newH = view_.LoadedImage().DimSize(1);
-    StoreLoadedImageSize(*view_.List().Entry(uint32_t(n)), view_);
+    const int32_t newW = doc_.LoadedImage().DimSize(0), newH = doc_.LoadedImage().DimSize(1);
+    StoreLoadedImageSize(*doc_.List().Entry(uint32_t(n)), view_);
     // Frames of another size are placed centre on centre.
-    if (oldKnown && view_.LoadedImage().NumDims() == 2) {
+    if (oldKnown && doc_.LoadedImage().NumDims() == 2) {
         kept.shiftX -= float((oldW - newW) * 128);
         kept.shiftY -= float((oldH - newH) * 128);
     }
     const int32_t size[2] = {oldW, oldH};
-    view_.SectionOps().TransformSections(kept, oldKnown ? size : nullptr);
-    view_.List().active = true;
-    view_.SetImageSource(kSourceMasterChange);
-    view_.ImageChanged();
+    window_.SectionOps().TransformSections(kept, oldKnown ? size : nullptr);
+    doc_.List().active = true;
+    doc_.SetImageSource(kSourceMasterChange);
+    doc_.ImageChanged();
     return true;
 }
 
 bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
-    if (n < 0 || uint32_t(n) >= view_.List().Count() || n == view_.List().master) return false;
-    const bool hadMaster = view_.List().HasMaster();
+    if (n < 0 || uint32_t(n) >= doc_.List().Count() || n == doc_.List().master) return false;
+    const bool hadMaster = doc_.List().HasMaster();
     if (!hadMaster) {
         if (!Confirm(view_,
                      "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
@@ -133,10 +135,10 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
             return false;
         ask = false;
     }
-    const int32_t active = view_.SectionOps().ActiveSectionIndex();
+    const int32_t active = window_.SectionOps().ActiveSectionIndex();
     if (!ChangeMaster(n, ask)) return false;
     if (hadMaster && active >= 0)
-        view_.SectionOps().SetActive(view_.SectionOps().GetSection(active));
-    view_.MarkModified();
+        window_.SectionOps().SetActive(window_.SectionOps().GetSection(active));
+    doc_.MarkModified();
     return true;
 }

@@ -18,7 +18,9 @@
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/masters/window_masters.h"
@@ -71,7 +73,7 @@ std::string ComputeKindText(int32_t kind, const char* format) {
 // onlySelected the selected ones and the master entry.
 void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& paths,
                 std::vector<int32_t>& frames) {
-    const ImageList& list = view.List();
+    const ImageList& list = DocumentOf(view).List();
     const ImageListEntry* master = list.MasterEntry();
     for (uint32_t i = 0; i < list.Count(); ++i) {
         const ImageListEntry* entry = list.Entry(i);
@@ -87,10 +89,11 @@ void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& 
 // of the sensor's size under a reducing decoding is decoded after a question.
 // False when that question was cancelled: the dark is then not used.
 bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOptions& options) {
-    ImageSettings& s = view.Settings();
+    ImageDocument& doc = DocumentOf(view);
+    ImageSettings& s = doc.Settings();
     if (options.rawMaster) {
         slot.flags = (slot.flags | kMasterRaw) & ~uint32_t(kMasterByPath);
-        if (view.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
+        if (doc.IsRawData()) s.rawFlags |= kRawDarkIsRaw;
         return true;
     }
     slot.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
@@ -101,14 +104,15 @@ bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOpti
     // the undecoded dark in a file.
     const int32_t q = DecodingToRawQuality(s.decoding);
     const int32_t b = q <= -2 ? -q : 1;
-    if (b < 2 || !HasRawImageSize(view, slot.image)) return true;
+    if (b < 2 || !HasRawImageSize(DocumentOf(view), slot.image)) return true;
     char caption[96];
     std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
-    const int answer = win::ShowMessageBox(
-        &view.AsWindow(), "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
-        caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
+    const int answer =
+        win::ShowMessageBox(&ServicesOf(view).AsWindow(),
+                            "Soll das Master-Dark vor der Dekodierung noch gesichert werden?",
+                            caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDCANCEL) {
-        view.EnableMaster(kMasterDark, false);
+        doc.EnableMaster(kMasterDark, false);
         RefreshForMaster(view, kMasterDark);
         s.rawFlags &= uint16_t(~kRawDarkIsRaw);
         return false;
@@ -162,7 +166,7 @@ void WindowMasters::CmMasterCommand(win::UINT id) {
         CmAntiBlooming(view_, nullptr, 0);
         break;
     case CM_BV_ANTIBLOOMINGSINGLE:
-        view_.Mouse().SetMouseTool(kToolBloomingSource);
+        window_.Mouse().SetMouseTool(kToolBloomingSource);
         break;
     default:
         break;
@@ -175,16 +179,18 @@ void WindowMasters::CmMasterFile(win::UINT id) {
         ::SaveMaster(view_, kind);
         return;
     }
-    if (EditMasterCommand(view_.AsWindow(), *view_.Master(kind), int32_t(id))) view_.MarkModified();
+    if (EditMasterCommand(window_.AsWindow(), *doc_.Master(kind), int32_t(id))) doc_.MarkModified();
 }
 
 // The master is written through the plain image export (type and file), never
 // through the window's save dialog, which offers the masters and would come
 // back here.
 bool SaveMaster(ImageWindow& view, int32_t kind) {
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    MasterFrame& master = *doc.Master(kind);
     if (master.IsEmpty()) return false;
-    FileDialogData& files = kind == kMasterFlat ? view.FlatFiles() : view.CorrFiles();
+    FileDialogData& files = kind == kMasterFlat ? window.FlatFiles() : window.CorrFiles();
     const std::string previous = files.NameBuffer();
     // The image types of the export replace the folder dialog's own only here.
     const std::string filter = files.Filter();
@@ -193,7 +199,7 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
         files.SetName(master.path.Text(), 0);
     else if (!previous.empty())
         files.SetName(ProposeMasterName(previous, master.weight).c_str(), 0);
-    files.SetParent(&view.AsWindow());
+    files.SetParent(&window.AsWindow());
     // FITS first: a master keeps every one of its 16 bits there.
     files.SetFilterIndex(kExportFits);
     ImageExportRequest request;
@@ -213,7 +219,7 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
     }
     if (saved == 1) {
         // An 8-bit file would correct with less than the master holds.
-        if (win::ShowMessageBox(&view.AsWindow(),
+        if (win::ShowMessageBox(&window.AsWindow(),
                                 MasterKindText(kind, MasterNaming::FlatDark,
                                                "Achtung: Das gewählte Format für die Master-%s "
                                                "Datei besitzt nur 8 Bit Auflösung!\nSoll die "
@@ -223,14 +229,14 @@ bool SaveMaster(ImageWindow& view, int32_t kind) {
                                 win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES) {
             if (master.KeptByPath() && ::strcasecmp(master.path.Text(), path.c_str()) == 0) {
                 master.flags &= ~uint32_t(kMasterByPath);
-                view.MarkModified();
+                doc.MarkModified();
             }
             return true;
         }
     }
     master.path.Assign(path.c_str());
     master.flags = (master.flags & ~uint32_t(3)) | kMasterByPath;
-    view.MarkModified();
+    doc.MarkModified();
     return true;
 }
 
@@ -243,7 +249,7 @@ void WindowMasters::CeMasterLoad(win::CommandEnabler& ce) {
 }
 
 void WindowMasters::CeMasterCommand(win::CommandEnabler& ce) {
-    EnableMasterCommand(view_, view_.DisplayOps(), view_.SectionOps(), ce);
+    EnableMasterCommand(doc_, window_.DisplayOps(), window_.SectionOps(), ce);
 }
 
 void WindowMasters::CmMasterDecode(win::UINT id) {
@@ -252,18 +258,20 @@ void WindowMasters::CmMasterDecode(win::UINT id) {
 }
 
 void DecodeBayerMaster(ImageWindow& view, int32_t mode) {
-    switch (DecodeBayerDark(view.AsWindow(), view.Settings(), *view.Master(kMasterDark), mode)) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    switch (DecodeBayerDark(window.AsWindow(), doc.Settings(), *doc.Master(kMasterDark), mode)) {
     case DarkDecoding::kNone:
         return;
     case DarkDecoding::kFailed:
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return;
     case DarkDecoding::kDecoded:
         break;
     }
-    view.EnableMaster(kMasterDark, true);
-    view.Redraw(true);
-    view.MarkModified();
+    doc.EnableMaster(kMasterDark, true);
+    window.Redraw(true);
+    doc.MarkModified();
 }
 
 void WindowMasters::CmMasterExchange(win::UINT id) {
@@ -279,78 +287,78 @@ void WindowMasters::CmBadPixel(win::UINT id) {
 }
 
 void WindowMasters::CmFormatSettings() {
-    view_.AskFormatSettings();
+    window_.AskFormatSettings();
 }
 
 bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExisting) {
     std::vector<std::string> paths;
     if (selectFiles) {
-        FileDialogData& files = kind == kComputeFlat ? view_.FlatFiles() : view_.CorrFiles();
-        files.SetParent(&view_.AsWindow());
+        FileDialogData& files = kind == kComputeFlat ? window_.FlatFiles() : window_.CorrFiles();
+        files.SetParent(&window_.AsWindow());
         files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
         if (!files.RunOpenDialog(ComputeKindText(kind, "%ss auswählen").c_str())) return false;
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())
             paths.push_back(further);
         // A window without image and list has had no format chosen for its frames.
-        if (!view_.HasSourceArray() && view_.List().Count() == 0) {
+        if (!doc_.HasSourceArray() && doc_.List().Count() == 0) {
             const int answer = win::ShowMessageBox(
-                &view_.AsWindow(),
+                &window_.AsWindow(),
                 ComputeKindText(kind, "Das Bilddateiformat wurde noch nicht eingestellt:\n\nSoll "
                                       "die Formateinstellung für die ausgewählten %ss aufgerufen "
                                       "werden?"),
                 ComputeKindText(kind, "Master-%s erzeugen:"),
                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return false;
-            if (answer == win::IDYES) view_.AskFormatSettings();
+            if (answer == win::IDYES) window_.AskFormatSettings();
         }
         // Files of several frames give every frame; the options are asked here,
         // as for files, since a frame list would offer the list's selection.
         std::vector<int32_t> frames;
-        if (!ExpandMasterFrames(&view_.AsWindow(), paths, frames)) return false;
+        if (!ExpandMasterFrames(&window_.AsWindow(), paths, frames)) return false;
         if (frames.empty()) return ComputeMaster(kind, paths, addToExisting);
-        const MasterFrame& slot = *view_.Master(kind & 7);
+        const MasterFrame& slot = *doc_.Master(kind & 7);
         MasterRunOptions options;
         options.capabilities =
-            MasterSourceCapabilities(view_.Settings(), RawKindOnDisplay(view_), paths);
-        if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, false,
+            MasterSourceCapabilities(doc_.Settings(), RawKindOnDisplay(doc_), paths);
+        if (!RunMasterOptions(doc_, window_.AsWindow(), window_.DisplayOps(), kind, false,
                               addToExisting && !slot.IsEmpty() ? slot.weight : 0.0, options))
             return false;
         return ComputeMaster(kind, paths, addToExisting, &frames, &options);
     }
-    if (view_.IsImageListActive()) {
+    if (doc_.IsImageListActive()) {
         std::vector<int32_t> frames;
         ListFrames(view_, false, paths, frames);
         if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
     }
-    if (!view_.HasSourceArray()) {
-        view_.ShowImageError(
+    if (!doc_.HasSourceArray()) {
+        doc_.ShowImageError(
             "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
         return false;
     }
     if (kind != kComputeHotPixels) {
         const int answer = win::ShowMessageBox(
-            &view_.AsWindow(),
+            &window_.AsWindow(),
             ComputeKindText(kind, "Lokales Bild oder Datensatz ohne weitere Prozessierung "
                                   "direkt als Master-%s übernehmen?"),
             ComputeKindText(kind, "Master-%s erzeugen"),
             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         if (answer == win::IDYES) {
-            MasterFrame& slot = *view_.Master(kind);
+            MasterFrame& slot = *doc_.Master(kind);
             Arry copy;
-            if (!view_.GetImageCopy(copy, false, true)) {
-                view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
+            if (!doc_.GetImageCopy(copy, false, true)) {
+                doc_.ShowImageError("Fehler bei der Übernahme des Bildes!");
                 return false;
             }
             slot.image.Swap(copy);
-            slot.name.Assign(view_.Description().Text());
+            slot.name.Assign(doc_.Description().Text());
             slot.path.Assign(nullptr);
             slot.weight = 0;
             slot.flags &= ~uint32_t(3 | kMasterRaw);
-            view_.EnableMaster(kind, true);
-            view_.Redraw(true);
-            view_.MarkModified();
+            doc_.EnableMaster(kind, true);
+            window_.Redraw(true);
+            doc_.MarkModified();
             return true;
         }
     }
@@ -360,15 +368,14 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
 bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& paths,
                                   bool addToExisting, const std::vector<int32_t>* frames,
                                   const MasterRunOptions* given) {
-    MasterFrame& slot = *view_.Master(kind & 7);
+    MasterFrame& slot = *doc_.Master(kind & 7);
     MasterRunOptions options;
     const double startWeight = addToExisting && !slot.IsEmpty() ? slot.weight : 0.0;
     options.fromList = frames != nullptr;
-    options.capabilities =
-        MasterSourceCapabilities(view_.Settings(), RawKindOnDisplay(view_), paths);
+    options.capabilities = MasterSourceCapabilities(doc_.Settings(), RawKindOnDisplay(doc_), paths);
     if (given)
         options = *given;
-    else if (!RunMasterOptions(view_, view_.AsWindow(), view_.DisplayOps(), kind, paths.empty(),
+    else if (!RunMasterOptions(doc_, window_.AsWindow(), window_.DisplayOps(), kind, paths.empty(),
                                startWeight, options))
         return false;
     // Only the selected entries of the list, when the dialog said so.
@@ -383,43 +390,43 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
     try {
         ImageAccumulator sums;
         // Mosaics are summed as one channel, colour images as three.
-        sums.lastChannel = (view_.Settings().format & 0x10) ? 0 : 2;
+        sums.lastChannel = (doc_.Settings().format & 0x10) ? 0 : 2;
         std::string suffix;
         bool darkByReader = false;
-        if (kind == kComputeDark) PrepareDarkCut(*view_.Master(kMasterDark), sums, options, suffix);
+        if (kind == kComputeDark) PrepareDarkCut(*doc_.Master(kMasterDark), sums, options, suffix);
         if (kind == kComputeFlat) PrepareFlatChannels(sums, options);
         std::string firstName;
         if (paths.empty()) {
             Arry image;
-            if (!view_.GetImageCopy(image, false, true)) {
-                view_.ShowImageError("Fehler bei der Übernahme des Bildes!");
+            if (!doc_.GetImageCopy(image, false, true)) {
+                doc_.ShowImageError("Fehler bei der Übernahme des Bildes!");
                 return false;
             }
             if (const char* error = sums.AddArray(image)) {
-                view_.ShowImageError(error);
+                doc_.ShowImageError(error);
                 return false;
             }
-            firstName = view_.Description().Text();
+            firstName = doc_.Description().Text();
         } else {
             firstName = LastPathPart(paths.front());
             // The frames are read under a progress window that keeps the program
             // painted; its Abbrechen (or Escape) stops the computation.
-            SimpleProgressDialog progress(&view_.AsWindow(), 0, "Korrekturbild wird berechnet:");
+            SimpleProgressDialog progress(&window_.AsWindow(), 0, "Korrekturbild wird berechnet:");
             const int32_t count = int32_t(paths.size());
             progress.SetTotalFormat("%%d von %d Bildern addiert", count);
             progress.SetRange(0, count);
             progress.SetPos(0);
             // The effective temperature of the frames read (their dark current
             // doubling every tempCoeff / 256 degrees).
-            EffectiveTemperature effective(view_.Settings().tempCoeff / 256.0);
+            EffectiveTemperature effective(doc_.Settings().tempCoeff / 256.0);
             for (size_t k = 0; k < paths.size(); ++k) {
                 const std::string& path = paths[k];
                 if (!progress.Advance(0)) return false;
-                ImageFileIter reader(&view_.Settings(), nullptr);
+                ImageFileIter reader(&doc_.Settings(), nullptr);
                 ApplyRawOptionsToReader(options, reader);
                 // A flat's RAW dark is subtracted by the reader, before decoding.
-                if (kind == kComputeFlat && options.subtractDark && IsDarkRaw(view_))
-                    darkByReader = SetRawDarkForReader(view_, reader, true);
+                if (kind == kComputeFlat && options.subtractDark && IsDarkRaw(doc_))
+                    darkByReader = SetRawDarkForReader(doc_, reader, true);
                 const Arry* frame = nullptr;
                 const int32_t index = frames && k < frames->size() ? (*frames)[k] : 0;
                 if (reader.Load(path.c_str(), index, true, 1)) frame = reader.GetArray();
@@ -430,7 +437,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                 // A frame that cannot be read or added is named and left out;
                 // the job goes on with the next one (Abbrechen still stops it).
                 if (error || !frame) {
-                    FileErrorBox(&view_.AsWindow(), path.c_str(),
+                    FileErrorBox(&window_.AsWindow(), path.c_str(),
                                  error && *error ? error : "Lesefehler!", nullptr, 0);
                     continue;
                 }
@@ -443,7 +450,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         }
         if (sums.frames == 0) return false;
         if (kind == kComputeHotPixels) {
-            const MasterFrame& dark = *view_.Master(kMasterDark);
+            const MasterFrame& dark = *doc_.Master(kMasterDark);
             Arry target;
             if (!dark.IsEmpty()) dark.image.CopyRecordsTo(target);
             const int32_t hotOptions = options.hotOptions;
@@ -468,7 +475,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                        ((hotOptions & kHotSubtractDark) ? " x " : " - ") + name;
             else if ((hotOptions & kHotSubtractDark) && !dark.name.IsEmpty())
                 name += std::string(" - ") + dark.name.Text();
-            MasterFrame& slotDark = *view_.Master(kMasterDark);
+            MasterFrame& slotDark = *doc_.Master(kMasterDark);
             slotDark.image.Swap(target);
             slotDark.name.Assign(name.c_str());
             if (!intoDark) {
@@ -476,20 +483,20 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                 slotDark.weight = int32_t(sums.frames);
             }
             slotDark.flags &= ~uint32_t(3 | kMasterRaw);
-            view_.EnableMaster(kMasterDark, SetRawMasterFlags(view_, slotDark, options));
+            doc_.EnableMaster(kMasterDark, SetRawMasterFlags(view_, slotDark, options));
             RefreshForMaster(view_, kMasterDark);
-            view_.MarkModified();
+            doc_.MarkModified();
             return true;
         }
         const bool hadPixels = !slot.IsEmpty();
         double W = hadPixels ? options.weight : 0.0;
         if (kind == kComputeFlat) {
-            const MasterFrame& dark = *view_.Master(kMasterDark);
+            const MasterFrame& dark = *doc_.Master(kMasterDark);
             if (!dark.IsEmpty() && options.subtractDark) {
                 suffix += " -D";
                 // The dark as the correction uses it: scaled when the settings say so.
                 if (!darkByReader) {
-                    const Arry* effective = EffectiveDark(view_);
+                    const Arry* effective = EffectiveDark(doc_);
                     // The sums take pixel records: a plane is expanded for the moment.
                     Arry expanded;
                     if (effective && IsCompactPlane(*effective)) {
@@ -499,13 +506,13 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                     const char* error = effective
                                             ? sums.SubtractDark(*effective, int32_t(sums.frames))
                                             : "Dark-Format ungeeignet!";
-                    if (error) view_.ShowImageError(error);
+                    if (error) doc_.ShowImageError(error);
                 }
             }
-            if (!FinishFlatSums(view_.AsWindow(), ListedBadPixels(view_), sums, options, suffix))
+            if (!FinishFlatSums(window_.AsWindow(), ListedBadPixels(doc_), sums, options, suffix))
                 return false;
         } else {
-            FinishDarkSums(view_.AsWindow(), view_.Settings(), ListedBadPixels(view_), sums,
+            FinishDarkSums(window_.AsWindow(), doc_.Settings(), ListedBadPixels(doc_), sums,
                            options, suffix);
             AppendRawDescription(options, suffix);
         }
@@ -513,7 +520,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         // leave no weight at all.
         while (W != 0 && W == -double(sums.frames)) {
             const double least = -1e33, most = 1e33;
-            DblInputDialog ask(&view_.AsWindow(), "Master-Dark berechnen",
+            DblInputDialog ask(&window_.AsWindow(), "Master-Dark berechnen",
                                "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
                                "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
                                "Frames sein:",
@@ -544,12 +551,12 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
         const bool use = (kind & 7) != kMasterDark || SetRawMasterFlags(view_, slot, options);
         // The bad-pixel data filled into the new master at once.
         if (options.badPixels) NewCorrectionData(view_, kind & 7, true);
-        view_.EnableMaster(kind & 7, use);
+        doc_.EnableMaster(kind & 7, use);
         RefreshForMaster(view_, kind & 7);
-        view_.MarkModified();
+        doc_.MarkModified();
         return true;
     } catch (...) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
         return false;
     }
 }
@@ -566,7 +573,8 @@ bool KeepsMosaic(const ImageSettings& s) {
 bool ComputeResultImage(ImageWindow& view, Arry& image) {
     // Masters in use that do not fit the image are fitted or switched off first.
     VerifyMasters(view);
-    return ComputeImage(view, &image, KeepsMosaic(view.Settings()) ? kCiUndecoded : 0u, nullptr) &&
+    return ComputeImage(view, &image, KeepsMosaic(DocumentOf(view).Settings()) ? kCiUndecoded : 0u,
+                        nullptr) &&
            image.NumDims() == 2;
 }
 
@@ -575,74 +583,85 @@ void WindowMasters::CmResultImage() {
         Arry image;
         if (!ComputeResultImage(view_, image)) return;
         const int answer =
-            win::ShowMessageBox(&view_.AsWindow(), "Ergebnis in einem neuen Fenster anzeigen?",
+            win::ShowMessageBox(&window_.AsWindow(), "Ergebnis in einem neuen Fenster anzeigen?",
                                 "Bild nach den aktuellen Einstellungen berechnen:",
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return;
         // Noted before the result replaces the settings: the phase with which the
         // rendering read the mosaic.
-        const bool mosaic = KeepsMosaic(view_.Settings());
-        const int32_t phase = RenderedBayerPhase(view_, view_.SectionOps().GetActiveSection());
+        const bool mosaic = KeepsMosaic(doc_.Settings());
+        const int32_t phase = RenderedBayerPhase(view_, window_.SectionOps().GetActiveSection());
         // The settings are now part of the pixels: the result shows them 1:1.
         std::string text;
-        view_.FileOps().BuildProcessingText(text, nullptr, kTextAll);
+        window_.FileOps().BuildProcessingText(text, nullptr, kTextAll);
         ImageWindow* target = PlaceResult(view_, image, text, answer == win::IDYES, false, true);
         if (!target || !mosaic || phase < 0) return;
-        ImageSettings& s = target->Settings();
+        ImageSettings& s = DocumentOf(*target).Settings();
         s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
                             ((phase & 3) << kFormatMatrixShift));
         s.procFlags = uint16_t(s.procFlags & ~kProcDebayer);
-        target->ImageChanged();
-        target->Redraw(true);
+        DocumentOf(*target).ImageChanged();
+        ServicesOf(*target).Redraw(true);
     } catch (...) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
     }
 }
 
 void RefreshForMaster(ImageWindow& view, int32_t kind) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     const bool reload =
         kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
-                                    (IsRawDarkActive(view, true) || view.IsRawMarked()));
-    if (reload && view.HasLoadedImage()) {
-        view.FileOps().CmReloadImage();
+                                    (IsRawDarkActive(DocumentOf(view), true) || doc.IsRawMarked()));
+    if (reload && doc.HasLoadedImage()) {
+        window.FileOps().CmReloadImage();
         return;
     }
-    view.Redraw(true);
+    window.Redraw(true);
 }
 
 void AdoptFittedMaster(ImageWindow& target, int32_t kind, Arry& frame, const std::string& name,
                        uint16_t sourcePlanes) {
-    ImageSettings& s = target.OwnSettings();
+    ImageDocument& doc = DocumentOf(target);
+    ImageSettings& s = doc.OwnSettings();
     s.procFlags = uint16_t(s.procFlags & ~(kProcBackgroundAll & ~sourcePlanes));
-    MasterFrame& slot = *target.Master(kind);
+    MasterFrame& slot = *doc.Master(kind);
     slot.image.Swap(frame);
     slot.name.Assign(name.c_str());
     slot.path.Assign(nullptr);
     slot.weight = 0;
     slot.flags = (slot.flags & ~uint32_t(3 | kMasterRaw)) | kMasterRawSettled;
-    target.EnableMaster(kind, true);
-    target.Redraw(true);
-    target.MarkModified();
+    doc.EnableMaster(kind, true);
+    ServicesOf(target).Redraw(true);
+    doc.MarkModified();
 }
 
 void RedrawImage(ImageWindow& view) {
-    view.Redraw(true);
+    ServicesOf(view).Redraw(true);
 }
 
 CorrectionParts CorrectionPartsOf(ImageWindow& view) {
-    return {view,           view,        view.AsWindow(), view.DisplayOps(), view.SectionOps(),
-            view.FileOps(), view.Mouse()};
+    WindowServices& window = ServicesOf(view);
+    return {view,
+            DocumentOf(view),
+            window.AsWindow(),
+            window.DisplayOps(),
+            window.SectionOps(),
+            window.FileOps(),
+            window.Mouse()};
 }
 
 void CmAntiBlooming(ImageWindow& view, const ImageRect* rect, int32_t mode) {
+    WindowServices& window = ServicesOf(view);
     // The whole image on display, the rectangle given or the active section.
-    ImageRect* section = view.SectionOps().GetActiveSection();
+    ImageRect* section = window.SectionOps().GetActiveSection();
     Arry image;
-    view.SectionOps().SetActive(nullptr);
+    window.SectionOps().SetActive(nullptr);
     const bool rendered = ComputeImage(view, &image, 0, nullptr);
-    view.SectionOps().SetActive(section);
+    window.SectionOps().SetActive(section);
     if (!rendered || image.NumDims() != 2) return;
-    const AntiBloomingScope scope{view, view.AsWindow(), view.FlatFiles(), view.SectionOps()};
+    const AntiBloomingScope scope{DocumentOf(view), window.AsWindow(), window.FlatFiles(),
+                                  window.SectionOps()};
     if (RunAntiBlooming(scope, image, section, rect, mode))
-        view.Mouse().SetMouseTool(kToolBloomingRepeat);
+        window.Mouse().SetMouseTool(kToolBloomingRepeat);
 }

@@ -4,7 +4,9 @@
 
 #include "core/arrays/arry.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/masters/anti_blooming.h"
 #include "image/window/masters/bad_pixel_commands.h"
@@ -19,12 +21,14 @@
 #include "image/window/view/image_commands.h"
 
 BadPixelParts BadPixelPartsOf(ImageWindow& view) {
-    return {view, view, view.AsWindow(), view.CorrFiles()};
+    WindowServices& window = ServicesOf(view);
+    return {view, DocumentOf(view), window.AsWindow(), window.CorrFiles()};
 }
 
 void ReloadAndRedraw(ImageWindow& view) {
-    view.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
-    view.Redraw(true);
+    WindowServices& window = ServicesOf(view);
+    window.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
+    window.Redraw(true);
 }
 
 void BadPixelCommand(ImageWindow& view, int32_t id) {
@@ -36,7 +40,10 @@ bool ReadBadPixelFile(ImageWindow& view, const std::string& path) {
 }
 
 MasterExchangeParts MasterExchangePartsOf(ImageWindow& view) {
-    return {view, view, view.AsWindow(), view.SectionOps(), view.FileOps(), view.Client()};
+    WindowServices& window = ServicesOf(view);
+    return {
+        view,           DocumentOf(view), window.AsWindow(), window.SectionOps(), window.FileOps(),
+        window.Client()};
 }
 
 int32_t IsMasterValid(ImageWindow& view, int32_t kind, bool acceptRaw) {
@@ -87,7 +94,9 @@ Arry* CreateDark(ImageWindow& view, const Arry* array, bool ask) {
 }
 
 MasterLoadParts MasterLoadPartsOf(ImageWindow& view) {
-    return {view, view, view.AsWindow(), view.Frame(), view.CorrFiles(), view.FlatFiles()};
+    WindowServices& window = ServicesOf(view);
+    return {view,           DocumentOf(view),   window.AsWindow(),
+            window.Frame(), window.CorrFiles(), window.FlatFiles()};
 }
 
 void RemoveMaster(ImageWindow& view, int32_t kind) {
@@ -111,8 +120,8 @@ bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage) {
 }
 
 const ImageListEntry& WindowMasters::GetMasterEntry() const {
-    const ImageListEntry* master = view_.List().MasterEntry();
-    if (view_.LocalImage().NumDims() > 0 || !master) return GetNeutralImageListEntry();
+    const ImageListEntry* master = doc_.List().MasterEntry();
+    if (doc_.LocalImage().NumDims() > 0 || !master) return GetNeutralImageListEntry();
     return *master;
 }
 
@@ -138,8 +147,9 @@ void WindowMasters::RemoveMaster(int32_t kind) {
 }
 
 bool FinishDocumentRead(ImageWindow& view, const std::string& documentPath, bool ask) {
-    return FinishDocumentRead(view, view.SectionOps(), view.List(), view.AsWindow(), documentPath,
-                              ask);
+    WindowServices& window = ServicesOf(view);
+    return FinishDocumentRead(view, window.SectionOps(), DocumentOf(view).List(), window.AsWindow(),
+                              documentPath, ask);
 }
 
 bool WindowMasters::FinishDocumentRead(const std::string& documentPath, bool ask) {

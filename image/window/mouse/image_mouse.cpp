@@ -10,7 +10,9 @@
 #include "image/calib/masters/master_frame.h"
 #include "image/window/raw_dark.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/master_operations.h"
 #include "image/window/mouse/window_mouse.h"
@@ -171,24 +173,24 @@ int32_t& WindowMouse::PixelInfoMode() {
 
 void WindowMouse::ShowDefaultStatus(const char* text) {
     if (!text) text = (WindowMouse::PixelInfoMode() & 1) ? kPixelHintShift : kPixelHintOff;
-    if (view_.Frame()) view_.Frame()->SetStatusText(text);
+    if (window_.Frame()) window_.Frame()->SetStatusText(text);
 }
 
 void WindowMouse::SetMouseTool(int32_t tool) {
     if (tool < 0) return;
     char buffer[96];
-    view_.Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
-    if (!toolCursor_ && view_.AsWindow().Widget()) {
-        view_.AsWindow().Widget()->setCursor(Qt::CrossCursor);
+    window_.Mouse().ShowDefaultStatus(ToolHint(tool, buffer, sizeof buffer));
+    if (!toolCursor_ && window_.AsWindow().Widget()) {
+        window_.AsWindow().Widget()->setCursor(Qt::CrossCursor);
         toolCursor_ = true;
     }
     mouseTool_ = tool;
 }
 
 bool WindowMouse::ResetMouseTool() {
-    view_.Mouse().ShowDefaultStatus(nullptr);
+    window_.Mouse().ShowDefaultStatus(nullptr);
     if (mouseTool_ == kToolNone) return false;
-    if (toolCursor_ && view_.AsWindow().Widget()) view_.AsWindow().Widget()->unsetCursor();
+    if (toolCursor_ && window_.AsWindow().Widget()) window_.AsWindow().Widget()->unsetCursor();
     toolCursor_ = false;
     mouseTool_ = kToolNone;
     return true;
@@ -197,32 +199,32 @@ bool WindowMouse::ResetMouseTool() {
 bool WindowMouse::EndDrag() {
     if (!dragging_) return false;
     dragging_ = false;
-    if (!toolCursor_ && view_.AsWindow().Widget()) view_.AsWindow().Widget()->unsetCursor();
+    if (!toolCursor_ && window_.AsWindow().Widget()) window_.AsWindow().Widget()->unsetCursor();
     return true;
 }
 
 void WindowMouse::DrawRubberBand() {
-    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
+    if (window_.AsWindow().IsCreated()) window_.Invalidate(false);
 }
 
 void WindowMouse::CmEscape() {
     const bool band = bandShown_;
     bandShown_ = false;
     if (band) DrawRubberBand();
-    if (view_.Mouse().EndDrag()) {
-        view_.Mouse().ResetMouseTool();
+    if (window_.Mouse().EndDrag()) {
+        window_.Mouse().ResetMouseTool();
         return;
     }
-    if (view_.Mouse().ResetMouseTool()) return;
-    view_.DisplayOps().ZoomBy(0);
+    if (window_.Mouse().ResetMouseTool()) return;
+    window_.DisplayOps().ZoomBy(0);
 }
 
 void WindowMouse::CmSectionTool(win::UINT id) {
-    view_.Mouse().SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
+    window_.Mouse().SetMouseTool(int32_t(id) - CM_BV_SECTIONTOOL_1);
 }
 
 void WindowMouse::CeListSectionTool(win::CommandEnabler& ce) {
-    ce.Enable(view_.HasListEntries());
+    ce.Enable(doc_.HasListEntries());
 }
 
 void WindowMouse::CmPixelInfoShift() {
@@ -235,7 +237,7 @@ void WindowMouse::CePixelInfoShift(win::CommandEnabler& ce) {
 }
 
 void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) const {
-    const DisplayOperations& display = view_.DisplayOps();
+    const DisplayOperations& display = window_.DisplayOps();
     const int32_t dw = display.GetDib() && (display.Flags() & kViewZoomToWindow)
                            ? int32_t(display.GetDib()->Width() * display.ScaleX())
                            : display.DisplayWidth();
@@ -251,7 +253,7 @@ void WindowMouse::ClientToImage(int32_t px, int32_t py, int32_t& x, int32_t& y) 
 bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
     // A grey frame held as its plane answers with the record its sample stands
     // for, without the records of the whole frame being made.
-    if (const Arry* plane = view_.LoadedPlane()) {
+    if (const Arry* plane = doc_.LoadedPlane()) {
         CompactPlaneHeader header;
         if (!IsCompactPlane(*plane, &header) || x < 0 || y < 0 || x >= header.width ||
             y >= header.height)
@@ -260,16 +262,16 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
         std::memcpy(words, &pixel, sizeof pixel);
         return true;
     }
-    const Arry* image = view_.GetSourceArray();
+    const Arry* image = doc_.GetSourceArray();
     if (!image || image->NumDims() != 2 || x < 0 || y < 0 || x >= image->DimSize(0) ||
         y >= image->DimSize(1))
         return false;
     const auto* p = static_cast<const char*>(image->Array2DElementPtr(x, y));
     if (!p) return false;
     double v = 0;
-    const int32_t code = view_.Settings().format & kFormatDataMask;
+    const int32_t code = doc_.Settings().format & kFormatDataMask;
     const bool sixteen =
-        view_.HasLoadedImage() ? (view_.FormatOverride() & 1) || code == 1 : code == 1;
+        doc_.HasLoadedImage() ? (doc_.FormatOverride() & 1) || code == 1 : code == 1;
     if (image->ElemSize() == 8 && sixteen) {
         std::memcpy(words, p, 8);
         return true;
@@ -292,7 +294,7 @@ bool WindowMouse::PixelWords(int32_t x, int32_t y, uint16_t words[4]) const {
 }
 
 bool WindowMouse::DragToImageRect(ImageRect& out) const {
-    const DisplayOperations& display = view_.DisplayOps();
+    const DisplayOperations& display = window_.DisplayOps();
     const int32_t dh = display.GetDib() && (display.Flags() & kViewZoomToWindow)
                            ? int32_t(display.GetDib()->Height() * display.ScaleY())
                            : display.DisplayHeight();
@@ -304,9 +306,10 @@ bool WindowMouse::DragToImageRect(ImageRect& out) const {
     if (c > d) std::swap(c, d);
     int64_t x = int64_t(std::floor(a)), w = int64_t(std::floor(b)) - x;
     int64_t y = int64_t(std::floor(c)), h = int64_t(std::floor(d)) - y;
-    if (view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active())) {
-        x += view_.Sections().Active()->x.start;
-        y += view_.Sections().Active()->y.start;
+    if (window_.Sections().Active() &&
+        window_.Sections().SectionRestricts(window_.Sections().Active())) {
+        x += window_.Sections().Active()->x.start;
+        y += window_.Sections().Active()->y.start;
     }
     int32_t iw = 0, ih = 0;
     bool clamped = false;
@@ -336,18 +339,19 @@ bool WindowMouse::DragToImageRect(ImageRect& out) const {
 }
 
 void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
-    const DisplayOperations& screen = view_.DisplayOps();
+    const DisplayOperations& screen = window_.DisplayOps();
     char piece[128];
     std::string text;
     std::snprintf(piece, sizeof piece, "Pixel %d, %d", x, y);
     text = piece;
-    if (view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active())) {
+    if (window_.Sections().Active() &&
+        window_.Sections().SectionRestricts(window_.Sections().Active())) {
         int32_t iw = 0, ih = 0;
         screen.ShownSize(iw, ih);
         std::snprintf(piece, sizeof piece, " [%d, %d]",
-                      x + int32_t(view_.Sections().Active()->x.start),
-                      y + int32_t(ih - view_.Sections().Active()->y.start -
-                                  view_.Sections().Active()->y.count));
+                      x + int32_t(window_.Sections().Active()->x.start),
+                      y + int32_t(ih - window_.Sections().Active()->y.start -
+                                  window_.Sections().Active()->y.count));
         text += piece;
     }
     text += ":";
@@ -355,33 +359,33 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
     uint16_t words[4] = {};
     const bool sized = screen.ShownSize(iw, ih);
     // The pixel in the image's array (rows from the bottom).
-    const bool cut =
-        view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active());
-    const int32_t ax = x + (cut ? int32_t(view_.Sections().Active()->x.start) : 0);
-    const int32_t ay =
-        ih - 1 - y -
-        (cut ? int32_t(ih - view_.Sections().Active()->y.start - view_.Sections().Active()->y.count)
-             : 0);
+    const bool cut = window_.Sections().Active() &&
+                     window_.Sections().SectionRestricts(window_.Sections().Active());
+    const int32_t ax = x + (cut ? int32_t(window_.Sections().Active()->x.start) : 0);
+    const int32_t ay = ih - 1 - y -
+                       (cut ? int32_t(ih - window_.Sections().Active()->y.start -
+                                      window_.Sections().Active()->y.count)
+                            : 0);
     const bool raw = sized && PixelWords(ax, ay, words);
     uint32_t shown[3] = {};
-    const bool display = screen.GetDib() && view_.RedrawLevel() == 0 &&
+    const bool display = screen.GetDib() && window_.RedrawLevel() == 0 &&
                          x < screen.GetDib()->Width() && y < screen.GetDib()->Height();
     if (display) {
         const uint32_t c = screen.GetDib()->PixelColor(x, screen.GetDib()->Height() - 1 - y);
         shown[0] = c & 0xFF;
         shown[1] = (c >> 8) & 0xFF;
         shown[2] = (c >> 16) & 0xFF;
-        text += view_.HasWeights() ? "\r\n R, G, B, W" : "\r\n R, G, B";
+        text += doc_.HasWeights() ? "\r\n R, G, B, W" : "\r\n R, G, B";
         std::snprintf(piece, sizeof piece, " = %u, %u, %u", shown[0], shown[1], shown[2]);
         text += piece;
-        if (view_.HasWeights() && raw) {
+        if (doc_.HasWeights() && raw) {
             std::snprintf(piece, sizeof piece, ", %d", words[3]);
             text += piece;
         }
     }
     // A site of a Bayer mosaic holds one colour, in its place of the three.
     const int32_t colour = raw && words[0] == words[1] && words[1] == words[2]
-                               ? BayerColourOf(view_.FormatWord(), ax, ay)
+                               ? BayerColourOf(doc_.FormatWord(), ax, ay)
                                : -1;
     if (raw && !(display && shown[0] == uint32_t(words[0] >> 8) &&
                  shown[1] == uint32_t(words[1] >> 8) && shown[2] == uint32_t(words[2] >> 8))) {
@@ -395,7 +399,7 @@ void WindowMouse::BuildPixelInfo(int32_t x, int32_t y, bool dragging) {
         text += piece;
     }
     // An image read as it is, without calibration, has no master lines.
-    if (!(view_.LoadedOnDisplay() && (view_.FormatOverride() & 0x11) == 1))
+    if (!(doc_.LoadedOnDisplay() && (doc_.FormatOverride() & 0x11) == 1))
         AppendCalibrationInfo(text, ax, ay, raw ? words : nullptr, colour);
     if (dragging) {
         const int32_t w = std::abs(endX_ - startX_), h = std::abs(endY_ - startY_);
@@ -412,14 +416,14 @@ win::LRESULT WindowMouse::EvLButtonDown(win::WPARAM keys, win::LPARAM point) {
     follow_ = 3;
     hitIndex_ = 0;
     dragging_ = true;
-    if (!toolCursor_ && view_.AsWindow().Widget())
-        view_.AsWindow().Widget()->setCursor(Qt::CrossCursor);
-    view_.Mouse().ReportMouse(66, startX_, startY_, uint32_t(keys));
+    if (!toolCursor_ && window_.AsWindow().Widget())
+        window_.AsWindow().Widget()->setCursor(Qt::CrossCursor);
+    window_.Mouse().ReportMouse(66, startX_, startY_, uint32_t(keys));
     return 0;
 }
 
 win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
-    const DisplayOperations& display = view_.DisplayOps();
+    const DisplayOperations& display = window_.DisplayOps();
     const int32_t px = PointX(point), py = PointY(point);
     const bool left = keys & win::MK_LBUTTON;
     if (dragging_ && left &&
@@ -427,13 +431,13 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
          (mouseTool_ == kToolBrushRect && (keys & win::MK_CONTROL)))) {
         // Painting with the background brush at the image pixel under the mouse.
         int32_t bx = 0, by = 0, iw = 0, ih = 0;
-        view_.Mouse().ClientToImage(px, py, bx, by);
-        const bool inSection = view_.Sections().Active() &&
-                               view_.Sections().SectionRestricts(view_.Sections().Active());
+        window_.Mouse().ClientToImage(px, py, bx, by);
+        const bool inSection = window_.Sections().Active() &&
+                               window_.Sections().SectionRestricts(window_.Sections().Active());
         if (display.GetDib() && display.ShownSize(iw, ih))
-            view_.MasterOps().BrushStroke(
-                bx + (inSection ? int32_t(view_.Sections().Active()->x.start) : 0),
-                inSection ? int32_t(view_.Sections().Active()->y.start) +
+            window_.MasterOps().BrushStroke(
+                bx + (inSection ? int32_t(window_.Sections().Active()->x.start) : 0),
+                inSection ? int32_t(window_.Sections().Active()->y.start) +
                                 display.GetDib()->Height() - 1 - by
                           : ih - 1 - by);
         return 0;
@@ -445,7 +449,7 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             hitIndex_ = -1;
             int32_t edges = 0;
             const int32_t hit =
-                toolCursor_ ? -1 : view_.Mouse().HitFrameEdge(startX_, startY_, &edges);
+                toolCursor_ ? -1 : window_.Mouse().HitFrameEdge(startX_, startY_, &edges);
             if (hit >= 0) {
                 const QRect r = FrameRect(hit);
                 const int32_t left = r.left(), right = r.right() + 1;
@@ -463,39 +467,40 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         if (follow_ & 2) endX_ = px;
         if (follow_ & 1) endY_ = py;
         bandShown_ = true;
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().DrawRubberBand();
     } else if (!dragging_) {
         startX_ = endX_ = px;
         startY_ = endY_ = py;
-        if (!toolCursor_ && view_.AsWindow().Widget()) {
+        if (!toolCursor_ && window_.AsWindow().Widget()) {
             // The cursor shows which edges a drag here would move.
             int32_t edges = 0;
-            view_.Mouse().HitFrameEdge(px, py, &edges);
+            window_.Mouse().HitFrameEdge(px, py, &edges);
             const bool h = edges & 1, v = edges & 2;
             const bool falling = (edges & 15) == 3 || (edges & 15) == 15; // left-top, right-bottom
             if (h && v)
-                view_.AsWindow().Widget()->setCursor(falling ? Qt::SizeFDiagCursor
-                                                             : Qt::SizeBDiagCursor);
+                window_.AsWindow().Widget()->setCursor(falling ? Qt::SizeFDiagCursor
+                                                               : Qt::SizeBDiagCursor);
             else if (h)
-                view_.AsWindow().Widget()->setCursor(Qt::SizeHorCursor);
+                window_.AsWindow().Widget()->setCursor(Qt::SizeHorCursor);
             else if (v)
-                view_.AsWindow().Widget()->setCursor(Qt::SizeVerCursor);
+                window_.AsWindow().Widget()->setCursor(Qt::SizeVerCursor);
             else
-                view_.AsWindow().Widget()->unsetCursor();
+                window_.AsWindow().Widget()->unsetCursor();
         }
     }
     int32_t x = 0, y = 0;
-    view_.Mouse().ClientToImage(px, py, x, y);
+    window_.Mouse().ClientToImage(px, py, x, y);
     const bool ctrl = keys & win::MK_CONTROL;
     const bool shift = keys & win::MK_SHIFT;
     char text[256];
     int32_t sx = x, sy = y;
-    if (ctrl && view_.Sections().Active() &&
-        view_.Sections().SectionRestricts(view_.Sections().Active())) {
+    if (ctrl && window_.Sections().Active() &&
+        window_.Sections().SectionRestricts(window_.Sections().Active())) {
         int32_t iw = 0, ih = 0;
         display.ShownSize(iw, ih);
-        sx += int32_t(view_.Sections().Active()->x.start);
-        sy += int32_t(ih - view_.Sections().Active()->y.start - view_.Sections().Active()->y.count);
+        sx += int32_t(window_.Sections().Active()->x.start);
+        sy += int32_t(ih - window_.Sections().Active()->y.start -
+                      window_.Sections().Active()->y.count);
     }
     int n = std::snprintf(text, sizeof text, "%d : %d", sx, sy);
     if (dragging_ && left) {
@@ -503,27 +508,27 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         const int32_t h = std::abs(int32_t(std::lround((endY_ - startY_) / display.ScaleY())));
         n += std::snprintf(text + n, sizeof text - size_t(n), " [%d x %d, / %d]", w, h,
                            IntSqrt(int64_t{w} * w + int64_t{h} * h));
-        if (mouseTool_ == kToolNone) view_.Mouse().ShowDefaultStatus(kDragHint);
+        if (mouseTool_ == kToolNone) window_.Mouse().ShowDefaultStatus(kDragHint);
     }
-    if (display.GetDib() && view_.RedrawLevel() == 0 && !left) {
+    if (display.GetDib() && window_.RedrawLevel() == 0 && !left) {
         int32_t iw = 0, ih = 0;
         uint16_t words[4] = {};
-        const bool inSection = view_.Sections().Active() &&
-                               view_.Sections().SectionRestricts(view_.Sections().Active());
-        const int32_t rx = x + (inSection ? int32_t(view_.Sections().Active()->x.start) : 0);
+        const bool inSection = window_.Sections().Active() &&
+                               window_.Sections().SectionRestricts(window_.Sections().Active());
+        const int32_t rx = x + (inSection ? int32_t(window_.Sections().Active()->x.start) : 0);
         const int32_t ry = display.ShownSize(iw, ih)
-                               ? (inSection ? int32_t(view_.Sections().Active()->y.start) +
+                               ? (inSection ? int32_t(window_.Sections().Active()->y.start) +
                                                   int32_t(display.GetDib()->Height()) - 1 - y
                                             : ih - 1 - y)
                                : -1;
         if (ctrl) {
-            if (view_.Mouse().PixelWords(rx, ry, words)) {
+            if (window_.Mouse().PixelWords(rx, ry, words)) {
                 if (words[0] == words[1] && words[1] == words[2])
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x", words[0]);
                 else
                     n += std::snprintf(text + n, sizeof text - size_t(n), " (0x%x,%x,%x", words[0],
                                        words[1], words[2]);
-                if (view_.HasWeights())
+                if (doc_.HasWeights())
                     n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
                 n += std::snprintf(text + n, sizeof text - size_t(n), ")");
             }
@@ -531,13 +536,13 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
             const uint32_t c = display.GetDib()->PixelColor(x, display.GetDib()->Height() - 1 - y);
             n += std::snprintf(text + n, sizeof text - size_t(n), " (%u,%u,%u", c & 0xFF,
                                (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-            if (view_.HasWeights() && view_.Mouse().PixelWords(rx, ry, words))
+            if (doc_.HasWeights() && window_.Mouse().PixelWords(rx, ry, words))
                 n += std::snprintf(text + n, sizeof text - size_t(n), ", %d", words[3]);
             n += std::snprintf(text + n, sizeof text - size_t(n), ")");
         }
     }
-    MainFrameMessage(&view_.AsWindow(), WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>(text), 0);
-    view_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
+    MainFrameMessage(&window_.AsWindow(), WM_STATUSTEXT, 4, reinterpret_cast<win::LPARAM>(text), 0);
+    window_.Mouse().ReportMouse(65, px, py, uint32_t(keys));
     // The pixel information: with Shift, or without it, as the mode says.
     const bool wanted = ((WindowMouse::PixelInfoMode() & 1) != 0) == (shift && !ctrl) ||
                         mouseTool_ == kToolPixelInfo;
@@ -548,8 +553,8 @@ win::LRESULT WindowMouse::EvMouseMove(win::WPARAM keys, win::LPARAM point) {
         }
         return 0;
     }
-    view_.Mouse().BuildPixelInfo(x, y, dragging_ && left);
-    if (QWidget* w = view_.AsWindow().Widget())
+    window_.Mouse().BuildPixelInfo(x, y, dragging_ && left);
+    if (QWidget* w = window_.AsWindow().Widget())
         QToolTip::showText(w->mapToGlobal(QPoint(px + 16, py + 16)), win::ToQString(pixelInfo_), w);
     return 0;
 }
@@ -564,79 +569,79 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     const bool ctrlClick = !drag && ctrl;
     const int32_t tool = mouseTool_;
     bandShown_ = false;
-    view_.Mouse().EndDrag();
-    view_.Mouse().ReportMouse(67, endX_, endY_, uint32_t(keys));
+    window_.Mouse().EndDrag();
+    window_.Mouse().ReportMouse(67, endX_, endY_, uint32_t(keys));
     ImageRect rect;
-    view_.Mouse().DragToImageRect(rect);
+    window_.Mouse().DragToImageRect(rect);
     if (tool == kToolRegionList) {
         // The tool stays: every further rectangle joins the list too; a Ctrl-click
         // on a frame's edge removes it.
         if (drag)
-            view_.Sections().AddRegion(rect);
+            window_.Sections().AddRegion(rect);
         else if (ctrlClick)
-            view_.Mouse().DeleteFrameAt(endX_, endY_);
-        view_.Mouse().DrawRubberBand();
+            window_.Mouse().DeleteFrameAt(endX_, endY_);
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBrushPaint) {
-        view_.Mouse().SetMouseTool(kToolBrushRect);
+        window_.Mouse().SetMouseTool(kToolBrushRect);
         return 0;
     }
     if (tool == kToolBrushRect) {
-        view_.Mouse().DrawRubberBand();
-        if (drag) view_.MasterOps().BrushRectangle(rect);
+        window_.Mouse().DrawRubberBand();
+        if (drag) window_.MasterOps().BrushRectangle(rect);
         return 0;
     }
     if (tool == kToolPeakFit) {
-        view_.Mouse().ResetMouseTool();
-        view_.Mouse().DrawRubberBand();
-        view_.MasterOps().PeakFit(rect);
+        window_.Mouse().ResetMouseTool();
+        window_.Mouse().DrawRubberBand();
+        window_.MasterOps().PeakFit(rect);
         return 0;
     }
     if (tool == kToolPeakReflex || tool == kToolPeakReflexNext || tool == kToolPeakScatter ||
         tool == kToolPeakScatterNext) {
-        view_.Mouse().ResetMouseTool();
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().ResetMouseTool();
+        window_.Mouse().DrawRubberBand();
         const int32_t mark[4] = {
             int32_t(rect.x.start), int32_t(std::min<uint32_t>(rect.x.count, 65535)),
             int32_t(rect.y.start), int32_t(std::min<uint32_t>(rect.y.count, 65535))};
-        view_.MasterOps().ReflexAtPeak(mark, tool);
+        window_.MasterOps().ReflexAtPeak(mark, tool);
         return 0;
     }
-    if (tool != kToolNone) view_.Mouse().ResetMouseTool();
+    if (tool != kToolNone) window_.Mouse().ResetMouseTool();
     if (tool == kToolPixelInfo) {
-        if (!pixelInfo_.empty() && win::Clipboard::Open(view_.GetHandle())) {
+        if (!pixelInfo_.empty() && win::Clipboard::Open(window_.GetHandle())) {
             win::Clipboard::Empty();
             win::Clipboard::SetData(win::CF_TEXT, pixelInfo_.c_str(), pixelInfo_.size() + 1);
             win::Clipboard::Close();
         }
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool == kToolBloomingSource || tool == kToolBloomingRepeat) {
-        view_.Mouse().DrawRubberBand();
-        if (drag) view_.MasterOps().AntiBloomingAt(rect, tool);
+        window_.Mouse().DrawRubberBand();
+        if (drag) window_.MasterOps().AntiBloomingAt(rect, tool);
         return 0;
     }
     if (tool == kToolRectangle) {
-        if (drag) view_.Sections().MarkedRect() = rect;
-        view_.Mouse().DrawRubberBand();
+        if (drag) window_.Sections().MarkedRect() = rect;
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     if (tool > 2) {
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     if (ctrlClick) {
         if (tool >= 0)
-            view_.Sections().ClearSection(tool);
+            window_.Sections().ClearSection(tool);
         else
-            view_.Mouse().DeleteFrameAt(endX_, endY_);
-        view_.Mouse().DrawRubberBand();
+            window_.Mouse().DeleteFrameAt(endX_, endY_);
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     if (!drag) {
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     const int32_t hit = hitIndex_;
@@ -644,9 +649,9 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     follow_ = 3;
     if (hit >= 101) {
         // The region whose edge was dragged takes the new rectangle.
-        RegionList::SetRect(view_.Sections().Regions(), hit - 101, rect);
-        view_.MarkModified();
-        view_.Mouse().DrawRubberBand();
+        RegionList::SetRect(window_.Sections().Regions(), hit - 101, rect);
+        doc_.MarkModified();
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     // The section the drag defines.
@@ -655,35 +660,35 @@ win::LRESULT WindowMouse::EvLButtonUp(win::WPARAM keys, win::LPARAM point) {
     if (hit >= 1 && hit <= 3)
         index = hit - 1;
     else if (index < 0)
-        index = view_.Mouse().DragSection(rect, ctrl, shift, clear);
-    ImageRect* section = view_.Sections().UserSection(index);
+        index = window_.Mouse().DragSection(rect, ctrl, shift, clear);
+    ImageRect* section = window_.Sections().UserSection(index);
     if (!section) {
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
     if (clear) {
-        view_.Sections().ClearSection(index);
-        view_.MarkModified();
-        view_.Mouse().DrawRubberBand();
+        window_.Sections().ClearSection(index);
+        doc_.MarkModified();
+        window_.Mouse().DrawRubberBand();
         return 0;
     }
-    const bool wasActive = view_.Sections().Active() == section;
+    const bool wasActive = window_.Sections().Active() == section;
     *section = rect;
-    view_.Sections().MarkedRect() = rect;
+    window_.Sections().MarkedRect() = rect;
     if (wasActive || (index == 2 && hit < 1)) {
-        view_.Sections().SetActive(section);
-        view_.Redraw(true);
+        window_.Sections().SetActive(section);
+        window_.Redraw(true);
     } else {
-        view_.Mouse().DrawRubberBand();
+        window_.Mouse().DrawRubberBand();
     }
-    view_.MarkModified();
+    doc_.MarkModified();
     return 0;
 }
 
 win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
-    if (view_.Sections().Active()) {
-        view_.ImageChanged();
-        view_.DisplayOps().FitWindow(1);
+    if (window_.Sections().Active()) {
+        doc_.ImageChanged();
+        window_.DisplayOps().FitWindow(1);
     }
     return 0;
 }
@@ -691,7 +696,7 @@ win::LRESULT WindowMouse::EvLButtonDblClk(win::WPARAM, win::LPARAM) {
 void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t keys) {
     double report[12] = {};
     report[0] = 5;
-    report[1] = view_.Frame() ? view_.Frame()->WindowId() : 0;
+    report[1] = window_.Frame() ? window_.Frame()->WindowId() : 0;
     report[2] = event;
     report[4] = 7;
     uint32_t state = 2;
@@ -703,15 +708,16 @@ void WindowMouse::ReportMouse(int32_t event, int32_t px, int32_t py, uint32_t ke
     int32_t x = 0, y = 0;
     ClientToImage(px, py, x, y);
     int32_t iw = 0, ih = 0;
-    view_.DisplayOps().ShownSize(iw, ih);
-    const int32_t h = view_.DisplayOps().GetDib() ? view_.DisplayOps().GetDib()->Height() : ih;
+    window_.DisplayOps().ShownSize(iw, ih);
+    const int32_t h = window_.DisplayOps().GetDib() ? window_.DisplayOps().GetDib()->Height() : ih;
     report[6] = x;
     report[7] = h - 1 - y;
     report[8] = y;
     int32_t ox = 0, oy = 0;
-    if (view_.Sections().Active() && view_.Sections().SectionRestricts(view_.Sections().Active())) {
-        ox = int32_t(view_.Sections().Active()->x.start);
-        oy = int32_t(view_.Sections().Active()->y.start);
+    if (window_.Sections().Active() &&
+        window_.Sections().SectionRestricts(window_.Sections().Active())) {
+        ox = int32_t(window_.Sections().Active()->x.start);
+        oy = int32_t(window_.Sections().Active()->y.start);
     }
     report[9] = x + ox;
     report[10] = h - 1 - y + oy;
@@ -730,41 +736,41 @@ void WindowMouse::SendReport(const double* report) {
     std::memcpy(lastReport_, report, sizeof lastReport_);
     if (same) return;
     ValueBlockCopy copy;
-    ForwardValueBlock(&view_.AsWindow(), report, copy, true);
+    ForwardValueBlock(&window_.AsWindow(), report, copy, true);
 }
 
 QRect WindowMouse::FrameRect(int32_t hit) const {
     if (hit >= 0 && hit <= 2) {
-        const ImageRect* r = view_.Sections().UserSection(hit);
-        return r ? view_.DisplayOps().ImageRectToScreen(*r) : QRect();
+        const ImageRect* r = window_.Sections().UserSection(hit);
+        return r ? window_.DisplayOps().ImageRectToScreen(*r) : QRect();
     }
     ImageRect r;
-    if (hit >= 100 && RegionList::GetRect(view_.Sections().Regions(), hit - 100, r))
-        return view_.DisplayOps().ImageRectToScreen(r);
+    if (hit >= 100 && RegionList::GetRect(window_.Sections().Regions(), hit - 100, r))
+        return window_.DisplayOps().ImageRectToScreen(r);
     return {};
 }
 
 int32_t WindowMouse::HitFrameEdge(int32_t px, int32_t py, int32_t* edges) const {
     uint32_t w = 0, h = 0;
-    if (!view_.DisplayOps().GetDib() || !view_.SourceSize(w, h)) return -1;
+    if (!window_.DisplayOps().GetDib() || !doc_.SourceSize(w, h)) return -1;
     const auto hitAt = [&](int32_t hit) {
-        const QRect r = view_.Mouse().FrameRect(hit);
+        const QRect r = window_.Mouse().FrameRect(hit);
         const int32_t bits = r.isValid() ? EdgeHitBits(r, px, py, 3) : 0;
         if (bits && edges) *edges = bits;
         return bits != 0;
     };
-    if (!(view_.DisplayOps().Flags() & kViewSectionOutlinesHidden))
+    if (!(window_.DisplayOps().Flags() & kViewSectionOutlinesHidden))
         for (int32_t i = 0; i < 3; ++i) {
             // The active section is the whole display: its frame is not shown.
-            const ImageRect* r = view_.Sections().UserSection(i);
-            if (r && r != view_.Sections().Active() && view_.Sections().SectionRestricts(r) &&
+            const ImageRect* r = window_.Sections().UserSection(i);
+            if (r && r != window_.Sections().Active() && window_.Sections().SectionRestricts(r) &&
                 hitAt(i))
                 return i;
         }
-    if (!(view_.DisplayOps().Flags() & kViewRegionOutlinesHidden))
-        for (int32_t n = 0; n < RegionList::Count(view_.Sections().Regions()); ++n) {
+    if (!(window_.DisplayOps().Flags() & kViewRegionOutlinesHidden))
+        for (int32_t n = 0; n < RegionList::Count(window_.Sections().Regions()); ++n) {
             ImageRect r;
-            if (RegionList::GetRect(view_.Sections().Regions(), n, r) &&
+            if (RegionList::GetRect(window_.Sections().Regions(), n, r) &&
                 RectRestrictsImage(w, h, &r) && hitAt(100 + n))
                 return 100 + n;
         }
@@ -775,11 +781,11 @@ bool WindowMouse::DeleteFrameAt(int32_t px, int32_t py) {
     const int32_t hit = HitFrameEdge(px, py);
     if (hit < 0) return false;
     if (hit <= 2)
-        view_.Sections().ClearSection(hit);
+        window_.Sections().ClearSection(hit);
     else
-        RegionList::Remove(view_.Sections().Regions(), hit - 100);
-    view_.MarkModified();
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+        RegionList::Remove(window_.Sections().Regions(), hit - 100);
+    doc_.MarkModified();
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
     return true;
 }
 
@@ -787,14 +793,14 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     clear = false;
     if (shift) return 2;
     if (ctrl) return 1;
-    const int32_t active = view_.Sections().ActiveSectionIndex();
+    const int32_t active = window_.Sections().ActiveSectionIndex();
     if (active == 0 || active == 1) return active;
-    if (!view_.IsImageListActive()) return 2;
+    if (!doc_.IsImageListActive()) return 2;
     // With the list on, the first section serves the alignment; a long rectangle
     // can only be meant for the view.
     const uint32_t longest = std::max(rect.x.count, rect.y.count);
     if (longest > 1536) return 2;
-    if (!view_.Sections().SectionRestricts(view_.Sections().UserSection(0)) && longest <= 1024)
+    if (!window_.Sections().SectionRestricts(window_.Sections().UserSection(0)) && longest <= 1024)
         return 0;
     SectionChoiceDialog dialog(DialogOwner(view_));
     const int choice = dialog.Execute() - kChoiceResult;
@@ -805,9 +811,9 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
 
 void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
                                         const uint16_t raw[4], int32_t bayerColour) {
-    const MasterFrame& dark = *view_.Master(kMasterDark);
-    const MasterFrame& flat = *view_.Master(kMasterFlat);
-    const uint16_t proc = view_.Settings().procFlags;
+    const MasterFrame& dark = *doc_.Master(kMasterDark);
+    const MasterFrame& flat = *doc_.Master(kMasterFlat);
+    const uint16_t proc = doc_.Settings().procFlags;
     const bool useDark = !dark.IsEmpty() && (proc & kProcDarkSubtraction);
     const bool useFlat = !flat.IsEmpty() && (proc & kProcFlatField);
     if (!useDark && !useFlat) {
@@ -820,18 +826,18 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
     // The masters in the form they are held (a grey master as its plane).
     const void* darkData = useDark ? dark.image.HeldForm().Data() : nullptr;
     const void* flatData = useFlat ? flat.image.HeldForm().Data() : nullptr;
-    const uint32_t cutoff = uint32_t(view_.Settings().flatCutoff) * 256;
+    const uint32_t cutoff = uint32_t(doc_.Settings().flatCutoff) * 256;
     if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
-        p->flatCutoff != cutoff || p->temperature != view_.FrameTemperature()) {
+        p->flatCutoff != cutoff || p->temperature != doc_.FrameTemperature()) {
         p = std::make_shared<PixelCalibrationProbe>();
         p->darkData = darkData;
         p->flatData = flatData;
         p->procFlags = proc;
         p->flatCutoff = cutoff;
-        p->temperature = view_.FrameTemperature();
+        p->temperature = doc_.FrameTemperature();
         if (useDark) {
-            p->rawDark = RawDarkInUse(view_);
-            p->dark = EffectiveDark(view_);
+            p->rawDark = RawDarkInUse(doc_);
+            p->dark = EffectiveDark(doc_);
         }
         if (useFlat) {
             p->flat = &flat.image.HeldForm();
@@ -869,7 +875,7 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
         d[1] = v.g;
         d[2] = v.b;
         std::snprintf(piece, sizeof piece,
-                      p->rawDark && view_.IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x",
+                      p->rawDark && doc_.IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x",
                       d[0]);
         text += piece;
         if (d[1] != d[0] || d[2] != d[0]) {

@@ -5,7 +5,9 @@
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_layout.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "core/strings/new_str.h"
 #include "image/window/mouse/window_sections.h"
@@ -27,37 +29,37 @@ constexpr const char* kPasteCaption = "Fehler beim Einfügen:";
 } // namespace
 
 void WindowSections::CmExtendRegionList() {
-    if (!view_.DisplayOps().GetDib()) view_.DisplayOps().UpdateDisplay();
-    if (!view_.DisplayOps().GetDib()) {
-        win::ShowMessageBox(view_.Frame(), "Kein Bild vorhanden",
+    if (!window_.DisplayOps().GetDib()) window_.DisplayOps().UpdateDisplay();
+    if (!window_.DisplayOps().GetDib()) {
+        win::ShowMessageBox(window_.Frame(), "Kein Bild vorhanden",
                             "Fehler:", win::MB_OK | win::MB_ICONEXCLAMATION);
         return;
     }
-    if (view_.DisplayOps().Flags() & kViewRegionOutlinesHidden) {
-        view_.DisplayOps().ClearFlags(kViewRegionOutlinesHidden);
-        if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    if (window_.DisplayOps().Flags() & kViewRegionOutlinesHidden) {
+        window_.DisplayOps().ClearFlags(kViewRegionOutlinesHidden);
+        if (window_.AsWindow().IsCreated()) window_.Invalidate();
     }
-    view_.Mouse().SetMouseTool(kToolRegionList);
+    window_.Mouse().SetMouseTool(kToolRegionList);
 }
 
 void WindowSections::AddRegion(const ImageRect& rect) {
     RegionList::Append(regions_, rect);
-    view_.MarkModified();
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    doc_.MarkModified();
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
 }
 
 void WindowSections::CmCopyRegionList() {
     if (RegionList::Count(regions_) == 0) return;
     Arry table;
-    view_.Sections().RegionEditTable(table);
+    window_.Sections().RegionEditTable(table);
     std::string title = std::string("Bereichsliste ") +
-                        (view_.Description().IsEmpty() ? "" : view_.Description().Text());
+                        (doc_.Description().IsEmpty() ? "" : doc_.Description().Text());
     if (title.size() > 80) title = title.substr(0, 76) + "...";
     XtdClipbdFile clip;
     const char* error = clip.WriteArray(table, 0, 0);
-    if (!error) error = clip.CopyToClipboard(view_.GetHandle(), title.c_str(), kClipArray);
+    if (!error) error = clip.CopyToClipboard(window_.GetHandle(), title.c_str(), kClipArray);
     if (error)
-        win::ShowMessageBox(view_.Frame(), error, "Fehler beim Kopieren",
+        win::ShowMessageBox(window_.Frame(), error, "Fehler beim Kopieren",
                             win::MB_OK | win::MB_ICONEXCLAMATION);
 }
 
@@ -65,11 +67,11 @@ void WindowSections::CmPasteRegionList() {
     const int32_t format = FindClipboardFormat();
     if (format < 0) return;
     const auto fail = [this](const char* text) {
-        win::ShowMessageBox(view_.Frame(), text, kPasteCaption,
+        win::ShowMessageBox(window_.Frame(), text, kPasteCaption,
                             win::MB_OK | win::MB_ICONEXCLAMATION);
     };
     try {
-        XtdClipbdFile clip(view_.GetHandle(), format);
+        XtdClipbdFile clip(window_.GetHandle(), format);
         if (const char* e = clip.OpenError()) {
             fail(e);
             return;
@@ -94,17 +96,17 @@ void WindowSections::CmPasteRegionList() {
         bool append = false;
         if (RegionList::Count(regions_) > 0) {
             const int answer = win::ShowMessageBox(
-                view_.Frame(), "Soll die Bereichsliste erweitert statt ersetzt werden?",
+                window_.Frame(), "Soll die Bereichsliste erweitert statt ersetzt werden?",
                 "Bereichsliste einfügen:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             if (answer == win::IDCANCEL) return;
             append = answer == win::IDYES;
         }
-        if (!view_.Sections().SetRegionsFromTable(*table, append)) return;
-        view_.MarkModified();
-        if (view_.AsWindow().IsCreated()) view_.Invalidate();
+        if (!window_.Sections().SetRegionsFromTable(*table, append)) return;
+        doc_.MarkModified();
+        if (window_.AsWindow().IsCreated()) window_.Invalidate();
     } catch (const std::bad_alloc&) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
     } catch (const ArryError&) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
     }
 }

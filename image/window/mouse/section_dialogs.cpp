@@ -3,7 +3,9 @@
 // its size entered in a dialog.
 #include "core/arrays/arry.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/mouse/window_sections.h"
@@ -31,30 +33,30 @@ void WindowSections::CmEditRegionList() {
     if (RegionList::Count(regions_) == 0) return;
     try {
         Arry table;
-        view_.Sections().RegionEditTable(table);
-        GridInputDialog dialog(view_.Frame(), "Bereichsliste bearbeiten",
+        window_.Sections().RegionEditTable(table);
+        GridInputDialog dialog(window_.Frame(), "Bereichsliste bearbeiten",
                                "\r\n           Abstand zu:\r\n         linkem Rand  Oberkante      "
                                "  Breite     Höhe",
                                &table, int32_t{0});
         if (dialog.RunModal() != win::IDOK) return;
-        if (!view_.Sections().SetRegionsFromTable(table, false)) return;
-        view_.MarkModified();
-        if (view_.AsWindow().IsCreated()) view_.Invalidate();
+        if (!window_.Sections().SetRegionsFromTable(table, false)) return;
+        doc_.MarkModified();
+        if (window_.AsWindow().IsCreated()) window_.Invalidate();
     } catch (const std::bad_alloc&) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
     } catch (const ArryError&) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
     }
 }
 
 void WindowSections::CmDefineSectionByNumbers() {
     uint32_t width = 0, height = 0;
-    if (!view_.SourceSize(width, height) || width == 0 || height == 0) return;
+    if (!doc_.SourceSize(width, height) || width == 0 || height == 0) return;
     const auto W = int32_t(std::min<uint32_t>(width, INT32_MAX));
     const auto H = int32_t(std::min<uint32_t>(height, INT32_MAX));
     int32_t number = 3;
-    if (view_.List().Count() > 0) {
-        IntInputDialog ask(view_.Frame(), "Bildausschnitt definieren",
+    if (doc_.List().Count() > 0) {
+        IntInputDialog ask(window_.Frame(), "Bildausschnitt definieren",
                            "Welcher Bildausschnitt soll bearbeitet werden?", &g_sectionNumber, 1, 3,
                            0);
         if (ask.RunModal() != win::IDOK) return;
@@ -84,7 +86,7 @@ void WindowSections::CmDefineSectionByNumbers() {
                                   {"&Abstand des Ausschnitts vom oberen Bildrand:", 0},
                                   {"&Höhe:", 0},
                                   {"Höhe und Breite automatisch begren&zen", 1}};
-        AutoNEditDialog dialog(view_.Frame(), HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr},
+        AutoNEditDialog dialog(window_.Frame(), HDialogDef{kSectionDialogHelp, 0, nullptr, nullptr},
                                items, texts);
         dialog.SetCaption(caption);
         dialog.RunModal();
@@ -98,16 +100,16 @@ void WindowSections::CmDefineSectionByNumbers() {
                              : h > H - top ? "Die Höhe ist zu groß gewählt!"
                                            : nullptr;
         if (!tooBig) break;
-        win::ShowMessageBox(view_.Frame(), tooBig,
+        win::ShowMessageBox(window_.Frame(), tooBig,
                             "Bildausschnitt definieren:", win::MB_OK | win::MB_ICONEXCLAMATION);
     }
     section->x = AxisRange{uint32_t(left), uint32_t(w), 1};
     section->y = AxisRange{uint32_t(H - top - h), uint32_t(h), 1};
-    view_.MarkModified();
+    doc_.MarkModified();
     if (number == 3 || section == activeSection_) {
-        view_.Sections().SetActive(section);
-        view_.Redraw(true);
-    } else if (view_.AsWindow().IsCreated()) {
-        view_.Invalidate();
+        window_.Sections().SetActive(section);
+        window_.Redraw(true);
+    } else if (window_.AsWindow().IsCreated()) {
+        window_.Invalidate();
     }
 }

@@ -6,7 +6,9 @@
 #include "image/geometry/region_list.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/display_operations.h"
 #include "image/window/image_window_codes.h"
@@ -19,12 +21,12 @@ bool WindowSections::SectionRestricts(const ImageRect* rect) const {
     if (!rect) return false;
     uint32_t w = 0, h = 0;
     // Without an image on display only the starts decide.
-    if (!view_.SourceSize(w, h)) return RectStartsRestrict(*rect);
+    if (!doc_.SourceSize(w, h)) return RectStartsRestrict(*rect);
     return RectRestrictsImage(w, h, rect);
 }
 
 ImageRect* WindowSections::UserSection(int32_t i) {
-    if (i == 0 || i == 1) return &view_.List().sections[i];
+    if (i == 0 || i == 1) return &doc_.List().sections[i];
     return i == 2 ? &thirdSection_ : nullptr;
 }
 
@@ -59,8 +61,8 @@ void WindowSections::ActiveArea(int32_t width, int32_t height, int32_t area[4]) 
 
 int32_t WindowSections::ActiveSectionIndex() const {
     if (!activeSection_) return -1;
-    if (activeSection_ == &view_.List().sections[0]) return 0;
-    if (activeSection_ == &view_.List().sections[1]) return 1;
+    if (activeSection_ == &doc_.List().sections[0]) return 0;
+    if (activeSection_ == &doc_.List().sections[1]) return 1;
     return activeSection_ == &thirdSection_ ? 2 : -1;
 }
 
@@ -94,8 +96,8 @@ void WindowSections::ClearSection(int32_t i) {
     // ends the section view.
     if (section == activeSection_) {
         activeSection_ = nullptr;
-        view_.Redraw(false);
-        view_.UpdateTitle();
+        window_.Redraw(false);
+        window_.UpdateTitle();
     }
     section->Clear();
 }
@@ -103,20 +105,20 @@ void WindowSections::ClearSection(int32_t i) {
 void WindowSections::ShowSectionOnly(int32_t i) {
     ImageRect* section = UserSection(i);
     if (!section) return;
-    if (section != activeSection_ && view_.Sections().SectionRestricts(section)) {
+    if (section != activeSection_ && window_.Sections().SectionRestricts(section)) {
         if (!activeSection_ && zoomMode_ != 0) zoomMode_ = -1;
         activeSection_ = section;
-        view_.Redraw(false);
-        view_.MarkModified();
-        view_.UpdateTitle();
+        window_.Redraw(false);
+        doc_.MarkModified();
+        window_.UpdateTitle();
         return;
     }
     if (!activeSection_) return;
     // Leaving the section view. The zoom that fits the window after it belongs to
     // the display; the mode it leaves is the fitted one.
     activeSection_ = nullptr;
-    view_.Redraw(true);
-    view_.MarkModified();
+    window_.Redraw(true);
+    doc_.MarkModified();
     if (zoomMode_ == -1) zoomMode_ = 1;
 }
 
@@ -134,7 +136,7 @@ void WindowSections::ScaleSections(double s) {
     if (s == 1.0) return;
     for (int32_t k = 0; k < 3; ++k)
         ScaleImageRect(*UserSection(k), s);
-    if (view_.PreviewEntry() >= 0) ScaleImageRect(savedMasterSection_, s);
+    if (doc_.PreviewEntry() >= 0) ScaleImageRect(savedMasterSection_, s);
     RegionList::Scale(regions_, s);
 }
 
@@ -147,10 +149,10 @@ void WindowSections::TransformSections(const ImageListEntry& entry, const int32_
         else
             entry.ShiftRect(rect);
     };
-    if (view_.PreviewEntry() >= 0 && view_.Sections().SectionRestricts(&savedMasterSection_))
+    if (doc_.PreviewEntry() >= 0 && window_.Sections().SectionRestricts(&savedMasterSection_))
         move(savedMasterSection_);
     for (int32_t k = 0; k < 3; ++k)
-        if (ImageRect* section = UserSection(k); view_.Sections().SectionRestricts(section))
+        if (ImageRect* section = UserSection(k); window_.Sections().SectionRestricts(section))
             move(*section);
     // Regions need not restrict the image to be moved.
     for (int32_t i = 0; i < RegionList::Count(regions_); ++i) {
@@ -166,25 +168,25 @@ bool WindowSections::SetRegionList(const Arry* array, bool append) {
     const int32_t first = append ? RegionList::Count(regions_) : 0;
     RegionList::Merge(regions_, *array, append);
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
+    if (doc_.SourceSize(w, h)) RegionList::FromScriptForm(regions_, first, int32_t(w), int32_t(h));
     return true;
 }
 
 bool WindowSections::SetRegionsFromTable(const Arry& table, bool append) {
     uint32_t w = 0, h = 0;
-    if (!view_.SourceSize(w, h)) return false;
+    if (!doc_.SourceSize(w, h)) return false;
     return RegionList::FromTable(regions_, table, w, h, append) >= 0;
 }
 
 void WindowSections::RegionEditTable(Arry& table) const {
     uint32_t w = 0, h = 0;
-    view_.SourceSize(w, h);
+    doc_.SourceSize(w, h);
     RegionList::EditTable(regions_, w, h, table);
 }
 
 void WindowSections::DescribeRegions(std::string& text, const char* separator) const {
     uint32_t w = 0, h = 0;
-    if (view_.SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
+    if (doc_.SourceSize(w, h)) RegionList::Describe(regions_, w, h, separator, text);
 }
 
 void WindowSections::CmSectionOnly(win::UINT id) {
@@ -192,23 +194,23 @@ void WindowSections::CmSectionOnly(win::UINT id) {
 }
 
 void WindowSections::CmClearSection(win::UINT id) {
-    view_.Sections().ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
+    window_.Sections().ClearSection(int32_t(id - CM_BV_CLEARSECTION_1));
 }
 
 // The outlines themselves are drawn by the display with every paint.
 void WindowSections::CmSectionOutlines() {
-    view_.DisplayOps().FlipFlags(kViewSectionOutlinesHidden);
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    window_.DisplayOps().FlipFlags(kViewSectionOutlinesHidden);
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
 }
 
 void WindowSections::CmRegionOutlines() {
-    view_.DisplayOps().FlipFlags(kViewRegionOutlinesHidden);
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    window_.DisplayOps().FlipFlags(kViewRegionOutlinesHidden);
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
 }
 
 void WindowSections::CmDeleteRegionList() {
     regions_.Reset();
-    if (view_.AsWindow().IsCreated()) view_.Invalidate();
+    if (window_.AsWindow().IsCreated()) window_.Invalidate();
 }
 
 // While live video runs the display shows the device's frames, not sections.
@@ -217,26 +219,27 @@ static bool LiveVideoRuns(const BitmapFrame* frame) {
 }
 
 void WindowSections::CeSectionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.Frame()) && (view_.Sections().SectionRestricts(UserSection(0)) ||
-                                                view_.Sections().SectionRestricts(UserSection(1))));
-    ce.SetCheck((view_.DisplayOps().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
+    ce.Enable(!LiveVideoRuns(window_.Frame()) &&
+              (window_.Sections().SectionRestricts(UserSection(0)) ||
+               window_.Sections().SectionRestricts(UserSection(1))));
+    ce.SetCheck((window_.DisplayOps().Flags() & kViewSectionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeSectionOnly(win::CommandEnabler& ce) {
     ImageRect* section = UserSection(int32_t(ce.id - CM_BV_SECTIONONLY_1));
-    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.Sections().SectionRestricts(section));
+    ce.Enable(!LiveVideoRuns(window_.Frame()) && window_.Sections().SectionRestricts(section));
     ce.SetCheck(section == activeSection_ ? 1 : 0);
 }
 
 void WindowSections::CeRegionOutlines(win::CommandEnabler& ce) {
-    ce.Enable(!LiveVideoRuns(view_.Frame()) && view_.DisplayOps().GetDib() != nullptr &&
+    ce.Enable(!LiveVideoRuns(window_.Frame()) && window_.DisplayOps().GetDib() != nullptr &&
               RegionList::Count(regions_) > 0);
-    ce.SetCheck((view_.DisplayOps().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
+    ce.SetCheck((window_.DisplayOps().Flags() & kViewRegionOutlinesHidden) ? 0 : 1);
 }
 
 void WindowSections::CeClearSection(win::CommandEnabler& ce) {
     ce.Enable(
-        view_.Sections().SectionRestricts(UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
+        window_.Sections().SectionRestricts(UserSection(int32_t(ce.id - CM_BV_CLEARSECTION_1))));
 }
 
 void WindowSections::CeRegionsPresent(win::CommandEnabler& ce) {

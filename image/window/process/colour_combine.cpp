@@ -10,7 +10,9 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/view/compute_image.h"
 #include "image/window/process/result_placement.h"
@@ -208,7 +210,8 @@ std::string HueStepText(bool hue, uint32_t options, const HueWeights& w,
 } // namespace
 
 bool MixChannelsFromClipboard(ImageWindow& view, const Arry& pasted, const std::string& source) {
-    const bool weighted = view.HasWeights();
+    ImageDocument& doc = DocumentOf(view);
+    const bool weighted = doc.HasWeights();
     const bool done = CombineInWindow(
         view, pasted, MakeRGB16(0, 0, 0),
         [&](Arry& target, int32_t x0, int32_t y0, std::string& step) {
@@ -228,12 +231,13 @@ bool MixChannelsFromClipboard(ImageWindow& view, const Arry& pasted, const std::
             step = std::string(kPlanes[plane]) + text + source;
             return true;
         });
-    if (done) view.CheckWeights();
+    if (done) doc.CheckWeights();
     return done;
 }
 
 bool CombineHueOrIntensity(ImageWindow& view, int32_t code, const Arry& pasted,
                            const std::string& source) {
+    ImageDocument& doc = DocumentOf(view);
     if (!ClipboardImageFits(view, pasted)) return false;
     if (!AskHueIntensity(view)) return false;
     const uint32_t options = g_hueOptions;
@@ -244,7 +248,7 @@ bool CombineHueOrIntensity(ImageWindow& view, int32_t code, const Arry& pasted,
     const bool bySaturation = (options & kBySaturation) != 0;
     const std::string step = HueStepText(hue, options, weights, source);
 
-    if (view.LocalImage().NumDims() != 2) {
+    if (doc.LocalImage().NumDims() != 2) {
         // A grey image of mean brightness, weighted, takes the combination.
         dRGB16 grey = MakeRGB16(32768, 32768, 32768);
         grey.tag = 1;
@@ -260,9 +264,9 @@ bool CombineHueOrIntensity(ImageWindow& view, int32_t code, const Arry& pasted,
     Arry target;
     const bool raw = (options & kOnRawImage) != 0;
     if (raw) {
-        if (!view.GetImageCopy(target, true, true) || target.NumDims() != 2) return false;
+        if (!doc.GetImageCopy(target, true, true) || target.NumDims() != 2) return false;
     } else {
-        view.UseSettings(nullptr);
+        doc.UseSettings(nullptr);
         if (!ComputeImage(view, &target, 0, nullptr)) return false;
     }
     if (target.NumDims() != 2 || target.DimSize(0) != pasted.DimSize(0) ||
@@ -291,6 +295,6 @@ void CombineColoursFromClipboard(ImageWindow& view, int32_t id) {
             CombineHueOrIntensity(view, id == CM_BV_COMBINE_HUE ? kCodeHue : kCodeIntensity, pasted,
                                   ClipboardSourceName(title));
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        DocumentOf(view).ShowImageError(nullptr);
     }
 }

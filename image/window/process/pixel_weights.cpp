@@ -10,7 +10,9 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "image/window/file_operations.h"
 #include "image/geometry/region_list.h"
 #include "image/geometry/region_mask.h"
@@ -81,13 +83,14 @@ uint16_t WeightClamp16(double v) {
 // The window's image as its local image, in elements of its own; false without
 // an image.
 bool EnsureOwnLocalImage(ImageWindow& view) {
-    if (view.GetSourceArray() != &view.LocalImage()) {
+    ImageDocument& doc = DocumentOf(view);
+    if (doc.GetSourceArray() != &doc.LocalImage()) {
         Arry copy;
-        if (!view.GetImageCopy(copy, false, true)) return false;
-        view.LocalImage().Swap(copy);
+        if (!doc.GetImageCopy(copy, false, true)) return false;
+        doc.LocalImage().Swap(copy);
     }
-    view.LocalImage().MakeUnique();
-    return view.LocalImage().NumDims() == 2 && view.LocalImage().ElemSize() == 8;
+    doc.LocalImage().MakeUnique();
+    return doc.LocalImage().NumDims() == 2 && doc.LocalImage().ElemSize() == 8;
 }
 
 struct Pass {
@@ -209,15 +212,16 @@ int32_t WeightCodeOfCommand(int32_t id) {
 
 bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_t limit,
                        int32_t constant, double factor) {
+    ImageDocument& doc = DocumentOf(view);
     if (!EnsureOwnLocalImage(view)) return false;
-    Arry& image = view.LocalImage();
+    Arry& image = doc.LocalImage();
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const int32_t area = code & 0x180, operation = code & 7;
     const RectBounds whole = BoundsOf(nullptr, W, H);
-    const ImageRect* active = view.SectionOps().GetActiveSection();
+    const ImageRect* active = ServicesOf(view).SectionOps().GetActiveSection();
     const RectBounds section = BoundsOf(active, W, H);
     const bool regionArea = area == kWeightAreaRegions || area == kWeightAreaOutsideRegions;
-    const int32_t regionCount = RegionList::Count(view.SectionOps().Regions());
+    const int32_t regionCount = RegionList::Count(ServicesOf(view).SectionOps().Regions());
     if (regionArea && regionCount == 0) return false;
 
     // Whether the area is used or the whole image.
@@ -226,16 +230,16 @@ bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_
         useArea = false;
     } else if (operation == kWeightGauss) {
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &ServicesOf(view).AsWindow(),
             "Soll die Skalierung der Gewichtung auf das gesamte Bild angewandt werden?",
             "Gewichte mit einer Gauss-Funktion skalieren:",
             win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return false;
         useArea = answer != win::IDYES;
-    } else if ((operation == kWeightDefine && !view.HasWeights()) ||
-               (operation == kWeightRemove && view.HasWeights())) {
+    } else if ((operation == kWeightDefine && !doc.HasWeights()) ||
+               (operation == kWeightRemove && doc.HasWeights())) {
         const int answer = win::ShowMessageBox(
-            &view.AsWindow(),
+            &ServicesOf(view).AsWindow(),
             "Wenn nur für einen Ausschnitt des Bildes Gewichte definiert oder entfernt werden, "
             "entsteht ein inkonsistenter Zustand!\n\nSoll die Gewichtung auf das gesamte Bild "
             "angewandt werden?",
@@ -247,7 +251,7 @@ bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_
     std::vector<RectBounds> regions;
     for (int32_t i = 0; i < regionCount; ++i) {
         ImageRect r;
-        if (RegionList::GetRect(view.SectionOps().Regions(), i, r))
+        if (RegionList::GetRect(ServicesOf(view).SectionOps().Regions(), i, r))
             regions.push_back(BoundsOf(&r, W, H));
     }
     if (!useArea) {
@@ -259,8 +263,8 @@ bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_
                 RunPass(image, Pass{cut}, operation, lowLimit, limit, constant, factor);
         }
     } else if (area == kWeightAreaOutsideRegions) {
-        RunPass(image, Pass{section, nullptr, &view.SectionOps().Regions()}, operation, lowLimit,
-                limit, constant, factor);
+        RunPass(image, Pass{section, nullptr, &ServicesOf(view).SectionOps().Regions()}, operation,
+                lowLimit, limit, constant, factor);
     } else if (area == kWeightAreaOutsideSection) {
         RunPass(image, Pass{whole, &section}, operation, lowLimit, limit, constant, factor);
     } else {
@@ -270,41 +274,42 @@ bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_
     // The weights flag follows the first pixel: one defined over the whole image
     // sets it, a removal clears it, and the other operations keep it set.
     dRGB16& first = *PixelAt(image, 0, 0);
-    if (operation != kWeightRemove && view.HasWeights() && first.tag == kNoWeightTag)
+    if (operation != kWeightRemove && doc.HasWeights() && first.tag == kNoWeightTag)
         first.tag = kNoWeightTag - 1;
 
     std::string text = OperationText(operation, lowLimit, limit, constant, factor);
     if (useArea && !text.empty()) {
         if (area == kWeightAreaWhole || area == kWeightAreaOutsideSection) {
             std::string part;
-            view.FileOps().AppendSectionsText(part, 0);
+            ServicesOf(view).FileOps().AppendSectionsText(part, 0);
             text += " im " + part.substr(part.compare(0, 2, "\r\n") == 0 ? 2 : 0);
         } else {
             std::string list;
-            view.SectionOps().DescribeRegions(list, "\r\n  ");
+            ServicesOf(view).SectionOps().DescribeRegions(list, "\r\n  ");
             text += " in Bereichsliste\r\n  " + list;
         }
     }
     std::string described;
-    view.FileOps().BuildProcessingText(described, nullptr, kTextDescription);
+    ServicesOf(view).FileOps().BuildProcessingText(described, nullptr, kTextDescription);
     NewStr description;
     description.Assign((described + text).c_str());
     // The result is shown as the window's own pixels, the image list switched off.
     Arry result;
     result.Swap(image);
     TakeKeepingMasters(view, result, description);
-    view.MarkModified();
-    view.Redraw(true);
+    doc.MarkModified();
+    ServicesOf(view).Redraw(true);
     return true;
 }
 
 void CmPixelWeights(ImageWindow& view, int32_t code) {
+    WindowServices& window = ServicesOf(view);
     const int32_t area = code & 0x180, operation = code & 7;
     if ((area == kWeightAreaRegions || area == kWeightAreaOutsideRegions) &&
-        RegionList::Count(view.SectionOps().Regions()) == 0)
+        RegionList::Count(window.SectionOps().Regions()) == 0)
         return;
     WeightMemory& m = WeightMemoryStore();
-    const bool section = view.SectionOps().HasActiveSection();
+    const bool section = window.SectionOps().HasActiveSection();
     const char* title = TitleOf(area, section);
     const char* option = "Ergebnis in einem &neuen Fenster anzeigen";
     InputDlgSpec spec{};
@@ -313,12 +318,12 @@ void CmPixelWeights(ImageWindow& view, int32_t code) {
     int result = win::IDOK;
     const auto ask_int = [&](const char* prompt, int32_t* value, int32_t lo, int32_t hi) {
         spec.Init(title, prompt, 7660, option, m.newWindow);
-        IntInputDialog dialog(&view.AsWindow(), &spec, value, lo, hi);
+        IntInputDialog dialog(&window.AsWindow(), &spec, value, lo, hi);
         return dialog.RunModal();
     };
     const auto ask_double = [&](const char* prompt, double* value, double lo, double hi) {
         spec.Init(title, prompt, 7660, option, m.newWindow);
-        DblInputDialog dialog(&view.AsWindow(), &spec, value, &lo, &hi);
+        DblInputDialog dialog(&window.AsWindow(), &spec, value, &lo, &hi);
         return dialog.RunModal();
     };
     switch (operation) {
@@ -366,9 +371,9 @@ void CmPixelWeights(ImageWindow& view, int32_t code) {
     m.constant = constant;
     if (operation == kWeightGauss && factor == 0) return; // no profile
     ImageWindow* target = &view;
-    if (m.newWindow && view.Client()) {
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
+    if (m.newWindow && window.Client()) {
+        BitmapFrame* frame = NewBitmapFrame(*window.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View() || !window.FileOps().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
     ApplyPixelWeights(*target, code, lowLimit, limit, constant, factor);
@@ -482,13 +487,15 @@ void FadeEdges(Arry& image, const RectBounds& box, const Side sides[4], Fringe& 
 } // namespace
 
 void CmEdgeFading(ImageWindow& view, int32_t mode) {
-    const Dib* dib = view.DisplayOps().GetDib();
-    if (!dib || !view.HasSourceArray()) return;
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    const Dib* dib = window.DisplayOps().GetDib();
+    if (!dib || !doc.HasSourceArray()) return;
     FadeMemory& m = Fade();
     const int32_t most = std::min(dib->Width(), dib->Height()) / 2;
     m.width = std::clamp(m.width, 0, most);
-    const bool hasSection = view.SectionOps().HasActiveSection();
-    const bool canWeights = view.HasWeights() && !(mode & 2);
+    const bool hasSection = window.SectionOps().HasActiveSection();
+    const bool canWeights = doc.HasWeights() && !(mode & 2);
     AutoItem rows[8];
     AutoItem::InitInt(rows[0], &m.width, 0, most, 1);
     AutoItem::InitInt(rows[1], &m.outside, 0, 1, hasSection ? 1 : -1);
@@ -511,27 +518,29 @@ void CmEdgeFading(ImageWindow& view, int32_t mode) {
         {"&Gewichtung statt Intensität abblenden", 1},
         {"Ergebnis in einem &neuen Fenster anzeigen", 1},
     };
-    AutoNEditDialog dialog(&view.AsWindow(), HDialogDef{18447, 0, nullptr, nullptr}, items,
+    AutoNEditDialog dialog(&window.AsWindow(), HDialogDef{18447, 0, nullptr, nullptr}, items,
                            kLabels);
     dialog.SetCaption("Randabblendung");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return;
 
-    const bool weights = view.HasWeights() && ((mode & 2) || m.weights);
+    const bool weights = doc.HasWeights() && ((mode & 2) || m.weights);
     const bool outside = hasSection && m.outside;
     const int32_t sumLimit = m.threshold >= 255 ? -1 : int32_t(m.threshold * 768);
     ImageWindow* target = &view;
-    if (m.newWindow && view.Client()) {
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
-        if (!frame || !frame->View() || !view.FileOps().CopyDocument(*frame->View())) return;
+    if (m.newWindow && window.Client()) {
+        BitmapFrame* frame = NewBitmapFrame(*window.Client(), -1, nullptr, false, nullptr);
+        if (!frame || !frame->View() || !window.FileOps().CopyDocument(*frame->View())) return;
         target = frame->View();
     }
-    const ImageRect* active = target->SectionOps().GetActiveSection();
+    ImageDocument& targetDoc = DocumentOf(*target);
+    WindowServices& targetWindow = ServicesOf(*target);
+    const ImageRect* active = targetWindow.SectionOps().GetActiveSection();
     Arry image;
     RectBounds box;
     if (m.raw) {
         if (!EnsureOwnLocalImage(*target)) return;
-        image.Swap(target->LocalImage());
+        image.Swap(targetDoc.LocalImage());
         box = BoundsOf(active && !outside ? active : nullptr, image.DimSize(0), image.DimSize(1));
     } else {
         if (!ComputeImage(*target, &image, outside ? uint32_t(kCiWholeImage) : 0u, nullptr)) return;
@@ -579,26 +588,26 @@ void CmEdgeFading(ImageWindow& view, int32_t mode) {
     if (m.raw && active && !outside) text += " innerhalb " + SectionText(view, box, H);
     // Raw pixels keep their settings; a rendering holds them, so they are told.
     std::string described;
-    target->FileOps().BuildProcessingText(described, text.c_str(),
-                                          m.raw     ? kTextDescription
-                                          : outside ? kTextAll & ~kTextSection
-                                                    : kTextAll);
+    targetWindow.FileOps().BuildProcessingText(described, text.c_str(),
+                                               m.raw     ? kTextDescription
+                                               : outside ? kTextAll & ~kTextSection
+                                                         : kTextAll);
     NewStr description;
     description.Assign(described.c_str());
     if (!m.raw) {
         // The rendering holds the display settings and the corrections now.
         RemoveUsedMasters(*target);
-        ResetImageAdjustments(target->Settings());
-        ResetBlackWhitePoints(target->Settings());
-        target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-        if (!outside && active) target->SectionOps().ShiftSectionsByRect(active);
+        ResetImageAdjustments(targetDoc.Settings());
+        ResetBlackWhitePoints(targetDoc.Settings());
+        targetDoc.Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
+        if (!outside && active) targetWindow.SectionOps().ShiftSectionsByRect(active);
     }
     if (m.raw)
         TakeKeepingMasters(*target, image, description);
     else
-        target->TakeLocalImageNamed(image, description);
-    target->MarkModified();
-    target->Redraw(true);
+        targetDoc.TakeLocalImageNamed(image, description);
+    targetDoc.MarkModified();
+    targetWindow.Redraw(true);
 }
 
 bool PixelWeightCommand(ImageWindow& view, int32_t id) {
@@ -622,21 +631,23 @@ bool PixelWeightCommand(ImageWindow& view, int32_t id) {
 }
 
 bool PixelWeightEnabler(ImageWindow& view, win::CommandEnabler& ce) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     if (ce.id == CM_BV_EDGEFADE || ce.id == CM_BV_EDGEFADE_WEIGHTS ||
         ce.id == CM_BV_EDGEFADE_SECTION) {
-        const bool shown = view.HasSourceArray();
-        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && view.SectionOps().HasActiveSection()
+        const bool shown = doc.HasSourceArray();
+        ce.Enable(ce.id == CM_BV_EDGEFADE_SECTION ? shown && window.SectionOps().HasActiveSection()
                                                   : shown);
         return true;
     }
     const int32_t code = WeightCodeOfCommand(int32_t(ce.id));
     if (code < 0) return false;
     const int32_t area = code & 0x180, operation = code & 7;
-    bool on = view.HasSourceArray();
-    if (operation != kWeightDefine) on = on && view.HasWeights();
+    bool on = doc.HasSourceArray();
+    if (operation != kWeightDefine) on = on && doc.HasWeights();
     if (area == kWeightAreaRegions || area == kWeightAreaOutsideRegions)
-        on = on && RegionList::Count(view.SectionOps().Regions()) > 0;
-    if (area == kWeightAreaOutsideSection) on = on && view.SectionOps().HasActiveSection();
+        on = on && RegionList::Count(window.SectionOps().Regions()) > 0;
+    if (area == kWeightAreaOutsideSection) on = on && window.SectionOps().HasActiveSection();
     ce.Enable(on);
     return true;
 }

@@ -10,7 +10,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/process/bayer_encode.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/raw_dark.h"
 #include "image/window/process/result_placement.h"
@@ -45,31 +47,32 @@ int32_t g_mapMean = 0;
 } // namespace
 
 void CmCropToSection(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     try {
-        ImageRect* section = view.SectionOps().GetActiveSection();
+        ImageRect* section = ServicesOf(view).SectionOps().GetActiveSection();
         if (!section) return;
         // The image on display, a file's as well as the window's own.
-        const Arry* shown = view.GetSourceArray();
+        const Arry* shown = doc.GetSourceArray();
         if (!shown || shown->NumDims() != 2) return;
         const int32_t W = shown->DimSize(0), H = shown->DimSize(1);
         int32_t area[4];
-        view.SectionOps().ActiveArea(W, H, area);
+        ServicesOf(view).SectionOps().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1];
         Arry image;
-        if (!view.GetImageCopy(image, true, true)) return;
+        if (!doc.GetImageCopy(image, true, true)) return;
         image.MakeUnique();
         // The masters of the image's size are cut along; one read from a file is
         // now a cut-out of it. A dark the reader subtracts from the raw data
         // stays whole, for the frames it is read with.
-        const bool rawDark = RawDarkInUse(view);
+        const bool rawDark = RawDarkInUse(DocumentOf(view));
         for (const int32_t kind : {int32_t(kMasterDark), int32_t(kMasterFlat)}) {
             if (kind == kMasterDark && rawDark) continue;
-            MasterFrame& m = *view.Master(kind);
+            MasterFrame& m = *doc.Master(kind);
             if (m.IsEmpty() || m.image.NumDims() != 2 || m.image.DimSize(0) != W ||
                 m.image.DimSize(1) != H)
                 continue;
             Arry cut;
-            view.SectionOps().CopyActiveSection(cut, m.image, false);
+            ServicesOf(view).SectionOps().CopyActiveSection(cut, m.image, false);
             m.image.Swap(cut);
             if (m.KeptByPath()) {
                 m.name.Assign(("Ausschnitt aus " + FileName(m.path.Text())).c_str());
@@ -77,34 +80,37 @@ void CmCropToSection(ImageWindow& view) {
             }
         }
         std::string described;
-        view.FileOps().BuildProcessingText(described, nullptr, kTextDescription | kTextSection);
+        ServicesOf(view).FileOps().BuildProcessingText(described, nullptr,
+                                                       kTextDescription | kTextSection);
         NewStr text;
         text.Assign(described.c_str());
-        view.SectionOps().ShiftSections(x0, y0);
+        ServicesOf(view).SectionOps().ShiftSections(x0, y0);
         *section = ImageRect{};
-        view.DeactivateList(false);
+        doc.DeactivateList(false);
         // The cut masters go on correcting the cut pixels.
         TakeKeepingMasters(view, image, text);
         // A mosaic's phase follows the section's start.
-        ImageSettings& s = view.OwnSettings();
+        ImageSettings& s = doc.OwnSettings();
         if (s.format & kFormatBayer) {
             const int32_t phase = (s.format & kFormatMatrixMask) >> kFormatMatrixShift;
             s.format = uint16_t((s.format & ~kFormatMatrixMask) |
                                 (ShiftBayerPhase(phase, x0, y0) << kFormatMatrixShift));
         }
-        view.SectionOps().SetActive(section);
-        view.MarkModified();
-        view.Redraw(true);
+        ServicesOf(view).SectionOps().SetActive(section);
+        doc.MarkModified();
+        ServicesOf(view).Redraw(true);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
 void CmShowBadPixelMap(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     try {
-        const MasterFrame& bad = *view.Master(kMasterBadPixel);
+        const MasterFrame& bad = *doc.Master(kMasterBadPixel);
         int32_t W = 0, H = 0;
-        if (bad.IsEmpty() || bad.image.Length() < 4 || !view.ImageSize(W, H)) return;
+        if (bad.IsEmpty() || bad.image.Length() < 4 || !doc.ImageSize(W, H)) return;
         const char* cells = bad.image.FirstPtr();
         const auto cell = [cells](int32_t i) {
             double v;
@@ -114,7 +120,7 @@ void CmShowBadPixelMap(ImageWindow& view) {
         const auto n = int32_t(cell(0));
         if (n < 1) return;
         int32_t area[4];
-        view.SectionOps().ActiveArea(W, H, area);
+        window.SectionOps().ActiveArea(W, H, area);
         const int32_t x0 = area[0], y0 = area[1], aw = area[2], ah = area[3];
         g_mapFactor = std::clamp(g_mapFactor, 1, std::min(aw, ah));
         AutoItem rows[2];
@@ -124,7 +130,7 @@ void CmShowBadPixelMap(ImageWindow& view) {
         const AutoText texts[] = {
             {"&Verkleinerungsfaktor:", 0},
             {"&Mittelwert statt Maximum zusammengefasster Pixel anzeigen", 1}};
-        AutoNEditDialog ask(&view.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog ask(&window.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
         ask.SetCaption("Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
         ask.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
@@ -162,28 +168,28 @@ void CmShowBadPixelMap(ImageWindow& view) {
                 mark(e.x, rowOf(e.y), e.mask);
             }
         }
-        if (!view.Client()) return;
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!window.Client()) return;
+        BitmapFrame* frame = NewBitmapFrame(*window.Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View()) {
-            ErrorBox(&view.AsWindow(), "Kann keine neue Bildbearbeitung erzeugen!");
+            ErrorBox(&window.AsWindow(), "Kann keine neue Bildbearbeitung erzeugen!");
             return;
         }
         std::string text = "Badpixel-Map ";
-        text += view.Description().Text() ? view.Description().Text() : "";
+        text += doc.Description().Text() ? doc.Description().Text() : "";
         if (g_mapMean) text += "\n(Mittelwerte)";
         NewStr description;
         description.Assign(text.c_str());
         ImageWindow& target = *frame->View();
-        const ImageSettings& s = view.Settings();
+        const ImageSettings& s = doc.Settings();
         if ((s.format & kFormatBayer) && f == 1) {
             const int32_t phase = (s.format & kFormatMatrixMask) >> kFormatMatrixShift;
-            ImageSettings& t = target.OwnSettings();
+            ImageSettings& t = DocumentOf(target).OwnSettings();
             t.format = uint16_t((t.format & ~kFormatMatrixMask) | kFormatBayer |
                                 (ShiftBayerPhase(phase, x0, y0) << kFormatMatrixShift));
         }
-        target.TakeLocalImageNamed(map, description);
+        DocumentOf(target).TakeLocalImageNamed(map, description);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
@@ -192,19 +198,22 @@ namespace {
 // "&Bayer-Bild erzeugen...": the mosaic shown here or in a new window, its
 // format word naming the matrix.
 void CmBayerEncode(ImageWindow& view) {
+    WindowServices& window = ServicesOf(view);
     BayerEncoding encoded;
-    if (!EncodeBayer(view, view.Display(), view.SectionOps(), DialogOwner(view), encoded)) return;
+    if (!EncodeBayer(DocumentOf(view), window.Display(), window.SectionOps(), DialogOwner(view),
+                     encoded))
+        return;
     try {
         ImageWindow* target = ShowResult(view, encoded.image, encoded.newWindow, encoded.step,
                                          !encoded.rendered, true);
         if (!target) return;
-        ImageSettings& s = target->Settings();
+        ImageSettings& s = DocumentOf(*target).Settings();
         s.format = uint16_t((s.format & ~(kFormatBayer | kFormatMatrixMask)) | kFormatBayer |
                             ((encoded.phase & 3) << kFormatMatrixShift));
-        target->ImageChanged();
-        target->Redraw(true);
+        DocumentOf(*target).ImageChanged();
+        ServicesOf(*target).Redraw(true);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        DocumentOf(view).ShowImageError(nullptr);
     }
 }
 

@@ -4,7 +4,9 @@
 #include "image/calib/settings/image_settings.h"
 #include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/master_operations.h"
 #include "image/window/files/image_file_open.h"
@@ -22,20 +24,23 @@ namespace {
 // Reads the camera file again; true when the image on display is one read now
 // (a failed read leaves the old image, with the file error shown).
 bool Reload(ImageWindow& view) {
-    const char* before = view.LoadedImage().Data();
-    view.FileOps().CmReloadImage();
-    return view.HasLoadedImage() && view.LoadedImage().Data() != before;
+    ImageDocument& doc = DocumentOf(view);
+    const char* before = doc.LoadedImage().Data();
+    ServicesOf(view).FileOps().CmReloadImage();
+    return doc.HasLoadedImage() && doc.LoadedImage().Data() != before;
 }
 
 void Toggle(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
     bool& setting = ProgramImageOptions().oddCompatibility;
     setting = !setting;
-    bool& own = view.List().rawSizeCompat;
+    bool& own = doc.List().rawSizeCompat;
     if (setting != own) {
-        const bool cameraRaw = view.IsCameraRaw();
+        const bool cameraRaw = doc.IsCameraRaw();
         const bool take =
             !cameraRaw ||
-            win::ShowMessageBox(&view.AsWindow(),
+            win::ShowMessageBox(&window.AsWindow(),
                                 "Die Kompatibilität mit früheren RAW-Bildgrößen wurde "
                                 "geändert.\r\nSoll die Änderung für das aktuelle Bildfenster "
                                 "übernommen werden?\r\n (Achtung: Korrekturbilder müssen dann "
@@ -44,17 +49,17 @@ void Toggle(ImageWindow& view) {
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES;
         if (take) {
             own = setting;
-            view.MarkModified();
+            doc.MarkModified();
             // The image is read again in its new size; a RAW dark of the old
             // size is fitted to it, and when it had to be switched off the
             // image is read once more without it.
             if (cameraRaw && Reload(view)) {
-                const ImageSettings& s = view.Settings();
-                const MasterFrame& dark = *view.Master(kMasterDark);
+                const ImageSettings& s = doc.Settings();
+                const MasterFrame& dark = *doc.Master(kMasterDark);
                 if ((s.procFlags & kProcMaskGiven) && (s.rawFlags & kRawDarkIsRaw) &&
-                    (dark.flags & kMasterRaw) && !view.IsRawMarked() &&
-                    view.MasterOps().FitMasterToImage(kMasterDark) == 1)
-                    view.FileOps().CmReloadImage();
+                    (dark.flags & kMasterRaw) && !doc.IsRawMarked() &&
+                    window.MasterOps().FitMasterToImage(kMasterDark) == 1)
+                    window.FileOps().CmReloadImage();
             }
         }
     }
@@ -64,10 +69,11 @@ void Toggle(ImageWindow& view) {
 // The height of the list's master frame read in one RAW size mode; -1 when it
 // is no sensor frame or cannot be read.
 int32_t MasterFrameHeight(ImageWindow& view, bool oddCompatibility) {
-    const ImageList& list = view.List();
+    ImageDocument& doc = DocumentOf(view);
+    const ImageList& list = doc.List();
     ImageListOptions options = WindowReadOptions(view);
     options.oddCompatibility = oddCompatibility;
-    ImageFileIter reader(&view.Settings(), &options);
+    ImageFileIter reader(&doc.Settings(), &options);
     if (!reader.OpenInfo(list.MasterFileName(), int32_t(list.MasterEntry()->frame), 1)) return -1;
     return (reader.format & 0x50) ? reader.height : -1;
 }
@@ -75,8 +81,9 @@ int32_t MasterFrameHeight(ImageWindow& view, bool oddCompatibility) {
 } // namespace
 
 bool FitRawSizeToMasters(ImageWindow& view, int32_t masterHeight) {
-    if (masterHeight <= 0 || !view.List().HasMaster()) return false;
-    bool& own = view.List().rawSizeCompat;
+    ImageDocument& doc = DocumentOf(view);
+    if (masterHeight <= 0 || !doc.List().HasMaster()) return false;
+    bool& own = doc.List().rawSizeCompat;
     const int32_t height = MasterFrameHeight(view, own);
     if (height < 0 || std::abs(height - masterHeight) != 1) return false;
     // Only a mode in which the frame then fits: a one-row difference of any

@@ -5,7 +5,9 @@
 #include "core/strings/new_str.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/master_operations.h"
@@ -18,57 +20,63 @@
 #include "image/window/image_window_codes.h"
 
 void RemoveUsedMasters(ImageWindow& view) {
-    if (view.List().Count() >= 2) return;
-    const uint32_t format = view.FormatWord();
+    ImageDocument& doc = DocumentOf(view);
+    WindowServices& window = ServicesOf(view);
+    if (doc.List().Count() >= 2) return;
+    const uint32_t format = doc.FormatWord();
     const bool decoded = (format & kFormatBayer) && !(format & kFormatNoDebayer);
-    if ((format & kFormatDark) || decoded) view.MasterOps().RemoveMaster(kMasterDark);
-    if ((format & kFormatFlat) || decoded) view.MasterOps().RemoveMaster(kMasterFlat);
+    if ((format & kFormatDark) || decoded) window.MasterOps().RemoveMaster(kMasterDark);
+    if ((format & kFormatFlat) || decoded) window.MasterOps().RemoveMaster(kMasterFlat);
 }
 
 ImageWindow* PlaceResult(ImageWindow& view, Arry& image, const std::string& text, bool newWindow,
                          bool keepSettings, bool shiftSections) {
+    ImageDocument& doc = DocumentOf(view);
     NewStr description;
     description.Assign(text.c_str());
     // The section's start before anything moves it.
     ImageRect start{};
     const ImageRect* section = nullptr;
-    if (shiftSections && view.SectionOps().GetActiveSection()) {
-        start = *view.SectionOps().GetActiveSection();
+    if (shiftSections && ServicesOf(view).SectionOps().GetActiveSection()) {
+        start = *ServicesOf(view).SectionOps().GetActiveSection();
         section = &start;
     }
     if (newWindow) {
-        if (!view.Client()) return nullptr;
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!ServicesOf(view).Client()) return nullptr;
+        BitmapFrame* frame =
+            NewBitmapFrame(*ServicesOf(view).Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View()) return nullptr;
         ImageWindow& target = *frame->View();
-        if (keepSettings) CopyImageSettings(target.OwnSettings(), view.Settings());
+        if (keepSettings) CopyImageSettings(DocumentOf(target).OwnSettings(), doc.Settings());
         // The new window starts with this window's sections and regions, which
         // then follow the result's origin.
         for (int32_t k = 0; k < 3; ++k)
-            *target.SectionOps().GetSection(k) = *view.SectionOps().GetSection(k);
-        target.SectionOps().Regions().Copy(view.SectionOps().Regions(), 0);
-        target.SectionOps().ShiftSectionsByRect(section);
-        target.TakeLocalImageNamed(image, description);
+            *ServicesOf(target).SectionOps().GetSection(k) =
+                *ServicesOf(view).SectionOps().GetSection(k);
+        ServicesOf(target).SectionOps().Regions().Copy(ServicesOf(view).SectionOps().Regions(), 0);
+        ServicesOf(target).SectionOps().ShiftSectionsByRect(section);
+        DocumentOf(target).TakeLocalImageNamed(image, description);
         return &target;
     }
     RemoveUsedMasters(view);
-    if (!keepSettings) InitImageSettings(view.OwnSettings());
-    view.SectionOps().ShiftSectionsByRect(section);
+    if (!keepSettings) InitImageSettings(doc.OwnSettings());
+    ServicesOf(view).SectionOps().ShiftSectionsByRect(section);
     // Taking the image switches the masters off and makes it 16-bit RGB.
-    view.TakeLocalImageNamed(image, description);
-    view.MarkModified();
+    doc.TakeLocalImageNamed(image, description);
+    doc.MarkModified();
     return &view;
 }
 
 void TakeKeepingMasters(ImageWindow& view, Arry& image, NewStr& description) {
-    uint16_t masters = view.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
+    ImageDocument& doc = DocumentOf(view);
+    uint16_t masters = doc.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
     // Read with the dark subtracted: the pixels hold it already.
-    if (view.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);
+    if (doc.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);
     // A file's sensor frame brings its own mosaic and phase (its first row's),
     // which the window's own copy keeps through the settings.
-    const uint32_t loaded = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
-    view.TakeLocalImageNamed(image, description);
-    ImageSettings& settings = view.Settings();
+    const uint32_t loaded = doc.HasLoadedImage() ? uint32_t(doc.FormatOverride()) : 0;
+    doc.TakeLocalImageNamed(image, description);
+    ImageSettings& settings = doc.Settings();
     settings.procFlags |= masters;
     if (loaded & 1) {
         settings.format = uint16_t(settings.format & ~(kFormatBayer | kFormatMatrixMask));
@@ -79,39 +87,45 @@ void TakeKeepingMasters(ImageWindow& view, Arry& image, NewStr& description) {
 
 ImageWindow* ShowResult(ImageWindow& view, Arry& image, bool newWindow, const std::string& stepText,
                         bool keepSettings, bool shiftSections) {
-    std::string text = view.Description().Text() ? view.Description().Text() : "";
+    ImageDocument& doc = DocumentOf(view);
+    std::string text = doc.Description().Text() ? doc.Description().Text() : "";
     text += stepText;
     return PlaceResult(view, image, text, newWindow, keepSettings, shiftSections);
 }
 
 ImageWindow* TakeResultImage(ImageWindow& view, Arry& image, bool newWindow, const char* suffix) {
+    WindowServices& window = ServicesOf(view);
     NewStr description;
     description.Assign(DescriptionAppended(view, suffix).c_str());
     ImageWindow* target = &view;
     if (newWindow) {
-        if (!view.Client()) return nullptr;
-        BitmapFrame* frame = NewBitmapFrame(*view.Client(), -1, nullptr, false, nullptr);
+        if (!window.Client()) return nullptr;
+        BitmapFrame* frame = NewBitmapFrame(*window.Client(), -1, nullptr, false, nullptr);
         if (!frame || !frame->View()) return nullptr;
         target = frame->View();
     }
-    target->TakeLocalImageNamed(image, description);
-    target->Settings().procFlags |= kProcComputedResult;
+    ImageDocument& result = DocumentOf(*target);
+    result.TakeLocalImageNamed(image, description);
+    result.Settings().procFlags |= kProcComputedResult;
     return target;
 }
 
 ImageWindow* PlaceTransformResult(ImageWindow& view, TransformResult& result) {
-    ImageWindow* target = PlaceResult(view, result.image, result.described,
-                                      result.newWindow && view.Client(), true, result.useSection);
+    ImageWindow* target =
+        PlaceResult(view, result.image, result.described,
+                    result.newWindow && ServicesOf(view).Client(), true, result.useSection);
     if (!target) return nullptr;
-    target->SectionOps().ScaleSections(result.scale);
-    uint16_t& format = target->Settings().format;
+    ImageDocument& doc = DocumentOf(*target);
+    WindowServices& window = ServicesOf(*target);
+    window.SectionOps().ScaleSections(result.scale);
+    uint16_t& format = doc.Settings().format;
     format = result.keepMosaic ? uint16_t(format | kFormatBayer | kFormatNoDebayer)
                                : uint16_t(format & ~(kFormatBayer | kFormatNoDebayer));
     if (result.phaseCode >= 0)
         format = uint16_t((format & ~kFormatMatrixMask) | (result.phaseCode << kFormatMatrixShift));
     if (result.computed) {
         // The rendering holds the display settings and the corrections.
-        ResetImageAdjustments(target->Settings());
+        ResetImageAdjustments(doc.Settings());
         format |= kFormatNoCalibration;
     } else if (result.displaySettingsAfter) {
         // The display settings applied after the transformation: the result
@@ -121,11 +135,11 @@ ImageWindow* PlaceTransformResult(ImageWindow& view, TransformResult& result) {
         if (ComputeImage(*target, &rendered, kCiWholeImage | kCiNoDecode | kCiNoCorrection,
                          nullptr) &&
             rendered.NumDims() == 2) {
-            target->TakeLocalImage(rendered);
-            ResetImageAdjustments(target->Settings());
+            doc.TakeLocalImage(rendered);
+            ResetImageAdjustments(doc.Settings());
         }
     }
-    target->MarkModified();
-    target->Redraw(true);
+    doc.MarkModified();
+    window.Redraw(true);
     return target;
 }

@@ -5,7 +5,9 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/window_part.h"
 #include "image/window/section_operations.h"
@@ -28,7 +30,9 @@
 namespace {
 
 CropParts CropPartsOf(ImageWindow& view) {
-    return CropParts{view, view.AsWindow(), view.SectionOps(), view.MasterOps(), view.FileOps()};
+    WindowServices& window = ServicesOf(view);
+    return CropParts{DocumentOf(view), window.AsWindow(), window.SectionOps(), window.MasterOps(),
+                     window.FileOps()};
 }
 
 } // namespace
@@ -46,10 +50,10 @@ void WindowProcess::CmColourCombine(win::UINT id) {
 }
 
 void WindowProcess::CmDescription(win::UINT id) {
-    if (!DescriptionCommand(view_.Description(), view_.FileOps(), view_.Frame(), int32_t(id)))
+    if (!DescriptionCommand(doc_.Description(), window_.FileOps(), window_.Frame(), int32_t(id)))
         return;
-    view_.MarkModified();
-    view_.UpdateTitle();
+    doc_.MarkModified();
+    window_.UpdateTitle();
 }
 
 void WindowProcess::CmCrop(win::UINT id) {
@@ -62,28 +66,28 @@ void WindowProcess::CmPixelWeights(win::UINT id) {
 
 void WindowProcess::CmDebayer(win::UINT id) {
     DebayerResult result;
-    const DebayerParts parts{view_, view_.AsWindow(), view_.SectionOps(), view_.FileOps()};
+    const DebayerParts parts{doc_, window_.AsWindow(), window_.SectionOps(), window_.FileOps()};
     if (!ImageDebayerCommand(parts, int32_t(id), result)) return;
     // The settings stay with the colour image (they still apply to it); the
     // sections follow the decoded section's origin.
     ImageWindow* target =
         PlaceResult(view_, result.image, result.described, result.newWindow, true, true);
     if (!target) return;
-    target->Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
-    if (result.factor != 1) target->SectionOps().ScaleSections(1.0 / result.factor);
-    target->MarkModified();
-    target->Redraw(true);
+    DocumentOf(*target).Settings().format &= uint16_t(~(kFormatBayer | kFormatNoDebayer));
+    if (result.factor != 1) ServicesOf(*target).SectionOps().ScaleSections(1.0 / result.factor);
+    DocumentOf(*target).MarkModified();
+    ServicesOf(*target).Redraw(true);
 }
 
 void WindowProcess::CmTransform(win::UINT id) {
     TransformResult result;
-    const TransformParts parts{view_, view_.Display(), view_.AsWindow(), view_.SectionOps(),
-                               view_.FileOps()};
+    const TransformParts parts{doc_, window_.Display(), window_.AsWindow(), window_.SectionOps(),
+                               window_.FileOps()};
     if (!ImageTransformCommand(parts, int32_t(id), result)) return;
     try {
         PlaceTransformResult(view_, result);
     } catch (...) {
-        view_.ShowImageError(nullptr);
+        doc_.ShowImageError(nullptr);
     }
 }
 
@@ -96,13 +100,13 @@ void WindowProcess::CmRawSize(win::UINT id) {
 }
 
 void WindowProcess::CmBayerArtefacts(win::UINT) {
-    view_.DisplayOps().UpdateDisplay();
-    const Dib* shown = view_.DisplayOps().GetDib();
+    window_.DisplayOps().UpdateDisplay();
+    const Dib* shown = window_.DisplayOps().GetDib();
     if (!shown) return;
     Arry image;
     bool newWindow = false;
-    if (::CmBayerArtefacts(view_, view_.Display(), view_.SectionOps(), view_.AsWindow(), *shown,
-                           image, newWindow))
+    if (::CmBayerArtefacts(doc_, window_.Display(), window_.SectionOps(), window_.AsWindow(),
+                           *shown, image, newWindow))
         TakeResultImage(view_, image, newWindow, ", Bayer-Artefaktkorrektur");
 }
 
@@ -121,22 +125,22 @@ void WindowProcess::CeRawSize(win::CommandEnabler& ce) {
 }
 
 void WindowProcess::CeProcessing(win::CommandEnabler& ce) {
-    const bool displayed = view_.DisplayOps().GetDib() != nullptr;
+    const bool displayed = window_.DisplayOps().GetDib() != nullptr;
     switch (int(ce.id)) {
     case CM_BV_TRANSFORM:
     case CM_BV_BAYERARTEFACTS:
         ce.Enable(displayed);
         break;
     case CM_BV_CROPTOSECTION:
-        ce.Enable(displayed && view_.SectionOps().HasActiveSection());
+        ce.Enable(displayed && window_.SectionOps().HasActiveSection());
         break;
     case CM_BV_SHOWBADPIXELMAP: {
-        const MasterFrame* badPixels = view_.Master(kMasterBadPixel);
+        const MasterFrame* badPixels = doc_.Master(kMasterBadPixel);
         ce.Enable(badPixels && !badPixels->IsEmpty());
         break;
     }
     case CM_BV_CROPFROMSECTION:
-        ce.Enable(view_.HasSourceArray() && view_.SectionOps().HasActiveSection());
+        ce.Enable(doc_.HasSourceArray() && window_.SectionOps().HasActiveSection());
         break;
     default: // the crop dialog is always possible
         ce.Enable(true);

@@ -114,27 +114,27 @@ bool WindowScript::GetDataRequest(Arry& target, int32_t flags, int32_t index) {
         source = index == -2 ? 2 : index == -1 ? 1 : 0;
         if (index > 0) {
             slot = index - 1;
-            if (uint32_t(slot) >= view_.List().Count()) return false;
+            if (uint32_t(slot) >= doc_.List().Count()) return false;
         }
     }
     if (source == 1 || source == 2) {
-        const MasterFrame* m = view_.Master(source == 1 ? kMasterDark : kMasterFlat);
+        const MasterFrame* m = doc_.Master(source == 1 ? kMasterDark : kMasterFlat);
         if (!m || m->IsEmpty()) return false;
         if (source == 1 && (flags & kGetAsStored) && (m->flags & kMasterRaw)) return false;
         m->image.CopyRecordsTo(target);
-        if (cut) view_.SectionOps().CutToActiveSection(target);
+        if (cut) window_.SectionOps().CutToActiveSection(target);
     } else if (slot >= 0) {
         if (!ReadListEntryImage(view_, uint32_t(slot), target, false)) return false;
         if (!(flags & kGetAsStored)) {
-            view_.DisplayOps().UpdateDisplay();
+            window_.DisplayOps().UpdateDisplay();
             if (!ComputeImage(view_, &target, mode | kCiGivenSource, nullptr)) return false;
         } else if (cut) {
-            view_.SectionOps().CutToActiveSection(target);
+            window_.SectionOps().CutToActiveSection(target);
         }
     } else if (flags & kGetAsStored) {
-        if (!view_.GetImageCopy(target, cut, true)) return false;
+        if (!doc_.GetImageCopy(target, cut, true)) return false;
     } else {
-        view_.DisplayOps().UpdateDisplay();
+        window_.DisplayOps().UpdateDisplay();
         if (!ComputeImage(view_, &target, mode, nullptr)) return false;
     }
     const int32_t plane = (flags >> kGetPlaneShift) & kGetPlaneMask;
@@ -158,13 +158,13 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     const int32_t s = int32_t(triple[0]);
     const int32_t i = int32_t(triple[1]);
     int32_t w = 0, h = 0;
-    const bool image = view_.DisplayOps().ShownSize(w, h);
+    const bool image = window_.DisplayOps().ShownSize(w, h);
     if (s >= 16 && s <= 31) {
         // Where a colour sits in the Bayer cell, as the active section starts it
         // (unless bit 3 of the selector asks for the whole image).
         const int32_t k = s - 16;
-        int32_t p = int32_t((view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
-        if (const ImageRect* a = (k & 8) ? nullptr : view_.SectionOps().GetActiveSection())
+        int32_t p = int32_t((doc_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
+        if (const ImageRect* a = (k & 8) ? nullptr : window_.SectionOps().GetActiveSection())
             p = ShiftBayerPhase(p, int32_t(a->x.start), int32_t(a->y.start));
         static constexpr int32_t kX[4] = {0, 1, 1, 0}, kY[4] = {1, 1, 0, 0};
         triple[2] = (k & 4) ? (kY[k & 3] + ((p >> 1) & 1)) & 1 : (kX[k & 3] + (p & 1)) & 1;
@@ -174,14 +174,13 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     case 1:
     case 2:
         if (text)
-            text->Assign(view_.Description().IsEmpty() && s == 1
-                             ? view_.DefaultDescription().c_str()
-                             : view_.Description().Text());
+            text->Assign(doc_.Description().IsEmpty() && s == 1 ? doc_.DefaultDescription().c_str()
+                                                                : doc_.Description().Text());
         return;
     case 10: {
         auto* out = r.PtrB<Arry>();
         if (!out) return;
-        const int32_t regions = RegionList::Count(view_.SectionOps().Regions());
+        const int32_t regions = RegionList::Count(window_.SectionOps().Regions());
         out->Construct1D(kArryDouble, 24 + 4 * regions);
         double* v = reinterpret_cast<double*>(out->Data());
         std::fill(v, v + 24 + 4 * regions, 0.0);
@@ -189,7 +188,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         if (regions > 0) {
             // The edit table's rows are x, top, width, height; the quadruples x, w, y, h.
             Arry table;
-            view_.SectionOps().RegionEditTable(table);
+            window_.SectionOps().RegionEditTable(table);
             for (int32_t k = 0; k < regions; ++k) {
                 const auto at = [&](int32_t row) {
                     return *static_cast<const double*>(table.Array2DElementPtr(row, k));
@@ -201,10 +200,10 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
                 q[3] = at(3);
             }
         }
-        v[1] = view_.SectionOps().ActiveSectionIndex() + 1;
+        v[1] = window_.SectionOps().ActiveSectionIndex() + 1;
         v[2] = image ? w : 0;
         v[3] = image ? h : 0;
-        if (const ImageRect* a = view_.SectionOps().GetActiveSection())
+        if (const ImageRect* a = window_.SectionOps().GetActiveSection())
             SectionQuad(a, h, v + 4);
         else if (image) {
             v[4] = 0;
@@ -213,16 +212,17 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
             v[7] = h;
         }
         for (int32_t k = 0; k < 3; ++k) {
-            ImageRect* sec = view_.SectionOps().GetSection(k);
+            ImageRect* sec = window_.SectionOps().GetSection(k);
             SectionQuad(sec && !sec->IsWhole() ? sec : nullptr, h, v + 8 + 4 * k);
         }
-        SectionQuad(view_.SectionOps().MarkedRect().IsWhole() ? nullptr
-                                                              : &view_.SectionOps().MarkedRect(),
+        SectionQuad(window_.SectionOps().MarkedRect().IsWhole()
+                        ? nullptr
+                        : &window_.SectionOps().MarkedRect(),
                     h, v + 20);
         return;
     }
     case 13:
-        triple[2] = ((((view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift) +
+        triple[2] = ((((doc_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift) +
                       ((h & 1) ? 0 : 2)) %
                      4);
         return;
@@ -230,27 +230,27 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         if (text) {
             static const char* const kNames[4] = {"GB/RG", "BG/GR", "RG/GB", "GR/BG"};
             const uint32_t code =
-                (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+                (doc_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
             text->Assign(kNames[(code + ((h & 1) ? 0 : 2)) % 4]);
         }
         return;
     case 15:
-        triple[2] = (view_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
+        triple[2] = (doc_.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
         return;
     case 32:
-        triple[2] = view_.IsImageListActive() ? 1 : 0;
+        triple[2] = doc_.IsImageListActive() ? 1 : 0;
         return;
     case 33:
-        triple[2] = view_.List().HasMaster() ? view_.List().master + 1 : 0;
+        triple[2] = doc_.List().HasMaster() ? doc_.List().master + 1 : 0;
         return;
     case 34:
-        triple[2] = view_.List().Count();
+        triple[2] = doc_.List().Count();
         return;
     case 35:
-        triple[2] = view_.List().CountMarked(false);
+        triple[2] = doc_.List().CountMarked(false);
         return;
     case 39: {
-        const int32_t slot = view_.List().FindByNumber(i);
+        const int32_t slot = doc_.List().FindByNumber(i);
         triple[2] = slot >= 0 ? double(slot) : 4294967295.0;
         return;
     }
@@ -259,12 +259,12 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
     }
     if (s == 0 || (s >= 40 && s <= 60)) {
         // The data object is the array of selector 48, else the text.
-        const ObjectInfoSource objects{view_.List(),
-                                       view_.Settings(),
-                                       view_.FormatWord(),
-                                       view_.Master(kMasterDark),
-                                       view_.Master(kMasterFlat),
-                                       [this] { return view_.DefaultDescription(); }};
+        const ObjectInfoSource objects{doc_.List(),
+                                       doc_.Settings(),
+                                       doc_.FormatWord(),
+                                       doc_.Master(kMasterDark),
+                                       doc_.Master(kMasterFlat),
+                                       [this] { return doc_.DefaultDescription(); }};
         if (AnswerObjectInfo(objects, s, i, triple[2], s == 48 ? nullptr : text,
                              s == 48 ? r.PtrB<Arry>() : nullptr))
             return;
@@ -272,13 +272,13 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
         switch (s) {
         case 0:
             if (text) {
-                const VelquoData* set = view_.LinkedSet();
-                text->Assign(set ? set->Name() : view_.DefaultDescription().c_str());
+                const VelquoData* set = doc_.LinkedSet();
+                text->Assign(set ? set->Name() : doc_.DefaultDescription().c_str());
             }
             return;
         case 40:
             if (text) {
-                const VelquoData* set = view_.LinkedSet();
+                const VelquoData* set = doc_.LinkedSet();
                 text->Assign(set ? set->Source().c_str() : "");
             }
             return;
@@ -297,7 +297,7 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
             triple[2] = 1;
             return;
         case 50:
-            triple[2] = view_.FormatWord();
+            triple[2] = doc_.FormatWord();
             return;
         case 51:
             triple[2] = image ? w : 0;
@@ -394,19 +394,19 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
     try {
         switch (code) {
         case kWinReqSetDirty:
-            r.Value = view_.IsModified() ? 1 : 0;
-            if (view_.Frame()) view_.Frame()->ModifiedState(r.ArgB != 0 ? 1 : 0);
+            r.Value = doc_.IsModified() ? 1 : 0;
+            if (window_.Frame()) window_.Frame()->ModifiedState(r.ArgB != 0 ? 1 : 0);
             return;
         case kWinReqGetComment:
-            if (auto* text = r.PtrB<NewStr>()) text->Assign(view_.Description().Text());
+            if (auto* text = r.PtrB<NewStr>()) text->Assign(doc_.Description().Text());
             return;
         case kWinReqSetComment:
-            view_.Description().Assign(r.PtrB<const char>());
-            view_.MarkModified();
-            view_.UpdateTitle();
+            doc_.Description().Assign(r.PtrB<const char>());
+            doc_.MarkModified();
+            window_.UpdateTitle();
             return;
         case kWinReqInfo:
-            view_.Script().GetInfoRequest(r);
+            window_.Script().GetInfoRequest(r);
             return;
         case kWinReqOpen:
             r.Value = OpenDimOnRequest(view_, r.PtrB<const char>(), r.IntC()) ? 1 : 0;
@@ -427,58 +427,59 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
             r.Value = SaveImageOnRequest(view_, r.PtrB<const char>(), r.PtrC<const int32_t>());
             return;
         case kWinReqIsDirty:
-            r.Value = view_.IsModified() ? 1 : 0;
+            r.Value = doc_.IsModified() ? 1 : 0;
             return;
         case kWinReqCopy:
-            r.Value = view_.Script().CopyRequest(r.ArgC);
+            r.Value = window_.Script().CopyRequest(r.ArgC);
             return;
         case kWinReqPaste:
-            r.Value = view_.FileOps().PasteAll(false) ? 1 : 0;
+            r.Value = window_.FileOps().PasteAll(false) ? 1 : 0;
             return;
         case kWinReqSetView: {
             const auto* v = r.PtrB<const int32_t>();
             if (!v) return;
-            if (!view_.LinkDataSet(v[0] - 1, v[1], v[2])) return;
+            if (!window_.LinkDataSet(v[0] - 1, v[1], v[2])) return;
             r.Value = 1;
             if (v[3] >= 0 && v[3] <= 2) {
                 // 0 the frame fitted to the image, 1 the picture zoomed to the
                 // window, 2 neither.
                 const uint16_t fit = v[3] == 0 ? kViewFitFrame : v[3] == 1 ? kViewZoomToWindow : 0;
-                view_.DisplayOps().SetViewFlags(fit, false);
-                view_.DisplayOps().FitWindow(1);
-                view_.MarkModified();
-                view_.UpdateTitle();
+                window_.DisplayOps().SetViewFlags(fit, false);
+                window_.DisplayOps().FitWindow(1);
+                doc_.MarkModified();
+                window_.UpdateTitle();
             }
             // The zoom travels as an unsigned fixed-point factor (1/65536).
             const uint32_t z = uint32_t(v[4]);
             if (z != 0)
-                view_.DisplayOps().SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
+                window_.DisplayOps().SetZoom(uint16_t(std::clamp<uint32_t>(z >> 8, 2, 32768)));
             return;
         }
         case kWinReqGetFileName:
-            r.Value = view_.OwnFile() ? 1 : 0;
-            r.ArgA = reinterpret_cast<intptr_t>(view_.DimFiles().GetName());
+            r.Value = window_.OwnFile() ? 1 : 0;
+            r.ArgA = reinterpret_cast<intptr_t>(window_.DimFiles().GetName());
             return;
         case kWinReqSetFileName:
-            view_.DimFiles().SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
+            window_.DimFiles().SetName(r.PtrB<const char>() ? r.PtrB<const char>() : "", 0);
             r.Value = 1;
             return;
         case kWinReqSetDataLink: {
             const int32_t value = r.IntC();
             if (value < 0) {
-                r.Value = view_.LinkDataSet(~value, -1, -1) ? 1 : 0;
+                r.Value = window_.LinkDataSet(~value, -1, -1) ? 1 : 0;
                 return;
             }
             const auto* set = r.PtrB<const VelquoData>();
             if (!set || set->Z.NumDims() != 2) return;
             Arry copy;
             copy.Copy(set->Z, 0);
-            view_.TakeLocalImage(copy);
+            doc_.TakeLocalImage(copy);
             return;
         }
         case kWinReqSetData:
-            r.Value =
-                view_.Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>()) ? 1 : 0;
+            r.Value = window_.Script().SetDataRequest(r.PtrB<void>(), r.PtrC<const SetDataBlock>())
+                          ? 1
+                          : 0;
             return;
         case kWinReqGetData: {
             auto* target = r.PtrB<Arry>();
@@ -490,31 +491,31 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
         case kWinReqDim: {
             const auto* d = r.PtrB<const double>();
             if (!d) return;
-            view_.List().active = false;
-            view_.TakeLoadedImage(Arry());
-            MakePixelArray(view_.LocalImage(), int32_t(d[0]), int32_t(d[1]));
+            doc_.List().active = false;
+            doc_.TakeLoadedImage(Arry());
+            MakePixelArray(doc_.LocalImage(), int32_t(d[0]), int32_t(d[1]));
             if (!(int32_t(d[3]) & 1)) {
-                const int32_t n = view_.LocalImage().Count();
-                auto* p = reinterpret_cast<double*>(view_.LocalImage().Data());
+                const int32_t n = doc_.LocalImage().Count();
+                auto* p = reinterpret_cast<double*>(doc_.LocalImage().Data());
                 std::fill(p, p + n, d[2]);
             }
-            view_.UseLocalImage(false, true);
-            if (int32_t(d[3]) & 2) view_.SetRedrawLevel(0);
+            doc_.UseLocalImage(false, true);
+            if (int32_t(d[3]) & 2) window_.SetRedrawLevel(0);
             return;
         }
         case kWinReqGradation: {
             const auto* g = r.PtrB<const GradationArrays>();
             if (!g || !g->x || !g->y) return;
-            if (SetGradationCurve(view_.Settings(), *g->x, *g->y, r.IntC() != 0)) {
+            if (SetGradationCurve(doc_.Settings(), *g->x, *g->y, r.IntC() != 0)) {
                 r.Value = 1;
                 return;
             }
-            view_.MarkModified();
-            view_.Redraw(false);
+            doc_.MarkModified();
+            window_.Redraw(false);
             return;
         }
         case kWinReqAxis:
-            view_.Script().SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
+            window_.Script().SetRangeRequest(r.PtrB<const int32_t>(), r.PtrC<const double>());
             return;
         default:
             return;
@@ -523,27 +524,27 @@ void WindowScript::ExecuteRequest(ClientRequest& r) {
     } catch (const ArryError& e) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
     }
-    view_.ShowImageError(nullptr);
+    doc_.ShowImageError(nullptr);
 }
 
 void WindowScript::CmRunScript(win::UINT id) {
-    if (view_.Client()) RunScriptMenuEntry(*view_.Client(), id);
+    if (window_.Client()) RunScriptMenuEntry(*window_.Client(), id);
 }
 
 int32_t WindowScript::CopyRequest(intptr_t option) {
     if (option > 100) {
         // Another image window: the routing put its id here.
-        if (!view_.Client()) return 0;
+        if (!window_.Client()) return 0;
         auto* frame =
-            dynamic_cast<BitmapFrame*>(view_.Client()->Windows().FindChildById(int32_t(option)));
+            dynamic_cast<BitmapFrame*>(window_.Client()->Windows().FindChildById(int32_t(option)));
         if (!frame || !frame->View()) return 0;
-        return view_.FileOps().CopyDocument(*frame->View()) ? 1 : 0;
+        return window_.FileOps().CopyDocument(*frame->View()) ? 1 : 0;
     }
     switch (option) {
     case 0:
-        return view_.FileOps().CopyDisplayBitmap() ? 1 : 0;
+        return window_.FileOps().CopyDisplayBitmap() ? 1 : 0;
     case 32:
-        return view_.FileOps().CopyAll() ? 1 : 0;
+        return window_.FileOps().CopyAll() ? 1 : 0;
     default:
         return CopyByRequestCode(view_, int32_t(option)) ? 1 : 0;
     }
@@ -553,46 +554,46 @@ bool WindowScript::OpenImageFileRequest(const char* path, int32_t frame, int32_t
     if (!path || !*path) return false;
     if (std::strpbrk(path, "*?")) {
         // A pattern: the selection of further images, or the loader's own search.
-        if (!(mode & 1)) return view_.FileOps().OpenImage(path, frame);
-        view_.ImageFiles().SetName(path, 0);
-        view_.FileOps().CmAddImages();
+        if (!(mode & 1)) return window_.FileOps().OpenImage(path, frame);
+        window_.ImageFiles().SetName(path, 0);
+        window_.FileOps().CmAddImages();
         return true;
     }
-    if ((mode & 1) && view_.List().Count() > 0) {
+    if ((mode & 1) && doc_.List().Count() > 0) {
         // Only added to the list.
-        view_.List().AddFromBuffer(path, 1);
-        view_.MarkModified();
-        view_.UpdateTitle();
+        doc_.List().AddFromBuffer(path, 1);
+        doc_.MarkModified();
+        window_.UpdateTitle();
         return true;
     }
-    if (view_.List().Count() > 1 &&
-        !view_.FileOps().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
-                                   "der Bilderliste gespeichert werden?"))
+    if (doc_.List().Count() > 1 &&
+        !window_.FileOps().QuerySave("Soll die aktuelle Bildbearbeitung vor dem Überschreiben "
+                                     "der Bilderliste gespeichert werden?"))
         return false;
     // The list becomes this file; its image is shown as the master entry's.
-    ImageSetAside aside(view_);
-    view_.List().Clear();
-    view_.List().AddFromBuffer(path, 1);
-    ImageListEntry* entry = view_.List().Entry(0);
+    ImageSetAside aside(doc_);
+    doc_.List().Clear();
+    doc_.List().AddFromBuffer(path, 1);
+    ImageListEntry* entry = doc_.List().Entry(0);
     if (!entry || !OpenImageFileIntoView(view_, path, frame)) {
         aside.GiveBack();
-        view_.List().active = false;
-        view_.ImageChanged();
+        doc_.List().active = false;
+        doc_.ImageChanged();
         return false;
     }
     if (frame > 0) entry->frame = uint32_t(frame);
-    view_.List().master = 0;
+    doc_.List().master = 0;
     StoreLoadedImageSize(*entry, view_);
-    view_.SetImageSource(kSourceList);
-    view_.List().active = true;
-    if ((mode & 2) && view_.List().Count() == 1) {
+    doc_.SetImageSource(kSourceList);
+    doc_.List().active = true;
+    if ((mode & 2) && doc_.List().Count() == 1) {
         // A single image kept as the window's own.
-        view_.List().active = false;
-        view_.LocalImage().Copy(view_.LoadedImage(), 0);
-        view_.UseLocalImage(true, true);
+        doc_.List().active = false;
+        doc_.LocalImage().Copy(doc_.LoadedImage(), 0);
+        doc_.UseLocalImage(true, true);
     }
-    view_.ImageChanged();
-    view_.MarkModified();
+    doc_.ImageChanged();
+    doc_.MarkModified();
     return true;
 }
 
@@ -600,80 +601,80 @@ bool WindowScript::SetDataRequest(void* source, const void* blockPtr) {
     const auto* block = static_cast<const SetDataBlock*>(blockPtr);
     const int32_t f = block ? block->flags : 0;
     if (f & kSetRedrawOnly) {
-        view_.Redraw(false);
+        window_.Redraw(false);
         return false;
     }
     if ((f & kSetTargetMask) == 1 || (f & kSetTargetMask) == 2)
         return SetMasterRequest(source, f, block ? block->text : nullptr);
     if ((f & kSetTargetMask) != 0) return false;
     if (block && block->text) {
-        view_.Description().Assign(block->text);
-        view_.UpdateTitle();
+        doc_.Description().Assign(block->text);
+        window_.UpdateTitle();
     }
-    const ImageRect* section = (f & kSetSection) && view_.GetSourceArray()
-                                   ? view_.SectionOps().GetActiveSection()
+    const ImageRect* section = (f & kSetSection) && doc_.GetSourceArray()
+                                   ? window_.SectionOps().GetActiveSection()
                                    : nullptr;
     // The local image, made from the loaded one when needed (keeping the section).
     const auto ensureLocal = [this] {
-        if (view_.LocalImage().NumDims() == 2) return true;
-        if (view_.LoadedImage().NumDims() != 2) return false;
-        ImageRect* kept = view_.SectionOps().Active();
-        view_.LocalImage().Copy(view_.LoadedImage(), 0);
-        view_.UseLocalImage(true, true);
-        view_.SectionOps().SetActive(kept);
+        if (doc_.LocalImage().NumDims() == 2) return true;
+        if (doc_.LoadedImage().NumDims() != 2) return false;
+        ImageRect* kept = window_.SectionOps().Active();
+        doc_.LocalImage().Copy(doc_.LoadedImage(), 0);
+        doc_.UseLocalImage(true, true);
+        window_.SectionOps().SetActive(kept);
         return true;
     };
     if (f & kSetFill) {
         // One number fills the local image or its section.
         if (!ensureLocal()) return false;
         const double value = source ? *static_cast<const double*>(source) : 0.0;
-        view_.LocalImage().MakeUnique();
-        const int32_t w = view_.LocalImage().DimSize(0), h = view_.LocalImage().DimSize(1);
+        doc_.LocalImage().MakeUnique();
+        const int32_t w = doc_.LocalImage().DimSize(0), h = doc_.LocalImage().DimSize(1);
         const ImageRect whole{};
         const ImageRect& r = section ? *section : whole;
         for (int64_t y = r.y.start; y < h && y - r.y.start < int64_t(r.y.count); y += r.y.step)
             for (int64_t x = r.x.start; x < w && x - r.x.start < int64_t(r.x.count); x += r.x.step)
-                std::memcpy(view_.LocalImage().Array2DElementPtr(int32_t(x), int32_t(y)), &value,
+                std::memcpy(doc_.LocalImage().Array2DElementPtr(int32_t(x), int32_t(y)), &value,
                             sizeof value);
-        view_.Redraw(true);
-        view_.MarkModified();
+        window_.Redraw(true);
+        doc_.MarkModified();
     } else if (!source) {
         if (!(f & kSetKeepWithout)) {
-            view_.List().active = false;
-            view_.LocalImage().Reset();
-            view_.TakeLoadedImage(Arry());
-            view_.ImageChanged();
+            doc_.List().active = false;
+            doc_.LocalImage().Reset();
+            doc_.TakeLoadedImage(Arry());
+            doc_.ImageChanged();
         }
     } else if (section && static_cast<const Arry*>(source)->NumDims() == 2 &&
                static_cast<const Arry*>(source)->ElemSize() == 8 && ensureLocal()) {
         // Into the section: the part of the array that overlaps it, no question.
         const Arry& from = *static_cast<const Arry*>(source);
-        view_.LocalImage().MakeUnique();
-        const int32_t w = view_.LocalImage().DimSize(0), h = view_.LocalImage().DimSize(1);
+        doc_.LocalImage().MakeUnique();
+        const int32_t w = doc_.LocalImage().DimSize(0), h = doc_.LocalImage().DimSize(1);
         for (int32_t j = 0; j < from.DimSize(1); ++j) {
             const int64_t y = section->y.start + int64_t(j) * section->y.step;
             if (uint32_t(j) >= section->y.count || y >= h) break;
             for (int32_t i = 0; i < from.DimSize(0); ++i) {
                 const int64_t x = section->x.start + int64_t(i) * section->x.step;
                 if (uint32_t(i) >= section->x.count || x >= w) break;
-                std::memcpy(view_.LocalImage().Array2DElementPtr(int32_t(x), int32_t(y)),
+                std::memcpy(doc_.LocalImage().Array2DElementPtr(int32_t(x), int32_t(y)),
                             const_cast<Arry&>(from).Array2DElementPtr(i, j), 8);
             }
         }
-        view_.Redraw(true);
-        view_.MarkModified();
+        window_.Redraw(true);
+        doc_.MarkModified();
     } else {
         Arry copy;
         copy.Copy(*static_cast<const Arry*>(source), 0);
         if (copy.NumDims() != 2) return false;
-        view_.LocalImage().Swap(copy);
-        view_.UseLocalImage((f & kSetKeepMasters) != 0, false);
+        doc_.LocalImage().Swap(copy);
+        doc_.UseLocalImage((f & kSetKeepMasters) != 0, false);
     }
-    if ((f & kSetBayerMask) == kSetNoBayer) view_.Settings().format &= uint16_t(~kFormatBayer);
+    if ((f & kSetBayerMask) == kSetNoBayer) doc_.Settings().format &= uint16_t(~kFormatBayer);
     if ((f & kSetBayerMask) == kSetBayer)
-        view_.Settings().format = uint16_t((view_.Settings().format & ~kFormatMatrixMask) |
-                                           kFormatBayer | (f & kFormatMatrixMask));
-    if (f & kSetNoRedraw) view_.SetRedrawLevel(0);
+        doc_.Settings().format = uint16_t((doc_.Settings().format & ~kFormatMatrixMask) |
+                                          kFormatBayer | (f & kFormatMatrixMask));
+    if (f & kSetNoRedraw) window_.SetRedrawLevel(0);
     return true;
 }
 
@@ -684,8 +685,8 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
     if (!array) {
         if (!(f & kSetKeepWithout)) RemoveMaster(view_, kind);
     } else {
-        const ImageRect* section = (f & kSetSection) && view_.GetSourceArray()
-                                       ? view_.SectionOps().GetActiveSection()
+        const ImageRect* section = (f & kSetSection) && doc_.GetSourceArray()
+                                       ? window_.SectionOps().GetActiveSection()
                                        : nullptr;
         if (section) {
             if (!PasteMasterSection(view_, kind, *section, *array)) return false;
@@ -693,17 +694,17 @@ bool WindowScript::SetMasterRequest(void* source, int32_t f, const char* text) {
             if (array->NumDims() != 2) return false;
             Arry copy;
             copy.Copy(*array, 0);
-            view_.Master(kind)->image.Swap(copy);
+            doc_.Master(kind)->image.Swap(copy);
         }
-        view_.Master(kind)->path.Assign(nullptr);
+        doc_.Master(kind)->path.Assign(nullptr);
         AdoptMaster(view_, kind, text, 2, 0);
         VerifyMaster(view_, kind);
     }
     if (text) {
-        view_.Description().Assign(text);
-        view_.UpdateTitle();
+        doc_.Description().Assign(text);
+        window_.UpdateTitle();
     }
-    if (f & kSetNoRedraw) view_.SetRedrawLevel(0);
+    if (f & kSetNoRedraw) window_.SetRedrawLevel(0);
     return true;
 }
 
@@ -712,37 +713,37 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
     const int32_t k = block[1], given = block[2], mode = block[3];
     if (k == -2) {
         if (mode == 2) {
-            view_.SectionOps().CmDeleteRegionList();
-        } else if (!view_.SectionOps().SetRegionList(reinterpret_cast<const Arry*>(values),
-                                                     mode == 1) &&
+            window_.SectionOps().CmDeleteRegionList();
+        } else if (!window_.SectionOps().SetRegionList(reinterpret_cast<const Arry*>(values),
+                                                       mode == 1) &&
                    mode == 0) {
-            view_.SectionOps().CmDeleteRegionList();
+            window_.SectionOps().CmDeleteRegionList();
         }
-        view_.MarkModified();
+        doc_.MarkModified();
         return;
     }
     if (k < 0) {
-        if (view_.SectionOps().Active()) {
-            view_.SectionOps().SetActive(nullptr);
-            view_.Redraw(true);
-            view_.MarkModified();
+        if (window_.SectionOps().Active()) {
+            window_.SectionOps().SetActive(nullptr);
+            window_.Redraw(true);
+            doc_.MarkModified();
         }
         return;
     }
     if (mode == 2) {
-        view_.Mouse().SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
+        window_.Mouse().SetMouseTool(k == 0 ? 200 : k >= 1 && k <= 3 ? k - 1 : -1);
         return;
     }
-    ImageRect* record = k == 0 ? &view_.SectionOps().MarkedRect()
-                               : (k <= 3 ? view_.SectionOps().GetSection(k - 1) : nullptr);
+    ImageRect* record = k == 0 ? &window_.SectionOps().MarkedRect()
+                               : (k <= 3 ? window_.SectionOps().GetSection(k - 1) : nullptr);
     if (mode == -1) {
-        if (k >= 1 && k <= 3) view_.SectionOps().ClearSection(k - 1);
-        view_.MarkModified();
+        if (k >= 1 && k <= 3) window_.SectionOps().ClearSection(k - 1);
+        doc_.MarkModified();
         return;
     }
     bool changed = false;
     int32_t w = 0, h = 0;
-    if (record && values && view_.DisplayOps().ShownSize(w, h)) {
+    if (record && values && window_.DisplayOps().ShownSize(w, h)) {
         const auto axis = [&](AxisRange& range, double start, double count, bool startGiven,
                               bool countGiven, int32_t extent, bool fromTop) {
             // A script's value that is no plain number, or beyond any picture, is
@@ -770,17 +771,17 @@ void WindowScript::SetRangeRequest(const int32_t* block, const double* values) {
         axis(record->y, values[2], values[3], given & 8, given & 16, h, true);
     }
     if (k >= 1 && mode == 0) {
-        if (record == view_.SectionOps().Active()) view_.Redraw(true);
-        view_.MarkModified();
+        if (record == window_.SectionOps().Active()) window_.Redraw(true);
+        doc_.MarkModified();
     } else if (k >= 1 && mode == 1 && record) {
-        if (view_.SectionOps().Active() != record) {
-            view_.SectionOps().SetActive(record);
+        if (window_.SectionOps().Active() != record) {
+            window_.SectionOps().SetActive(record);
             changed = true;
         }
     }
     if (changed) {
-        view_.Redraw(true);
-        view_.MarkModified();
+        window_.Redraw(true);
+        doc_.MarkModified();
     }
 }
 

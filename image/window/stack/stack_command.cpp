@@ -14,7 +14,9 @@
 #include "image/stack/list/stack_options.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/align/auto_align.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/display_operations.h"
 #include "image/window/files/image_save_dialogs.h"
@@ -65,8 +67,9 @@ constexpr const char* kShrunkBayerFrameText =
 // samples kept in their own colours, before its shift moves it, so that an odd
 // shift never mixes the colours of the sites.
 uint16_t StackFormatWord(const ImageWindow& view, int32_t height) {
-    const uint16_t own = view.Settings().format;
-    const uint32_t shown = view.FormatWord();
+    const ImageDocument& doc = DocumentOf(view);
+    const uint16_t own = doc.Settings().format;
+    const uint32_t shown = doc.FormatWord();
     if ((own & kFormatBayer) || !(shown & kFormatBayer)) return own;
     // The matrix of the shown image's first row; the odd-height bit says which
     // height parity that row phase belongs to.
@@ -81,7 +84,7 @@ bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0
     y0 = 0;
     sw = w;
     sh = h;
-    const ImageRect* r = view.SectionOps().GetActiveSection();
+    const ImageRect* r = ServicesOf(view).SectionOps().GetActiveSection();
     if (!r) return true;
     x0 = int32_t(std::min<uint32_t>(r->x.start, uint32_t(w)));
     y0 = int32_t(std::min<uint32_t>(r->y.start, uint32_t(h)));
@@ -92,22 +95,26 @@ bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0
 
 ImageWindow* OpenStackResult(ImageWindow& source, Arry& sum, const std::string& description,
                              const std::vector<int32_t>* added, const StackResultPlace* place) {
-    if (!source.Client()) return nullptr;
-    BitmapFrame* frame = NewBitmapFrame(*source.Client(), -1, nullptr, false, nullptr);
+    ImageDocument& doc = DocumentOf(source);
+    WindowServices& window = ServicesOf(source);
+    if (!window.Client()) return nullptr;
+    BitmapFrame* frame = NewBitmapFrame(*window.Client(), -1, nullptr, false, nullptr);
     if (!frame || !frame->View()) return nullptr;
     ImageWindow& result = *frame->View();
+    ImageDocument& resultDoc = DocumentOf(result);
+    WindowServices& resultWindow = ServicesOf(result);
     NewStr text;
     text.Assign(description.c_str());
-    CopyImageSettings(result.OwnSettings(), source.Settings());
-    result.OwnSettings().format = uint16_t(result.OwnSettings().format & ~kFormatBayer);
-    ImageList& list = result.List();
-    list.Assign(source.List());
+    CopyImageSettings(resultDoc.OwnSettings(), doc.Settings());
+    resultDoc.OwnSettings().format = uint16_t(resultDoc.OwnSettings().format & ~kFormatBayer);
+    ImageList& list = resultDoc.List();
+    list.Assign(doc.List());
     if (place) {
         // The list holds the first two sections.
-        *result.SectionOps().GetSection(2) = *source.SectionOps().GetSection(2);
-        result.SectionOps().Regions().Copy(source.SectionOps().Regions(), 0);
-        result.SectionOps().ShiftSections(place->x, place->y);
-        result.SectionOps().ScaleSections(place->scale);
+        *resultWindow.SectionOps().GetSection(2) = *window.SectionOps().GetSection(2);
+        resultWindow.SectionOps().Regions().Copy(window.SectionOps().Regions(), 0);
+        resultWindow.SectionOps().ShiftSections(place->x, place->y);
+        resultWindow.SectionOps().ScaleSections(place->scale);
     }
     if (added)
         for (uint32_t s = 0; s < list.Count(); ++s)
@@ -117,16 +124,16 @@ ImageWindow* OpenStackResult(ImageWindow& source, Arry& sum, const std::string& 
     // from the start, without the warning a list switched off by the user's
     // own step earns.
     list.active = false;
-    result.TakeLocalImageNamed(sum, text);
+    resultDoc.TakeLocalImageNamed(sum, text);
     // The stack's result is shown whole, however far the sum reaches.
-    if (added) result.DisplayOps().ZoomToFit(0);
+    if (added) resultWindow.DisplayOps().ZoomToFit(0);
     return &result;
 }
 
 void StoreRejectedCounts(ImageWindow* window, const ImageListFrameSource& frames,
                          const std::vector<int64_t>& byFrame) {
     if (!window) return;
-    ImageList& list = window->List();
+    ImageList& list = DocumentOf(*window).List();
     for (size_t f = 0; f < byFrame.size() && f < size_t(frames.Frames()); ++f) {
         const int32_t slot = frames.Slot(int32_t(f));
         if (slot >= 0 && uint32_t(slot) < list.Count())
@@ -142,7 +149,7 @@ std::vector<int32_t> StackedSlots(const ImageListFrameSource& frames, int32_t co
 }
 
 void ImageStacking::CeStack(win::CommandEnabler& ce) {
-    ce.Enable(view_.HasSourceArray() && view_.List().CountFrames() > 0);
+    ce.Enable(doc_.HasSourceArray() && doc_.List().CountFrames() > 0);
 }
 
 namespace {
@@ -157,15 +164,16 @@ constexpr const char* kClipCaption = "Streuungs-Clipping:";
 class ImageWindowChooser : public ChildSelDialog {
 public:
     ImageWindowChooser(ImageWindow& source, int32_t* result, const char* prompt)
-        : ChildSelDialog(&source.AsWindow(), HDialogDef{0, kChildSelTemplate, nullptr, nullptr},
-                         result, 256, 0, prompt),
+        : ChildSelDialog(&ServicesOf(source).AsWindow(),
+                         HDialogDef{0, kChildSelTemplate, nullptr, nullptr}, result, 256, 0,
+                         prompt),
           source_(source), result_(result) {}
 
 protected:
     void SetupWindow() override {
         ChildSelDialog::SetupWindow();
         if (GetClientServices()) return;
-        for (DMDIChild* w : source_.Client()->Windows().DocumentWindows())
+        for (DMDIChild* w : ServicesOf(source_).Client()->Windows().DocumentWindows())
             if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->View())
                 List()->AddItem(w->GetWindowText().c_str(), w->WindowId());
         List()->SelectValue(*result_);
@@ -179,11 +187,12 @@ private:
 // Lets the user choose an image window of the source's client (the prompt as
 // the caption); null when none was chosen.
 ImageWindow* ChooseImageWindow(ImageWindow& source, const char* prompt) {
-    if (!source.Client()) return nullptr;
-    int32_t chosen = source.Frame() ? source.Frame()->WindowId() : -1;
+    WindowServices& window = ServicesOf(source);
+    if (!window.Client()) return nullptr;
+    int32_t chosen = window.Frame() ? window.Frame()->WindowId() : -1;
     ImageWindowChooser dialog(source, &chosen, prompt);
     if (dialog.RunModal() != win::IDOK || chosen <= 0) return nullptr;
-    auto* frame = dynamic_cast<BitmapFrame*>(source.Client()->Windows().FindChildById(chosen));
+    auto* frame = dynamic_cast<BitmapFrame*>(window.Client()->Windows().FindChildById(chosen));
     return frame ? frame->View() : nullptr;
 }
 
@@ -194,28 +203,30 @@ enum class StartMeanChoice { Chosen, WithoutRejection, Abandon };
 // again for a window that does not fit or has no image.
 StartMeanChoice ChooseStartMean(ImageWindow& source, int32_t w, int32_t h, int32_t channels,
                                 std::vector<float>& mean, std::string& title) {
+    WindowServices& window = ServicesOf(source);
     for (;;) {
         ImageWindow* chosen =
             ChooseImageWindow(source, "Bildfenster mit Mittelwertbild auswählen:");
         if (!chosen) {
             const int answer =
-                win::ShowMessageBox(&source.AsWindow(), "Ohne Streuungs-Clipping fortfahren?",
+                win::ShowMessageBox(&window.AsWindow(), "Ohne Streuungs-Clipping fortfahren?",
                                     kClipCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
             return answer == win::IDYES ? StartMeanChoice::WithoutRejection
                                         : StartMeanChoice::Abandon;
         }
+        WindowServices& chosenWindow = ServicesOf(*chosen);
         Arry image;
-        if (!chosen->GetImageCopy(image, false, true) || image.NumDims() != 2) {
-            win::ShowMessageBox(&source.AsWindow(),
+        if (!DocumentOf(*chosen).GetImageCopy(image, false, true) || image.NumDims() != 2) {
+            win::ShowMessageBox(&window.AsWindow(),
                                 "Das gewählte Bildfenster enthält kein geeignetes Bild!",
                                 kClipCaption, win::MB_OK | win::MB_ICONERROR);
             continue;
         }
         const auto fits = [&] { return image.DimSize(0) == w && image.DimSize(1) == h; };
-        if (!fits() && chosen->SectionOps().HasActiveSection())
-            chosen->SectionOps().CutToActiveSection(image);
+        if (!fits() && chosenWindow.SectionOps().HasActiveSection())
+            chosenWindow.SectionOps().CutToActiveSection(image);
         if (!fits()) {
-            win::ShowMessageBox(&source.AsWindow(),
+            win::ShowMessageBox(&window.AsWindow(),
                                 "Das gewählte Mittelwertbild hat nicht die passende Größe!",
                                 kClipCaption, win::MB_OK | win::MB_ICONERROR);
             continue;
@@ -228,7 +239,7 @@ StartMeanChoice ChooseStartMean(ImageWindow& source, int32_t w, int32_t h, int32
                 for (int32_t c = 0; c < channels; ++c)
                     v[c] = float(p->Word(c));
             }
-        title = chosen->Frame() ? chosen->Frame()->GetWindowText() : std::string();
+        title = chosenWindow.Frame() ? chosenWindow.Frame()->GetWindowText() : std::string();
         return StartMeanChoice::Chosen;
     }
 }
@@ -242,7 +253,9 @@ StartMeanChoice ChooseStartMean(ImageWindow& source, int32_t w, int32_t h, int32
 // not by the window.
 class StackJob final : public StackProgressDialog::Job {
 public:
-    explicit StackJob(ImageWindow& view) : view_(view), list_(view.List()) {}
+    explicit StackJob(ImageWindow& view)
+        : view_(view), doc_(DocumentOf(view)), window_(ServicesOf(view)),
+          list_(DocumentOf(view).List()) {}
 
     // Prepares the stack and starts it. The combination is waited for, so that
     // its result (and the questions between its passes) are done when the
@@ -264,7 +277,7 @@ private:
     // aligner; false when the stack does not start.
     bool Prepare() {
         if (list_.CountFrames() <= 0) {
-            view_.ShowImageError(kNoFramesText);
+            doc_.ShowImageError(kNoFramesText);
             return false;
         }
         // The options dialog tests the option rules itself and stays open while
@@ -273,14 +286,14 @@ private:
         // frames too, so their Bayer options are offered as well.
         StackOptionsSource offered;
         offered.bayer = (StackFormatWord(view_, 0) & kFormatBayer) != 0;
-        offered.hasSection = view_.SectionOps().HasActiveSection();
-        offered.hasWeights = view_.HasWeights();
-        if (!RunStackOptionsDialog(view_.AsWindow(), list_, offered, options_)) return false;
+        offered.hasSection = window_.SectionOps().HasActiveSection();
+        offered.hasWeights = doc_.HasWeights();
+        if (!RunStackOptionsDialog(window_.AsWindow(), list_, offered, options_)) return false;
         // The master dark and flat in use are fitted to the frames (cut to a
         // changed crop) before the image or any frame is read with them.
-        view_.MasterOps().VerifyMasters();
-        if (!view_.GetImageCopy(image_, false, true) || image_.NumDims() != 2) {
-            view_.ShowImageError(kNoDataText);
+        window_.MasterOps().VerifyMasters();
+        if (!doc_.GetImageCopy(image_, false, true) || image_.NumDims() != 2) {
+            doc_.ShowImageError(kNoDataText);
             return false;
         }
         w_ = image_.DimSize(0);
@@ -290,21 +303,21 @@ private:
         sh_ = h_;
         section_ = (options_ & kStackSectionOnly) != 0;
         if (section_ && !StackSectionRect(view_, w_, h_, sx_, sy_, sw_, sh_)) {
-            view_.ShowImageError(kNoDataText);
+            doc_.ShowImageError(kNoDataText);
             return false;
         }
         // The master dark and flat of the window, copied for the whole stack.
-        correction_ = MakeFrameCorrection(view_);
+        correction_ = MakeFrameCorrection(doc_);
         scale_ = StackScalingFactor(list_.stackScaling);
-        CopyImageSettings(settings_, view_.Settings());
+        CopyImageSettings(settings_, doc_.Settings());
         settings_.format = StackFormatWord(view_, h_);
         bayer_ = (settings_.format & kFormatBayer) != 0;
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
         if ((options_ & kStackAutoAlign) && list_.CountUnaligned() > 0) {
             if (!RunAutoMatchDialog(view_, true, 0, nullptr)) return false;
-            aligner_ = std::make_unique<StackAligner>(view_.Alignment(), view_.MasterStars(),
-                                                      view_.FormatWord(), options_);
+            aligner_ = std::make_unique<StackAligner>(doc_.Alignment(), doc_.MasterStars(),
+                                                      doc_.FormatWord(), options_);
             // The source list takes each alignment over at once; the window stays
             // disabled while the stack runs, so its slots stay where they were.
             // The accumulating job outlives this object: the call holds the window.
@@ -317,18 +330,19 @@ private:
             in_.rangeFirst = list_.rangeFirst;
             in_.rangeLast = list_.rangeLast;
         }
-        DescribeStackSource(StackDescribedSource{view_.GetSourceArray(), view_.FormatWord(),
-                                                 view_.IsRawData(), view_.Settings(), list_,
-                                                 view_.FileOps(), view_.Description()},
+        DescribeStackSource(StackDescribedSource{doc_.ImageHeight(), doc_.FormatWord(),
+                                                 doc_.IsRawData(), doc_.Settings(), list_,
+                                                 window_.FileOps(), doc_.Description()},
                             options_, in_);
         return true;
     }
 
     static void AdoptAlignment(ImageWindow& view, const StackFrame& f) {
-        ImageList& list = view.List();
+        ImageDocument& doc = DocumentOf(view);
+        ImageList& list = doc.List();
         if (f.slot < 0 || uint32_t(f.slot) >= list.Count()) return;
         *list.Entry(uint32_t(f.slot)) = f.entry;
-        view.MarkModified();
+        doc.MarkModified();
     }
 
     // The path the description names first: the list's master unless it is only
@@ -352,19 +366,19 @@ private:
             return AskFixedWeight(view, path, weight);
         };
         if (driver->Frames() == 0) {
-            view_.ShowImageError(kNoFramesText);
+            doc_.ShowImageError(kNoFramesText);
             return;
         }
         // A sum over every frame needs the frames' sizes.
         if ((options_ & kStackFullExtent) &&
-            !MeasureStackFrameSizes(&view_.AsWindow(), *driver, &settings_))
+            !MeasureStackFrameSizes(&window_.AsWindow(), *driver, &settings_))
             return;
         if (!driver->Prepare(w_, h_)) {
-            view_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
+            doc_.ShowImageError("Bildaddition abgebrochen: Nicht genug Speicher verfügbar!");
             return;
         }
         if (driver->ShrunkBayerFrame())
-            win::ShowMessageBox(&view_.AsWindow(), kShrunkBayerFrameText,
+            win::ShowMessageBox(&window_.AsWindow(), kShrunkBayerFrameText,
                                 "Bayer-Drizzling:", win::MB_OK | win::MB_ICONINFORMATION);
         in_.firstPath = FirstPath(driver->Path(0));
         in_.added = driver->Frames();
@@ -382,7 +396,7 @@ private:
     static bool AskFixedWeight(ImageWindow& view, const std::string& path, int32_t& weight) {
         const size_t cut = path.find_last_of("\\/");
         const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
-        IntInputDialog ask(&view.AsWindow(), title.c_str(),
+        IntInputDialog ask(&ServicesOf(view).AsWindow(), title.c_str(),
                            "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
                            "fester Wert angenommen werden?",
                            &weight, 1, 65535, 0);
@@ -399,7 +413,7 @@ private:
         source.SetAligner(aligner_.get());
         source.SetInterpolation(StackInterpolation(options_));
         if (source.Frames() == 0) {
-            view_.ShowImageError(kNoFramesText);
+            doc_.ShowImageError(kNoFramesText);
             return false;
         }
         if (section_) source.SetSection(sx_, sy_, sw_, sh_);
@@ -415,7 +429,7 @@ private:
         // further passes); the windows those open are made meanwhile.
         StackPassContext& asked = asked_;
         asked.source = &view_;
-        asked.list = &view_.List();
+        asked.list = &doc_.List();
         asked.frames = &source;
         asked.description = StackDescription(in_);
         asked.startLog = startLog_;
@@ -476,7 +490,7 @@ private:
     void End(ImageWindow&, bool ok) override {
         // The frames aligned on the way, and the one the stack ended on unread.
         if (aligner_)
-            PostAlignmentLog(view_.GetHandle(),
+            PostAlignmentLog(window_.GetHandle(),
                              aligner_->Log() + UnreadFrameNote(unreadFrame_, laterFrames_));
         if (!ok || !combiner_ || !combiner_->Done()) return;
         const ImageListFrameSource& source = *source_;
@@ -484,11 +498,11 @@ private:
         if (result.cancelled) return;
         if (result.error) {
             if (source.FailedFrame() >= 0) {
-                FileErrorBox(&view_.AsWindow(), source.Path(source.FailedFrame()).c_str(),
+                FileErrorBox(&window_.AsWindow(), source.Path(source.FailedFrame()).c_str(),
                              source.Error().c_str(), nullptr, 0);
                 return;
             }
-            view_.ShowImageError(result.error);
+            doc_.ShowImageError(result.error);
             return;
         }
         if (result.abandoned) return;
@@ -549,7 +563,7 @@ private:
         in_.raw = source.RawReading();
         asked.description = StackDescription(in_);
         if (source.MixedColourAndBayer()) {
-            ErrorBox(asked.owner ? asked.owner : &view_.AsWindow(),
+            ErrorBox(asked.owner ? asked.owner : &window_.AsWindow(),
                      "Bei gemischter Addition von RGB- und Bayer-Bildern kann kein "
                      "Sigma-Clipping durchgeführt werden!");
             return StackPassAnswer::Finish;
@@ -596,6 +610,8 @@ private:
     }
 
     ImageWindow& view_;
+    ImageDocument& doc_;
+    WindowServices& window_;
     ImageList& list_;
     // The window's settings with the mosaic of the image on display.
     ImageSettings settings_;

@@ -16,7 +16,9 @@
 #include "image/stack/list/stack_options.h"
 #include "image/window/view/auto_rows.h"
 #include "image/window/bitmap_frame.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/master_operations.h"
@@ -66,7 +68,7 @@ public:
     CnvProgressDialog(ImageWindow& view, std::vector<StackFrame> frames,
                       std::unique_ptr<FrameConversionSetup> setup, std::string target,
                       std::unique_ptr<CorrIter> correction)
-        : ProgressDialog(&view.AsWindow(), 0, "Bild-Konvertierung wird ausgeführt:"),
+        : ProgressDialog(&ServicesOf(view).AsWindow(), 0, "Bild-Konvertierung wird ausgeführt:"),
           setup_(std::move(setup)), correction_(std::move(correction)), frames_(std::move(frames)),
           target_(std::move(target)) {
         setup_->correction = correction_.get();
@@ -143,19 +145,19 @@ private:
 } // namespace
 
 void ImageStacking::CeConvertImages(win::CommandEnabler& ce) {
-    ce.Enable(view_.List().Count() > 0);
+    ce.Enable(doc_.List().Count() > 0);
 }
 
 void ImageStacking::CmConvertImages() {
     RegisterImagewinResources();
-    ImageList& list = view_.List();
+    ImageList& list = doc_.List();
     if (list.Count() == 0) return;
     // The frames are read as the stack reads them: mosaics of the shown
     // image's pattern, also one its files name themselves.
-    const Arry* shown = view_.GetSourceArray();
+    const Arry* shown = doc_.GetSourceArray();
     const uint16_t formatWord = shown && shown->NumDims() == 2
                                     ? StackFormatWord(view_, shown->DimSize(1))
-                                    : view_.Settings().format;
+                                    : doc_.Settings().format;
     const bool bayer = (formatWord & kFormatBayer) != 0;
     const int32_t entries = int32_t(list.Count());
     uint32_t options = (list.stackOptions == kStackOptionsUnset ? list.DefaultStackOptions(true)
@@ -163,7 +165,7 @@ void ImageStacking::CmConvertImages() {
                        kConvertBoxMask & ~kKeepMosaic;
     options |= g_keepMosaic;
     uint32_t enabled = kConvertBoxMask;
-    if (!view_.SectionOps().HasActiveSection()) enabled &= ~kStackSectionOnly;
+    if (!window_.SectionOps().HasActiveSection()) enabled &= ~kStackSectionOnly;
     if (!bayer) enabled &= ~kKeepMosaic;
     if (bayer) {
         enabled &= ~kStackAlphaWeights;
@@ -181,7 +183,7 @@ void ImageStacking::CmConvertImages() {
     double difference = list.darkDifferenceLimit / 256.0;
     double intensity = list.darkIntensityLimit / 256.0;
     double zeroOffset = list.zeroOffset / 256.0;
-    int32_t quality = view_.JpegQuality();
+    int32_t quality = doc_.JpegQuality();
     int32_t first = list.rangeFirst, last = list.rangeLast;
     int16_t scaling = int16_t(std::clamp<int32_t>(list.stackScaling, 0, 7));
     for (;;) {
@@ -206,7 +208,7 @@ void ImageStacking::CmConvertImages() {
         spec.radioCount = 8;
         spec.radioValue = scaling;
         spec.radioEnableMask = 0xFF;
-        AutoInputDialog dialog(&view_.AsWindow(), HDialogDef{0, kConvertDialog, nullptr, nullptr},
+        AutoInputDialog dialog(&window_.AsWindow(), HDialogDef{0, kConvertDialog, nullptr, nullptr},
                                &spec, items.data(), nullptr);
         dialog.RunModal();
         if (spec.result != 1) return;
@@ -217,7 +219,7 @@ void ImageStacking::CmConvertImages() {
         list.darkDifferenceLimit = LevelWord(difference);
         list.zeroOffset = LevelWord(zeroOffset);
         list.selectLimit = float(selectLimit);
-        view_.SetJpegQuality(uint16_t(quality));
+        doc_.SetJpegQuality(uint16_t(quality));
         list.rangeFirst = first;
         list.rangeLast = last;
         list.stackScaling = scaling;
@@ -226,7 +228,7 @@ void ImageStacking::CmConvertImages() {
             (list.stackOptions != kStackOptionsUnset ? list.stackOptions & kStackBayerDrizzle : 0));
         if (bayer && (options & kKeepMosaic) && StackScalingFactor(scaling) != 1.0) {
             win::ShowMessageBox(
-                &view_.AsWindow(),
+                &window_.AsWindow(),
                 "Bayer-Bilder können nur mit Skalierungsfaktor eins erzeugt werden!",
                 "Nicht erlaubte Kombination von Optionen:", win::MB_OK | win::MB_ICONERROR);
             continue;
@@ -237,14 +239,15 @@ void ImageStacking::CmConvertImages() {
     std::optional<ArrRect> section;
     if (options & kStackSectionOnly) {
         int32_t w = 0, h = 0, x0 = 0, y0 = 0, sw = 0, sh = 0;
-        if (!view_.DisplayOps().ShownSize(w, h) || !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
-            view_.ShowImageError("Kein Bild verfügbar!");
+        if (!window_.DisplayOps().ShownSize(w, h) ||
+            !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
+            doc_.ShowImageError("Kein Bild verfügbar!");
             return;
         }
         // A kept mosaic cut at an odd column or row changes its Bayer pattern.
         if (bayer && (options & kKeepMosaic) && ((x0 & 1) || (y0 & 1)) &&
             win::ShowMessageBox(
-                &view_.AsWindow(),
+                &window_.AsWindow(),
                 "Achtung: Der verwendete Ausschnitt ist so gewählt, dass das konvertierte Bild "
                 "eine andere Bayermatrix besitzt!\nSoll der Ausschnitt so vergrößert werden, dass "
                 "die Bayermatrix erhalten bleibt?",
@@ -262,38 +265,38 @@ void ImageStacking::CmConvertImages() {
     }
     // The masters are fitted to the frames (cut to a changed crop) before they
     // are copied for the job.
-    view_.MasterOps().VerifyMasters();
-    std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(view_);
+    window_.MasterOps().VerifyMasters();
+    std::unique_ptr<CorrIterCopy> correction = MakeFrameCorrection(doc_);
     std::vector<StackFrame> frames = CollectStackFrames(list, false);
     if (frames.empty()) {
-        view_.ShowImageError(
+        doc_.ShowImageError(
             "Es sind keine Bilder zur Verarbeitung in der Bilderliste eingetragen!");
         return;
     }
     static FileDialogData target;
-    target.SetParent(&view_.AsWindow());
+    target.SetParent(&window_.AsWindow());
     target.SetName("Dateiname wird ignoriert - der gewählte Dateityp bestimmt das Format", 0);
     const int32_t type = ChooseConvertFileType(
-        &view_.AsWindow(), target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
+        &window_.AsWindow(), target, 0, "Zielformat und -verzeichnis für Konvertierung wählen:");
     if (type == 0) return;
     auto setup = std::make_unique<FrameConversionSetup>();
-    CopyImageSettings(setup->settings, view_.Settings());
+    CopyImageSettings(setup->settings, doc_.Settings());
     setup->settings.format = formatWord;
     // A monochrome picture is never decoded: its frames keep their samples. A
     // single plane whose files name their pattern is a mosaic, not grey.
-    const bool mono = view_.IsMonochrome() && !bayer;
+    const bool mono = doc_.IsMonochrome() && !bayer;
     setup->keepMosaic = (options & kKeepMosaic) != 0 || mono;
     setup->scale = StackScalingFactor(scaling);
     setup->section = section;
     setup->zeroOffset = list.zeroOffset;
     setup->oddCompatibility = list.rawSizeCompat ? 1 : 0;
     setup->type = type;
-    setup->quality = view_.JpegQuality();
+    setup->quality = doc_.JpegQuality();
     // A kept mosaic is written as one Bayer plane, a monochrome picture as one
     // grey plane (not three equal colours).
     setup->greyOrColourWord = mono ? 1 : setup->keepMosaic ? 3 : 0;
-    setup->description = view_.Description().Text();
-    setup->darkPerFrame = DarkFrameSet::IsScalingOn(view_.Settings());
+    setup->description = doc_.Description().Text();
+    setup->darkPerFrame = DarkFrameSet::IsScalingOn(doc_.Settings());
     std::unique_ptr<CorrIter> owned;
     if (correction)
         owned = std::move(correction);

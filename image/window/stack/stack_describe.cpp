@@ -1,7 +1,6 @@
 #include "image/window/stack/stack_describe.h"
 #include "core/strings/new_str.h"
 
-#include "core/arrays/arry.h"
 #include "core/strings/day_number.h"
 #include "image/calib/render/demosaic.h"
 #include "image/calib/settings/image_settings.h"
@@ -16,8 +15,7 @@ namespace {
 // How the window turns its Bayer or RAW data into colour, as the debayer step
 // names it; empty for an image the window does not decode.
 std::string DescribeWindowDecoding(const StackDescribedSource& source) {
-    const Arry* image = source.image;
-    const int32_t height = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
+    const int32_t height = source.height;
     const uint32_t format = source.formatWord;
     if (source.rawData) {
         // Decoded by the reader with the window's RAW settings.

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-class Arry;
 class FileOperations;
 class ImageList;
 class ImageSettings;
@@ -12,7 +11,7 @@ struct StackDescriptionInput;
 
 // The window a stack was started from, as far as its description tells of it.
 struct StackDescribedSource {
-    const Arry* image;             // the image on display (null: none)
+    int32_t height;                // the height of the image on display (0: none)
     uint32_t formatWord;           // its format word
     bool rawData;                  // RAW data the reader decodes
     const ImageSettings& settings; // the settings it is drawn with

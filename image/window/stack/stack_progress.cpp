@@ -8,7 +8,9 @@
 #include "image/stack/combine/stack_driver.h"
 #include "image/window/bitmap_frame.h"
 #include "image/stack/list/stack_options.h"
-#include "image/window/image_window.h"
+#include "image/window/document/image_document.h"
+#include "image/window/window_services.h"
+#include "image/window/window_part.h"
 #include "platform/qt/window.h"
 #include "image/window/files/image_save_dialogs.h"
 #include "image/window/stack/stack_command.h"
@@ -70,7 +72,7 @@ public:
         if (ok) Finish(source);
         // The frames aligned on the way, and the one the stack ended on unread.
         if (const StackAligner* aligner = driver_->Aligner())
-            PostAlignmentLog(source.GetHandle(),
+            PostAlignmentLog(ServicesOf(source).GetHandle(),
                              aligner->Log() + UnreadFrameNote(unread_, Later()));
     }
 
@@ -98,6 +100,8 @@ private:
     // The sum, normalised (and mixed with the master), into a new image window;
     // nothing when no frame was added or the mixing was cancelled.
     void Finish(ImageWindow& source) {
+        ImageDocument& doc = DocumentOf(source);
+        WindowServices& window = ServicesOf(source);
         // Ended on a frame that cannot be read with fewer frames than a stack
         // needs (one besides a master that is only a template or mixed in at
         // the end): no result.
@@ -105,7 +109,7 @@ private:
             (description_.options & (kStackMasterTemplate | kStackCombineMaster)) ? 1 : 2;
         if (!driver_->Error().empty() && driver_->Added() < needed) return;
         if (driver_->Added() == 0) {
-            source.ShowImageError("Das Bild enthält keine Daten!");
+            doc.ShowImageError("Das Bild enthält keine Daten!");
             return;
         }
         StackDescriptionInput in = description_;
@@ -118,14 +122,14 @@ private:
             master.InitCopy(sums);
             ImageFileIter reader(master_);
             if (!master.AddFrame(reader, GetNeutralImageListEntry())) {
-                source.ShowImageError(kNoMemoryText);
+                doc.ShowImageError(kNoMemoryText);
                 return;
             }
             master.Normalise(0, gain_);
-            if (!RunStackMixDialog(source.AsWindow(), source.List(), sums, master,
-                                   [&source](const char* text) { source.ShowImageError(text); }))
+            if (!RunStackMixDialog(window.AsWindow(), doc.List(), sums, master,
+                                   [&doc](const char* text) { doc.ShowImageError(text); }))
                 return;
-            const ImageList& list = source.List();
+            const ImageList& list = doc.List();
             in.mix = true;
             in.mixLow = list.mixLimitLow / 256.0;
             in.mixHigh = list.mixLimitHigh / 256.0;
@@ -134,11 +138,11 @@ private:
         std::string description = StackDescription(in);
         // Ended on a frame that could not be read: the sum says which one it lacks.
         if (!unread_.empty()) description += UnreadFrameNote(unread_, Later());
-        description += UnalignedFramesNote(source.List(), driver_->AddedSlots());
+        description += UnalignedFramesNote(doc.List(), driver_->AddedSlots());
         // The sums themselves, in high resolution or with their counts, before
         // they become the 16-bit result.
         if (in.options & kStackExportSums)
-            ExportStack(source, source.ImageFiles(), 0, 0x0001, driver_->Accumulator(),
+            ExportStack(source, window.ImageFiles(), 0, 0x0001, driver_->Accumulator(),
                         uint16_t(offset_), gain_, description.c_str());
         // How evenly the undecoded Bayer frames covered the four phases of the
         // colour pattern, asked before the result normalises the sums.
@@ -154,7 +158,7 @@ private:
                           "Achtung: Die Drizzle-Korrektur der %d Bilder ohne Interpolation\n    "
                           "ist von eingeschränkter Qualität (%d%%)!",
                           undecoded, quality);
-            win::ShowMessageBox(&source.AsWindow(), text,
+            win::ShowMessageBox(&window.AsWindow(), text,
                                 "Bayer-Drizzling:", win::MB_OK | win::MB_ICONEXCLAMATION);
         }
     }
@@ -178,18 +182,19 @@ int TemplateFor(StackProgressDialog::Kind kind) {
 } // namespace
 
 void ShowStackFailure(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     std::string why = "Unbekannter Fehler";
     try {
         throw;
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(kNoMemoryText);
+        doc.ShowImageError(kNoMemoryText);
         return;
     } catch (const AnyError& e) {
         // The program's own failures say what went wrong.
         if (*e.Message()) why = e.Message();
     } catch (...) {
     }
-    view.ShowImageError(("Bildaddition abgebrochen: " + why).c_str());
+    doc.ShowImageError(("Bildaddition abgebrochen: " + why).c_str());
 }
 
 std::unique_ptr<StackProgressDialog::Job> MakeSumJob(std::unique_ptr<StackDriver> driver,
@@ -205,8 +210,8 @@ VQ_DEFINE_RESPONSE_TABLE(StackProgressDialog, ProgressDialog,
                          win::OnCommand<&StackProgressDialog::CmCancel>(win::IDCANCEL))
 
 StackProgressDialog::StackProgressDialog(ImageWindow& source, Kind kind, std::unique_ptr<Job> job)
-    : ProgressDialog(&source.AsWindow(), TemplateFor(kind), kCaption), source_(source), kind_(kind),
-      job_(std::move(job)) {}
+    : ProgressDialog(&ServicesOf(source).AsWindow(), TemplateFor(kind), kCaption), source_(source),
+      kind_(kind), job_(std::move(job)) {}
 
 StackProgressDialog::~StackProgressDialog() = default;
 
@@ -257,7 +262,7 @@ void StackProgressDialog::Destroy(int retValue) {
 
 void StackProgressDialog::EndJob() {
     if (!frameWasDisabled_)
-        if (win::Window* frame = source_.Frame()) frame->EnableWindow(true);
+        if (win::Window* frame = ServicesOf(source_).Frame()) frame->EnableWindow(true);
     try {
         job_->End(source_, endValue_ == win::IDOK);
     } catch (...) {
@@ -403,7 +408,7 @@ StackProgressDialog* RunStackJob(ImageWindow& source, StackProgressDialog::Kind 
         delete dialog;
         return nullptr;
     }
-    win::Window* frame = source.Frame();
+    win::Window* frame = ServicesOf(source).Frame();
     dialog->frameWasDisabled_ = frame ? frame->EnableWindow(false) : true;
     dialog->ShowWindow(win::SW_SHOW);
     if (!wait) return dialog;

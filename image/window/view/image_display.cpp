@@ -73,32 +73,32 @@ void WindowDisplay::FreeDib() {
 }
 
 void WindowDisplay::UpdateDisplay() {
-    if (view_.RedrawLevel() > 0) {
-        const int32_t level = view_.RedrawLevel();
+    if (window_.RedrawLevel() > 0) {
+        const int32_t level = window_.RedrawLevel();
         if (ComputeImage(view_, nullptr, 0, nullptr)) {
-            view_.SetRedrawLevel(0);
+            window_.SetRedrawLevel(0);
             if (level == 3 && (viewFlags_ & kViewFitFrame) && zoomWord_ == 256)
-                view_.Display().ZoomToFit(0);
-            view_.Display().SetDisplaySize();
+                window_.Display().ZoomToFit(0);
+            window_.Display().SetDisplaySize();
         } else {
-            view_.Display().FreeDib();
+            window_.Display().FreeDib();
         }
-        view_.SetRedrawLevel(0);
+        window_.SetRedrawLevel(0);
     }
-    if (view_.NotifyWindow() != win::HWND::Null)
-        win::PostMessage(view_.NotifyWindow(), kPaintNotice, 0, 0);
+    if (window_.NotifyWindow() != win::HWND::Null)
+        win::PostMessage(window_.NotifyWindow(), kPaintNotice, 0, 0);
 }
 
 bool WindowDisplay::ShownSize(int32_t& width, int32_t& height) const {
     uint32_t w = 0, h = 0;
-    if (!view_.SourceSize(w, h)) return false;
+    if (!doc_.SourceSize(w, h)) return false;
     width = int32_t(w);
     height = int32_t(h);
     return true;
 }
 
 void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {
-    QWidget* widget = view_.AsWindow().Widget();
+    QWidget* widget = window_.AsWindow().Widget();
     w = widget ? widget->width() : 0;
     h = widget ? widget->height() : 0;
     if (vBar_ && vBar_->isVisible()) w -= vBar_->width();
@@ -110,7 +110,7 @@ void WindowDisplay::ClientSize(int32_t& w, int32_t& h) const {
 void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy) const {
     if ((viewFlags_ & kViewZoomToWindow) && w > 0 && h > 0) {
         int32_t cw = 0, ch = 0;
-        view_.Display().ClientSize(cw, ch);
+        window_.Display().ClientSize(cw, ch);
         sx = double(cw) / w;
         sy = double(ch) / h;
     } else {
@@ -119,7 +119,7 @@ void WindowDisplay::DisplayScaleFor(int32_t w, int32_t h, double& sx, double& sy
 }
 
 void WindowDisplay::LayoutScrollBars() {
-    QWidget* widget = view_.AsWindow().Widget();
+    QWidget* widget = window_.AsWindow().Widget();
     if (!widget || !hBar_ || !vBar_) return;
     const int32_t bw = vBar_->sizeHint().width();
     const int32_t bh = hBar_->sizeHint().height();
@@ -167,7 +167,7 @@ void WindowDisplay::ScrollTo(int32_t x, int32_t y) {
         const QSignalBlocker block(vBar_);
         vBar_->setValue(y);
     }
-    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
+    if (window_.AsWindow().IsCreated()) window_.Invalidate(false);
 }
 
 void WindowDisplay::SetDisplaySize() {
@@ -176,7 +176,7 @@ void WindowDisplay::SetDisplaySize() {
     const int64_t h = int64_t{zoomWord_} * dib_->Height();
     displayW_ = w >= 512 ? int32_t(std::min<int64_t>(w >> 8, INT32_MAX)) : 1;
     displayH_ = h >= 512 ? int32_t(std::min<int64_t>(h >> 8, INT32_MAX)) : 1;
-    view_.Display().FitWindow(1);
+    window_.Display().FitWindow(1);
 }
 
 void WindowDisplay::FitWindow(int32_t tries) {
@@ -185,16 +185,16 @@ void WindowDisplay::FitWindow(int32_t tries) {
     fitting_ = true;
     const int32_t line = std::max(1, zoomWord_ >> 8);
     lineX_ = lineY_ = line;
-    if ((viewFlags_ & kViewFitFrame) && view_.Frame()) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(view_.Frame()->Widget());
-        QWidget* widget = view_.AsWindow().Widget();
+    if ((viewFlags_ & kViewFitFrame) && window_.Frame()) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(window_.Frame()->Widget());
+        QWidget* widget = window_.AsWindow().Widget();
         if (sub && widget && !sub->isMaximized() && !sub->isMinimized()) {
             // The frame around the view keeps its borders; the view gets the
             // display size, within the MDI client area.
             const int32_t extraW = sub->width() - widget->width();
             const int32_t extraH = sub->height() - widget->height();
             int32_t w = displayW_ + extraW, h = displayH_ + extraH;
-            if (QMdiArea* area = view_.Client() ? view_.Client()->Area() : nullptr) {
+            if (QMdiArea* area = window_.Client() ? window_.Client()->Area() : nullptr) {
                 const QSize room = area->viewport()->size();
                 const int32_t bw = vBar_ ? vBar_->sizeHint().width() : 0;
                 const int32_t bh = hBar_ ? hBar_->sizeHint().height() : 0;
@@ -212,9 +212,9 @@ void WindowDisplay::FitWindow(int32_t tries) {
             if (w != sub->width() || h != sub->height()) sub->resize(w, h);
         }
     }
-    view_.Display().LayoutScrollBars();
+    window_.Display().LayoutScrollBars();
     fitting_ = false;
-    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
+    if (window_.AsWindow().IsCreated()) window_.Invalidate(false);
 }
 
 void WindowDisplay::InitialSize(int32_t width, int32_t height, int32_t& w, int32_t& h) {
@@ -228,11 +228,11 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
     int32_t c = zoom;
     // A live picture stretched to the window steps on from the scale it is
     // shown at (the mean of both directions), not from 100 %.
-    const LiveCapture* live = view_.Frame() ? view_.Frame()->CaptureIfMade() : nullptr;
+    const LiveCapture* live = window_.Frame() ? window_.Frame()->CaptureIfMade() : nullptr;
     if (s != 0 && c == 256 && (viewFlags_ & kViewZoomToWindow) && live && live->PreviewOn() &&
         live->VideoFormat().width > 0 && live->VideoFormat().height > 0) {
         int32_t cw = 0, ch = 0;
-        view_.Display().ClientSize(cw, ch);
+        window_.Display().ClientSize(cw, ch);
         c = std::clamp(ch * 128 / live->VideoFormat().height + cw * 128 / live->VideoFormat().width,
                        8, 8192);
     }
@@ -277,27 +277,27 @@ bool WindowDisplay::StepZoom(int32_t s, uint16_t& zoom) const {
 void WindowDisplay::SetZoom(uint16_t z) {
     zoomWord_ = z;
     viewFlags_ &= uint16_t(~(kViewZoomToWindow | kViewFromMaximised));
-    if (dib_) view_.Display().SetDisplaySize();
-    if (!view_.SectionOps().Active()) view_.SectionOps().SetZoomMode(0);
-    view_.UpdateTitle();
-    if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
+    if (dib_) window_.Display().SetDisplaySize();
+    if (!window_.SectionOps().Active()) window_.SectionOps().SetZoomMode(0);
+    window_.UpdateTitle();
+    if (window_.AsWindow().IsCreated()) window_.Invalidate(false);
 }
 
 void WindowDisplay::ZoomBy(int32_t step) {
     uint16_t z = zoomWord_;
-    if (view_.Display().StepZoom(step, z)) view_.Display().SetZoom(z);
+    if (window_.Display().StepZoom(step, z)) window_.Display().SetZoom(z);
 }
 
 void WindowDisplay::ZoomToFit(double f) {
     if (!(f > 0)) {
-        QMdiArea* area = view_.Client() ? view_.Client()->Area() : nullptr;
+        QMdiArea* area = window_.Client() ? window_.Client()->Area() : nullptr;
         if (!area) return;
         const QSize room = area->viewport()->size();
         int32_t w = 0, h = 0;
         if (dib_) {
             w = dib_->Width();
             h = dib_->Height();
-        } else if (!view_.Display().ShownSize(w, h)) {
+        } else if (!window_.Display().ShownSize(w, h)) {
             return;
         }
         if (room.width() <= 0 || room.height() <= 0) return;
@@ -307,11 +307,11 @@ void WindowDisplay::ZoomToFit(double f) {
     uint16_t z = zoomWord_;
     const double target = 256.0 / f;
     while (z < target && z < 256)
-        if (!view_.Display().StepZoom(1, z)) break;
+        if (!window_.Display().StepZoom(1, z)) break;
     while (target < z)
-        if (!view_.Display().StepZoom(-1, z)) break;
-    if (z != zoomWord_) view_.Display().SetZoom(z);
-    if (!view_.SectionOps().Active()) view_.SectionOps().SetZoomMode(1);
+        if (!window_.Display().StepZoom(-1, z)) break;
+    if (z != zoomWord_) window_.Display().SetZoom(z);
+    if (!window_.SectionOps().Active()) window_.SectionOps().SetZoomMode(1);
 }
 
 void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
@@ -329,9 +329,9 @@ void WindowDisplay::SetViewFlags(uint16_t value, bool toggle) {
 
 void WindowDisplay::CmFitMode(win::UINT id) {
     SetViewFlags(id == CM_BV_ZOOMTOWINDOW ? kViewZoomToWindow : kViewFitFrame, true);
-    view_.Display().FitWindow(1);
-    view_.MarkModified();
-    view_.UpdateTitle();
+    window_.Display().FitWindow(1);
+    doc_.MarkModified();
+    window_.UpdateTitle();
 }
 
 void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
@@ -341,25 +341,25 @@ void WindowDisplay::CeFitMode(win::CommandEnabler& ce) {
 
 // The pop-up menus open over the view, whose commands they then send.
 void WindowDisplay::CmPopupMenu(win::UINT id) {
-    PopupMenuCommand(view_.AsWindow(), int32_t(id));
+    PopupMenuCommand(window_.AsWindow(), int32_t(id));
 }
 
 void WindowDisplay::CmColorPlane(win::UINT id) {
     const uint16_t all = kProcBackgroundAll;
-    uint16_t planes = view_.Settings().procFlags & all;
+    uint16_t planes = doc_.Settings().procFlags & all;
     if (id == CM_BV_PLANE_ALL) {
         planes = all;
     } else {
         const uint16_t bit = uint16_t(kProcBackgroundRed << (id - CM_BV_PLANE_ALL - 1));
         planes = planes == bit ? all : bit;
     }
-    view_.Settings().procFlags = uint16_t((view_.Settings().procFlags & ~all) | planes);
-    view_.Redraw(true);
-    view_.MarkModified();
+    doc_.Settings().procFlags = uint16_t((doc_.Settings().procFlags & ~all) | planes);
+    window_.Redraw(true);
+    doc_.MarkModified();
 }
 
 void WindowDisplay::CePlane(win::CommandEnabler& ce) {
-    const uint16_t planes = view_.Settings().procFlags & kProcBackgroundAll;
+    const uint16_t planes = doc_.Settings().procFlags & kProcBackgroundAll;
     if (ce.id == CM_BV_PLANE_ALL) {
         ce.SetCheck(planes == kProcBackgroundAll ? 1 : 0);
     } else {
@@ -374,7 +374,7 @@ void WindowDisplay::CeDisplayPresent(win::CommandEnabler& ce) {
 
 void WindowDisplay::CmScroll(win::UINT id) {
     int32_t cw = 0, ch = 0;
-    view_.Display().ClientSize(cw, ch);
+    window_.Display().ClientSize(cw, ch);
     int32_t dx = 0, dy = 0;
     const int32_t k = int32_t(id) - CM_BV_SCROLL_FIRST;
     switch (k) {
@@ -431,7 +431,7 @@ void WindowDisplay::CmScroll(win::UINT id) {
     }
     const int64_t x = std::clamp<int64_t>(int64_t{scrollX_} + dx, 0, INT32_MAX);
     const int64_t y = std::clamp<int64_t>(int64_t{scrollY_} + dy, 0, INT32_MAX);
-    view_.Display().ScrollTo(int32_t(x), int32_t(y));
+    window_.Display().ScrollTo(int32_t(x), int32_t(y));
 }
 
 win::LRESULT BitmapView::EvSize(win::WPARAM type, win::LPARAM) {
@@ -463,25 +463,25 @@ win::LRESULT WindowDisplay::EvMouseWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
     if (keys & win::MK_CONTROL) {
-        view_.Display().ZoomBy(delta > 0 ? 1 : -1);
+        window_.Display().ZoomBy(delta > 0 ? 1 : -1);
         return 0;
     }
     // With Alt held the wheel scrolls sideways.
     if (win::GetKeyState(win::VK_MENU) < 0) return EvMouseHWheel(wParam, 0);
-    int32_t step = view_.Display().ScrollBarStep(true) * 3;
+    int32_t step = window_.Display().ScrollBarStep(true) * 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    view_.Display().ScrollTo(view_.Display().ScrollX(),
-                             view_.Display().ScrollY() - (delta > 0 ? step : -step));
+    window_.Display().ScrollTo(window_.Display().ScrollX(),
+                               window_.Display().ScrollY() - (delta > 0 ? step : -step));
     return 0;
 }
 
 win::LRESULT WindowDisplay::EvMouseHWheel(win::WPARAM wParam, win::LPARAM) {
     const auto keys = win::LOWORD(uintptr_t(wParam));
     const auto delta = int16_t(win::HIWORD(uintptr_t(wParam)));
-    int32_t step = view_.Display().ScrollBarStep(false) * 3;
+    int32_t step = window_.Display().ScrollBarStep(false) * 3;
     if (keys & win::MK_SHIFT) step *= 10;
-    view_.Display().ScrollTo(view_.Display().ScrollX() + (delta > 0 ? step : -step),
-                             view_.Display().ScrollY());
+    window_.Display().ScrollTo(window_.Display().ScrollX() + (delta > 0 ? step : -step),
+                               window_.Display().ScrollY());
     return 0;
 }
 
@@ -498,10 +498,10 @@ void BitmapView::Paint(QWidget* target, const QRect& update) {
 }
 
 void WindowDisplay::Paint(QWidget* target, const QRect& update) {
-    view_.Display().UpdateDisplay();
+    window_.Display().UpdateDisplay();
     QPainter painter(target);
     int32_t cw = 0, ch = 0;
-    view_.Display().ClientSize(cw, ch);
+    window_.Display().ClientSize(cw, ch);
     const QRect client(0, 0, cw, ch);
     const QRect area = update.intersected(client);
     if (!dib_) {
@@ -516,7 +516,7 @@ void WindowDisplay::Paint(QWidget* target, const QRect& update) {
         dw = cw;
         dh = ch;
     }
-    view_.Display().DisplayScaleFor(w, h, scaleX_, scaleY_);
+    window_.Display().DisplayScaleFor(w, h, scaleX_, scaleY_);
     const double sx = scaleX_, sy = scaleY_;
     // The image columns and rows (counted from the top) under the update area,
     // widened by one pixel so that partial pixels are drawn whole.
@@ -582,7 +582,7 @@ void WindowDisplay::Paint(QWidget* target, const QRect& update) {
     if (right < cw) painter.fillRect(QRect(right, 0, cw - right, ch), kBackground);
     if (bottom < ch)
         painter.fillRect(QRect(0, bottom, std::min(right, cw), ch - bottom), kBackground);
-    view_.Display().PaintOutlines(painter);
+    window_.Display().PaintOutlines(painter);
     viewFlags_ &= ~kViewFitPending;
 }
 
@@ -594,9 +594,9 @@ QRect WindowDisplay::ImageRectToScreen(const ImageRect& r) const {
     int64_t x = r.x.start, y = r.y.start;
     int64_t cw = r.x.count == 0xFFFFFFFF ? iw - x : r.x.count;
     int64_t chh = r.y.count == 0xFFFFFFFF ? ih - y : r.y.count;
-    if (view_.SectionOps().Active() && !view_.SectionOps().Active()->IsWhole()) {
-        x -= view_.SectionOps().Active()->x.start;
-        y -= view_.SectionOps().Active()->y.start;
+    if (window_.SectionOps().Active() && !window_.SectionOps().Active()->IsWhole()) {
+        x -= window_.SectionOps().Active()->x.start;
+        y -= window_.SectionOps().Active()->y.start;
     }
     // Screen positions of a rectangle far beyond the picture stay far beyond the
     // window, within what the painter's integers hold.
@@ -616,13 +616,14 @@ void WindowDisplay::PaintOutlines(QPainter& painter) {
         static const QColor kColours[3] = {QColor(255, 255, 0), QColor(0, 255, 255),
                                            QColor(255, 0, 255)};
         for (int32_t i = 0; i < 3; ++i) {
-            const ImageRect* r = view_.SectionOps().GetSection(i);
-            if (!r || r == view_.SectionOps().Active() || !view_.SectionOps().SectionRestricts(r))
+            const ImageRect* r = window_.SectionOps().GetSection(i);
+            if (!r || r == window_.SectionOps().Active() ||
+                !window_.SectionOps().SectionRestricts(r))
                 continue;
             painter.setPen(QPen(kColours[i], 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(ImageRectToScreen(*r));
         }
     }
-    view_.Mouse().PaintBand(painter);
+    window_.Mouse().PaintBand(painter);
 }

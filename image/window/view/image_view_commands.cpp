@@ -35,11 +35,11 @@ void WindowDisplay::MakeScrollBars(QWidget* canvas) {
     vBar_->hide();
     QObject::connect(hBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
         scrollX_ = v;
-        if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
+        if (window_.AsWindow().IsCreated()) window_.Invalidate(false);
     });
     QObject::connect(vBar_, &QScrollBar::valueChanged, canvas, [this](int v) {
         scrollY_ = v;
-        if (view_.AsWindow().IsCreated()) view_.Invalidate(false);
+        if (window_.AsWindow().IsCreated()) window_.Invalidate(false);
     });
 }
 
@@ -66,10 +66,10 @@ win::LRESULT WindowDisplay::EvRButtonDown(win::WPARAM, win::LPARAM point) {
     const std::unique_ptr<win::Menu> menu = win::Menu::Load(kImageContextMenu);
     if (!menu || menu->Items().empty()) return 0;
     const win::Menu popup(menu->Items().front().items);
-    const win::POINT screen = view_.AsWindow().ClientToScreen(
+    const win::POINT screen = window_.AsWindow().ClientToScreen(
         win::POINT{win::GET_X_LPARAM(point), win::GET_Y_LPARAM(point)});
     const int command = win::TrackPopupMenu(popup, win::TPM_RIGHTBUTTON | win::TPM_RETURNCMD,
-                                            screen.x, screen.y, &view_.AsWindow());
-    if (command > 0) win::Window::RouteCommand(&view_.AsWindow(), win::UINT(command));
+                                            screen.x, screen.y, &window_.AsWindow());
+    if (command > 0) win::Window::RouteCommand(&window_.AsWindow(), win::UINT(command));
     return 0;
 }
