@@ -266,7 +266,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
 
             if (exit == 2) {
                 const int32_t found =
-                    AnalyseMaster(DocumentOf(view), &analysed, image, nullptr, true, analysisMode);
+                    AnalyseMaster(doc, &analysed, image, nullptr, true, analysisMode);
                 setSection();
                 ShowMasterAnalysis(view, found, section != nullptr);
                 continue;
@@ -282,7 +282,7 @@ bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry
             if (!identify) {
                 const bool force = !(options & kAlignKeepMaster) || master.Count() == 0;
                 const int32_t found =
-                    AnalyseMaster(DocumentOf(view), &analysed, image, nullptr, force, analysisMode);
+                    AnalyseMaster(doc, &analysed, image, nullptr, force, analysisMode);
                 if (found < minStars) {
                     ErrorBoxTitled(&ServicesOf(view).AsWindow(),
                                    "Im Masterframe konnten nicht genügend Sterne identifiziert "
@@ -684,7 +684,7 @@ void WindowAlignment::RunAlignment(bool useTemplate) {
     job->list.Assign(doc_.List());
     CopyImageSettings(job->imageSettings, doc_.Settings());
     // The frames are read as the window reads its own images.
-    job->readOptions = WindowReadOptions(view_);
+    job->readOptions = WindowReadOptions(doc_);
     job->correction = MakeReaderCorrection(doc_);
     job->settings = doc_.Alignment();
     job->settings.matchedCount = 0;

@@ -278,7 +278,8 @@ public:
                   HDialogDef{7649, kManualAlignDialog, nullptr, kAlignHelpIds}),
           view_(view), doc_(DocumentOf(view)), window_(ServicesOf(view)), result_(result),
           masterImage_(master), list_(DocumentOf(view).List()),
-          settings_(DocumentOf(view).ManualAlignSettings()), readOptions_(WindowReadOptions(view)),
+          settings_(DocumentOf(view).ManualAlignSettings()),
+          readOptions_(WindowReadOptions(DocumentOf(view))),
           readerCorrection_(MakeReaderCorrection(DocumentOf(view))) {
         *result_ = 0;
         matcher_.count = twoRegions ? 2 : 1;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+class ImageDocument;
 class Arry;
 class ImageWindow;
 class NewStr;
@@ -29,7 +30,7 @@ inline constexpr int32_t kCodeChannelMix = 32, kCodeHue = 37, kCodeIntensity = 3
 // its lines indented, or "Zwischenablage".
 std::string ClipboardSourceName(const NewStr& title);
 // The step text after the description (on a line of its own when there is one).
-void AppendClipboardStep(ImageWindow& view, const std::string& step);
+void AppendClipboardStep(ImageDocument& doc, const std::string& step);
 // The part of an image a section covers (the whole image without one).
 void ClipboardSectionBounds(const Arry& image, const ImageRect* section, int32_t& x0, int32_t& y0,
                             int32_t& w, int32_t& h);

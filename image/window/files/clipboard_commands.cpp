@@ -55,9 +55,9 @@ void Error(ImageWindow& view, const char* text, const char* caption) {
 }
 
 // The image's whole description with the date and time of now, for titles.
-std::string FullDescription(ImageWindow& view) {
+std::string FullDescription(WindowServices& window) {
     std::string text;
-    ServicesOf(view).Files().BuildProcessingText(text, "", 0xF);
+    window.Files().BuildProcessingText(text, "", 0xF);
     return text;
 }
 
@@ -114,8 +114,7 @@ std::string ClipboardSourceName(const NewStr& title) {
     return name;
 }
 
-void AppendClipboardStep(ImageWindow& view, const std::string& step) {
-    ImageDocument& doc = DocumentOf(view);
+void AppendClipboardStep(ImageDocument& doc, const std::string& step) {
     std::string text = doc.Description().Text() ? doc.Description().Text() : "";
     if (!text.empty()) text += "\r\n";
     text += step;
@@ -177,7 +176,7 @@ bool CombineInWindow(ImageWindow& view, const Arry& pasted, const dRGB16& fill,
     std::string step;
     if (!combine(target, x0, y0, step)) return false;
     if (!had) doc.LocalImage().Swap(fresh);
-    AppendClipboardStep(view, step);
+    AppendClipboardStep(doc, step);
     doc.Settings().procFlags |= kProcComputedResult;
     if (had) {
         // The display reads a shared copy of the local image, which the change
@@ -204,7 +203,7 @@ bool PasteIntoSection(ImageWindow& view, Arry& pasted, const NewStr& title) {
         // Without a local image or a section the clipboard image becomes the image.
         const bool had = local.NumDims() == 2;
         doc.TakeLocalImage(pasted);
-        if (had) AppendClipboardStep(view, step);
+        if (had) AppendClipboardStep(doc, step);
         doc.MarkModified();
         return true;
     }
@@ -224,7 +223,7 @@ bool PasteIntoSection(ImageWindow& view, Arry& pasted, const NewStr& title) {
     for (int32_t y = 0; y < ch; ++y)
         for (int32_t x = 0; x < cw; ++x)
             *PixelAt(local, x0 + x, y0 + h - ch + y) = *PixelAt(pasted, x, Height(pasted) - ch + y);
-    AppendClipboardStep(view, step);
+    AppendClipboardStep(doc, step);
     doc.RestoreLoadedImage();
     doc.MarkModified();
     window.Redraw(true);
@@ -254,8 +253,7 @@ bool CombineArithmetic(ImageWindow& view, int op, const Arry& pasted, const NewS
 
 // A window showing a loaded image combines in a copy of it as its local image
 // (the masters stay in use); false when the window shows no image.
-bool EnsureLocalImage(ImageWindow& view) {
-    ImageDocument& doc = DocumentOf(view);
+bool EnsureLocalImage(ImageDocument& doc) {
     if (doc.LocalImage().NumDims() == 2) return true;
     Arry copy;
     if (!doc.HasSourceArray() || !doc.GetImageCopy(copy, false, true) || copy.NumDims() != 2)
@@ -280,20 +278,20 @@ void CombineClipboard(ImageWindow& view, int32_t code) {
 }
 
 // The image on display as it is (cut to the active section), 16 bits per colour.
-bool RawImage(ImageWindow& view, Arry& image) {
-    return DocumentOf(view).GetImageCopy(image, true, true) && image.NumDims() == 2;
+bool RawImage(ImageDocument& doc, Arry& image) {
+    return doc.GetImageCopy(image, true, true) && image.NumDims() == 2;
 }
 
 bool CopyRendered(ImageWindow& view) {
     Arry image;
     DocumentOf(view).UseSettings(nullptr);
     if (!ComputeImage(view, &image, 0, nullptr)) return false;
-    return CopyArrayToClipboard(view, image, FullDescription(view).c_str());
+    return CopyArrayToClipboard(view, image, FullDescription(ServicesOf(view)).c_str());
 }
 
 bool CopyRaw(ImageWindow& view, bool bitmap) {
     Arry image;
-    if (!RawImage(view, image)) return false;
+    if (!RawImage(DocumentOf(view), image)) return false;
     return bitmap ? CopyArrayAsBitmap(view, image) : CopyArrayToClipboard(view, image, nullptr);
 }
 
@@ -309,7 +307,7 @@ bool CopyUndecoded(ImageWindow& view, bool bitmap) {
     }
     Arry image;
     if (!ComputeImage(view, &image, kCiUndecoded, nullptr)) return false;
-    std::string title = FullDescription(view);
+    std::string title = FullDescription(ServicesOf(view));
     static constexpr char kDecoded[] = "Dekodiert für Bayer";
     const size_t at = title.find(kDecoded);
     if (at != std::string::npos) title.replace(at, sizeof kDecoded - 1, "Undekodiert, Bayer");
@@ -350,7 +348,7 @@ bool CopySettings(ImageWindow& view) {
 } // namespace
 
 bool ReadClipboardToCombine(ImageWindow& view, Arry& pasted, NewStr& title) {
-    EnsureLocalImage(view);
+    EnsureLocalImage(DocumentOf(view));
     return ServicesOf(view).Files().ReadClipboardImage(pasted, title) != 0;
 }
 
@@ -546,8 +544,7 @@ bool CopyArrayAsBitmap(ImageWindow& view, const Arry& image) {
     }
 }
 
-bool CopyGradationCurve(win::Window* owner, ImageWindow& view, const ImageSettings& settings) {
-    WindowServices& window = ServicesOf(view);
+bool CopyGradationCurve(win::Window* owner, WindowServices& window, const ImageSettings& settings) {
     if (!GradationHasCurve(settings)) return false;
     std::string name = "Gradation - " + (window.Frame() ? window.Frame()->GetWindowText() : "");
     if (name.size() > 79) name.resize(79);
@@ -560,12 +557,11 @@ bool CopyGradationCurve(win::Window* owner, ImageWindow& view, const ImageSettin
     return !error;
 }
 
-bool PasteGradationCurve(win::Window* owner, ImageWindow& view, ImageSettings& settings) {
+bool PasteGradationCurve(win::Window* owner, WindowServices& window, ImageSettings& settings) {
     // Another program's clipboard content is not looked at.
     if (FindClipboardFormat() < 0) return false;
     Arry* arrays[3] = {};
-    const char* error =
-        ReadClipboardArrays(ServicesOf(view).GetHandle(), arrays, kArryDouble, nullptr);
+    const char* error = ReadClipboardArrays(window.GetHandle(), arrays, kArryDouble, nullptr);
     std::unique_ptr<Arry> x(arrays[0]), y(arrays[1]), z(arrays[2]);
     if (error == kClipNoDataText)
         error = "Die Zwischenablage wird momentan von einer anderen Applikation blockiert!";
@@ -609,10 +605,10 @@ bool ClipboardCommand(ImageWindow& view, int32_t id) {
         PasteSettings(view);
         return true;
     case CM_BV_COPYGRADATION:
-        CopyGradationCurve(window.Frame(), view, doc.OwnSettings());
+        CopyGradationCurve(window.Frame(), window, doc.OwnSettings());
         return true;
     case CM_BV_PASTEGRADATION:
-        if (PasteGradationCurve(window.Frame(), view, doc.OwnSettings())) {
+        if (PasteGradationCurve(window.Frame(), window, doc.OwnSettings())) {
             doc.UseSettings(nullptr);
             doc.MarkModified();
             window.Redraw(false);
@@ -635,9 +631,9 @@ bool ClipboardCommand(ImageWindow& view, int32_t id) {
     }
 }
 
-bool ClipboardHoldsRegionTable(ImageWindow& view) {
+bool ClipboardHoldsRegionTable(WindowServices& window) {
     if (FindClipboardFormat() != kClipArray) return false;
-    XtdClipbdFile clip(ServicesOf(view).GetHandle(), kClipArray);
+    XtdClipbdFile clip(window.GetHandle(), kClipArray);
     if (clip.OpenError() || clip.CountEntries(kXdfArray) < 1) return false;
     Arry* read = nullptr;
     if (clip.ReadArray(0, &read, 0, kArryDouble)) return false;
@@ -672,7 +668,7 @@ bool CopyByRequestCode(ImageWindow& view, int32_t code) {
         // The x and y shifts, rotations, scalings and deviations of the list.
         return CopyListChannel(view, 1 << (code - 36));
     case 35:
-        return CopyGradationCurve(window.Frame(), view, DocumentOf(view).OwnSettings());
+        return CopyGradationCurve(window.Frame(), window, DocumentOf(view).OwnSettings());
     default:
         if ((code >= 16 && code <= 19) || (code >= 24 && code <= 27)) {
             // 16 bitmap, 17 array, 18 and 19 the same of the whole frame.

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class WindowServices;
 class Arry;
 class ImageWindow;
 class Dib;
@@ -47,7 +48,7 @@ inline constexpr int32_t kPasteIntoSection = 52;
 bool CopyByRequestCode(ImageWindow& view, int32_t code);
 // Whether the clipboard's array is a region list in edge-distance form: two
 // dimensions, four values per region, none below 0 or above 1e6.
-bool ClipboardHoldsRegionTable(ImageWindow& view);
+bool ClipboardHoldsRegionTable(WindowServices& window);
 // The window's command; false for an id that is not one of these.
 bool ClipboardCommand(ImageWindow& view, int32_t id);
 // The enabler of these commands; false for another id.
@@ -76,7 +77,7 @@ bool CopyDibAsBitmap(ImageWindow& view, const Dib& dib);
 bool CopyArrayAsBitmap(ImageWindow& view, const Arry& image);
 // The settings' free gradation curve as the data set "Gradation - <caption>";
 // false without a curve or when copying failed (the message shown over `owner`).
-bool CopyGradationCurve(win::Window* owner, ImageWindow& view, const ImageSettings& settings);
+bool CopyGradationCurve(win::Window* owner, WindowServices& window, const ImageSettings& settings);
 // A data set on the clipboard as the settings' gradation curve; false (the
 // message shown over `owner`) when there is none or it is no curve.
-bool PasteGradationCurve(win::Window* owner, ImageWindow& view, ImageSettings& settings);
+bool PasteGradationCurve(win::Window* owner, WindowServices& window, ImageSettings& settings);

@@ -38,8 +38,8 @@
 
 namespace {
 
-bool MasterPresent(ImageWindow& view, int32_t kind) {
-    const MasterFrame* master = DocumentOf(view).Master(kind);
+bool MasterPresent(ImageDocument& doc, int32_t kind) {
+    const MasterFrame* master = doc.Master(kind);
     return master && !master->IsEmpty() && master->image.NumDims() == 2;
 }
 
@@ -52,8 +52,8 @@ bool& AdjustSectionsToo() {
 
 } // namespace
 
-int32_t LinkPreset(const ImageWindow& view) {
-    const int32_t linked = DocumentOf(view).LinkedDataSet();
+int32_t LinkPreset(const ImageDocument& doc) {
+    const int32_t linked = doc.LinkedDataSet();
     return linked >= 0 ? linked : linked < -1 ? -linked - 2 : 0;
 }
 
@@ -84,8 +84,8 @@ int32_t ExportFlagsOf(int32_t id) {
     }
 }
 
-bool MasterFromDataSet(ImageWindow& view, int32_t flags, int32_t index) {
-    return ServicesOf(view).MasterOps().LoadMasterFromDataSet(
+bool MasterFromDataSet(WindowServices& window, int32_t flags, int32_t index) {
+    return window.MasterOps().LoadMasterFromDataSet(
         (flags & kExportFlat) ? kMasterFlat : kMasterDark, index);
 }
 
@@ -113,21 +113,22 @@ bool AdjustAlignToSize(ImageWindow& view) {
 }
 
 bool DataSetExchangeCommand(ImageWindow& view, int32_t id) {
+    WindowServices& window = ServicesOf(view);
     switch (id) {
     case CM_BV_ADJUSTALIGNTOSIZE:
         AdjustAlignToSize(view);
         return true;
     case CM_BV_DARKFROMSET:
-        MasterFromDataSet(view, kExportDark, -1);
+        MasterFromDataSet(window, kExportDark, -1);
         return true;
     case CM_BV_FLATFROMSET:
-        MasterFromDataSet(view, kExportFlat, -1);
+        MasterFromDataSet(window, kExportFlat, -1);
         return true;
     case CM_BV_DARKTOSET16:
     case CM_BV_DARKTOSET8:
     case CM_BV_FLATTOSET16:
     case CM_BV_FLATTOSET8:
-        ServicesOf(view).Files().CmExportImage(win::UINT(id));
+        window.Files().CmExportImage(win::UINT(id));
         return true;
     default:
         return false;
@@ -147,11 +148,11 @@ bool DataSetExchangeEnabler(ImageWindow& view, win::CommandEnabler& ce) {
         return true;
     case CM_BV_DARKTOSET16:
     case CM_BV_DARKTOSET8:
-        ce.Enable(MasterPresent(view, kMasterDark));
+        ce.Enable(MasterPresent(doc, kMasterDark));
         return true;
     case CM_BV_FLATTOSET16:
     case CM_BV_FLATTOSET8:
-        ce.Enable(MasterPresent(view, kMasterFlat));
+        ce.Enable(MasterPresent(doc, kMasterFlat));
         return true;
     case CM_BV_EXPORTBAYER16:
     case CM_BV_EXPORTBAYER8:
@@ -174,7 +175,7 @@ void WindowFiles::CmExportImage(win::UINT id) {
     if (!window_.Client()) return;
     const int32_t flags = ExportFlagsOf(int32_t(id));
     if (flags < 0) return;
-    const int32_t n = ChooseDataSet(view_, LinkPreset(view_),
+    const int32_t n = ChooseDataSet(view_, LinkPreset(doc_),
                                     "In welchen Datensatz soll das Bild exportiert werden?");
     if (n < 0) return;
     window_.Files().ExportImageToDataSet(n, flags);

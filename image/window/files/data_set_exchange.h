@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class WindowServices;
+class ImageDocument;
 class ImageWindow;
 namespace win {
 struct CommandEnabler;
@@ -33,7 +35,7 @@ enum : int32_t {
 
 // The data set the choices start at: the linked one, or the one a parked link
 // still names (0 without either).
-int32_t LinkPreset(const ImageWindow& view);
+int32_t LinkPreset(const ImageDocument& doc);
 
 // The export flags of an export command (18265 … 18270, 18287, 18288, 18407,
 // 18408); -1 for another id.
@@ -42,7 +44,7 @@ int32_t ExportFlagsOf(int32_t id);
 // A data set's image array as the master dark (flags 4) or flat (flags 8): the
 // set `index`, or the one the user picks when it is negative. False when the
 // choice is cancelled or the set holds no image.
-bool MasterFromDataSet(ImageWindow& view, int32_t flags, int32_t index);
+bool MasterFromDataSet(WindowServices& window, int32_t flags, int32_t index);
 
 // The shifts of every list entry and, when asked, the sections scaled by a
 // factor the user gives; the entries' size information is reset.

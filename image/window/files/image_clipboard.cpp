@@ -185,7 +185,7 @@ void WindowFiles::CmPaste(win::UINT id) {
 bool WindowFiles::PasteAll(bool imageOnly) {
     if (imageOnly) return PasteImage();
     // An array of four edge distances per row is a region list.
-    if (ClipboardHoldsRegionTable(view_)) {
+    if (ClipboardHoldsRegionTable(window_)) {
         window_.SectionOps().CmPasteRegionList();
         return true;
     }

@@ -147,7 +147,7 @@ bool WindowFiles::ListFromSelection() {
         doc_.Description().Assign(keptDescription.c_str());
         return false;
     }
-    StoreLoadedImageSize(*doc_.List().Entry(0), view_);
+    StoreLoadedImageSize(*doc_.List().Entry(0), doc_);
     doc_.SetImageSource(kSourceList);
     doc_.List().active = true;
     doc_.ImageChanged();
@@ -186,7 +186,7 @@ void WindowFiles::AddDroppedToList(const std::vector<std::string>& files) {
         list.AddFromBuffer(shown.c_str(), 1);
         if (list.Count() > 0) {
             list.master = 0;
-            StoreLoadedImageSize(*list.Entry(0), view_);
+            StoreLoadedImageSize(*list.Entry(0), doc_);
         }
     }
     for (const std::string& f : files)

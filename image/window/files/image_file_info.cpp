@@ -38,10 +38,10 @@ bool IsImageArray(const Arry* a) {
 // Image settings (format 19) and image-processing records (format 20, read
 // through a document of their own) of a container onto the clipboard; 1 when
 // copied.
-win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) {
+win::LRESULT CopyFileObject(WindowServices& window, const char* name, int32_t index) {
     xdfile file;
     if (const char* error = file.OpenFile(name, false)) {
-        FileErrorBox(&ServicesOf(view).AsWindow(), name, error, "Fehler:", 0);
+        FileErrorBox(&window.AsWindow(), name, error, "Fehler:", 0);
         return 0;
     }
     const uint16_t type = index >= 0 ? file.GetEntryType(index) : 0;
@@ -52,8 +52,7 @@ win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) 
         ImageSettings settings;
         error = ReadImageSettings(settings, file, ordinal);
         if (!error || !*error) error = WriteImageSettings(settings, clip);
-        if (!error)
-            error = clip.CopyToClipboard(ServicesOf(view).GetHandle(), nullptr, kClipColorSettings);
+        if (!error) error = clip.CopyToClipboard(window.GetHandle(), nullptr, kClipColorSettings);
     } else if (type == kXdfImageProcessing) {
         ImageDocument record;
         DimWindowParts parts;
@@ -62,11 +61,11 @@ win::LRESULT CopyFileObject(ImageWindow& view, const char* name, int32_t index) 
         parts.viewFlags &= uint16_t(~kViewFitPending);
         if (!error) error = record.WriteDim(clip, parts, false);
         if (!error)
-            error = clip.CopyToClipboard(ServicesOf(view).GetHandle(), record.Description().Text(),
+            error = clip.CopyToClipboard(window.GetHandle(), record.Description().Text(),
                                          kClipBitmapView);
     }
     file.Close(false);
-    if (error && *error) FileErrorBox(&ServicesOf(view).AsWindow(), name, error, "Fehler:", 0);
+    if (error && *error) FileErrorBox(&window.AsWindow(), name, error, "Fehler:", 0);
     return error ? 0 : 1;
 }
 
@@ -83,7 +82,7 @@ win::LRESULT WindowFiles::EvFileInfoRequest(win::WPARAM word, win::LPARAM record
     if (!request) return 0;
     const std::string name = request->fileName;
     // The dialog copies the common objects itself and asks for the rest.
-    if (word & kFileInfoCopy) return CopyFileObject(view_, name.c_str(), request->objectIndex);
+    if (word & kFileInfoCopy) return CopyFileObject(window_, name.c_str(), request->objectIndex);
     if (word != kFileInfoObject || request->what != kInfoKindXdf) {
         // The whole file: a container is read as an image-processing file, any
         // other file as an image.

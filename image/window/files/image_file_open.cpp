@@ -37,10 +37,9 @@ const std::string kImageFilter = "Bilddateien (" + AllImageFilterPatterns() + ")
                                  AllImageFilterPatterns() + "|Alle Dateien (*.*)|*.*|";
 
 // Loads the file's frame with the view's settings, darks and bad-pixel data.
-bool LoadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, int32_t frame) {
-    ImageDocument& doc = DocumentOf(view);
+bool LoadWithView(ImageDocument& doc, ImageFileIter& reader, const char* path, int32_t frame) {
     // Sensor frames are read with the window's RAW dark and bad-pixel data.
-    SetRawDarkForReader(DocumentOf(view), reader, false);
+    SetRawDarkForReader(doc, reader, false);
     // Camera RAW files in the sizes the window's copy of the compatibility setting gives.
     reader.oddCompatibility = doc.List().rawSizeCompat ? 1 : 0;
     if (const MasterFrame* bad = doc.Master(kMasterBadPixel); bad && !bad->IsEmpty())
@@ -58,11 +57,11 @@ const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
 // keeps them signed and applies no zero offset; false when the dialog is left.
 bool AskRawOffset(ImageWindow& view, const char* path, int32_t frame) {
     ImageDocument& doc = DocumentOf(view);
-    const ImageListOptions options = WindowReadOptions(view);
+    const ImageListOptions options = WindowReadOptions(doc);
     ImageFileIter probe(&doc.Settings(), &options);
     probe.raw.rawFlags = uint16_t(probe.raw.rawFlags | kRawSignedData);
     probe.raw.offset = 0.0;
-    LoadWithView(view, probe, path, frame);
+    LoadWithView(doc, probe, path, frame);
     const int32_t read = probe.signedOffset;
     const double gain = doc.Settings().rawGain;
     std::string prompt = "Offset, der zu allen Pixelwerten addiert wird:";
@@ -110,10 +109,10 @@ bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* pa
         doc.MarkModified();
     } else if (spec.result == 3 && AskRawOffset(view, path, frame)) {
         doc.MarkModified();
-        const ImageListOptions options = WindowReadOptions(view);
+        const ImageListOptions options = WindowReadOptions(doc);
         ImageFileIter again(&doc.Settings(), &options);
         again.mlvFrames = reader.mlvFrames;
-        if (!LoadWithView(view, again, path, frame)) {
+        if (!LoadWithView(doc, again, path, frame)) {
             FileErrorBox(window.Frame(), path, again.HasError() ? again.ErrorText() : "", "Fehler",
                          0);
             return false;
@@ -136,7 +135,7 @@ bool ReadWithView(ImageWindow& view, ImageFileIter& reader, const char* path, in
                   Arry& image, bool ask, bool* quiet) {
     WindowServices& window = ServicesOf(view);
     *quiet = false;
-    if (!LoadWithView(view, reader, path, frame)) {
+    if (!LoadWithView(DocumentOf(view), reader, path, frame)) {
         FileErrorBox(window.Frame(), path, reader.HasError() ? reader.ErrorText() : "", "Fehler",
                      0);
         return false;
@@ -183,7 +182,7 @@ bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask)
     ImageDocument& doc = DocumentOf(view);
     const ImageListEntry* entry = doc.List().Entry(slot);
     if (!entry) return false;
-    const ImageListOptions options = WindowReadOptions(view);
+    const ImageListOptions options = WindowReadOptions(doc);
     ImageFileIter reader(&doc.Settings(), &options);
     const std::vector<MlvFramePosition> known =
         KeptFramePositions(doc.List(), doc.List().Name(slot), entry->frame);
@@ -200,8 +199,7 @@ bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask)
     return true;
 }
 
-ImageListOptions WindowReadOptions(ImageWindow& view) {
-    ImageDocument& doc = DocumentOf(view);
+ImageListOptions WindowReadOptions(ImageDocument& doc) {
     return ImageListOptions{doc.ListFitsFlip(), doc.ListOddCompatibility()};
 }
 
@@ -218,8 +216,7 @@ void StoreEntrySize(ImageListEntry& entry, const Arry& image) {
     if (image.NumDims() == 2) StoreSize(entry, image.DimSize(0), image.DimSize(1));
 }
 
-void StoreLoadedImageSize(ImageListEntry& entry, const ImageWindow& view) {
-    const ImageDocument& doc = DocumentOf(view);
+void StoreLoadedImageSize(ImageListEntry& entry, const ImageDocument& doc) {
     // Zero for an image that is not two-dimensional: the entry stays as it is.
     const int32_t width = doc.LoadedImageSize(0);
     if (width > 0) StoreSize(entry, width, doc.LoadedImageSize(1));
@@ -228,7 +225,7 @@ void StoreLoadedImageSize(ImageListEntry& entry, const ImageWindow& view) {
 bool OpenImageFileIntoView(ImageWindow& view, const char* path, int32_t frame, bool ask) {
     ImageDocument& doc = DocumentOf(view);
     WindowServices& window = ServicesOf(view);
-    const ImageListOptions options = WindowReadOptions(view);
+    const ImageListOptions options = WindowReadOptions(doc);
     ImageFileIter reader(&doc.Settings(), &options);
     NewStr info;
     reader.infoText = &info;
@@ -318,8 +315,7 @@ void WindowFiles::CmReloadImage() {
 
 const char* const kImageFileFilter = kImageFilter.c_str();
 
-bool ListMasterCanShow(ImageWindow& view) {
-    ImageDocument& doc = DocumentOf(view);
+bool ListMasterCanShow(ImageDocument& doc) {
     const ImageList& list = doc.List();
     if (doc.GetSourceArray() || !list.HasMaster()) return false;
     const win::FileStat stat = win::StatFile(list.MasterFileName());
@@ -328,7 +324,7 @@ bool ListMasterCanShow(ImageWindow& view) {
 
 bool ShowListMasterFrame(ImageWindow& view, bool ask) {
     ImageDocument& doc = DocumentOf(view);
-    if (!ListMasterCanShow(view)) return false;
+    if (!ListMasterCanShow(doc)) return false;
     ImageList& list = doc.List();
     NewStr description;
     description.Assign(doc.Description().IsEmpty() ? nullptr : doc.Description().Text());
@@ -336,7 +332,7 @@ bool ShowListMasterFrame(ImageWindow& view, bool ask) {
     const ImageListEntry& entry = *list.MasterEntry();
     if (!OpenImageFileIntoView(view, list.MasterFileName(), int32_t(entry.frame), ask))
         return false;
-    StoreLoadedImageSize(*list.Entry(uint32_t(list.master)), view);
+    StoreLoadedImageSize(*list.Entry(uint32_t(list.master)), doc);
     // The document's own description and its settings stay; the odd-height flag
     // follows the frame.
     doc.Description().MoveFrom(description);

@@ -48,11 +48,11 @@ bool ReadListEntryImage(ImageWindow& view, uint32_t slot, Arry& image, bool ask 
 
 // The list options the window's frames are read with (FITS row order, RAW
 // sizes): the same for the window's own reads and its alignment jobs.
-ImageListOptions WindowReadOptions(ImageWindow& view);
+ImageListOptions WindowReadOptions(ImageDocument& doc);
 
 // Whether the list's master frame can be shown: the document holds no image of
 // its own (local or linked) and the master's file exists.
-bool ListMasterCanShow(ImageWindow& view);
+bool ListMasterCanShow(ImageDocument& doc);
 
 // The list's master frame read from its file onto the display when it can be
 // shown, keeping the document's description (a generated one was not kept) and
@@ -65,4 +65,4 @@ bool ShowListMasterFrame(ImageWindow& view, bool ask);
 void StoreEntrySize(ImageListEntry& entry, const Arry& image);
 // The same for the window's loaded image, read off the form it is held in (a
 // grey frame's plane is not turned into its records for it).
-void StoreLoadedImageSize(ImageListEntry& entry, const ImageWindow& view);
+void StoreLoadedImageSize(ImageListEntry& entry, const ImageDocument& doc);

@@ -100,9 +100,9 @@ bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
 }
 
 // The image to write: the given one, else a copy of the view's.
-const Arry* ImageToWrite(ImageWindow& view, const Arry* given, Arry& own) {
+const Arry* ImageToWrite(ImageDocument& doc, const Arry* given, Arry& own) {
     if (given) return given;
-    return DocumentOf(view).GetImageCopy(own, false, true) ? &own : nullptr;
+    return doc.GetImageCopy(own, false, true) ? &own : nullptr;
 }
 
 // The next numbered name, the replace check and the writer: 0 on failure
@@ -140,7 +140,7 @@ template <class Write>
 int32_t Export(ImageWindow& view, FileDialogData& data, const Arry* given, bool replaceCheck,
                int32_t success, Write write) {
     Arry own;
-    const Arry* image = ImageToWrite(view, given, own);
+    const Arry* image = ImageToWrite(DocumentOf(view), given, own);
     if (!image) {
         data.ShowError(kComputeFailed);
         return 0;

@@ -43,8 +43,8 @@ constexpr int kSaveAsButton = 18981;
 constexpr int kOptionCount = 5;
 constexpr int kObjectCount = 5;
 
-bool MasterPresent(ImageWindow& view, int32_t kind) {
-    const MasterFrame* master = DocumentOf(view).Master(kind);
+bool MasterPresent(ImageDocument& doc, int32_t kind) {
+    const MasterFrame* master = doc.Master(kind);
     return master && !master->IsEmpty();
 }
 
@@ -59,8 +59,8 @@ protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
         const bool displayed = window_.DisplayOps().GetDib() != nullptr;
-        bool possible[kObjectCount] = {true, true, displayed, MasterPresent(view_, kMasterDark),
-                                       MasterPresent(view_, kMasterFlat)};
+        bool possible[kObjectCount] = {true, true, displayed, MasterPresent(doc_, kMasterDark),
+                                       MasterPresent(doc_, kMasterFlat)};
         for (int i = 0; i < kObjectCount; ++i)
             if (win::Window* w = GetDlgItem(kFirstObject + i)) w->EnableWindow(possible[i]);
         int chosen = int(choice_.object);
@@ -122,9 +122,8 @@ bool Option(ImageWindow& view, uint32_t options, uint32_t bit) {
 int32_t BayerExportFlags(int32_t matrix) {
     return matrix * (1 << kExportBayerCodeShift) + kExportRawMosaic;
 }
-int32_t StoredBayerFlags(ImageWindow& view) {
-    return BayerExportFlags((DocumentOf(view).Settings().format & kFormatMatrixMask) >>
-                            kFormatMatrixShift);
+int32_t StoredBayerFlags(ImageDocument& doc) {
+    return BayerExportFlags((doc.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift);
 }
 
 // The processed image as the display settings render it, for the encoding as a
@@ -150,8 +149,7 @@ int32_t EncodeAsBayer(Arry& image, int32_t matrix, ImageExportRequest& request, 
 }
 
 // Raw data from a sensor without a colour mosaic.
-bool IsMonochromeRaw(ImageWindow& view) {
-    ImageDocument& doc = DocumentOf(view);
+bool IsMonochromeRaw(ImageDocument& doc) {
     return doc.IsRawData() && doc.IsMonochrome();
 }
 
@@ -192,7 +190,7 @@ bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
     // Raw data of a mosaic are written as the mosaic with its matrix (a FITS
     // file names it in its header), those of a monochrome sensor as grey.
     const bool mosaic = source && (doc.Settings().format & kFormatBayer);
-    const bool monochrome = source && !mosaic && IsMonochromeRaw(view);
+    const bool monochrome = source && !mosaic && IsMonochromeRaw(doc);
     int32_t result = 0;
     if (!mosaic && !monochrome && !Option(view, options, kSaveBayer)) {
         if (Option(view, options, kSaveWeights))
@@ -206,7 +204,7 @@ bool SavePicture(ImageWindow& view, uint32_t options, WrittenPicture& written) {
             request.flags = -1 * (1 << kExportBayerCodeShift) + kExportGrey;
             text += " - monochrom\r\n";
         } else if (mosaic) {
-            request.flags = StoredBayerFlags(view);
+            request.flags = StoredBayerFlags(doc);
             written.matrix = (doc.Settings().format & kFormatMatrixMask) >> kFormatMatrixShift;
             text += " - als Bayerbild\r\n";
         } else {
@@ -282,6 +280,7 @@ SaveChoice& RememberedSaveChoice() {
 }
 
 bool SaveWithChoice(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     WindowServices& window = ServicesOf(view);
     SaveChoice& choice = RememberedSaveChoice();
     SaveChoiceDialog dialog(view, choice);
@@ -297,9 +296,9 @@ bool SaveWithChoice(ImageWindow& view) {
     case SaveObject::Processing:
         return window.FileOps().SaveDim(saveAs);
     case SaveObject::Dark:
-        return MasterPresent(view, kMasterDark) && window.MasterOps().SaveMaster(kMasterDark);
+        return MasterPresent(doc, kMasterDark) && window.MasterOps().SaveMaster(kMasterDark);
     case SaveObject::Flat:
-        return MasterPresent(view, kMasterFlat) && window.MasterOps().SaveMaster(kMasterFlat);
+        return MasterPresent(doc, kMasterFlat) && window.MasterOps().SaveMaster(kMasterFlat);
     case SaveObject::Picture: {
         WrittenPicture written;
         if (!window.DisplayOps().GetDib() || !SavePicture(view, choice.options, written))
@@ -378,7 +377,7 @@ int32_t SaveImageOnRequest(ImageWindow& view, const char* name, const int32_t* t
                           bayerText);
             source = &encoded;
         } else if ((e & kSaveImgBayer) && source && mosaic) {
-            request.flags |= StoredBayerFlags(view);
+            request.flags |= StoredBayerFlags(doc);
             bayerText += " - als Bayerbild\n\r";
         }
         result = SaveImageAs(view, data, &request, source, bayerText.c_str());

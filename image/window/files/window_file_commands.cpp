@@ -34,9 +34,8 @@ namespace {
 // "(&De)bayer [RG/GB]": the title and the matrix an image of `height` rows is
 // decoded with under the view's effective format (a sensor frame's own matrix,
 // else the settings').
-std::string DebayerTitle(const ImageWindow& view, const char* title, int32_t height) {
-    const int32_t code =
-        int32_t((DocumentOf(view).FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
+std::string DebayerTitle(const ImageDocument& doc, const char* title, int32_t height) {
+    const int32_t code = int32_t((doc.FormatWord() & kFormatMatrixMask) >> kFormatMatrixShift);
     std::string text =
         std::string(title) + " [" + kBayerMatrixNames[(code + ((height & 1) ? 0 : 2)) & 3] + "]";
     if (text.size() > 19) text.resize(19);
@@ -131,13 +130,13 @@ bool WindowFileEnabler(ImageWindow& view, win::CommandEnabler& ce) {
         return true;
     case CM_BV_DEBAYERPOPUP:
         ce.Enable(true);
-        ce.SetText(DebayerTitle(view, "(&De)bayer", doc.ImageHeight()));
+        ce.SetText(DebayerTitle(doc, "(&De)bayer", doc.ImageHeight()));
         return true;
     case CM_BV_DEBAYERDARKPOPUP: {
         const MasterFrame* dark = doc.Master(kMasterDark);
         const bool present = dark && !dark->IsEmpty() && dark->image.NumDims() == 2;
         ce.Enable(present);
-        ce.SetText(DebayerTitle(view, "Deb&ayer", present ? dark->image.DimSize(1) : 0));
+        ce.SetText(DebayerTitle(doc, "Deb&ayer", present ? dark->image.DimSize(1) : 0));
         return true;
     }
     case CM_BV_GRADATIONFROMSET:

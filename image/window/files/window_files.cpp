@@ -156,7 +156,7 @@ win::LRESULT WindowFiles::EvDataSetDrop(win::WPARAM code, win::LPARAM lParam) {
     }
     // With Shift the data set becomes the master dark instead of the picture.
     if (record->keys & int32_t(win::MK_SHIFT)) {
-        if (!MasterFromDataSet(view_, kExportDark, record->sets.At(0))) return kDropRefused;
+        if (!MasterFromDataSet(window_, kExportDark, record->sets.At(0))) return kDropRefused;
     } else if (!window_.LinkDataSet(record->sets.At(0), -1, -1)) {
         return kDropRefused;
     }

@@ -518,9 +518,9 @@ private:
         Stretch(low * 256, high * 256, false);
     }
     // The curve as a data set "Gradation - <caption>" on the clipboard.
-    void CopyCurve() { CopyGradationCurve(this, view_, work_); }
+    void CopyCurve() { CopyGradationCurve(this, window_, work_); }
     // A data set from the clipboard as the curve; true when it was taken.
-    bool PasteCurve() { return PasteGradationCurve(this, view_, work_); }
+    bool PasteCurve() { return PasteGradationCurve(this, window_, work_); }
     // The histogram and the transfer function (or the free curve) as a diagram
     // in the program's own format on the clipboard.
     void CopyDiagram() {

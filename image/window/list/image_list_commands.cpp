@@ -83,26 +83,25 @@ void ListChanged(ImageWindow& view) {
     ServicesOf(view).UpdateTitle();
 }
 
-bool ListInUse(const ImageWindow& view) {
-    const ImageDocument& doc = DocumentOf(view);
+bool ListInUse(const ImageDocument& doc) {
     return doc.List().active && doc.List().Count() > 0;
 }
 
 // A number with an option box; true on OK.
-bool AskNumber(ImageWindow& view, const char* caption, const char* prompt, const char* option,
+bool AskNumber(WindowServices& window, const char* caption, const char* prompt, const char* option,
                double& value, bool& checked, double max) {
     InputDlgSpec spec{};
     spec.Init(caption, prompt, 0, option, checked);
     const double min = 0.0;
-    DblInputDialog dialog(&ServicesOf(view).AsWindow(), &spec, &value, &min, &max);
+    DblInputDialog dialog(&window.AsWindow(), &spec, &value, &min, &max);
     if (dialog.RunModal() != win::IDOK) return false;
     checked = (spec.flags & kInputOptionChecked) != 0;
     return true;
 }
 
-bool AskInt(ImageWindow& view, const char* prompt, int32_t& value, int32_t min, int32_t max) {
-    IntInputDialog dialog(&ServicesOf(view).AsWindow(), "Bereich aus der Bilderliste entfernen",
-                          prompt, &value, min, max, 0);
+bool AskInt(WindowServices& window, const char* prompt, int32_t& value, int32_t min, int32_t max) {
+    IntInputDialog dialog(&window.AsWindow(), "Bereich aus der Bilderliste entfernen", prompt,
+                          &value, min, max, 0);
     return dialog.RunModal() == win::IDOK;
 }
 
@@ -116,15 +115,16 @@ std::string PositionText(const ImageList& list, int32_t position) {
 }
 
 void RemoveRange(ImageWindow& view) {
+    WindowServices& window = ServicesOf(view);
     ImageList& list = DocumentOf(view).List();
     ListCommandMemory& m = Memory();
     const int32_t n = int32_t(list.Count());
     int32_t first = std::clamp(m.rangeFirst, 1, n);
-    if (!AskInt(view, "Erster Eintrag des Bereichs, der aus Bilderliste entfernt werden soll:",
+    if (!AskInt(window, "Erster Eintrag des Bereichs, der aus Bilderliste entfernt werden soll:",
                 first, 1, n))
         return;
     int32_t last = std::clamp(m.rangeLast, first, n);
-    if (!AskInt(view, "Letzter Eintrag des Bereichs, der aus Bilderliste entfernt werden soll:",
+    if (!AskInt(window, "Letzter Eintrag des Bereichs, der aus Bilderliste entfernt werden soll:",
                 last, first, n))
         return;
     m.rangeFirst = first;
@@ -136,8 +136,7 @@ void RemoveRange(ImageWindow& view) {
     if (masterPosition >= 0 && masterPosition + 1 >= first && masterPosition + 1 <= last)
         text += "\nDer Master-Eintrag (Position " + std::to_string(masterPosition + 1) +
                 ") bleibt erhalten!";
-    if (win::ShowMessageBox(&ServicesOf(view).AsWindow(), text,
-                            "Bereich aus der Bilderliste entfernen",
+    if (win::ShowMessageBox(&window.AsWindow(), text, "Bereich aus der Bilderliste entfernen",
                             win::MB_OKCANCEL | win::MB_ICONEXCLAMATION) != win::IDOK)
         return;
     RemovePositionRange(list, first - 1, last - 1);
@@ -148,7 +147,7 @@ void RemoveByDeviation(ImageWindow& view) {
     ListCommandMemory& m = Memory();
     double limit = m.removeLimit;
     bool files = m.removeFiles;
-    if (!AskNumber(view, "Einträge mit großer Abweichung aus der Bilderliste entfernen",
+    if (!AskNumber(ServicesOf(view), "Einträge mit großer Abweichung aus der Bilderliste entfernen",
                    "Einträge entfernen, deren &Abweichung größer ist als:",
                    "Bilddateien zu entfernten Einträgen in den &Papierkorb verschieben", limit,
                    files, 255.99609375))
@@ -243,7 +242,7 @@ void SelectByShiftOrRotation(ImageWindow& view, bool rotation) {
     bool& option = rotation ? m.rotationMark : m.shiftMark;
     double limit = remembered;
     bool mark = option;
-    if (!AskNumber(view, "Einträge der Bilderliste abwählen oder markieren",
+    if (!AskNumber(ServicesOf(view), "Einträge der Bilderliste abwählen oder markieren",
                    rotation ? "&Maximale Rotation (Betrag, in Grad):"
                             : "&Maximaler Abstand zum Master:",
                    "&Einträge, die das Limit nicht überschreiten, markieren", limit, mark,
@@ -532,8 +531,9 @@ VQ_DEFINE_RESPONSE_TABLE(ImageListDialog, DragListDialog,
                          win::OnCommand<&ImageListDialog::MenuButton>(kMenuButton))
 
 void EditList(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     WindowServices& window = ServicesOf(view);
-    ImageList& list = DocumentOf(view).List();
+    ImageList& list = doc.List();
     if (!list.active && list.Count() > 0) {
         if (win::ShowMessageBox(
                 &window.AsWindow(),
@@ -543,7 +543,7 @@ void EditList(ImageWindow& view) {
             return;
         list.active = true;
     }
-    if (!ListInUse(view)) return;
+    if (!ListInUse(doc)) return;
     RegisterImagewinResources();
     ImageListData data(view);
     int32_t style = 0x1C93 & ~DragListData::kApplyAtOnce;
@@ -561,7 +561,7 @@ void WindowListCommands::CmListCommand(win::UINT id) {
         EditList(view_);
         return;
     }
-    if (!ListInUse(view_)) return;
+    if (!ListInUse(doc_)) return;
     ImageList& list = doc_.List();
     switch (id) {
     case CM_BV_REMOVEUNMARKED:
@@ -637,7 +637,7 @@ void WindowListCommands::CmListCommand(win::UINT id) {
 }
 
 void WindowListCommands::CeListCommand(win::CommandEnabler& ce) {
-    bool on = ListInUse(view_);
+    bool on = ListInUse(doc_);
     if (ce.id == CM_BV_EDITLIST) on = doc_.List().Count() > 0;
     if (ce.id == CM_BV_REMOVEUNALIGNED) on = on && doc_.List().CountUnaligned() > 0;
     ce.Enable(on);

@@ -1,5 +1,6 @@
 // Loading the bad-pixel and crop data of an image window from their text file and
 // filling the listed pixels of its masters from their neighbours.
+#include "image/window/window_part.h"
 #include "image/window/masters/bad_pixel_commands.h"
 #include "image/calib/masters/master_frame.h"
 
@@ -92,7 +93,7 @@ bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
                 data.Clear();
                 data.flags = 0;
                 view.MarkModified();
-                ReloadAndRedraw(p.window);
+                ReloadAndRedraw(ServicesOf(p.window));
             }
         }
         return true;
@@ -139,7 +140,7 @@ bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
     view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
     view.MarkModified();
     // The frame is read again with the new crop and bad pixels.
-    ReloadAndRedraw(p.window);
+    ReloadAndRedraw(ServicesOf(p.window));
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class WindowServices;
 class FileDialogData;
 class ImageDocument;
 class ImageWindow;
@@ -32,7 +33,7 @@ struct BadPixelParts {
 // The parts of a window.
 BadPixelParts BadPixelPartsOf(ImageWindow& view);
 // The image read again from its file (the command "reload"), then shown anew.
-void ReloadAndRedraw(ImageWindow& view);
+void ReloadAndRedraw(WindowServices& window);
 
 // Runs one of the commands above.
 void BadPixelCommand(const BadPixelParts& parts, int32_t id);

@@ -1,3 +1,4 @@
+#include "image/window/window_part.h"
 #include "image/window/masters/document_master.h"
 
 #include "image/stack/list/image_list.h"
@@ -15,7 +16,7 @@ namespace {
 // Without an image of its own, the list's master frame shown when its file
 // exists (the RAW size mode turned to the masters' first); true when shown.
 bool ShowListMaster(ImageWindow& view, int32_t masterHeight, bool ask) {
-    if (!ListMasterCanShow(view)) return false;
+    if (!ListMasterCanShow(DocumentOf(view))) return false;
     // Masters read from files in the other RAW size mode turn the window's mode
     // to theirs, so that the frames fit them.
     FitRawSizeToMasters(view, masterHeight);

@@ -319,7 +319,7 @@ void AdoptDark(const CorrectionParts& parts, Arry& dark, const char* name) {
     // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
     AdoptMaster(parts.window, kMasterDark, name, 3, -1);
     settings.darkScale = scale;
-    RedrawImage(parts.window);
+    RedrawImage(ServicesOf(parts.window));
 }
 
 bool ImageCorrectionCommand(const CorrectionParts& parts, int32_t id) {

@@ -24,8 +24,8 @@ namespace {
 
 constexpr const char* kChangeCaption = "Master-Bild wechseln";
 
-bool Confirm(ImageWindow& view, const char* text, const char* caption = kChangeCaption) {
-    return win::ShowMessageBox(&ServicesOf(view).AsWindow(), text, caption,
+bool Confirm(WindowServices& window, const char* text, const char* caption = kChangeCaption) {
+    return win::ShowMessageBox(&window.AsWindow(), text, caption,
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
@@ -59,16 +59,17 @@ ChangeRisks ExamineList(const ImageList& list, int32_t n) {
 
 // The questions before a master change; false when the user declines.
 bool ConfirmChange(ImageWindow& view, const ImageList& list, int32_t n, int32_t kind, bool ask) {
+    WindowServices& window = ServicesOf(view);
     if (kind == 0)
-        return Confirm(view, "Das ausgewählte Bild ist noch nicht justiert.\nWenn es als "
-                             "Master-Bild gewählt wird, gehen alle Justierungen verloren!\n"
-                             "Trotzdem fortfahren?");
+        return Confirm(window, "Das ausgewählte Bild ist noch nicht justiert.\nWenn es als "
+                               "Master-Bild gewählt wird, gehen alle Justierungen verloren!\n"
+                               "Trotzdem fortfahren?");
     const ChangeRisks risks = ExamineList(list, n);
     bool warned = false;
     if (risks.thirdOrder) {
-        if (!Confirm(view, "Die Bilderliste enthält Transformationen 3. Ordnung, die bei einem "
-                           "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem "
-                           "fortfahren?"))
+        if (!Confirm(window, "Die Bilderliste enthält Transformationen 3. Ordnung, die bei einem "
+                             "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem "
+                             "fortfahren?"))
             return false;
         warned = true;
     }
@@ -79,13 +80,13 @@ bool ConfirmChange(ImageWindow& view, const ImageList& list, int32_t n, int32_t 
                   "angepasst werden müssen!\nTrotzdem fortfahren?"
                 : "Die Bilderliste enthält anisotrope Transformationen, die bei einem "
                   "Masterwechsel nicht korrekt angepasst werden können!\nTrotzdem fortfahren?";
-        if (!Confirm(view, text)) return false;
+        if (!Confirm(window, text)) return false;
         warned = true;
     }
     if (warned || !ask) return true;
     char text[64];
     std::snprintf(text, sizeof text, "Bild %d als Master wählen?", n + 1);
-    return Confirm(view, text);
+    return Confirm(window, text);
 }
 
 } // namespace
@@ -110,7 +111,7 @@ bool WindowMasters::ChangeMaster(int32_t n, bool ask) {
         return false;
     }
     const int32_t newW = doc_.LoadedImage().DimSize(0), newH = doc_.LoadedImage().DimSize(1);
-    StoreLoadedImageSize(*doc_.List().Entry(uint32_t(n)), view_);
+    StoreLoadedImageSize(*doc_.List().Entry(uint32_t(n)), doc_);
     // Frames of another size are placed centre on centre.
     if (oldKnown && doc_.LoadedImage().NumDims() == 2) {
         kept.shiftX -= float((oldW - newW) * 128);
@@ -128,7 +129,7 @@ bool WindowMasters::SelectMasterEntry(int32_t n, bool ask) {
     if (n < 0 || uint32_t(n) >= doc_.List().Count() || n == doc_.List().master) return false;
     const bool hadMaster = doc_.List().HasMaster();
     if (!hadMaster) {
-        if (!Confirm(view_,
+        if (!Confirm(window_,
                      "Wenn eine Datei als Master-Bild gewählt wird, geht das aktuelle Bild "
                      "verloren!\nTrotzdem fortfahren?",
                      "Master-Bild auswählen"))

@@ -71,9 +71,9 @@ std::string ComputeKindText(int32_t kind, const char* format) {
 
 // The entries of the image list with a file, each with its frame; with
 // onlySelected the selected ones and the master entry.
-void ListFrames(ImageWindow& view, bool onlySelected, std::vector<std::string>& paths,
+void ListFrames(ImageDocument& doc, bool onlySelected, std::vector<std::string>& paths,
                 std::vector<int32_t>& frames) {
-    const ImageList& list = DocumentOf(view).List();
+    const ImageList& list = doc.List();
     const ImageListEntry* master = list.MasterEntry();
     for (uint32_t i = 0; i < list.Count(); ++i) {
         const ImageListEntry* entry = list.Entry(i);
@@ -104,7 +104,7 @@ bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOpti
     // the undecoded dark in a file.
     const int32_t q = DecodingToRawQuality(s.decoding);
     const int32_t b = q <= -2 ? -q : 1;
-    if (b < 2 || !HasRawImageSize(DocumentOf(view), slot.image)) return true;
+    if (b < 2 || !HasRawImageSize(doc, slot.image)) return true;
     char caption[96];
     std::snprintf(caption, sizeof caption, "%dx%d Superpixel Dekodierung des Master-Dark:", b, b);
     const int answer =
@@ -328,7 +328,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
     }
     if (doc_.IsImageListActive()) {
         std::vector<int32_t> frames;
-        ListFrames(view_, false, paths, frames);
+        ListFrames(doc_, false, paths, frames);
         if (!paths.empty()) return ComputeMaster(kind, paths, addToExisting, &frames);
     }
     if (!doc_.HasSourceArray()) {
@@ -382,7 +382,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
     std::vector<std::string> selectedPaths;
     std::vector<int32_t> selectedFrames;
     if (options.fromList && options.onlySelected) {
-        ListFrames(view_, true, selectedPaths, selectedFrames);
+        ListFrames(doc_, true, selectedPaths, selectedFrames);
         if (selectedPaths.empty()) return false;
         options.onlySelected = false;
         return ComputeMaster(kind, selectedPaths, addToExisting, &selectedFrames, &options);
@@ -612,7 +612,7 @@ void RefreshForMaster(ImageWindow& view, int32_t kind) {
     WindowServices& window = ServicesOf(view);
     const bool reload =
         kind == kMasterBadPixel || ((kind == kMasterDark || kind == kMasterBias) &&
-                                    (IsRawDarkActive(DocumentOf(view), true) || doc.IsRawMarked()));
+                                    (IsRawDarkActive(doc, true) || doc.IsRawMarked()));
     if (reload && doc.HasLoadedImage()) {
         window.FileOps().CmReloadImage();
         return;
@@ -636,8 +636,8 @@ void AdoptFittedMaster(ImageWindow& target, int32_t kind, Arry& frame, const std
     doc.MarkModified();
 }
 
-void RedrawImage(ImageWindow& view) {
-    ServicesOf(view).Redraw(true);
+void RedrawImage(WindowServices& window) {
+    window.Redraw(true);
 }
 
 CorrectionParts CorrectionPartsOf(ImageWindow& view) {

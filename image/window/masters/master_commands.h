@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+class WindowServices;
 class Arry;
 class ImageWindow;
 struct CorrectionParts;
@@ -53,7 +54,7 @@ bool SaveMaster(ImageWindow& view, int32_t kind);
 // or the image was read with one (the reader subtracts it), else redrawn.
 void RefreshForMaster(ImageWindow& view, int32_t kind);
 // The image computed again and shown, after a master changed in place.
-void RedrawImage(ImageWindow& view);
+void RedrawImage(WindowServices& window);
 // A surface fitted to a window's image as the master of the kind (dark or flat)
 // of the result window `target`, named `name` and in use; the result keeps only
 // the background planes of sourcePlanes that the fit analysed.

@@ -2,6 +2,7 @@
 // margins, scaling a flat, or switching it off on the user's word), copying and
 // pasting masters through the clipboard, and the empty dark for the background
 // corrections.
+#include "image/window/window_part.h"
 #include "image/window/masters/master_exchange.h"
 #include "image/calib/masters/master_frame.h"
 
@@ -102,7 +103,7 @@ uint16_t OptionBit(int32_t kind) {
 void MasterChanged(const MasterExchangeParts& parts, int32_t kind) {
     ImageDocument& view = parts.doc;
     if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
-    RedrawImage(parts.window);
+    RedrawImage(ServicesOf(parts.window));
 }
 
 // Out of memory: the master is switched off with the message.
@@ -753,7 +754,7 @@ bool LoadMasterFromDataSet(const MasterExchangeParts& parts, int32_t kind, int32
     const int32_t n =
         index >= 0 ? index
                    : ChooseDataSet(
-                         parts.window, LinkPreset(parts.window),
+                         parts.window, LinkPreset(DocumentOf(parts.window)),
                          MasterKindText(kind, MasterNaming::FlatDark,
                                         "Welcher Datensatz soll als Master-%s importiert werden?")
                              .c_str());

@@ -1,4 +1,5 @@
 // Loading, switching and removing the master frames of an image window.
+#include "image/window/window_part.h"
 #include "image/window/masters/master_load.h"
 
 #include "core/arrays/arry.h"
@@ -171,7 +172,7 @@ void RemoveMaster(const MasterLoadParts& parts, int32_t kind) {
         master.Clear();
         view.MarkModified();
         // The image is read again without the data.
-        ReloadAndRedraw(parts.window);
+        ReloadAndRedraw(ServicesOf(parts.window));
         return;
     }
     if (kind != kMasterBias) view.EnableMaster(kind, false);
@@ -223,7 +224,7 @@ bool EnsureBiasLoaded(const MasterLoadParts& parts) {
         bias.Clear();
         bias.flags = 0;
         view.Corrections().darks.FreeDerived();
-        RedrawImage(parts.window);
+        RedrawImage(ServicesOf(parts.window));
         view.MarkModified();
     };
     if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
@@ -286,7 +287,7 @@ bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::strin
         master.path.Assign(path.c_str());
         if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
         if (kind == kMasterDark || kind == kMasterFlat) master.image.Compact();
-        RedrawImage(parts.window);
+        RedrawImage(ServicesOf(parts.window));
         return true;
     }
     const bool grey = kind != kMasterFlat && (reader.channels == 1 || master.image.IsGrey());
@@ -296,7 +297,7 @@ bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::strin
         master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);
         master.path.Assign(path.c_str());
         view.Corrections().darks.FreeDerived();
-        RedrawImage(parts.window);
+        RedrawImage(ServicesOf(parts.window));
         return true;
     }
     // A new dark ends the temperature interpolation made for the old one.
@@ -309,7 +310,7 @@ bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::strin
     VerifyMaster(parts.window, kind);
     // A grey dark or flat is held as its plane of samples from here on.
     master.image.Compact();
-    RedrawImage(parts.window);
+    RedrawImage(ServicesOf(parts.window));
     return true;
 }
 
@@ -340,7 +341,7 @@ bool ReloadMasterFromPath(const MasterLoadParts& parts, int32_t kind,
     }
     if (kind != kMasterBias) view.EnableMaster(kind, false);
     master.Clear();
-    RedrawImage(parts.window);
+    RedrawImage(ServicesOf(parts.window));
     return false;
 }
 

@@ -25,8 +25,7 @@ BadPixelParts BadPixelPartsOf(ImageWindow& view) {
     return {view, DocumentOf(view), window.AsWindow(), window.CorrFiles()};
 }
 
-void ReloadAndRedraw(ImageWindow& view) {
-    WindowServices& window = ServicesOf(view);
+void ReloadAndRedraw(WindowServices& window) {
     window.Send(win::WM_COMMAND, CM_BV_RELOAD, 0);
     window.Redraw(true);
 }

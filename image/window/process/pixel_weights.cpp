@@ -82,8 +82,7 @@ uint16_t WeightClamp16(double v) {
 
 // The window's image as its local image, in elements of its own; false without
 // an image.
-bool EnsureOwnLocalImage(ImageWindow& view) {
-    ImageDocument& doc = DocumentOf(view);
+bool EnsureOwnLocalImage(ImageDocument& doc) {
     if (doc.GetSourceArray() != &doc.LocalImage()) {
         Arry copy;
         if (!doc.GetImageCopy(copy, false, true)) return false;
@@ -213,7 +212,7 @@ int32_t WeightCodeOfCommand(int32_t id) {
 bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_t limit,
                        int32_t constant, double factor) {
     ImageDocument& doc = DocumentOf(view);
-    if (!EnsureOwnLocalImage(view)) return false;
+    if (!EnsureOwnLocalImage(doc)) return false;
     Arry& image = doc.LocalImage();
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const int32_t area = code & 0x180, operation = code & 7;
@@ -296,7 +295,7 @@ bool ApplyPixelWeights(ImageWindow& view, int32_t code, int32_t lowLimit, int32_
     // The result is shown as the window's own pixels, the image list switched off.
     Arry result;
     result.Swap(image);
-    TakeKeepingMasters(view, result, description);
+    TakeKeepingMasters(doc, result, description);
     doc.MarkModified();
     ServicesOf(view).Redraw(true);
     return true;
@@ -539,7 +538,7 @@ void CmEdgeFading(ImageWindow& view, int32_t mode) {
     Arry image;
     RectBounds box;
     if (m.raw) {
-        if (!EnsureOwnLocalImage(*target)) return;
+        if (!EnsureOwnLocalImage(DocumentOf(*target))) return;
         image.Swap(targetDoc.LocalImage());
         box = BoundsOf(active && !outside ? active : nullptr, image.DimSize(0), image.DimSize(1));
     } else {
@@ -603,7 +602,7 @@ void CmEdgeFading(ImageWindow& view, int32_t mode) {
         if (!outside && active) targetWindow.SectionOps().ShiftSectionsByRect(active);
     }
     if (m.raw)
-        TakeKeepingMasters(*target, image, description);
+        TakeKeepingMasters(DocumentOf(*target), image, description);
     else
         targetDoc.TakeLocalImageNamed(image, description);
     targetDoc.MarkModified();

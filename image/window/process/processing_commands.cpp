@@ -64,7 +64,7 @@ void CmCropToSection(ImageWindow& view) {
         // The masters of the image's size are cut along; one read from a file is
         // now a cut-out of it. A dark the reader subtracts from the raw data
         // stays whole, for the frames it is read with.
-        const bool rawDark = RawDarkInUse(DocumentOf(view));
+        const bool rawDark = RawDarkInUse(doc);
         for (const int32_t kind : {int32_t(kMasterDark), int32_t(kMasterFlat)}) {
             if (kind == kMasterDark && rawDark) continue;
             MasterFrame& m = *doc.Master(kind);
@@ -88,7 +88,7 @@ void CmCropToSection(ImageWindow& view) {
         *section = ImageRect{};
         doc.DeactivateList(false);
         // The cut masters go on correcting the cut pixels.
-        TakeKeepingMasters(view, image, text);
+        TakeKeepingMasters(doc, image, text);
         // A mosaic's phase follows the section's start.
         ImageSettings& s = doc.OwnSettings();
         if (s.format & kFormatBayer) {
@@ -198,10 +198,10 @@ namespace {
 // "&Bayer-Bild erzeugen...": the mosaic shown here or in a new window, its
 // format word naming the matrix.
 void CmBayerEncode(ImageWindow& view) {
+    ImageDocument& doc = DocumentOf(view);
     WindowServices& window = ServicesOf(view);
     BayerEncoding encoded;
-    if (!EncodeBayer(DocumentOf(view), window.Display(), window.SectionOps(), DialogOwner(view),
-                     encoded))
+    if (!EncodeBayer(doc, window.Display(), window.SectionOps(), DialogOwner(view), encoded))
         return;
     try {
         ImageWindow* target = ShowResult(view, encoded.image, encoded.newWindow, encoded.step,
@@ -213,7 +213,7 @@ void CmBayerEncode(ImageWindow& view) {
         DocumentOf(*target).ImageChanged();
         ServicesOf(*target).Redraw(true);
     } catch (...) {
-        DocumentOf(view).ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 

@@ -71,7 +71,7 @@ void Toggle(ImageWindow& view) {
 int32_t MasterFrameHeight(ImageWindow& view, bool oddCompatibility) {
     ImageDocument& doc = DocumentOf(view);
     const ImageList& list = doc.List();
-    ImageListOptions options = WindowReadOptions(view);
+    ImageListOptions options = WindowReadOptions(doc);
     options.oddCompatibility = oddCompatibility;
     ImageFileIter reader(&doc.Settings(), &options);
     if (!reader.OpenInfo(list.MasterFileName(), int32_t(list.MasterEntry()->frame), 1)) return -1;

@@ -67,8 +67,7 @@ ImageWindow* PlaceResult(ImageWindow& view, Arry& image, const std::string& text
     return &view;
 }
 
-void TakeKeepingMasters(ImageWindow& view, Arry& image, NewStr& description) {
-    ImageDocument& doc = DocumentOf(view);
+void TakeKeepingMasters(ImageDocument& doc, Arry& image, NewStr& description) {
     uint16_t masters = doc.Settings().procFlags & (kProcDarkSubtraction | kProcFlatField);
     // Read with the dark subtracted: the pixels hold it already.
     if (doc.IsRawMarked()) masters &= uint16_t(~kProcDarkSubtraction);

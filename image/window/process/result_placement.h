@@ -4,6 +4,7 @@
 
 #include <string>
 
+class ImageDocument;
 class Arry;
 class ImageWindow;
 class NewStr;
@@ -27,7 +28,7 @@ ImageWindow* PlaceResult(ImageWindow& view, Arry& image, const std::string& text
 // Changed pixels of the window's own image (not corrected yet) as its image,
 // the image list switched off: the masters in use stay in use, but for a dark
 // that the reader already took from the raw data, which is switched off.
-void TakeKeepingMasters(ImageWindow& view, Arry& image, NewStr& description);
+void TakeKeepingMasters(ImageDocument& doc, Arry& image, NewStr& description);
 
 // PlaceResult with the window's description followed by the step's text.
 ImageWindow* ShowResult(ImageWindow& view, Arry& image, bool newWindow, const std::string& stepText,

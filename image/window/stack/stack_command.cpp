@@ -66,8 +66,7 @@ constexpr const char* kShrunkBayerFrameText =
 // Bayer matrix) is a Bayer stack of that pattern: each frame is decoded, or its
 // samples kept in their own colours, before its shift moves it, so that an odd
 // shift never mixes the colours of the sites.
-uint16_t StackFormatWord(const ImageWindow& view, int32_t height) {
-    const ImageDocument& doc = DocumentOf(view);
+uint16_t StackFormatWord(const ImageDocument& doc, int32_t height) {
     const uint16_t own = doc.Settings().format;
     const uint32_t shown = doc.FormatWord();
     if ((own & kFormatBayer) || !(shown & kFormatBayer)) return own;
@@ -78,13 +77,13 @@ uint16_t StackFormatWord(const ImageWindow& view, int32_t height) {
     return uint16_t((own & ~(kFormatBayer | kFormatMatrixMask | kFormatOddHeight)) | mosaic | odd);
 }
 
-bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+bool StackSectionRect(const WindowServices& window, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
                       int32_t& sw, int32_t& sh) {
     x0 = 0;
     y0 = 0;
     sw = w;
     sh = h;
-    const ImageRect* r = ServicesOf(view).SectionOps().GetActiveSection();
+    const ImageRect* r = window.SectionOps().GetActiveSection();
     if (!r) return true;
     x0 = int32_t(std::min<uint32_t>(r->x.start, uint32_t(w)));
     y0 = int32_t(std::min<uint32_t>(r->y.start, uint32_t(h)));
@@ -285,7 +284,7 @@ private:
         // Mosaics that name their pattern only in their files are stacked as Bayer
         // frames too, so their Bayer options are offered as well.
         StackOptionsSource offered;
-        offered.bayer = (StackFormatWord(view_, 0) & kFormatBayer) != 0;
+        offered.bayer = (StackFormatWord(doc_, 0) & kFormatBayer) != 0;
         offered.hasSection = window_.SectionOps().HasActiveSection();
         offered.hasWeights = doc_.HasWeights();
         if (!RunStackOptionsDialog(window_.AsWindow(), list_, offered, options_)) return false;
@@ -302,7 +301,7 @@ private:
         sw_ = w_;
         sh_ = h_;
         section_ = (options_ & kStackSectionOnly) != 0;
-        if (section_ && !StackSectionRect(view_, w_, h_, sx_, sy_, sw_, sh_)) {
+        if (section_ && !StackSectionRect(window_, w_, h_, sx_, sy_, sw_, sh_)) {
             doc_.ShowImageError(kNoDataText);
             return false;
         }
@@ -310,7 +309,7 @@ private:
         correction_ = MakeFrameCorrection(doc_);
         scale_ = StackScalingFactor(list_.stackScaling);
         CopyImageSettings(settings_, doc_.Settings());
-        settings_.format = StackFormatWord(view_, h_);
+        settings_.format = StackFormatWord(doc_, h_);
         bayer_ = (settings_.format & kFormatBayer) != 0;
         // Frames without an alignment are aligned as they are read, with the
         // settings of the automatic alignment confirmed now.
@@ -321,7 +320,7 @@ private:
             // The source list takes each alignment over at once; the window stays
             // disabled while the stack runs, so its slots stay where they were.
             // The accumulating job outlives this object: the call holds the window.
-            aligner_->adopt = [&view = view_](const StackFrame& f) { AdoptAlignment(view, f); };
+            aligner_->adopt = [&doc = doc_](const StackFrame& f) { AdoptAlignment(doc, f); };
         }
         in_.options = options_;
         in_.bayer = bayer_;
@@ -337,8 +336,7 @@ private:
         return true;
     }
 
-    static void AdoptAlignment(ImageWindow& view, const StackFrame& f) {
-        ImageDocument& doc = DocumentOf(view);
+    static void AdoptAlignment(ImageDocument& doc, const StackFrame& f) {
         ImageList& list = doc.List();
         if (f.slot < 0 || uint32_t(f.slot) >= list.Count()) return;
         *list.Entry(uint32_t(f.slot)) = f.entry;
@@ -362,8 +360,8 @@ private:
         if (section_) driver->SetSection(sx_, sy_, sw_, sh_);
         driver->SetCorrection(std::move(correction_));
         driver->SetAligner(std::move(aligner_));
-        driver->askFixedWeight = [&view = view_](const std::string& path, int32_t& weight) {
-            return AskFixedWeight(view, path, weight);
+        driver->askFixedWeight = [&window = window_](const std::string& path, int32_t& weight) {
+            return AskFixedWeight(window, path, weight);
         };
         if (driver->Frames() == 0) {
             doc_.ShowImageError(kNoFramesText);
@@ -393,10 +391,10 @@ private:
                     false);
     }
 
-    static bool AskFixedWeight(ImageWindow& view, const std::string& path, int32_t& weight) {
+    static bool AskFixedWeight(WindowServices& window, const std::string& path, int32_t& weight) {
         const size_t cut = path.find_last_of("\\/");
         const std::string title = cut == std::string::npos ? path : path.substr(cut + 1);
-        IntInputDialog ask(&ServicesOf(view).AsWindow(), title.c_str(),
+        IntInputDialog ask(&window.AsWindow(), title.c_str(),
                            "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
                            "fester Wert angenommen werden?",
                            &weight, 1, 65535, 0);
@@ -644,6 +642,6 @@ void ImageStacking::CmStack() {
     try {
         StackJob::Run(std::make_unique<StackJob>(view_));
     } catch (...) {
-        ShowStackFailure(view_);
+        ShowStackFailure(doc_);
     }
 }

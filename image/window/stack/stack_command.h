@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class WindowServices;
+class ImageDocument;
 class Arry;
 class ImageListFrameSource;
 
@@ -40,12 +42,12 @@ int32_t& StackClipPasses();
 // with, for a shown image of `height` rows: a mosaic shown by the file's own
 // pattern (the settings hold no Bayer matrix) is read as a mosaic of that
 // pattern.
-uint16_t StackFormatWord(const ImageWindow& view, int32_t height);
+uint16_t StackFormatWord(const ImageDocument& doc, int32_t height);
 
 // The rectangle the option "Nur den aktuellen Ausschnitt berechnen" stacks: the
 // window's active section within w × h (the whole image without one); false
 // when nothing of it lies inside.
-bool StackSectionRect(const ImageWindow& view, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
+bool StackSectionRect(const WindowServices& window, int32_t w, int32_t h, int32_t& x0, int32_t& y0,
                       int32_t& sw, int32_t& sh);
 
 // Where a stack's result lies on the source's grid: the origin of the stacked

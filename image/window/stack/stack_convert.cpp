@@ -156,7 +156,7 @@ void ImageStacking::CmConvertImages() {
     // image's pattern, also one its files name themselves.
     const Arry* shown = doc_.GetSourceArray();
     const uint16_t formatWord = shown && shown->NumDims() == 2
-                                    ? StackFormatWord(view_, shown->DimSize(1))
+                                    ? StackFormatWord(doc_, shown->DimSize(1))
                                     : doc_.Settings().format;
     const bool bayer = (formatWord & kFormatBayer) != 0;
     const int32_t entries = int32_t(list.Count());
@@ -240,7 +240,7 @@ void ImageStacking::CmConvertImages() {
     if (options & kStackSectionOnly) {
         int32_t w = 0, h = 0, x0 = 0, y0 = 0, sw = 0, sh = 0;
         if (!window_.DisplayOps().ShownSize(w, h) ||
-            !StackSectionRect(view_, w, h, x0, y0, sw, sh)) {
+            !StackSectionRect(window_, w, h, x0, y0, sw, sh)) {
             doc_.ShowImageError("Kein Bild verfügbar!");
             return;
         }

@@ -181,8 +181,7 @@ int TemplateFor(StackProgressDialog::Kind kind) {
 
 } // namespace
 
-void ShowStackFailure(ImageWindow& view) {
-    ImageDocument& doc = DocumentOf(view);
+void ShowStackFailure(ImageDocument& doc) {
     std::string why = "Unbekannter Fehler";
     try {
         throw;
@@ -232,7 +231,7 @@ int StackProgressDialog::RunStep() {
     try {
         r = job_->Step(*this);
     } catch (...) {
-        ShowStackFailure(source_);
+        ShowStackFailure(DocumentOf(source_));
     }
     stepping_ = false;
     // A window closed while the step ran has ended the job.
@@ -266,7 +265,7 @@ void StackProgressDialog::EndJob() {
     try {
         job_->End(source_, endValue_ == win::IDOK);
     } catch (...) {
-        ShowStackFailure(source_);
+        ShowStackFailure(DocumentOf(source_));
     }
     if (onEnd) onEnd();
     win::App::Instance().Condemn(this);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+class ImageDocument;
 class Arry;
 class ImageList;
 class ImageWindow;
@@ -148,4 +149,4 @@ std::unique_ptr<StackProgressDialog::Job> MakeSumJob(std::unique_ptr<StackDriver
 
 // What went wrong in a stack, from within a catch block: "Bildaddition
 // abgebrochen: " and the failure's own text.
-void ShowStackFailure(ImageWindow& view);
+void ShowStackFailure(ImageDocument& doc);
