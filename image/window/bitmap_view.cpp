@@ -111,7 +111,7 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
         w_->imageFiles_.SetName(imagePath, 0);
         w_->imageFiles_.SetOverrideName(w_->imagePath_.c_str());
     }
-    d_->linkedDataSet_ = dataSet;
+    SetLinkedDataSet(dataSet);
     int32_t w = 640, h = 480;
     if (dataSet >= 0 && w_->client_)
         if (const Arry* image = FindImageArray(w_->client_->At(dataSet))) {
@@ -175,7 +175,7 @@ void BitmapView::SetupWindow() {
     DragAcceptFiles(true);
     DetectImageFormat();
     ClearViewOffsets();
-    d_->list_.rawSizeCompat = RawSizeCompatibility(*this);
+    List().rawSizeCompat = RawSizeCompatibility(*this);
     if (!w_->imagePath_.empty()) {
         w_->imageFiles_.SetOverrideName(nullptr);
         const std::string path = w_->imagePath_;
@@ -186,10 +186,10 @@ void BitmapView::SetupWindow() {
             w_->redrawLevel_ = 3;
         else
             UpdateTitle();
-    } else if (d_->linkedDataSet_ < 0) {
+    } else if (LinkedDataSet() < 0) {
         UpdateTitle();
     } else {
-        LinkDataSet(d_->linkedDataSet_, -1, -1);
+        LinkDataSet(LinkedDataSet(), -1, -1);
         w_->redrawLevel_ = 3;
     }
 }
@@ -198,7 +198,7 @@ void BitmapView::SetupWindow() {
 // Reading
 
 const VelquoData* BitmapView::LinkedSet() const {
-    return w_->client_ && d_->linkedDataSet_ >= 0 ? w_->client_->At(d_->linkedDataSet_) : nullptr;
+    return w_->client_ && LinkedDataSet() >= 0 ? w_->client_->At(LinkedDataSet()) : nullptr;
 }
 
 const ImageRect* BitmapView::ActiveSection() const {
@@ -226,9 +226,9 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     if (n >= -1) {
         int32_t chosen = n;
         if (n == -1) {
-            const int32_t preset = d_->linkedDataSet_ >= 0   ? d_->linkedDataSet_
-                                   : d_->linkedDataSet_ < -1 ? -d_->linkedDataSet_ - 2
-                                                             : -1;
+            const int32_t preset = LinkedDataSet() >= 0   ? LinkedDataSet()
+                                   : LinkedDataSet() < -1 ? -LinkedDataSet() - 2
+                                                          : -1;
             chosen =
                 ChooseDataSet(*this, preset, "Welcher Datensatz soll als Bitmap angezeigt werden?");
             if (chosen < 0) return false;
@@ -237,9 +237,8 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
             ShowImageError("Der ausgewählte Datensatz kann nicht als Bitmap angezeigt werden!");
             return false;
         }
-        d_->linkedDataSet_ = chosen;
-        d_->localImage_.Reset();
-        d_->loadedImage_.Reset();
+        SetLinkedDataSet(chosen);
+        DropImages();
         DeactivateList(false);
         SetImageSource(kSourceDataSet);
         if (c < 0) {
@@ -249,9 +248,9 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
             if (code == 1)
                 CheckWeights();
             else
-                d_->weightFlag_ = false;
+                SetHasWeights(false);
         }
-        d_->description_.Assign(nullptr);
+        Description().Assign(nullptr);
         ClearViewOffsets();
         changed = true;
     }
@@ -261,12 +260,13 @@ bool BitmapView::LinkDataSet(int32_t n, int32_t c, int32_t b) {
     }
     if (b >= 0) {
         if (b & 7) {
-            d_->settings_->format = uint16_t((d_->settings_->format & ~kFormatMatrixMask) |
-                                             kFormatBayer | (((b * 32) - 1) & kFormatMatrixMask));
-            d_->settings_->procFlags = uint16_t((d_->settings_->procFlags & ~0x60) |
-                                                ((b & 8) ? 0x20 : 0) | ((b & 0x10) ? 0x40 : 0));
+            ImageSettings& s = Settings();
+            s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
+                                (((b * 32) - 1) & kFormatMatrixMask));
+            s.procFlags =
+                uint16_t((s.procFlags & ~0x60) | ((b & 8) ? 0x20 : 0) | ((b & 0x10) ? 0x40 : 0));
         } else {
-            d_->settings_->format &= uint16_t(~kFormatBayer);
+            Settings().format &= uint16_t(~kFormatBayer);
         }
         changed = true;
     }
@@ -299,14 +299,13 @@ void BitmapView::Redraw(bool recompute) {
 }
 
 void BitmapView::SetAutoApplyList(uint16_t value) {
-    if (value == d_->autoApplyList_) return;
-    d_->autoApplyList_ = value;
+    if (!UpdateAutoApplyList(value)) return;
     SaveImageWindowSettings(*this, kSaveAutoApplyList);
 }
 
 void BitmapView::DeactivateList(bool silent) {
     // A list of frames no longer decides what the window shows: the person is told.
-    if (!silent && d_->list_.active && d_->list_.Count() > 0)
+    if (!silent && IsImageListActive())
         win::ShowMessageBox(IsCreated() ? static_cast<win::Window*>(this) : nullptr,
                             "Achtung: Die Bilderliste wurde deaktiviert!",
                             "Bearbeitetes Bild lokal verwenden",
@@ -348,13 +347,13 @@ void BitmapView::UpdateTitle() {
     std::string d;
     if (capturing) {
         d = live->DriverName();
-    } else if (d_->description_.IsEmpty()) {
+    } else if (Description().IsEmpty()) {
         Files().BuildDefaultDescription(d);
         if (d.size() > 79) d.resize(79); // the caption's room for it
     } else {
         // A description of several lines (a stack's log) would push the zoom and
         // the list's count out of the title bar: its first line stands for it.
-        d = d_->description_.Text();
+        d = Description().Text();
         const size_t first = d.find_first_not_of("\r\n");
         d = first == std::string::npos ? std::string() : d.substr(first);
         d.resize(std::min(d.size(), d.find_first_of("\r\n")));
@@ -378,10 +377,11 @@ void BitmapView::UpdateTitle() {
         std::snprintf(text, sizeof text, " (%d%%)", (Display().Zoom() * 100 + 128) / 256);
         title += text;
     }
-    if (d_->list_.active && d_->list_.Count() > 1) {
-        const int32_t master = d_->list_.HasMaster() ? d_->list_.MasterPosition() + 1 : 0;
-        std::snprintf(text, sizeof text, " %d/%d (%d ausgewählt)", master,
-                      int32_t(d_->list_.Count()), d_->list_.CountMarked(false));
+    const ImageList& list = List();
+    if (list.active && list.Count() > 1) {
+        const int32_t master = list.HasMaster() ? list.MasterPosition() + 1 : 0;
+        std::snprintf(text, sizeof text, " %d/%d (%d ausgewählt)", master, int32_t(list.Count()),
+                      list.CountMarked(false));
         title += text;
     }
     w_->frame_->SetWindowText(title);
@@ -403,19 +403,19 @@ bool BitmapView::CanClose() {
 // Commands and messages
 
 win::LRESULT BitmapView::EvListChanged(win::WPARAM code, win::LPARAM change) {
-    if (d_->linkedDataSet_ < 0 || !w_->client_) return 0;
+    if (LinkedDataSet() < 0 || !w_->client_) return 0;
     if (int32_t(code) == kNoticeRenumbered) {
         // The client's record of the move: where the linked set stands now.
         const auto* move = reinterpret_cast<const DataSetMove*>(change);
         if (!move) return 0;
-        const int32_t n = RenumberedSet(*move, d_->linkedDataSet_);
-        if (n != d_->linkedDataSet_) {
-            d_->linkedDataSet_ = n;
+        const int32_t n = RenumberedSet(*move, LinkedDataSet());
+        if (n != LinkedDataSet()) {
+            SetLinkedDataSet(n);
             UpdateTitle();
         }
     } else if (int32_t(code) == kNoticeSetsChanged) {
         // The client tells whether the notice's change concerns the linked set.
-        if (ChangeConcernsSet(w_->client_, d_->linkedDataSet_, change)) ImageChanged();
+        if (ChangeConcernsSet(w_->client_, LinkedDataSet(), change)) ImageChanged();
     }
     return 0;
 }

@@ -1,10 +1,11 @@
 // BitmapView, the view of an image window: the widget, the painting, the response
 // table and the window's parts (one per room), over its document
 // (document/image_document.h), which holds the image on display and everything
-// needed to compute it again. What the rooms ask of the window (image_window.h) it
-// answers from its state: the client and its data sets, the frame, the file
-// dialogs' names, the sections, questions and messages. Only the sources that need
-// the concrete window (its creation, its response table, its state) include this.
+// needed to compute it again. What the rooms ask of the window beside the
+// document (window_services.h) it answers from its state: the client and its
+// data sets, the frame, the file dialogs' names, the sections, questions and
+// messages. Only the sources that need the concrete window (its creation, its
+// response table, its state) include this.
 #pragma once
 
 #include "image/stack/list/image_list.h"

@@ -1,14 +1,13 @@
 // The private state of an image window: what BitmapView holds beside its document
 // (the client, the frame, the file dialogs' names, its parts), kept out of its
 // public header so that a change here rebuilds only the files that work on the
-// window's inside. The document's own state is in document/image_document_state.h;
-// the parts keep their own fields (the display its bitmap, zoom and scrolling, the
-// mouse its drag, the sections the sections and regions).
+// window's inside. The document keeps its own state to itself; the parts keep
+// their own fields (the display its bitmap, zoom and scrolling, the mouse its
+// drag, the sections the sections and regions).
 #pragma once
 
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/bitmap_view.h"
-#include "image/window/document/image_document_state.h"
 
 #include <memory>
 #include <string>

@@ -211,6 +211,12 @@ uint16_t ImageDocument::AutoApplyList() const {
     return d_->autoApplyList_;
 }
 
+bool ImageDocument::UpdateAutoApplyList(uint16_t value) {
+    if (value == d_->autoApplyList_) return false;
+    d_->autoApplyList_ = value;
+    return true;
+}
+
 uint8_t ImageDocument::StarListState() const {
     return d_->starListState_;
 }
@@ -484,6 +490,11 @@ bool ImageDocument::RequestSetImage(const Arry& image) {
     SetLocalImage(image);
     d_->settings_->procFlags |= kProcComputedResult;
     return true;
+}
+
+void ImageDocument::DropImages() {
+    d_->localImage_.Reset();
+    d_->loadedImage_.Reset();
 }
 
 void ImageDocument::RestoreLoadedImage() {

@@ -97,6 +97,8 @@ public:
         kListMasterWithoutAsking = 0x40, // a new master keeps its alignment unasked
     };
     uint16_t AutoApplyList() const;
+    // False when `value` is what it is already.
+    bool UpdateAutoApplyList(uint16_t value);
     uint8_t StarListState() const;
     const NewStr& StarText() const;
 
@@ -144,6 +146,8 @@ public:
     void TakeLocalImageNamed(Arry& image, NewStr& text);
     bool RequestSetImage(const Arry& image);
     void RestoreLoadedImage();
+    // The local and the loaded image dropped (a linked data set shows instead).
+    void DropImages();
     void DetectImageFormat();
     void CheckWeights();
     void ResetStarList(int32_t a);
@@ -213,6 +217,7 @@ protected:
     // no linked data set's image in its place.
     bool LoadedIsSource() const;
 
+private:
     // The document's state (document/image_document_state.h).
     struct Data;
     std::unique_ptr<Data> d_;

@@ -754,7 +754,7 @@ bool LoadMasterFromDataSet(const MasterExchangeParts& parts, int32_t kind, int32
     const int32_t n =
         index >= 0 ? index
                    : ChooseDataSet(
-                         parts.window, LinkPreset(DocumentOf(parts.window)),
+                         parts.window, LinkPreset(parts.doc),
                          MasterKindText(kind, MasterNaming::FlatDark,
                                         "Welcher Datensatz soll als Master-%s importiert werden?")
                              .c_str());
