@@ -10,7 +10,7 @@
 #include <cstdint>
 
 struct CmdNode;
-class CmdValue;
+struct CmdValue;
 
 class CmdNumberProgram {
 public:
