@@ -23,7 +23,7 @@ TEST_F(RealProgramTest, ATextFileDroppedFromAFileListOnTheMainWindowIsImported) 
     // The import asks for the text's format and then for the target sets;
     // Return takes what each proposes.
     ASSERT_FALSE(session.WaitForWindow("^Datei im Textformat laden").isEmpty())
-        << session.ProgramOutput().toStdString();
+        << session.ProgramOutput().toStdString() << ShownWindows();
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
     ASSERT_FALSE(session.WaitForWindow("^Datensatzauswahl").isEmpty())

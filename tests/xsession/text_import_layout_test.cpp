@@ -24,7 +24,7 @@ TEST_F(RealProgramTest, ScatteredTriplesDroppedOnTheMainWindowStayAPointList) {
 
     // "Datentripel in &3 Spalten", then OK.
     const QString format = session.WaitForWindow("^Datei im Textformat laden");
-    ASSERT_FALSE(format.isEmpty()) << session.ProgramOutput().toStdString();
+    ASSERT_FALSE(format.isEmpty()) << session.ProgramOutput().toStdString() << ShownWindows();
     // The keys go to the dialog once it has the focus.
     ASSERT_TRUE(session.Focus(format));
     ASSERT_TRUE(session.Keys({"alt+3"}));
