@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-class ImageWindow;
 namespace win {
 class Menu;
 }
