@@ -93,10 +93,11 @@ function(velquo_test_programs target)
   target_include_directories(${target} PRIVATE ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()
 
-option(VELQUO_LINE_TABLES_ONLY "Debug information of line tables only (-g1), also for the libraries" OFF)
+option(VELQUO_LINE_TABLES_ONLY "Debug information of line tables only (-g1), also for the libraries" ON)
 if(VELQUO_LINE_TABLES_ONLY)
-  # Failures and sanitizer reports still name file and line; the full information
-  # costs about a quarter of the libraries' compile time.
+  # Failures, crash reports and sanitizer reports still name file and line; the
+  # full information costs about a quarter of the libraries' compile time, which
+  # every fresh build (a person's first start, a CI run) pays.
   string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_CXX_FLAGS_RELWITHDEBINFO "${CMAKE_CXX_FLAGS_RELWITHDEBINFO}")
 endif()
 option(VELQUO_QUICK_BUILD "Optimise with -O1 and, without VELQUO_LINE_TABLES_ONLY, write no debug information" OFF)
@@ -112,7 +113,11 @@ if(VELQUO_QUICK_BUILD)
   endif()
 endif()
 
-option(VELQUO_UNITY_TESTS "Compile each test executable's sources in batches (CI's cold builds)" OFF)
+# On by default: the README's commands and CI build the same thing, and a cold
+# build of the tests is what makes a fresh machine's first test run long. That a
+# batch can hide a source's missing include is checked by the test
+# include_self_containment, which compiles each batched source alone.
+option(VELQUO_UNITY_TESTS "Compile each test executable's sources in batches" ON)
 
 function(velquo_test_options target)
   velquo_target_options(${target})

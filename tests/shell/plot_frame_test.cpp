@@ -5,6 +5,7 @@
 #include "shell/plotframe/plot_frame.h"
 
 #include "datafiles/dialogs/recent_files.h"
+#include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "datafiles/xdf_container.h"
 #include "shell/client/projects.h"
