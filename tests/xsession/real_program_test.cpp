@@ -112,13 +112,21 @@ TEST_F(RealProgramTest, ClosingTheMainWindowEndsTheProgramWhateverStillRuns) {
     ASSERT_EQ(WaitForText(begun, 60000), "ja") << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"alt+F4"}));
-    // The close query asks whether the work is to be saved: No ("&Nein" by
-    // its letter, else Tab from "Ja" and Space).
-    const QString query = session.WaitForWindow("Projektverwaltung");
-    ASSERT_FALSE(query.isEmpty()) << session.ProgramOutput().toStdString();
-    ASSERT_TRUE(session.Keys({"alt+n"}));
-    if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
-        ASSERT_TRUE(session.Keys({"Tab", "space"}));
+    // The close asks first whether the work is to be saved when the project
+    // has changed, and the command window the file opened is such a change
+    // only once the program has laid it out: on a loaded machine the close
+    // can come before, and then the program ends without asking. Either way
+    // it is never lost: the query comes or the program ends.
+    const QDeadlineTimer deadline(30000);
+    QString query;
+    while (query.isEmpty() && session.ProgramRunning() && !deadline.hasExpired())
+        query = session.WaitForWindow("Projektverwaltung", 500);
+    if (!query.isEmpty()) {
+        // No ("&Nein" by its letter, else Tab from "Ja" and Space).
+        ASSERT_TRUE(session.Keys({"alt+n"}));
+        if (!session.WaitUntilGone("Projektverwaltung", 2000)) {
+            ASSERT_TRUE(session.Keys({"Tab", "space"}));
+        }
     }
     EXPECT_TRUE(session.WaitForProgramEnd(20000)) << session.ProgramOutput().toStdString();
 }
