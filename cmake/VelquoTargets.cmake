@@ -113,11 +113,11 @@ if(VELQUO_QUICK_BUILD)
   endif()
 endif()
 
-# Off by default, in the README's build and in CI alike: in a batch a source can
-# lean on an include that only a neighbour writes, and the build that vouches for
-# the sources must compile each alone. The sanitized builds batch, as they build
-# what the plain build has already compiled alone.
-option(VELQUO_UNITY_TESTS "Compile each test executable's sources in batches" OFF)
+# On by default, in the README's build and in CI alike: a test's sources share
+# most of their headers, and batches keep a cold build of the tests to about a
+# third of the time. That a batch can hide a source's missing include is caught by
+# the test include_self_containment, which compiles each batched source alone.
+option(VELQUO_UNITY_TESTS "Compile each test executable's sources in batches" ON)
 
 function(velquo_test_options target)
   velquo_target_options(${target})
