@@ -139,6 +139,12 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         {"fits_rice_zimage_equals_col8_ztile1_zero_sigfpe.fits",
          "Die FITS-Datei konnte nicht geöffnet werden!"},
         {"fits_rice_blocksize_zero_sigfpe.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // Data cut short: the library's read past the end must not pass for
+        // values that were cut.
+        {"fits_plane_truncated_read_error_masked.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_plane_40x30_data_1000_bytes_short_picture_instead_of_error.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
     };
     for (const DamagedFile& c : cases) {
         SCOPED_TRACE(c.name);
