@@ -349,6 +349,14 @@ void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
     gzclose(in);
 }
 
+// The bytes of a file's whole blocks of 2880: cfitsio reads a file a block at a
+// time and fails on a block the file holds only in part (a file whose last
+// block lacks its padding); its value conversion may then report values cut
+// instead, depending on what its buffer held.
+int64_t WholeBlocks(int64_t bytes) {
+    return bytes / 2880 * 2880;
+}
+
 bool CompressedUnit(fitsfile* f) {
     int s = 0;
     return fits_is_compressed_image(f, &s) != 0 && s == 0;
@@ -372,19 +380,22 @@ bool RangeInFile(fitsfile* f, int64_t first, int64_t count) {
         return false;
     struct stat st {};
     if (::stat(name, &st) != 0) return false;
-    return int64_t(data) + (first - 1 + count) * (std::abs(bitpix) / 8) <= int64_t(st.st_size);
+    return int64_t(data) + (first - 1 + count) * (std::abs(bitpix) / 8) <=
+           WholeBlocks(int64_t(st.st_size));
 }
 
 // Reads `count` samples from element `first` as doubles, a part at a time,
 // each part handed to `take` (its first index within the range, the values,
-// their count); undefined pixels of floats as NaN. cfitsio's status.
-template <class Take> int ReadAsDoubles(fitsfile* f, int64_t first, int64_t count, Take take) {
+// their count); undefined pixels as `undefined` (0: not looked for, as the
+// 16-bit reads do not). cfitsio's status.
+template <class Take>
+int ReadAsDoubles(fitsfile* f, int64_t first, int64_t count, double undefined, Take take) {
     constexpr int64_t kPart = int64_t{1} << 16;
     std::vector<double> part(size_t(std::min(count, kPart)));
     for (int64_t at = 0; at < count; at += kPart) {
         const int64_t n = std::min(kPart, count - at);
         int s = 0, anynul = 0;
-        double nul = std::numeric_limits<double>::quiet_NaN();
+        double nul = undefined;
         if (fits_read_img(f, TDOUBLE, LONGLONG(first + at), LONGLONG(n), &nul, part.data(), &anynul,
                           &s) != 0)
             return s;
@@ -484,7 +495,7 @@ int ReadFitsWords(fitsfile* f, int64_t first, int64_t count, uint16_t* out, bool
     if (s != NUM_OVERFLOW) return s;
     clipped = true;
     if (!CompressedUnit(f)) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
-    s = ReadAsDoubles(f, first, count, [&](int64_t at, const double* v, int64_t n) {
+    s = ReadAsDoubles(f, first, count, 0.0, [&](int64_t at, const double* v, int64_t n) {
         for (int64_t i = 0; i < n; ++i) {
             const double x = v[i];
             out[at + i] = !(x > 0.0) ? 0 : x >= 65535.0 ? 65535 : uint16_t(x);
@@ -500,10 +511,13 @@ int ReadFitsFloats(fitsfile* f, int64_t first, int64_t count, float* out) {
     if (s != NUM_OVERFLOW) return s;
     if (!CompressedUnit(f)) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
     constexpr double kMost = std::numeric_limits<float>::max();
-    return ReadAsDoubles(f, first, count, [&](int64_t at, const double* v, int64_t n) {
-        for (int64_t i = 0; i < n; ++i)
-            out[at + i] = std::isnan(v[i]) ? float(v[i]) : float(std::clamp(v[i], -kMost, kMost));
-    });
+    return ReadAsDoubles(f, first, count, std::numeric_limits<double>::quiet_NaN(),
+                         [&](int64_t at, const double* v, int64_t n) {
+                             for (int64_t i = 0; i < n; ++i)
+                                 out[at + i] = std::isnan(v[i])
+                                                   ? float(v[i])
+                                                   : float(std::clamp(v[i], -kMost, kMost));
+                         });
 }
 
 bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
@@ -530,13 +544,13 @@ bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
         shape.planesInFile = depth;
         return CompressedTilesFitTheirData(f, dataBytes);
     }
-    // The planes whose bytes the file holds from where the unit's data begin:
-    // the library reads the others from past the file's end, and what it then
-    // gives is no sample of the file.
+    // The planes whose bytes lie in the file's whole blocks from where the
+    // unit's data begin: the library reads the others past the file's end or
+    // from a block cut short, and what it then gives is no sample of the file.
     LONGLONG head = 0, data = 0, end = 0;
     if (fits_get_hduaddrll(f, &head, &data, &end, &s) != 0 || data < 0) return false;
     const int64_t planeBytes = int64_t{n[0]} * n[1] * sampleBytes;
     shape.planesInFile =
-        std::min<int64_t>(depth, std::max<int64_t>(dataBytes - data, 0) / planeBytes);
+        std::min<int64_t>(depth, std::max<int64_t>(WholeBlocks(dataBytes) - data, 0) / planeBytes);
     return shape.planesInFile > 0;
 }

@@ -138,7 +138,10 @@ TEST_F(ImageWindowFitsTest, AFitsCutShortNamedOnTheCommandLineGivesTheReadersBox
     ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR) +
                                 "/damaged/fits_plane_truncated_read_error_masked.fits",
                             path));
-    Start({path});
+    // The box comes while the program starts: the main window is not given
+    // the keys first.
+    const QString started = session.StartProgram({path}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     const QString box = session.WaitForWindow("^(Fehler|Achtung|Hinweis|Warnung)", 30000);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
     const QString text = CopiedText(box, "kurz.fits", {"ctrl+c"});

@@ -18,6 +18,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/master_read.h"
 #include "support/damaged_files.h"
+#include "support/image/info_request.h"
 #include "support/temp_folder.h"
 
 #include <fitsio.h>
@@ -141,26 +142,27 @@ Read ReadByBands(const std::string& path) {
     return out;
 }
 
-std::string InfoError(const std::string& path) {
-    ImageFileIter reader(nullptr, nullptr);
-    NewStr info;
-    reader.infoText = &info;
-    if (reader.OpenInfo(path.c_str(), 0, 1)) return "";
-    return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
-}
-
 const char* const kTruncated[] = {
     "fits_plane_truncated_read_error_masked.fits",
     "fits_plane_40x30_data_1000_bytes_short_picture_instead_of_error.fits"};
 
 // A frame whose data the file holds only in part: no road takes it, the
 // series read after a complete frame (whose samples would otherwise pass for
-// the missing ones) included.
+// the missing ones) included. The same for a frame whose bytes are all there
+// but whose last block lacks its padding (1,986 of 2,880 bytes), which cfitsio
+// reads as a failure or, when its conversion reports values cut, as a picture.
 TEST(FitsFrameRoadsTest, AFrameCutShortGivesTheReadersErrorOnEveryRoad) {
-    for (const char* name : kTruncated) {
-        const std::string path = damaged::Path(name);
+    TempFolder folder;
+    const std::string unpadded = folder.File("ohne_auffuellung.fits");
+    fs::copy_file(damaged::Path("fits_series_frame_a_32x24_complete.fits"), unpadded);
+    fs::resize_file(unpadded, 2880 + 1986);
+    std::vector<std::string> paths = {unpadded};
+    for (const char* name : kTruncated)
+        paths.push_back(damaged::Path(name));
+    for (const std::string& path : paths) {
+        const std::string name = fs::path(path).filename().string();
         for (const Road road : kRoads) {
-            SCOPED_TRACE(std::string(name) + ", " + RoadName(road));
+            SCOPED_TRACE(name + ", " + RoadName(road));
             EXPECT_EQ(ReadBy(road, path).error, kFitsOpenError);
         }
         SCOPED_TRACE(name);
