@@ -2,6 +2,10 @@
 // decoder over a 16-bit Bayer frame, the image reader's whole read of a 24-bit
 // bitmap and its pixel-by-pixel cursor read. Each against a plain loop that
 // moves the same pixels without the work ("ratio" = operation / reference).
+// And the open of a gzipped FITS file of an 8 × 8 frame followed by an
+// extension of 512 MiB zeros (about 510 KB packed): the frame's read, with the
+// resident memory it adds at its peak ("peak_mb"; the goal: within 5 s and
+// 200 MB for the whole program).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "image/calib/render/bayer_row_decoder.h"
@@ -9,12 +13,20 @@
 #include "image/io/image_file_iter.h"
 
 #include "bench/reference_ratio.h"
+#include "bench/resident_memory.h"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -135,5 +147,53 @@ void ReaderCursorOverFrame(benchmark::State& state) {
         });
 }
 BENCHMARK(ReaderCursorOverFrame)->Unit(benchmark::kMillisecond);
+
+// A FITS header of the cards, padded to whole blocks.
+std::string FitsHeader(std::initializer_list<const char*> cards) {
+    std::string h;
+    for (const char* c : cards) {
+        std::string card = c;
+        card.resize(80, ' ');
+        h += card;
+    }
+    h.resize((h.size() + 2879) / 2880 * 2880, ' ');
+    return h;
+}
+
+void ReaderGzippedFitsWithLargeExtension(benchmark::State& state) {
+    const std::string path = "/tmp/velquo_bench_gzip_" + std::to_string(::getpid()) + ".fits";
+    {
+        const gzFile out = gzopen(path.c_str(), "wb9");
+        std::string frame =
+            FitsHeader({"SIMPLE  =                    T", "BITPIX  =                   16",
+                        "NAXIS   =                    2", "NAXIS1  =                    8",
+                        "NAXIS2  =                    8", "END"});
+        frame.resize(frame.size() + 2880, '\x01');
+        frame += FitsHeader({"XTENSION= 'IMAGE   '", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =                16384",
+                             "NAXIS2  =                16384", "PCOUNT  =                    0",
+                             "GCOUNT  =                    1", "END"});
+        gzwrite(out, frame.data(), unsigned(frame.size()));
+        const std::vector<char> zeros(size_t{1} << 24, '\0');
+        for (int i = 0; i < 32; ++i)
+            gzwrite(out, zeros.data(), unsigned(zeros.size()));
+        gzclose(out);
+    }
+    double peak = 0;
+    for (auto _ : state) {
+        bench::ResetPeak();
+        const int64_t before = bench::ResidentBytes(false);
+        ImageFileIter reader(nullptr, nullptr);
+        Arry image;
+        if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image)) {
+            state.SkipWithError("the frame was not read");
+            break;
+        }
+        peak = std::max(peak, double(bench::ResidentBytes(true) - before) / (1 << 20));
+    }
+    state.counters["peak_mb"] = peak;
+    std::remove(path.c_str());
+}
+BENCHMARK(ReaderGzippedFitsWithLargeExtension)->Unit(benchmark::kMillisecond);
 
 } // namespace

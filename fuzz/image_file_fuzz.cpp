@@ -6,20 +6,106 @@
 // frames, in bands straight from the file; and the file as the image window
 // opens a grey frame, read into the plane of samples it is held as. The input's
 // first byte picks the name's extension, the rest is the file.
+// A FITS frame read by the plane road must be the frame of the records road,
+// and a compressed frame of 8- or 16-bit integers the frame of an uncompressed
+// copy of its data (cfitsio's own decompression): a difference stops the run.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "fuzz_file_p.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/io/fits_open.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/master_read.h"
 #include "image/stack/frames/fits_band_reader.h"
 
+#include <fitsio.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+
+namespace {
+
+// Frame 0 by the records road, or by the plane road (the samples kept and held
+// as a plane, expanded to records); false when the reader refuses it.
+bool ReadFrame(const char* path, bool plane, Arry& image, std::string& note) {
+    ImageFileIter reader(nullptr, nullptr);
+    reader.keepSamples = reader.samplesAsPlane = plane;
+    if (!reader.Load(path, 0, true, 1)) return false;
+    note = reader.HasError() ? reader.ErrorText() : "";
+    return reader.ReadArray(image);
+}
+
+bool SamePixels(const Arry& a, const Arry& b) {
+    if (a.NumDims() != 2 || !a.SameShape(b)) return false;
+    for (int32_t y = 0; y < a.DimSize(1); ++y)
+        for (int32_t x = 0; x < a.DimSize(0); ++x)
+            if (std::memcmp(PixelAt(a, x, y), PixelAt(b, x, y), sizeof(dRGB16)) != 0) return false;
+    return true;
+}
+
+// Writes the image of the file's first readable unit, when it is a compressed
+// image of 8- or 16-bit integers, uncompressed into `plain`, the only unit
+// there; false otherwise.
+bool UncompressedCopy(const char* path, const std::string& plain) {
+    int64_t dataBytes = 0;
+    int status = 0;
+    fitsfile* f = OpenFitsChecked(path, dataBytes, status);
+    if (!f) return false;
+    bool written = false;
+    int hdus = 0, s = 0;
+    fits_get_num_hdus(f, &hdus, &s);
+    for (int h = 1; h <= hdus && s == 0; ++h) {
+        if (fits_movabs_hdu(f, h, nullptr, &s) != 0) break;
+        FitsImageShape shape;
+        if (!FitsImageReadable(f, dataBytes, shape)) continue;
+        if (fits_is_compressed_image(f, &s) && (shape.bitpix == 8 || shape.bitpix == 16) &&
+            shape.naxis == 2) {
+            std::remove(plain.c_str());
+            fitsfile* out = nullptr;
+            int w = 0;
+            if (fits_create_diskfile(&out, plain.c_str(), &w) == 0) {
+                fits_img_decompress(f, out, &w);
+                int c = 0;
+                fits_close_file(out, &c);
+                written = w == 0 && c == 0;
+            }
+        }
+        break;
+    }
+    CloseFitsChecked(f);
+    return written;
+}
+
+// The plane road against the records road, and a compressed frame against its
+// uncompressed copy.
+void CompareFitsRoads(const char* path) {
+    Arry records, plane;
+    std::string recordsNote, planeNote;
+    const bool byRecords = ReadFrame(path, false, records, recordsNote);
+    const bool byPlane = ReadFrame(path, true, plane, planeNote);
+    if (byRecords != byPlane) std::abort();
+    if (byRecords && (!SamePixels(records, plane) || recordsNote != planeNote)) std::abort();
+    const std::string copy = std::string(path) + "_plain.fits";
+    if (byRecords && UncompressedCopy(path, copy)) {
+        Arry fromCopy;
+        std::string copyNote;
+        if (!ReadFrame(copy.c_str(), false, fromCopy, copyNote) || !SamePixels(records, fromCopy) ||
+            copyNote != recordsNote)
+            std::abort();
+    }
+    std::remove(copy.c_str());
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const char* const kExtensions[] = {".fits", ".tif", ".avi", ".mlv", ".sif",
@@ -35,6 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reader.OpenInfo(file.Path(), 0, 1);
     }
     if (extension[1] == 'f') {
+        CompareFitsRoads(file.Path());
         FitsBandReader bands;
         if (bands.Open(file.Path(), 0)) {
             const int32_t rows = std::min(bands.Height(), 64);

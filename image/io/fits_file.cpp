@@ -33,6 +33,8 @@ const char* const kFitsOpenError = "Die FITS-Datei konnte nicht geöffnet werden
 const char* const kFitsNoImageError = "Die FITS-Datei enthält kein geeignetes Bild!";
 const char* const kFitsCreateError = "Die FITS-Datei konnte nicht erzeugt werden!";
 const char* const kFitsWriteError = "Fehler beim Schreiben der FITS-Datei!";
+const char* const kFitsPackedTooLargeError =
+    "Die gepackte FITS-Datei ist entpackt zu groß, um sie im Speicher zu lesen!";
 
 namespace {
 
@@ -143,31 +145,49 @@ FitsReader::~FitsReader() {
 
 bool FitsReader::Close() {
     frames.clear();
+    leftOut = false;
     if (!file) return true;
-    int st = 0;
-    fits_close_file(Fits(file), &st);
+    CloseFitsChecked(Fits(file));
     file = nullptr;
-    return st == 0;
+    return true;
 }
 
 const FitsFrame* FitsReader::Frame(int32_t n) const {
     return n >= 0 && n < FrameCount() ? &frames[size_t(n)] : nullptr;
 }
 
-int32_t FitsReader::Open(std::string_view path) {
-    Close();
-    native = win::PathToNative(path);
-    int64_t dataBytes = 0;
-    int s = 0;
-    fitsfile* f = OpenFitsChecked(path, dataBytes, s);
-    if (!f) {
-        status = s;
-        return s ? -1 : 0;
-    }
-    file = f;
-    if (!ListFrames(dataBytes) || frames.empty()) {
+int32_t FitsReader::Open(std::string_view path, int32_t frame) {
+    openError = nullptr;
+    // A gzipped file is unpacked up to the unit of the frame asked for: first as
+    // far as its headers promise that frame, then, when the units taken hold
+    // fewer frames, as far as the bound allows.
+    for (const bool all : {frame < 0, true}) {
         Close();
-        return 0;
+        native = win::PathToNative(path);
+        FitsUnpacking unpacking;
+        if (!all) unpacking.images = frame + 1;
+        int64_t dataBytes = 0;
+        int s = 0;
+        fitsfile* f = OpenFitsChecked(path, dataBytes, s, &unpacking);
+        if (!f) {
+            status = s;
+            if (s == kFitsUnpackedTooLarge) openError = kFitsPackedTooLargeError;
+            return s ? -1 : 0;
+        }
+        file = f;
+        leftOut = unpacking.leftOut;
+        if (!ListFrames(dataBytes) || (frames.empty() && !leftOut)) {
+            Close();
+            return 0;
+        }
+        if (frame < FrameCount() || !leftOut) break;
+        if (all) {
+            // The frame lies beyond what may be unpacked.
+            Close();
+            status = kFitsUnpackedTooLarge;
+            openError = kFitsPackedTooLargeError;
+            return -1;
+        }
     }
     return FrameCount();
 }
@@ -184,6 +204,8 @@ bool FitsReader::ListFrames(int64_t fileSize) {
         if (!FitsImageReadable(Fits(file), fileSize, shape)) continue;
         int32_t n = 1, planes = 1;
         SplitCube(shape.naxis >= 3 ? shape.naxes[2] : 1, n, planes);
+        // Frames the file holds whole; those behind a cut are not listed.
+        n = int32_t(std::min<int64_t>(n, shape.planesInFile / planes));
         for (int32_t k = 0; k < n; ++k)
             frames.push_back(
                 {h, shape.bitpix, int32_t(shape.naxes[0]), int32_t(shape.naxes[1]), planes, k});
@@ -231,14 +253,10 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter& r) {
 bool FitsReader::ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out) {
     const int64_t pixels = int64_t{f.width} * f.height;
     out.resize(size_t(pixels));
-    int s = 0;
-    int anynul = 0;
     // Undefined pixels (BLANK of integer data, NaN of floating-point data) come
-    // as NaN and are read as 0; a null value of 0 would switch the check off.
-    float nul = std::numeric_limits<float>::quiet_NaN();
-    const LONGLONG first = LONGLONG(pixels) * (f.indexInHdu * f.planes + plane) + 1;
-    fits_read_img(Fits(file), TFLOAT, first, LONGLONG(pixels), &nul, out.data(), &anynul, &s);
-    if (s == NUM_OVERFLOW) s = 0;
+    // as NaN and are read as 0.
+    const int64_t first = pixels * (f.indexInHdu * f.planes + plane) + 1;
+    const int s = ReadFitsFloats(Fits(file), first, pixels, out.data());
     status = s;
     return s == 0;
 }
@@ -422,11 +440,12 @@ bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, uint32_t re
     const auto readBand = [&, this](int32_t k) {
         const int32_t y0 = k * rows;
         ahead.BeforeBand(k);
-        int s = 0, anynul = 0;
-        uint16_t nul = 0;
-        fits_read_img(Fits(file), TUSHORT, first + LONGLONG(y0) * w,
-                      LONGLONG(w) * std::min(rows, h - y0), &nul, bands[k & 1].data(), &anynul, &s);
-        return s;
+        bool cut = false;
+        const int s = ReadFitsWords(Fits(file), first + int64_t{y0} * w,
+                                    int64_t{w} * std::min(rows, h - y0), bands[k & 1].data(), cut);
+        // Values cut are told as cfitsio tells them; a read that failed is never
+        // taken for that.
+        return s != 0 ? (s == NUM_OVERFLOW ? READ_ERROR : s) : cut ? NUM_OVERFLOW : 0;
     };
     bool clipped = false;
     std::future<int> pending = InBackground([&] { return readBand(0); });
@@ -435,7 +454,7 @@ bool FitsReader::ReadGreyFrameInBands(const FitsFrame& f, bool flip, uint32_t re
         clipped = clipped || s == NUM_OVERFLOW;
         if (s != 0 && s != NUM_OVERFLOW) {
             status = s;
-            r.SetError(kFitsReadError);
+            ReadFailed(r);
             return false;
         }
         if (y0 + rows < h) pending = InBackground([&readBand, k] { return readBand(k + 1); });
@@ -489,14 +508,13 @@ bool FitsReader::ReadGreyFrameIntoPlane(const FitsFrame& f, bool flip, uint32_t 
         for (int32_t y = y0; y < y0 + n; y += topFirst ? 1 : n) {
             const int32_t count = topFirst ? 1 : n;
             uint16_t* out = samples + int64_t{topFirst ? h - 1 - y : y} * w;
-            int s = 0, anynul = 0;
-            uint16_t nul = 0;
-            fits_read_img(Fits(file), TUSHORT, first + LONGLONG(y) * w, LONGLONG(w) * count, &nul,
-                          out, &anynul, &s);
-            clipped = clipped || s == NUM_OVERFLOW;
-            if (s != 0 && s != NUM_OVERFLOW) {
+            bool cut = false;
+            const int s =
+                ReadFitsWords(Fits(file), first + int64_t{y} * w, int64_t{w} * count, out, cut);
+            clipped = clipped || cut;
+            if (s != 0) {
                 status = s;
-                r.SetError(kFitsReadError);
+                ReadFailed(r);
                 return false;
             }
         }
@@ -509,7 +527,22 @@ bool FitsReader::ReadGreyFrameIntoPlane(const FitsFrame& f, bool flip, uint32_t 
     return true;
 }
 
+void FitsReader::ReadFailed(ImageFileIter& r) {
+    r.SetError(kFitsReadError);
+    failed = true;
+}
+
 bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
+    failed = false;
+    const bool read = ReadFrameData(n, r);
+    // After a read that failed cfitsio takes its buffer for read: a read
+    // again would "succeed" with what the buffer held. The file is opened anew
+    // for the next frame.
+    if (failed) Close();
+    return read;
+}
+
+bool FitsReader::ReadFrameData(int32_t n, ImageFileIter& r) {
     if (!ReadHeader(n, r)) return false;
     const FitsFrame& f = frames[size_t(n)];
     const bool isFloat = f.bitpix < 0;
@@ -548,15 +581,13 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
             r.SetOutOfMemory();
             return false;
         }
-        int s = 0, anynul = 0;
-        uint16_t nul = 0;
-        const LONGLONG pixels = LONGLONG(f.width) * f.height;
-        fits_read_img(Fits(file), TUSHORT, pixels * f.indexInHdu + 1, pixels, &nul, words.data(),
-                      &anynul, &s);
-        const bool clipped = s == NUM_OVERFLOW;
-        if (s != 0 && !clipped) {
+        const int64_t pixels = int64_t{f.width} * f.height;
+        bool clipped = false;
+        const int s =
+            ReadFitsWords(Fits(file), pixels * f.indexInHdu + 1, pixels, words.data(), clipped);
+        if (s != 0) {
             status = s;
-            r.SetError(kFitsReadError);
+            ReadFailed(r);
             return false;
         }
         if (!RawFrameToImage(r, words, f.width, f.height, topDown || flip, code)) return false;
@@ -568,7 +599,7 @@ bool FitsReader::ReadFrame(int32_t n, ImageFileIter& r) {
     try {
         for (int32_t i = 0; i < planes; ++i)
             if (!ReadPlane(f, i, values[size_t(i)])) {
-                r.SetError(kFitsReadError);
+                ReadFailed(r);
                 return false;
             }
     } catch (const std::bad_alloc&) {

@@ -17,6 +17,7 @@ extern const char* const kFitsOpenError;
 extern const char* const kFitsNoImageError;
 extern const char* const kFitsCreateError;
 extern const char* const kFitsWriteError;
+extern const char* const kFitsPackedTooLargeError;
 
 // What the Bayer and row-order keywords of a header say.
 struct FitsKeywordState {
@@ -54,7 +55,16 @@ public:
 
     // Opens a program path read-only and lists its frames; the frame count, -1
     // when the file cannot be opened (it is closed again when it holds no frame).
-    int32_t Open(std::string_view path);
+    // Of a gzipped file only the part up to `frame` is unpacked (all of it up to
+    // the bound when `frame` is negative), and the frames listed are those of
+    // that part; one whose frame lies beyond the bound is refused with
+    // OpenError().
+    int32_t Open(std::string_view path, int32_t frame = -1);
+    // Why the last Open failed, when the reader can tell more than that the file
+    // could not be opened; null otherwise.
+    const char* OpenError() const { return openError; }
+    // Whether units of a gzipped file after the frames listed were left out.
+    bool LeftOut() const { return leftOut; }
     bool Close();
     bool IsOpen() const { return file != nullptr; }
     int32_t FrameCount() const { return int32_t(frames.size()); }
@@ -73,6 +83,10 @@ public:
 
 private:
     bool ListFrames(int64_t fileSize);
+    bool ReadFrameData(int32_t n, ImageFileIter& r);
+    // A read of samples failed: the reader's error, and the file is closed when
+    // the frame's read ends.
+    void ReadFailed(ImageFileIter& r);
     // Reads `count` samples of plane `plane` of frame f as floats, scaled to
     // 0 … 65535 (`unitRange`: all values of float data lie in 0 … 1).
     bool ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out);
@@ -89,6 +103,9 @@ private:
 
     void* file = nullptr; // fitsfile*
     std::string native;   // the open file's name for the system
+    const char* openError = nullptr;
+    bool leftOut = false;
+    bool failed = false;
     std::vector<FitsFrame> frames;
 };
 

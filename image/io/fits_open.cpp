@@ -8,24 +8,24 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace {
 
 // Compressed images cannot expand beyond this ratio of the file (deflate's
 // limit is about 1032).
 constexpr int64_t kCompressedExpansion = 1100;
-
-// The most that gzip packs data: the bound for the size of a gzipped file's
-// unpacked data.
-constexpr int64_t kGzipExpansion = 1100;
 
 // The most planes of an image's third axis that are taken.
 constexpr int64_t kMostPlanes = 65536;
@@ -162,28 +162,70 @@ bool CompressedKeysFitTheLibrary(const FitsKeys& keys) {
     return true;
 }
 
-// Whether every header of the file can be handed to cfitsio, which parses each
-// unit's header into fixed fields as soon as it moves to the unit (counting the
-// units moves to all of them):
+// What the walk of a file's headers found. For a gzipped file it holds the
+// bytes unpacked on the way: the units taken, whole (header and data).
+struct FitsWalk {
+    bool sane = true;
+    bool packed = false;
+    bool leftOut = false;
+    bool tooLarge = false;
+    std::vector<char> bytes;
+};
+
+// Whether a unit's keys describe an image (of a unit of the file, or one
+// compressed in a table) with at least two axes.
+bool UnitHoldsImage(const FitsKeys& keys, bool primary) {
+    const auto flag = [&](const char* key) {
+        const auto it = keys.find(key);
+        return it != keys.end() && !it->second.empty() && it->second[0] == 'T';
+    };
+    const auto axes = [&](const char* key) {
+        const auto it = keys.find(key);
+        return it == keys.end() ? int64_t{0} : IntegerValue(it->second);
+    };
+    if (flag("ZIMAGE")) return axes("ZNAXIS") >= 2;
+    if (!primary) {
+        const auto it = keys.find("XTENSION");
+        if (it == keys.end() || TextValue(it->second) != "IMAGE") return false;
+    }
+    return axes("NAXIS") >= 2;
+}
+
+// Walks the file's headers, whether every one of them can be handed to
+// cfitsio, which parses each unit's header into fixed fields as soon as it
+// moves to the unit (counting the units moves to all of them):
 // - a compressed image's keys must be sound (CompressedKeysFitTheLibrary);
 // - a table's column keys (TTYPEn and the other T keys, a compressed image's
 //   own table as well) must fit the 70-byte fields the library copies them
 //   into: a value without quotes can fill a card's 70 or more value columns.
 // The cards are read as the library reads them, in every form it accepts. The
-// headers are walked here from the file's blocks (a gzipped file unpacked on
-// the fly), unit after unit as the library finds them. A walk that runs out of
-// file ends without a verdict, since the library then finds no further unit
-// either, while a file that does not begin with a header (one packed by other
-// means than gzip, which the library would unpack), a unit whose sizes the walk
-// cannot read, or a header without end, refuses the file.
-bool HeadersFitTheLibrary(const std::string& native) {
+// headers are walked here from the file's blocks, unit after unit as the
+// library finds them. A walk that runs out of file ends without a verdict,
+// since the library then finds no further unit either, while a file that does
+// not begin with a header (one packed by other means than gzip, which the
+// library would unpack), a unit whose sizes the walk cannot read, or a header
+// without end, refuses the file.
+// A gzipped file is unpacked as it is walked, into `walk.bytes`, and only as far
+// as it is read: the walk ends behind the unit that holds image unit
+// `images` - 1, or before a unit whose data would take the bytes beyond the
+// bound (`leftOut`; `tooLarge` when no image came before it). The library then
+// reads those bytes; the data are never unpacked beyond what the headers
+// declare.
+void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
     const gzFile in = gzopen(native.c_str(), "rb");
-    if (!in) return true; // the library's open reports it
+    if (!in) return; // the library's open reports it
+    walk.packed = gzdirect(in) == 0;
     constexpr int kBlock = 2880, kCard = 80;
     constexpr int64_t kMaxUnits = 10000, kMaxHeaderBlocks = 10000;
     char block[kBlock];
-    bool sane = true;
-    for (int64_t unit = 0; unit < kMaxUnits && sane; ++unit) {
+    int64_t imagesTaken = 0;
+    std::vector<char>& bytes = walk.bytes;
+    for (int64_t unit = 0; unit < kMaxUnits && walk.sane; ++unit) {
+        if (walk.packed && imagesTaken >= images) {
+            walk.leftOut = true;
+            break;
+        }
+        const size_t unitStart = bytes.size();
         // The header's cards up to END.
         FitsKeys keys;
         bool end = false;
@@ -191,7 +233,20 @@ bool HeadersFitTheLibrary(const std::string& native) {
             if (gzread(in, block, kBlock) != kBlock) {
                 gzclose(in);
                 // Without a first header the walk read nothing it can vouch for.
-                return sane && (unit > 0 || b > 0);
+                walk.sane = walk.sane && (unit > 0 || b > 0);
+                // A header cut short is no unit for the library.
+                bytes.resize(unitStart);
+                return;
+            }
+            if (walk.packed) {
+                if (int64_t(bytes.size()) + kBlock > kFitsGzipUnpackedBound) {
+                    gzclose(in);
+                    bytes.resize(unitStart);
+                    walk.leftOut = true;
+                    walk.tooLarge = imagesTaken == 0;
+                    return;
+                }
+                bytes.insert(bytes.end(), block, block + kBlock);
             }
             for (int c = 0; c < kBlock / kCard && !end; ++c) {
                 const std::string_view card(block + c * kCard, kCard);
@@ -204,7 +259,8 @@ bool HeadersFitTheLibrary(const std::string& native) {
                 // (packed by other means than gzip, the walk reads them not).
                 if (unit == 0 && b == 0 && c == 0 && first != "SIMPLE" && first != "XTENSION") {
                     gzclose(in);
-                    return false;
+                    walk.sane = false;
+                    return;
                 }
                 if (first == "END") {
                     end = true;
@@ -214,11 +270,11 @@ bool HeadersFitTheLibrary(const std::string& native) {
                 if (!split.valued) continue;
                 keys.emplace(split.name, split.value);
                 // The library's column fields hold 69 characters and the end mark.
-                if (split.name[0] == 'T' && CopiedLength(split.value) >= 70) sane = false;
+                if (split.name[0] == 'T' && CopiedLength(split.value) >= 70) walk.sane = false;
             }
         }
         if (!end) {
-            sane = false;
+            walk.sane = false;
             break;
         }
         const auto integer = [&](const std::string& key, int64_t fallback) {
@@ -227,7 +283,7 @@ bool HeadersFitTheLibrary(const std::string& native) {
         };
         const auto zimage = keys.find("ZIMAGE");
         if (zimage != keys.end() && zimage->second[0] == 'T' && !CompressedKeysFitTheLibrary(keys))
-            sane = false;
+            walk.sane = false;
         // The unit's data, padded to whole blocks, are skipped.
         const int64_t bitpix = integer("BITPIX", 8);
         const int64_t axes = integer("NAXIS", 0);
@@ -236,7 +292,7 @@ bool HeadersFitTheLibrary(const std::string& native) {
         // Sizes the walk cannot read, which the library may read its own way
         // and move on: the walk cannot vouch for the units behind them.
         if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) {
-            sane = false;
+            walk.sane = false;
             break;
         }
         // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
@@ -253,49 +309,215 @@ bool HeadersFitTheLibrary(const std::string& native) {
             elements *= n;
         }
         if (elements < 0) {
-            sane = false;
+            walk.sane = false;
             break;
         }
-        const int64_t bytes = std::abs(bitpix) / 8 * gcount * (pcount + elements);
-        const int64_t skip = (bytes + kBlock - 1) / kBlock * kBlock;
-        if (bytes < 0 || skip > (int64_t{1} << 50)) {
-            sane = false;
+        const int64_t bytesOfData = std::abs(bitpix) / 8 * gcount * (pcount + elements);
+        const int64_t skip = (bytesOfData + kBlock - 1) / kBlock * kBlock;
+        if (bytesOfData < 0 || skip > (int64_t{1} << 50)) {
+            walk.sane = false;
             break;
         }
-        if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
+        if (!walk.packed) {
+            if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
+            continue;
+        }
+        const bool image = !grouped && UnitHoldsImage(keys, unit == 0);
+        // The data declared, as far as the stream holds them.
+        if (int64_t(bytes.size()) + skip > kFitsGzipUnpackedBound) {
+            bytes.resize(unitStart);
+            walk.leftOut = true;
+            walk.tooLarge = imagesTaken == 0;
+            break;
+        }
+        const size_t dataStart = bytes.size();
+        bytes.resize(dataStart + size_t(skip));
+        int64_t got = 0;
+        while (got < skip) {
+            const unsigned part = unsigned(std::min<int64_t>(skip - got, int64_t{1} << 30));
+            const int n = gzread(in, bytes.data() + dataStart + got, part);
+            if (n <= 0) break;
+            got += n;
+        }
+        if (image) ++imagesTaken;
+        if (got < skip) {
+            // The stream ends inside the data: the library finds them cut short.
+            bytes.resize(dataStart + size_t(got));
+            break;
+        }
     }
     gzclose(in);
-    return sane;
 }
+
+// The bytes of a file's whole blocks of 2880: cfitsio reads a file a block at a
+// time and fails on a block the file holds only in part (a file whose last
+// block lacks its padding); its value conversion may then report values cut
+// instead, depending on what its buffer held.
+int64_t WholeBlocks(int64_t bytes) {
+    return bytes / 2880 * 2880;
+}
+
+bool CompressedUnit(fitsfile* f) {
+    int s = 0;
+    return fits_is_compressed_image(f, &s) != 0 && s == 0;
+}
+
+bool Unpacked(fitsfile* f);
+
+// Whether the file still holds every byte of the samples [first, first +
+// count) of the current (plain) image: read from memory, or from a file
+// that is not shorter now. A read of cfitsio past the file's end fails, but
+// the conversion of what it had read may then report values cut instead; and
+// once a read failed, the library takes its buffer for read, so that a read
+// again "succeeds" with what the buffer held.
+bool RangeInFile(fitsfile* f, int64_t first, int64_t count) {
+    if (Unpacked(f)) return true;
+    int s = 0, bitpix = 0;
+    LONGLONG head = 0, data = 0, end = 0;
+    char name[FLEN_FILENAME] = "";
+    if (fits_get_img_type(f, &bitpix, &s) != 0 ||
+        fits_get_hduaddrll(f, &head, &data, &end, &s) != 0 || fits_file_name(f, name, &s) != 0)
+        return false;
+    struct stat st {};
+    if (::stat(name, &st) != 0) return false;
+    return int64_t(data) + (first - 1 + count) * (std::abs(bitpix) / 8) <=
+           WholeBlocks(int64_t(st.st_size));
+}
+
+// Reads `count` samples from element `first` as doubles, a part at a time,
+// each part handed to `take` (its first index within the range, the values,
+// their count); undefined pixels as `undefined` (0: not looked for, as the
+// 16-bit reads do not). cfitsio's status.
+template <class Take>
+int ReadAsDoubles(fitsfile* f, int64_t first, int64_t count, double undefined, Take take) {
+    constexpr int64_t kPart = int64_t{1} << 16;
+    std::vector<double> part(size_t(std::min(count, kPart)));
+    for (int64_t at = 0; at < count; at += kPart) {
+        const int64_t n = std::min(kPart, count - at);
+        int s = 0, anynul = 0;
+        double nul = undefined;
+        if (fits_read_img(f, TDOUBLE, LONGLONG(first + at), LONGLONG(n), &nul, part.data(), &anynul,
+                          &s) != 0)
+            return s;
+        take(at, part.data(), n);
+    }
+    return 0;
+}
+
+// The bytes unpacked for a file open from memory, with the pointer and size
+// the library reads them through, until the file is closed.
+struct UnpackedFile {
+    std::vector<char> bytes;
+    void* memory = nullptr;
+    size_t size = 0;
+};
+std::mutex gUnpackedLock;
+std::map<fitsfile*, std::unique_ptr<UnpackedFile>> gUnpacked;
 
 } // namespace
 
-fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status) {
+fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status,
+                          FitsUnpacking* unpacking) {
     status = 0;
     dataBytes = 0;
+    if (unpacking) unpacking->leftOut = false;
     const std::string native = win::PathToNative(path);
     // A named pipe or device would hold the library's open.
     if (win::CheckFileKind(path) != 0) {
         status = FILE_NOT_OPENED;
         return nullptr;
     }
-    if (!HeadersFitTheLibrary(native)) return nullptr;
+    auto walk = std::make_unique<FitsWalk>();
+    WalkHeaders(native, unpacking ? unpacking->images : std::numeric_limits<int32_t>::max(), *walk);
+    if (!walk->sane) return nullptr;
+    if (walk->tooLarge) {
+        status = kFitsUnpackedTooLarge;
+        return nullptr;
+    }
     fitsfile* f = nullptr;
     int s = 0;
-    if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {
+    if (!walk->packed) {
+        if (fits_open_diskfile(&f, native.c_str(), READONLY, &s) != 0 || !f) {
+            status = s ? s : FILE_NOT_OPENED;
+            return nullptr;
+        }
+        dataBytes = int64_t(win::StatFile(path).size);
+        return f;
+    }
+    // The library is given the part unpacked, never the file, which it would
+    // unpack whole.
+    if (unpacking) unpacking->leftOut = walk->leftOut;
+    auto unpacked = std::make_unique<UnpackedFile>();
+    unpacked->bytes = std::move(walk->bytes);
+    walk.reset();
+    if (unpacked->bytes.empty()) return nullptr;
+    // The library keeps the addresses of the block's pointer and size.
+    unpacked->memory = unpacked->bytes.data();
+    unpacked->size = unpacked->bytes.size();
+    if (fits_open_memfile(&f, "gzip", READONLY, &unpacked->memory, &unpacked->size, 0, nullptr,
+                          &s) != 0 ||
+        !f) {
         status = s ? s : FILE_NOT_OPENED;
         return nullptr;
     }
-    // A gzipped file is unpacked by cfitsio: its data may be many times the
-    // size on disk.
-    dataBytes = int64_t(win::StatFile(path).size);
-    char magic[2] = {0, 0};
-    if (const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
-        if (::read(fd, magic, 2) == 2 && magic[0] == '\x1f' && magic[1] == '\x8b')
-            dataBytes *= kGzipExpansion;
-        ::close(fd);
-    }
+    dataBytes = int64_t(unpacked->bytes.size());
+    const std::lock_guard lock(gUnpackedLock);
+    gUnpacked[f] = std::move(unpacked);
     return f;
+}
+
+namespace {
+
+bool Unpacked(fitsfile* f) {
+    const std::lock_guard lock(gUnpackedLock);
+    return gUnpacked.count(f) != 0;
+}
+
+} // namespace
+
+void CloseFitsChecked(fitsfile* f) {
+    if (!f) return;
+    int s = 0;
+    fits_close_file(f, &s);
+    std::unique_ptr<UnpackedFile> unpacked;
+    const std::lock_guard lock(gUnpackedLock);
+    if (const auto it = gUnpacked.find(f); it != gUnpacked.end()) {
+        unpacked = std::move(it->second);
+        gUnpacked.erase(it);
+    }
+}
+
+int ReadFitsWords(fitsfile* f, int64_t first, int64_t count, uint16_t* out, bool& clipped) {
+    clipped = false;
+    int s = 0, anynul = 0;
+    uint16_t nul = 0;
+    fits_read_img(f, TUSHORT, LONGLONG(first), LONGLONG(count), &nul, out, &anynul, &s);
+    if (s != NUM_OVERFLOW) return s;
+    clipped = true;
+    if (!CompressedUnit(f)) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
+    s = ReadAsDoubles(f, first, count, 0.0, [&](int64_t at, const double* v, int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+            const double x = v[i];
+            out[at + i] = !(x > 0.0) ? 0 : x >= 65535.0 ? 65535 : uint16_t(x);
+        }
+    });
+    return s;
+}
+
+int ReadFitsFloats(fitsfile* f, int64_t first, int64_t count, float* out) {
+    int s = 0, anynul = 0;
+    float nul = std::numeric_limits<float>::quiet_NaN();
+    fits_read_img(f, TFLOAT, LONGLONG(first), LONGLONG(count), &nul, out, &anynul, &s);
+    if (s != NUM_OVERFLOW) return s;
+    if (!CompressedUnit(f)) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
+    constexpr double kMost = std::numeric_limits<float>::max();
+    return ReadAsDoubles(f, first, count, std::numeric_limits<double>::quiet_NaN(),
+                         [&](int64_t at, const double* v, int64_t n) {
+                             for (int64_t i = 0; i < n; ++i)
+                                 out[at + i] = std::isnan(v[i])
+                                                   ? float(v[i])
+                                                   : float(std::clamp(v[i], -kMost, kMost));
+                         });
 }
 
 bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
@@ -318,5 +540,17 @@ bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
     if (!ImageSizeAllowed(n[0], n[1], 1, sampleBytes, 0, 1) ||
         int64_t{n[0]} * n[1] * depth * sampleBytes / expansion > dataBytes)
         return false;
-    return !compressed || CompressedTilesFitTheirData(f, dataBytes);
+    if (compressed) {
+        shape.planesInFile = depth;
+        return CompressedTilesFitTheirData(f, dataBytes);
+    }
+    // The planes whose bytes lie in the file's whole blocks from where the
+    // unit's data begin: the library reads the others past the file's end or
+    // from a block cut short, and what it then gives is no sample of the file.
+    LONGLONG head = 0, data = 0, end = 0;
+    if (fits_get_hduaddrll(f, &head, &data, &end, &s) != 0 || data < 0) return false;
+    const int64_t planeBytes = int64_t{n[0]} * n[1] * sampleBytes;
+    shape.planesInFile =
+        std::min<int64_t>(depth, std::max<int64_t>(WholeBlocks(dataBytes) - data, 0) / planeBytes);
+    return shape.planesInFile > 0;
 }

@@ -109,12 +109,15 @@ bool ImageFormatReaders::Tiff(ImageFileIter& it, const ImageOpening& o) {
 bool ImageFormatReaders::Fits(ImageFileIter& it, const ImageOpening& o) {
     it.SetError(nullptr);
     auto& fits = it.fits;
-    if (!o.sameFits) {
+    // A reader that left out units of a gzipped file opens it again for a frame
+    // beyond those it holds.
+    if (!o.sameFits || (fits->LeftOut() && o.frame >= fits->FrameCount())) {
         if (!fits) fits = std::make_unique<FitsReader>();
-        if (fits->Open(o.path) <= 0) {
+        if (fits->Open(o.path, o.frame) <= 0) {
+            const char* error = fits->OpenError();
             fits->Close();
             it.path.Free();
-            it.SetError(kFitsOpenError);
+            it.SetError(error ? error : kFitsOpenError);
             return false;
         }
         it.path.Assign(o.path);

@@ -30,7 +30,9 @@ inline constexpr const char* kFitsOpenMessage = "Die FITS-Datei konnte nicht ge�
 // without quotes would overflow the library's 70-byte field as it lists the
 // file's units (the file as it is and packed with bzip2); the same and a tile
 // width of zero in the cards' long form ("TTYPE1 = …", "TTYPE1= …", which the
-// library reads as well), and a RICE block size of zero.
+// library reads as well), and a RICE block size of zero; frames whose data the
+// file holds only in part (100 of 1,536 bytes, 1,400 of 2,400), which the
+// library would read past the file's end.
 inline const std::vector<RefusedFile>& DamagedFitsFrames() {
     static const std::vector<RefusedFile> files = {
         {"fits_hcompress_tile_stream_larger_than_tile_heap_overflow.fits", kFitsOpenMessage},
@@ -44,6 +46,8 @@ inline const std::vector<RefusedFile>& DamagedFitsFrames() {
         {"fits_rice_ztile1_zero_equals_col8_sigfpe.fits", kFitsOpenMessage},
         {"fits_rice_zimage_equals_col8_ztile1_zero_sigfpe.fits", kFitsOpenMessage},
         {"fits_rice_blocksize_zero_sigfpe.fits", kFitsOpenMessage},
+        {"fits_plane_truncated_read_error_masked.fits", kFitsOpenMessage},
+        {"fits_plane_40x30_data_1000_bytes_short_picture_instead_of_error.fits", kFitsOpenMessage},
     };
     return files;
 }

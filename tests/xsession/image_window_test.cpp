@@ -10,6 +10,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <zlib.h>
+
+#include "velquo_source_paths.h"
+
 namespace {
 
 constexpr int kWidthImageWindow = 64;
@@ -96,6 +100,55 @@ TEST_F(ImageWindowFitsTest, AFitsWithUmlautsInItsNameOpensFromTheCommandLine) {
     EXPECT_FALSE(session.ProgramOutput().contains("Fehler"))
         << session.ProgramOutput().toStdString();
     ExpectTheFileUnderTheMouse();
+}
+
+// A FITS file packed with gzip whose frame is followed by an extension declared
+// 16384 x 16384 pixels (512 MiB unpacked): named on the command line, the frame
+// is unpacked and shown, without a box; the extension is never unpacked.
+TEST_F(ImageWindowFitsTest, AGzippedFitsNamedOnTheCommandLineShowsItsFrame) {
+    const QString plain = session.Home() + "/ungepackt.fits";
+    ASSERT_TRUE(WriteFits(plain, Value));
+    QFile in(plain);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    QByteArray bytes = in.readAll();
+    QByteArray extension;
+    for (const char* card : {"XTENSION= 'IMAGE   '", "BITPIX  =                   16",
+                             "NAXIS   =                    2", "NAXIS1  =                16384",
+                             "NAXIS2  =                16384", "PCOUNT  =                    0",
+                             "GCOUNT  =                    1", "END"})
+        extension += QByteArray(card).leftJustified(80);
+    extension.append((2880 - extension.size() % 2880) % 2880, ' ');
+    // The first megabyte of the extension's zeros: the rest is never read.
+    bytes += extension + QByteArray(1 << 20, '\0');
+    const QString path = session.Home() + "/gepackt.fits";
+    const gzFile out = gzopen(path.toLocal8Bit().constData(), "wb");
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(gzwrite(out, bytes.constData(), unsigned(bytes.size())), bytes.size());
+    ASSERT_EQ(gzclose(out), Z_OK);
+    Start({path});
+    ExpectTheFileUnderTheMouse();
+    EXPECT_TRUE(session.WaitForWindow("^(Fehler|Achtung|Hinweis|Warnung)", 500).isEmpty())
+        << ShownWindows();
+}
+
+// A FITS file whose data stop after 100 of the frame's 1,536 bytes, named on
+// the command line: the reader's box, and no picture of what the memory held.
+TEST_F(ImageWindowFitsTest, AFitsCutShortNamedOnTheCommandLineGivesTheReadersBox) {
+    const QString path = session.Home() + "/kurz.fits";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VELQUO_TEST_DATA_DIR) +
+                                "/damaged/fits_plane_truncated_read_error_masked.fits",
+                            path));
+    // The box comes while the program starts: the main window is not given
+    // the keys first.
+    const QString started = session.StartProgram({path}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    const QString box = session.WaitForWindow("^(Fehler|Achtung|Hinweis|Warnung)", 30000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    const QString text = CopiedText(box, "kurz.fits", {"ctrl+c"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Die FITS-Datei konnte nicht geöffnet werden!")))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("abgeschnitten"))) << text.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
 }
 
 // The same for a FITS file dragged from another program's file list onto the

@@ -17,8 +17,7 @@ FitsBandReader::~FitsBandReader() {
 
 void FitsBandReader::Close() {
     if (file_) {
-        int status = 0;
-        fits_close_file(static_cast<fitsfile*>(file_), &status);
+        CloseFitsChecked(static_cast<fitsfile*>(file_));
         file_ = nullptr;
     }
     width_ = height_ = 0;
@@ -33,7 +32,10 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
     // that reader, which names the damage.
     int64_t dataBytes = 0;
     int status = 0;
-    fitsfile* f = OpenFitsChecked(path, dataBytes, status);
+    // Of a gzipped file the units up to its first image.
+    FitsUnpacking unpacking;
+    unpacking.images = 1;
+    fitsfile* f = OpenFitsChecked(path, dataBytes, status, &unpacking);
     if (!f) return false;
     int hdus = 0;
     fits_get_num_hdus(f, &hdus, &status);
@@ -68,17 +70,13 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         path_ = path;
         return true;
     }
-    status = 0;
-    fits_close_file(f, &status);
+    CloseFitsChecked(f);
     return false;
 }
 
 bool FitsBandReader::ReadRows(int32_t y0, int32_t rows, uint16_t* out) {
     if (!file_ || y0 < 0 || rows < 1 || y0 + rows > height_) return false;
-    int status = 0, anynul = 0;
-    uint16_t nul = 0;
-    const LONGLONG first = LONGLONG(y0) * width_ + 1;
-    fits_read_img(static_cast<fitsfile*>(file_), TUSHORT, first, LONGLONG(rows) * width_, &nul, out,
-                  &anynul, &status);
-    return status == 0 || status == NUM_OVERFLOW;
+    bool clipped = false;
+    return ReadFitsWords(static_cast<fitsfile*>(file_), int64_t{y0} * width_ + 1,
+                         int64_t{rows} * width_, out, clipped) == 0;
 }

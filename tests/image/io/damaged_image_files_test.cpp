@@ -10,6 +10,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
+#include "support/image/info_request.h"
 
 #include <gtest/gtest.h>
 
@@ -35,17 +36,6 @@ std::string LoadError(const std::string& path, bool described = false) {
     if (described) reader.infoText = &info;
     Arry image;
     if (reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(image)) return "";
-    return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
-}
-
-// The text of a failed information request (the header and the file's
-// description, as the file-information dialog asks for them); "" when it gave
-// the information.
-std::string InfoError(const std::string& path) {
-    ImageFileIter reader(nullptr, nullptr);
-    NewStr info;
-    reader.infoText = &info;
-    if (reader.OpenInfo(path.c_str(), 0, 1)) return "";
     return reader.HasError() ? reader.ErrorText() : "(ohne Meldung)";
 }
 
@@ -139,6 +129,12 @@ TEST(DamagedImageFilesTest, EachGivesItsReadersMessage) {
         {"fits_rice_zimage_equals_col8_ztile1_zero_sigfpe.fits",
          "Die FITS-Datei konnte nicht geöffnet werden!"},
         {"fits_rice_blocksize_zero_sigfpe.fits", "Die FITS-Datei konnte nicht geöffnet werden!"},
+        // Data cut short: the library's read past the end must not pass for
+        // values that were cut.
+        {"fits_plane_truncated_read_error_masked.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
+        {"fits_plane_40x30_data_1000_bytes_short_picture_instead_of_error.fits",
+         "Die FITS-Datei konnte nicht geöffnet werden!"},
     };
     for (const DamagedFile& c : cases) {
         SCOPED_TRACE(c.name);

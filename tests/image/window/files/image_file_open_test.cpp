@@ -24,14 +24,18 @@
 #include "shell/client/startup_files.h"
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -330,6 +334,82 @@ TEST_F(ImageFileOpenTest, DamagedFilesFromTheCommandLineOrDroppedOnTheMainWindow
     ProfileKey links(SettingsRoot(), "Links", true);
     for (const char* e : extensions)
         links.WriteInt(e, 0);
+}
+
+// The picture of the image window a file named on the command line opened,
+// null when none opened.
+const Arry* OpenedFromTheCommandLine(DecMDIFrame* frame, Velquo* client, const std::string& path) {
+    std::vector<DMDIChild*> before = client->Windows().DocumentWindows();
+    frame->SetArguments({path});
+    client->Send(shell::WM_OPENARGUMENTS, win::WPARAM(-1), 0);
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    for (DMDIChild* w : client->Windows().DocumentWindows())
+        if (auto* f = dynamic_cast<BitmapFrame*>(w);
+            f && std::find(before.begin(), before.end(), w) == before.end() && f->View() &&
+            f->View()->HasLoadedImage())
+            return &f->View()->LoadedImage();
+    return nullptr;
+}
+
+// Compressed FITS frames whose first tile holds a negative value, named on the
+// command line: the window shows the picture of the plain file of the same
+// values (the value cut to 0, every other tile as it is), after the same note
+// of values cut; and a gzipped file of an 8 x 8 frame followed by an extension
+// of 512 MiB shows its frame without a box.
+TEST_F(ImageFileOpenTest, CompressedAndGzippedFramesFromTheCommandLineShowTheirPictures) {
+    for (const char* name : {"fits_rice_first_tile_negative_value_other_tiles_never_read.fits",
+                             "fits_rice_256x192_first_tile_negative_value_garbage_tiles.fits"}) {
+        SCOPED_TRACE(name);
+        const std::string path = damaged::Path(name);
+        const std::string plain = (folder / "flach.fits").string();
+        {
+            fitsfile* in = nullptr;
+            fitsfile* out = nullptr;
+            int s = 0;
+            fits_open_image(&in, path.c_str(), READONLY, &s);
+            std::remove(plain.c_str());
+            fits_create_diskfile(&out, plain.c_str(), &s);
+            fits_img_decompress(in, out, &s);
+            fits_close_file(out, &s);
+            fits_close_file(in, &s);
+            ASSERT_EQ(s, 0);
+        }
+        std::vector<std::string> notes[2];
+        Arry shown[2];
+        for (int32_t k = 0; k < 2; ++k) {
+            driver.ClearBoxes();
+            // The question of values cut, answered as it offers.
+            driver.OnNextModal([&notes, k](win::Window& question) {
+                if (win::Window* p = question.ChildWithId(IDC_INPUT_PROMPT))
+                    notes[k].push_back(p->GetWindowText());
+                win::TestDriver::PressKey(question, Qt::Key_Return);
+            });
+            const Arry* picture = OpenedFromTheCommandLine(frame.get(), client, k ? plain : path);
+            ASSERT_NE(picture, nullptr);
+            shown[k].Copy(*picture, 0);
+            EXPECT_TRUE(driver.Boxes().empty());
+        }
+        ASSERT_EQ(notes[0].size(), 1u);
+        EXPECT_EQ(notes[0], notes[1]);
+        EXPECT_NE(notes[0][0].find("Negative Werte wurden abgeschnitten"), std::string::npos)
+            << notes[0][0];
+        ASSERT_TRUE(shown[0].SameShape(shown[1]));
+        int32_t differ = 0;
+        for (int32_t y = 0; y < shown[0].DimSize(1); ++y)
+            for (int32_t x = 0; x < shown[0].DimSize(0); ++x)
+                differ += std::memcmp(shown[0].Array2DElementPtr(x, y),
+                                      shown[1].Array2DElementPtr(x, y), sizeof(dRGB16)) != 0;
+        EXPECT_EQ(differ, 0);
+    }
+    driver.ClearBoxes();
+    const Arry* picture = OpenedFromTheCommandLine(
+        frame.get(), client,
+        damaged::Path("fits_gzip_510kb_extension_512mib_unpacked_in_memory.fits"));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->DimSize(0), 8);
+    EXPECT_EQ(picture->DimSize(1), 8);
+    EXPECT_TRUE(driver.Boxes().empty());
 }
 
 } // namespace

@@ -1,0 +1,390 @@
+// Grey FITS frames read by every road that reads them: the records of the
+// image window's open, the samples kept and the plane they are held as, the
+// master reader, the stack's series read (the sample buffer of a complete
+// frame handed on), the band reader and the information request. A file cut
+// short gives the reader's error on each road, also when it was cut after the
+// reader opened it; a compressed frame whose tile holds a value that is cut
+// reads the same picture as the plain file of its data; a gzipped file is
+// unpacked only as far as the frame asked for lies.
+#include "image/stack/frames/fits_band_reader.h"
+
+#include "core/arrays/arry.h"
+#include "core/strings/new_str.h"
+#include "image/calib/masters/master_frame.h"
+#include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/io/fits_file.h"
+#include "image/io/fits_open.h"
+#include "image/io/image_file_iter.h"
+#include "image/io/master_read.h"
+#include "support/damaged_files.h"
+#include "support/image/info_request.h"
+#include "support/temp_folder.h"
+
+#include <fitsio.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The roads by which a grey frame is read whole.
+enum class Road { kRecords, kKeptSamples, kPlane, kMaster, kSeries };
+
+const Road kRoads[] = {Road::kRecords, Road::kKeptSamples, Road::kPlane, Road::kMaster,
+                       Road::kSeries};
+
+const char* RoadName(Road road) {
+    switch (road) {
+    case Road::kRecords:
+        return "records";
+    case Road::kKeptSamples:
+        return "kept samples";
+    case Road::kPlane:
+        return "plane";
+    case Road::kMaster:
+        return "master";
+    case Road::kSeries:
+        return "series";
+    }
+    return "";
+}
+
+// What a road gave: the error text ("" when it read), the picture's grey
+// samples bottom row first, and the message of values cut.
+struct Read {
+    std::string error;
+    std::vector<uint16_t> samples;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string note;
+};
+
+// The grey samples of a pixel array (word 0 of each pixel).
+void TakePixels(const Arry& a, Read& out) {
+    out.width = a.DimSize(0);
+    out.height = a.DimSize(1);
+    for (int32_t y = 0; y < out.height; ++y)
+        for (int32_t x = 0; x < out.width; ++x)
+            out.samples.push_back(PixelAt(a, x, y)->Word(0));
+}
+
+// A complete frame of 32 × 24 samples of 65535, whose buffer a stack hands on
+// to the next frame's read.
+SampleBuffer BufferOfACompleteFrame() {
+    ImageFileIter first(nullptr, nullptr);
+    first.recycleBuffers = true;
+    Arry image;
+    const std::string complete = damaged::Path("fits_series_frame_a_32x24_complete.fits");
+    EXPECT_TRUE(first.Load(complete.c_str(), 0, true, 1)) << first.ErrorText();
+    EXPECT_TRUE(first.ReadArray(image));
+    SampleBuffer spare = std::move(first.spareSamples);
+    EXPECT_FALSE(spare.empty());
+    std::fill(spare.begin(), spare.end(), uint16_t(65535));
+    return spare;
+}
+
+Read ReadBy(Road road, const std::string& path) {
+    Read out;
+    ImageFileIter reader(nullptr, nullptr);
+    const auto failed = [&out](const ImageFileIter& r) {
+        out.error = r.HasError() ? r.ErrorText() : "(ohne Meldung)";
+        return out;
+    };
+    if (road == Road::kMaster) {
+        MasterImage master;
+        if (!ReadMasterImage(reader, path.c_str(), true, master)) return failed(reader);
+        Arry records;
+        if (master.IsPlane()) {
+            ImageFileIter again(nullptr, nullptr);
+            if (!again.Load(path.c_str(), 0, true, 1) || !again.ReadArray(records))
+                return failed(again);
+        } else {
+            records.Copy(master.HeldForm(), 0);
+        }
+        TakePixels(records, out);
+        return out;
+    }
+    reader.keepSamples = road == Road::kKeptSamples || road == Road::kPlane;
+    reader.samplesAsPlane = road == Road::kPlane;
+    if (road == Road::kSeries) {
+        reader.recycleBuffers = true;
+        reader.spareSamples = BufferOfACompleteFrame();
+    }
+    Arry image;
+    if (!reader.Load(path.c_str(), 0, true, 1)) return failed(reader);
+    if (reader.HasError()) out.note = reader.ErrorText();
+    if (!reader.ReadArray(image)) return failed(reader);
+    TakePixels(image, out);
+    return out;
+}
+
+// The band reader's rows, bottom row first; "" or the failure.
+Read ReadByBands(const std::string& path) {
+    Read out;
+    FitsBandReader bands;
+    if (!bands.Open(path, 0)) {
+        out.error = "refused";
+        return out;
+    }
+    out.width = bands.Width();
+    out.height = bands.Height();
+    out.samples.resize(size_t(out.width) * size_t(out.height));
+    if (!bands.ReadRows(0, out.height, out.samples.data())) out.error = "read failed";
+    return out;
+}
+
+const char* const kTruncated[] = {
+    "fits_plane_truncated_read_error_masked.fits",
+    "fits_plane_40x30_data_1000_bytes_short_picture_instead_of_error.fits"};
+
+// A frame whose data the file holds only in part: no road takes it, the
+// series read after a complete frame (whose samples would otherwise pass for
+// the missing ones) included. The same for a frame whose bytes are all there
+// but whose last block lacks its padding (1,986 of 2,880 bytes), which cfitsio
+// reads as a failure or, when its conversion reports values cut, as a picture.
+TEST(FitsFrameRoadsTest, AFrameCutShortGivesTheReadersErrorOnEveryRoad) {
+    TempFolder folder;
+    const std::string unpadded = folder.File("ohne_auffuellung.fits");
+    fs::copy_file(damaged::Path("fits_series_frame_a_32x24_complete.fits"), unpadded);
+    fs::resize_file(unpadded, 2880 + 1986);
+    std::vector<std::string> paths = {unpadded};
+    for (const char* name : kTruncated)
+        paths.push_back(damaged::Path(name));
+    for (const std::string& path : paths) {
+        const std::string name = fs::path(path).filename().string();
+        for (const Road road : kRoads) {
+            SCOPED_TRACE(name + ", " + RoadName(road));
+            EXPECT_EQ(ReadBy(road, path).error, kFitsOpenError);
+        }
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadByBands(path).error, "refused");
+        EXPECT_EQ(InfoError(path), kFitsOpenError);
+        EXPECT_EQ(CountFitsFrames(path), 0);
+    }
+}
+
+// A 32 × 24 frame of 16-bit integers without offset (negative values are cut
+// to 0) written whole, then cut short to 100 bytes of data once the reader had
+// opened it: cfitsio's read past the end fails, and the conversion of the
+// words in the buffer (a complete frame's samples of 65535, negative as 16-bit
+// integers) then reports values cut. Each road of the reader gives the read
+// error, and the reader opens the file anew for the next frame.
+TEST(FitsFrameRoadsTest, AFileCutAfterTheReaderOpenedItGivesTheReadError) {
+    TempFolder folder;
+    const std::string path = folder.File("kurz.fits");
+    const std::string complete = damaged::Path("fits_series_frame_a_32x24_complete.fits");
+    for (const Road road : {Road::kRecords, Road::kKeptSamples, Road::kPlane, Road::kSeries}) {
+        SCOPED_TRACE(RoadName(road));
+        fs::copy_file(complete, path, fs::copy_options::overwrite_existing);
+        FitsReader fits;
+        ASSERT_EQ(fits.Open(path), 1);
+        fs::resize_file(path, 2880 + 100);
+        ImageFileIter reader(nullptr, nullptr);
+        reader.keepSamples = road == Road::kKeptSamples || road == Road::kPlane;
+        reader.samplesAsPlane = road == Road::kPlane;
+        reader.recycleBuffers = true;
+        reader.spareSamples.assign(32 * 24, uint16_t(65535));
+        EXPECT_FALSE(fits.ReadFrame(0, reader));
+        EXPECT_STREQ(reader.ErrorText(), kFitsReadError);
+        EXPECT_FALSE(fits.IsOpen());
+    }
+    // The band reader, opened before the cut.
+    fs::copy_file(complete, path, fs::copy_options::overwrite_existing);
+    FitsBandReader bands;
+    ASSERT_TRUE(bands.Open(path, 0));
+    fs::resize_file(path, 2880 + 100);
+    std::vector<uint16_t> rows(32 * 24, uint16_t(65535));
+    EXPECT_FALSE(bands.ReadRows(0, 24, rows.data()));
+}
+
+// Writes w × h signed 16-bit values, the image compressed by cfitsio's method
+// `method` in tiles of 16 × 12 (0: plain).
+void WriteSigned(const std::string& path, int32_t w, int32_t h, const std::vector<int16_t>& values,
+                 int method) {
+    fitsfile* f = nullptr;
+    int s = 0;
+    const std::string name = "!" + path;
+    ASSERT_EQ(fits_create_file(&f, name.c_str(), &s), 0);
+    if (method != 0) {
+        fits_set_compression_type(f, method, &s);
+        long tile[2] = {16, 12};
+        fits_set_tile_dim(f, 2, tile, &s);
+        if (method == HCOMPRESS_1) fits_set_hcomp_scale(f, 0.0f, &s);
+    }
+    long axes[2] = {w, h};
+    fits_create_img(f, SHORT_IMG, 2, axes, &s);
+    fits_write_img(f, TSHORT, 1, LONGLONG(w) * h, const_cast<int16_t*>(values.data()), &s);
+    fits_close_file(f, &s);
+    ASSERT_EQ(s, 0);
+}
+
+// The values of a file's image, read as integers (nothing is cut).
+std::vector<int16_t> SignedValues(const std::string& path, int32_t& w, int32_t& h) {
+    fitsfile* f = nullptr;
+    int s = 0;
+    fits_open_image(&f, path.c_str(), READONLY, &s);
+    int bitpix = 0, naxis = 0;
+    long axes[2] = {0, 0};
+    fits_get_img_param(f, 2, &bitpix, &naxis, axes, &s);
+    w = int32_t(axes[0]);
+    h = int32_t(axes[1]);
+    std::vector<int32_t> wide(size_t(w) * size_t(h));
+    int anynul = 0;
+    fits_read_img(f, TINT, 1, LONGLONG(wide.size()), nullptr, wide.data(), &anynul, &s);
+    fits_close_file(f, &s);
+    EXPECT_EQ(s, 0);
+    return std::vector<int16_t>(wide.begin(), wide.end());
+}
+
+void ExpectSameRead(const Read& compressed, const Read& plain) {
+    EXPECT_EQ(compressed.error, plain.error);
+    EXPECT_EQ(compressed.note, plain.note);
+    ASSERT_EQ(compressed.width, plain.width);
+    ASSERT_EQ(compressed.height, plain.height);
+    ASSERT_EQ(compressed.samples.size(), plain.samples.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < plain.samples.size(); ++i)
+        differ += compressed.samples[i] != plain.samples[i];
+    EXPECT_EQ(differ, 0u);
+}
+
+// Frames whose first tile holds a negative value, which is cut to 0: cfitsio
+// stops decoding at that tile, the other three quarters of the picture came
+// out as zeros or as what the memory held. Each method, and the fuzzers'
+// RICE files, read on every road as the plain file of the same values reads.
+TEST(FitsFrameRoadsTest, ACompressedFrameWithAValueCutReadsAsItsPlainFile) {
+    TempFolder folder;
+    const std::string plain = folder.File("flach.fits");
+    std::vector<int16_t> values(32 * 24);
+    for (int32_t y = 0; y < 24; ++y)
+        for (int32_t x = 0; x < 32; ++x)
+            values[size_t(y * 32 + x)] = int16_t(1000 + 37 * x + 101 * y);
+    values[3 * 32 + 2] = -500;
+    struct Case {
+        std::string name;
+        std::string path;
+    };
+    std::vector<Case> cases;
+    for (const auto& [method, name] :
+         {std::pair{RICE_1, "rice"}, std::pair{GZIP_1, "gzip1"}, std::pair{GZIP_2, "gzip2"},
+          std::pair{HCOMPRESS_1, "hcompress"}}) {
+        const std::string path = folder.File(std::string(name) + ".fits");
+        WriteSigned(path, 32, 24, values, method);
+        cases.push_back({name, path});
+    }
+    for (const char* name : {"fits_rice_first_tile_negative_value_other_tiles_never_read.fits",
+                             "fits_rice_256x192_first_tile_negative_value_garbage_tiles.fits"})
+        cases.push_back({name, damaged::Path(name)});
+    for (const Case& c : cases) {
+        int32_t w = 0, h = 0;
+        const std::vector<int16_t> held = SignedValues(c.path, w, h);
+        WriteSigned(plain, w, h, held, 0);
+        for (const Road road : kRoads) {
+            SCOPED_TRACE(c.name + ", " + RoadName(road));
+            const Read fromPlain = ReadBy(road, plain);
+            ASSERT_EQ(fromPlain.error, "");
+            // The plain file: negative values 0, the others as they are.
+            for (size_t i = 0; i < held.size(); ++i)
+                ASSERT_EQ(fromPlain.samples[i], held[i] < 0 ? 0 : held[i]) << i;
+            ExpectSameRead(ReadBy(road, c.path), fromPlain);
+        }
+        SCOPED_TRACE(c.name + ", bands");
+        const Read bandsPlain = ReadByBands(plain);
+        ASSERT_EQ(bandsPlain.error, "");
+        ExpectSameRead(ReadByBands(c.path), bandsPlain);
+        EXPECT_EQ(InfoError(c.path), "");
+    }
+}
+
+// The file of the fuzzers: an 8 × 8 picture in 5760 bytes, then an extension of
+// 16384 × 16384 zeros (512 MiB) in the rest of its 510 KB. The picture and its
+// information are read from its first unit alone; the extension's frame is
+// refused with its message, since it unpacks beyond the bound.
+TEST(FitsFrameRoadsTest, AGzippedFileIsUnpackedOnlyUpToTheFrameAskedFor) {
+    const std::string path =
+        damaged::Path("fits_gzip_510kb_extension_512mib_unpacked_in_memory.fits");
+    {
+        int64_t dataBytes = 0;
+        int status = 0;
+        FitsUnpacking first;
+        first.images = 1;
+        fitsfile* f = OpenFitsChecked(path, dataBytes, status, &first);
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(dataBytes, 2 * 2880);
+        EXPECT_TRUE(first.leftOut);
+        CloseFitsChecked(f);
+    }
+    for (const Road road : kRoads) {
+        SCOPED_TRACE(RoadName(road));
+        const Read picture = ReadBy(road, path);
+        ASSERT_EQ(picture.error, "");
+        EXPECT_EQ(picture.width, 8);
+        EXPECT_EQ(picture.height, 8);
+    }
+    const Read bands = ReadByBands(path);
+    EXPECT_EQ(bands.error, "");
+    EXPECT_EQ(bands.width, 8);
+    EXPECT_EQ(InfoError(path), "");
+    // Counting the frames unpacks up to the bound: the extension lies beyond.
+    EXPECT_EQ(CountFitsFrames(path), 1);
+    ImageFileIter reader(nullptr, nullptr);
+    EXPECT_FALSE(reader.Load(path.c_str(), 1, true, 1));
+    EXPECT_STREQ(reader.ErrorText(), kFitsPackedTooLargeError);
+}
+
+// The samples of a gzipped file of two units read as those of the plain file,
+// the second frame as well, after the first was read from the part unpacked
+// for it.
+TEST(FitsFrameRoadsTest, TheFramesOfAGzippedFileReadAsThoseOfThePlainFile) {
+    TempFolder folder;
+    const std::string plain = folder.File("zwei.fits");
+    fitsfile* f = nullptr;
+    int s = 0;
+    ASSERT_EQ(fits_create_file(&f, ("!" + plain).c_str(), &s), 0);
+    for (int32_t unit = 0; unit < 2; ++unit) {
+        long axes[2] = {12 + unit * 4, 10};
+        std::vector<uint16_t> v(size_t(axes[0] * axes[1]));
+        for (size_t i = 0; i < v.size(); ++i)
+            v[i] = uint16_t(1000 * (unit + 1) + i);
+        fits_create_img(f, USHORT_IMG, 2, axes, &s);
+        fits_write_img(f, TUSHORT, 1, LONGLONG(v.size()), v.data(), &s);
+    }
+    fits_close_file(f, &s);
+    ASSERT_EQ(s, 0);
+    const std::string packed = folder.File("zwei.fits.gz");
+    {
+        std::ifstream in(plain, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        gzFile out = gzopen(packed.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        gzwrite(out, bytes.data(), unsigned(bytes.size()));
+        gzclose(out);
+    }
+    EXPECT_EQ(CountFitsFrames(packed), 2);
+    ImageFileIter fromPacked(nullptr, nullptr), fromPlain(nullptr, nullptr);
+    for (int32_t frame = 0; frame < 2; ++frame) {
+        SCOPED_TRACE(frame);
+        Arry a, b;
+        ASSERT_TRUE(fromPacked.Load(packed.c_str(), frame, true, 1)) << fromPacked.ErrorText();
+        ASSERT_TRUE(fromPacked.ReadArray(a));
+        ASSERT_TRUE(fromPlain.Load(plain.c_str(), frame, true, 1));
+        ASSERT_TRUE(fromPlain.ReadArray(b));
+        Read x, y;
+        TakePixels(a, x);
+        TakePixels(b, y);
+        ExpectSameRead(x, y);
+        EXPECT_EQ(x.width, 12 + frame * 4);
+        EXPECT_EQ(x.samples[0], 1000 * (frame + 1)) << y.samples[0];
+    }
+}
+
+} // namespace
