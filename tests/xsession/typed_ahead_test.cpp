@@ -177,6 +177,29 @@ TEST_F(TypedAheadTest, ValuesTypedIntoTheGridWhileACommandFileRunsStayInTheGrid)
         << ShownWindows();
 }
 
+// A statement typed into the command window while its command file runs,
+// then a value typed into the grid: the statement runs in the command window
+// after the file, the value stays in the grid.
+TEST_F(TypedAheadTest, KeysTypedIntoTwoWindowsDuringACommandFileGoEachToItsOwn) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    const QStringList lines = TypeElsewhereDuringACommandFile([&] {
+        ASSERT_TRUE(session.Type("?40+2"));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ClickAndType(kGridX, kGridRow12, {"77"});
+    });
+    const qsizetype at = lines.indexOf(">?40+2");
+    ASSERT_GE(at, 0) << Shown(lines);
+    EXPECT_EQ(lines.value(at + 1), "42") << Shown(lines);
+    EXPECT_FALSE(lines.contains(">77")) << Shown(lines);
+    ASSERT_TRUE(session.Click(session.MainWindow(), kGridX, kGridRow12 + 8 * 16));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    OpenCommandWindow();
+    EXPECT_EQ(AnswersOf({"?DS(1).X()[12]"}).join('|').toStdString(), "77") << ShownWindows();
+}
+
 // Lines typed into the editor while a command file runs stay in the editor
 // as its text; the one that looks like a statement does not run.
 TEST_F(TypedAheadTest, LinesTypedIntoTheEditorWhileACommandFileRunsStayThere) {
