@@ -29,7 +29,6 @@ class ClipboardMoment;
 class KeptKey {
 public:
     explicit KeptKey(const QKeyEvent& event);
-    QEvent::Type Type() const { return type_; }
     // Hands the key to `window` as the window system does: the shortcut check
     // first, then the key press to the window's focus widget, with the
     // application's event filters on the way. A window not shown yet has no
@@ -58,11 +57,11 @@ public:
     HeldKeys& operator=(const HeldKeys&) = delete;
 
     // The owner's work has ended: the held keys are delivered from the event
-    // loop, in order, to the owner, also when the person has gone on in another
-    // window meanwhile (who gets the keys back afterwards). Keys typed into the
-    // owner meanwhile queue behind them; a key that starts new work holds the
-    // rest again until it ends. While a modal window blocks the owner's window,
-    // the keys wait until it is gone.
+    // loop, in order, into the owner even when the person has gone on in
+    // another window meanwhile; that window gets the keys back afterwards.
+    // Keys typed into the owner meanwhile queue behind them; a key that starts
+    // new work holds the rest again until it ends. While a modal window blocks
+    // the owner's window, the keys wait until it is gone.
     void DeliverLater();
 
 protected:
