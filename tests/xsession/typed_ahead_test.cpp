@@ -200,6 +200,48 @@ TEST_F(TypedAheadTest, KeysTypedIntoTwoWindowsDuringACommandFileGoEachToItsOwn) 
     EXPECT_EQ(AnswersOf({"?DS(1).X()[12]"}).join('|').toStdString(), "77") << ShownWindows();
 }
 
+// The same with the file run through "Datei > Befehlsdatei ausführen" from
+// the command window: the statement typed there runs there after the file,
+// though the person has gone on in the grid, and the grid keeps the keys:
+// what is typed next goes on into it.
+TEST_F(TypedAheadTest, KeysHeldForTheCommandWindowGoThereWhileThePersonWorksInTheGrid) {
+    const QString script = WriteCommandFile(
+        "menu.dcm",
+        ("ECHO(0)\r\n" + CopyAndWait("Datei laeuft") + "\r\nCOPY(\"Datei endet\")\r\n").toUtf8());
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    OpenCommandWindow();
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    ASSERT_NO_FATAL_FAILURE(RunCommandFileByMenu(script));
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    ASSERT_TRUE(session.Type("?40+2"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ClickAndType(kGridX, kGridRow12, {"77"});
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    QFile go(Go());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    // Once the file has ended and the program has looked at its input again,
+    // the held keys are delivered; typed then, the grid's next row.
+    ASSERT_TRUE(ProgramAnswered("Datei endet")) << ShownWindows();
+    ASSERT_TRUE(ProgramAnswered("Datei endet")) << ShownWindows();
+    ASSERT_TRUE(session.Type("88"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    OpenCommandWindow();
+    const QStringList lines = Lines(CommandText("42", 60000));
+    const qsizetype at = lines.indexOf(">?40+2");
+    ASSERT_GE(at, 0) << Shown(lines);
+    EXPECT_EQ(lines.value(at + 1), "42") << Shown(lines);
+    EXPECT_FALSE(lines.contains(">77")) << Shown(lines);
+    EXPECT_FALSE(lines.contains(">88")) << Shown(lines);
+    ASSERT_TRUE(session.Click(session.MainWindow(), kGridX, kGridRow12 + 8 * 16));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    OpenCommandWindow();
+    EXPECT_EQ(AnswersOf({"?DS(1).X()[12]", "?DS(1).X()[13]"}).join('|').toStdString(), "77|88")
+        << ShownWindows();
+}
+
 // Lines typed into the editor while a command file runs stay in the editor
 // as its text; the one that looks like a statement does not run.
 TEST_F(TypedAheadTest, LinesTypedIntoTheEditorWhileACommandFileRunsStayThere) {
