@@ -139,8 +139,9 @@ void HeldKeys::Deliver() {
         // The person went on in another window while the owner worked: the
         // keys typed into the owner go there all the same. A key delivered
         // before that took them elsewhere itself (a shortcut that opened a
-        // window) leaves the next one there, as typing ahead would have.
-        if (QWidget* focus = top->focusWidget(); !Within(focus) && focus != leftAt_) {
+        // window) leaves the next one there, as typing ahead would have. A
+        // window whose keys went nowhere gives them to the owner.
+        if (QWidget* focus = top->focusWidget(); !Within(focus) && (!focus || focus != leftAt_)) {
             if (!elsewhere_) elsewhere_ = focus;
             GiveKeysTo(owner_);
         }
