@@ -95,25 +95,36 @@ int OpenFile(std::string_view programPath, int flags, int mode) {
 namespace {
 
 std::atomic<void (*)()> lockWaitPump{nullptr};
+std::atomic<void (*)(bool)> lockWaitOver{nullptr};
 
 } // namespace
 
-void SetLockWaitPump(void (*pump)()) {
+void SetLockWaitPump(void (*pump)(), void (*over)(bool gaveUp)) {
     lockWaitPump.store(pump);
+    lockWaitOver.store(over);
 }
 
 int LockFile(int fd, int timeoutMs) {
     constexpr int kPauseMs = 10;
     // A wait shorter than this passes unseen; a longer one keeps the windows painted.
     constexpr int kPumpAfterMs = 100;
+    bool pumped = false;
+    const auto over = [&pumped](int result) {
+        if (pumped)
+            if (void (*done)(bool) = lockWaitOver.load()) done(result != 0);
+        return result;
+    };
     for (int waited = 0;; waited += kPauseMs) {
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return over(0);
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK) return errno;
-        if (waited >= timeoutMs) return EWOULDBLOCK;
+        if (errno != EWOULDBLOCK) return over(errno);
+        if (waited >= timeoutMs) return over(EWOULDBLOCK);
         ::usleep(kPauseMs * 1000);
         if (waited >= kPumpAfterMs)
-            if (void (*pump)() = lockWaitPump.load()) pump();
+            if (void (*pump)() = lockWaitPump.load()) {
+                pump();
+                pumped = true;
+            }
     }
 }
 

@@ -51,8 +51,9 @@ int CheckFileKind(std::string_view programPath);
 int LockFile(int fd, int timeoutMs);
 // What a wait for a lock does between its tries once it has waited a moment: the
 // windowed program lets its windows repaint (the wait runs on the thread that
-// paints them). Null does nothing; the function decides on which threads it acts.
-void SetLockWaitPump(void (*pump)());
+// paints them). `over` follows once when such a wait ends, told whether it gave
+// up. Null does nothing; the functions decide on which threads they act.
+void SetLockWaitPump(void (*pump)(), void (*over)(bool gaveUp));
 // Whether the open descriptor is still the file that the path names (it may have
 // been replaced or removed since it was opened).
 bool IsFileAtPath(int fd, std::string_view programPath);

@@ -5,6 +5,7 @@
 #include "platform/files/native_path.h"
 #include "platform/qt/activation_p.h"
 #include "platform/qt/ended_widgets.h"
+#include "platform/qt/held_keys.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/qtext.h"
 #include "platform/qt/window.h"
@@ -197,9 +198,10 @@ namespace {
 
 // A save waiting for another program's lock on its file keeps the windows
 // painted. Typed keys and clicks stay queued: they arrive in order once the
-// save is done.
+// save is done, and the keys also when the wait gives up with a box.
 void PaintWhileWaitingForALock() {
     if (!qApp || QThread::currentThread() != qApp->thread()) return;
+    KeepInputWhileWaiting();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
                                     QEventLoop::ExcludeSocketNotifiers);
 }
@@ -227,7 +229,7 @@ Window* App::GetMainWindow() const {
 
 void App::SetMainWindow(Window* window) {
     InstallKeyFilter();
-    SetLockWaitPump(&PaintWhileWaitingForALock);
+    SetLockWaitPump(&PaintWhileWaitingForALock, &WaitOver);
     mainWindow_ = window ? window->GetHandle() : HWND::Null;
 }
 

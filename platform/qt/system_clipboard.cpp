@@ -22,8 +22,10 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -107,6 +109,29 @@ bool OwnerAnswers(QClipboard& clipboard, QClipboard::Mode mode = QClipboard::Cli
     return answered;
 }
 
+// A copy of every format of `from`, the image among them.
+std::unique_ptr<QMimeData> CopyOf(const QMimeData& from) {
+    auto copy = std::make_unique<QMimeData>();
+    for (const QString& type : from.formats())
+        copy->setData(type, from.data(type));
+    if (from.hasImage()) copy->setImageData(from.imageData());
+    return copy;
+}
+
+// How often the desktop's clipboard has changed hands or content since the
+// program first asked.
+uint64_t& ClipboardChanges() {
+    static uint64_t changes = 0;
+    return changes;
+}
+
+void WatchClipboardChanges(QClipboard& clipboard) {
+    static bool watching = false;
+    if (watching) return;
+    watching = true;
+    QObject::connect(&clipboard, &QClipboard::dataChanged, [] { ++ClipboardChanges(); });
+}
+
 class QtClipboard final : public ClipboardBackend {
 public:
     void Begin() override { pending.reset(); }
@@ -184,6 +209,12 @@ public:
         return true;
     }
 
+    // A copy of what the program sees now; null when the owner does not answer.
+    std::unique_ptr<QMimeData> Copy() {
+        const QMimeData* mime = Current(true);
+        return mime ? CopyOf(*mime) : nullptr;
+    }
+
     bool SetImage(const QImage& image) {
         Pending().setImageData(image);
         return true;
@@ -225,14 +256,10 @@ private:
     // Starts the pending set from the system's formats when nothing is pending yet.
     QMimeData& Pending() {
         if (!pending) {
-            pending = std::make_unique<QMimeData>();
-            if (QClipboard* clipboard = System(); clipboard && Answers(*clipboard, false)) {
-                if (const QMimeData* now = clipboard->mimeData()) {
-                    for (const QString& type : now->formats())
-                        pending->setData(type, now->data(type));
-                    if (now->hasImage()) pending->setImageData(now->imageData());
-                }
-            }
+            const QMimeData* now = nullptr;
+            if (QClipboard* clipboard = System(); clipboard && Answers(*clipboard, false))
+                now = clipboard->mimeData();
+            pending = now ? CopyOf(*now) : std::make_unique<QMimeData>();
         }
         return *pending;
     }
@@ -293,6 +320,32 @@ bool SystemClipboard::SetMimeData(const QString& type, const QByteArray& data) {
     if (!Clipboard::IsOpen() || type.isEmpty() || &Clipboard::Backend() != &Instance())
         return false;
     return Instance().SetMime(type, data);
+}
+
+std::shared_ptr<const ClipboardMoment> ClipboardMoment::Now() {
+    std::shared_ptr<ClipboardMoment> moment(new ClipboardMoment);
+    QClipboard* clipboard = System();
+    if (!clipboard) return moment;
+    WatchClipboardChanges(*clipboard);
+    moment->changes_ = ClipboardChanges();
+    moment->data_ = Instance().Copy();
+    return moment;
+}
+
+ClipboardMoment::~ClipboardMoment() = default;
+
+void ClipboardMoment::PasteWith(const std::function<void()>& paste) const {
+    QClipboard* clipboard = System();
+    if (!clipboard || !data_ || ClipboardChanges() == changes_) {
+        paste();
+        return;
+    }
+    // The content of now goes back as a copy: another program that held the
+    // clipboard hands it to this one, with the same formats.
+    std::unique_ptr<QMimeData> now = Instance().Copy();
+    clipboard->setMimeData(CopyOf(*data_).release());
+    paste();
+    if (now) clipboard->setMimeData(now.release());
 }
 
 } // namespace win

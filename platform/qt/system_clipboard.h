@@ -5,8 +5,13 @@
 
 #include "platform/base/clipboard.h"
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 class QByteArray;
 class QImage;
+class QMimeData;
 class QString;
 
 namespace win {
@@ -44,6 +49,27 @@ public:
     // graphic as "image/svg+xml" for programs that take no metafile) in the
     // pending change set; only while open and installed.
     static bool SetMimeData(const QString& type, const QByteArray& data);
+};
+
+// What the desktop's clipboard held at one moment, for a paste pressed then and
+// carried out later (a key held while the program worked).
+class ClipboardMoment {
+public:
+    // The clipboard now, asked as a paste asks it; its owner not answering
+    // leaves the moment unknown, and the later paste takes what is there then.
+    static std::shared_ptr<const ClipboardMoment> Now();
+    ~ClipboardMoment();
+    ClipboardMoment(const ClipboardMoment&) = delete;
+    ClipboardMoment& operator=(const ClipboardMoment&) = delete;
+    // Runs `paste` with the clipboard as it was at that moment. When it has
+    // changed since, the moment's content stands on it for the paste and what
+    // it holds now comes back afterwards.
+    void PasteWith(const std::function<void()>& paste) const;
+
+private:
+    ClipboardMoment() = default;
+    std::unique_ptr<QMimeData> data_;
+    uint64_t changes_ = 0;
 };
 
 } // namespace win

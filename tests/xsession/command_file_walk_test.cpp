@@ -19,19 +19,6 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
 }
 
-// Answers the project's change query (captioned "Projektverwaltung" or with
-// the project's name) with No ("&Nein" by its letter, else Tab from "Ja" and
-// Space); false when it did not show within the time.
-bool AnswerChangeQueryNo(XSession& session, int timeoutMs) {
-    const QString query = QStringLiteral("Projektverwaltung|^Projekt .*\\.dpr$");
-    const QString box = session.WaitForWindow(query, timeoutMs);
-    if (box.isEmpty()) return false;
-    session.Focus(box);
-    session.Keys({"alt+n"});
-    if (!session.WaitUntilGone(query, 2000)) session.Keys({"Tab", "space"});
-    return session.WaitUntilGone(query, 2000);
-}
-
 // A value typed into the input grid (Strg+G) and given up with Escape and OK
 // on "Geänderte Daten verwerfen ?": the grid closes, the project saved then
 // opens again without a word and with its command window and its lines.
@@ -66,10 +53,10 @@ TEST_F(RealProgramTest, AProjectSavedAfterACancelledGridOpensAgainWithItsWindows
     // A new project, then the saved one through "Projekt öffnen".
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+shift+n"}));
-    AnswerChangeQueryNo(session, 2000);
+    AnswerChangeQueryNo(2000);
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
-    AnswerChangeQueryNo(session, 1000);
+    AnswerChangeQueryNo(1000);
     ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty());
     ASSERT_TRUE(session.Type(project));
     ASSERT_TRUE(session.Keys({"Return"}));
@@ -95,7 +82,7 @@ TEST_F(RealProgramTest, AProjectWithOneBadWindowOpensAndNamesIt) {
                             damaged));
     Start();
     ASSERT_TRUE(session.Keys({"ctrl+shift+o"}));
-    AnswerChangeQueryNo(session, 1000);
+    AnswerChangeQueryNo(1000);
     ASSERT_FALSE(session.WaitForWindow("Projekt .*ffnen").isEmpty());
     ASSERT_TRUE(session.Type(damaged));
     ASSERT_TRUE(session.Keys({"Return"}));
@@ -215,7 +202,7 @@ TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
     QDeadlineTimer again(6000);
     bool ended = false;
     while (!(ended = session.WaitForProgramEnd(200)) && !deadline.hasExpired()) {
-        if (AnswerChangeQueryNo(session, 300)) {
+        if (AnswerChangeQueryNo(300)) {
             again.setRemainingTime(6000);
         } else if (again.hasExpired() && session.FocusMain()) {
             session.Keys({"alt+F4"});

@@ -79,6 +79,19 @@ protected:
             .toStdString();
     }
 
+    // Answers the project's change query (captioned "Projektverwaltung" or
+    // with the project's name) with No ("&Nein" by its letter, else Tab from
+    // "Ja" and Space); false when it did not show within the time.
+    bool AnswerChangeQueryNo(int timeoutMs) {
+        const QString query = QStringLiteral("Projektverwaltung|^Projekt .*\\.dpr$");
+        const QString box = session.WaitForWindow(query, timeoutMs);
+        if (box.isEmpty()) return false;
+        session.Focus(box);
+        session.Keys({"alt+n"});
+        if (!session.WaitUntilGone(query, 2000)) session.Keys({"Tab", "space"});
+        return session.WaitUntilGone(query, 2000);
+    }
+
     // Keys to the main window, or to `window` (a menu's letters one after the
     // other) until a window of the name shows; the window, empty when none came.
     QString KeysUntil(const QStringList& keys, const QString& name, const QString& window = {}) {

@@ -1,7 +1,8 @@
 // Files that other programs use at the same time, or that are no files: two
 // real programs appending data sets to one data file lose no record; a named
 // pipe that nobody reads or writes is refused at once by the saves and opens
-// of a command file, and the program goes on.
+// of a command file, and the program goes on; a line typed and a close asked
+// for while a save waits for another program's lock are kept for after it.
 #include "real_program_fixture.h"
 #include "small_files.h"
 
@@ -288,4 +289,56 @@ TEST_F(RealProgramTest, AKilledExportsTemporaryFileGoesWithTheNextSaveBesideIt) 
     EXPECT_TRUE(QFile::exists(running));
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(QFile::exists(home + "/daten.xdf"));
+}
+
+namespace {
+
+// A save typed into the command window that waits for the lock another
+// program holds on its file, the data set saved there first; the box that
+// ends the wait comes after ten seconds and is answered. `meanwhile` is what
+// the person does during the wait.
+class LockWaitTest : public RealProgramTest {
+protected:
+    template <class Meanwhile> void SaveIntoALockedFile(Meanwhile meanwhile) {
+        Start();
+        CloseDataSetManager();
+        OpenCommandWindow();
+        const QString xdf = session.Home() + "/z.xdf";
+        ASSERT_EQ(AnswersOf({"VAR RES", "?DS(1).SAVEAS(\"" + xdf + "\", 1, 0)"}).value(1), "1")
+            << ShownWindows();
+        QFile held(xdf);
+        ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+        ASSERT_EQ(::flock(held.handle(), LOCK_EX), 0);
+        RunLine("RES = DS(1).SAVEAS(\"" + xdf + "\", 2, 0)");
+        // Sent at once behind the statement's Return, the keys arrive while
+        // the save waits.
+        meanwhile();
+        const QString box = session.WaitForWindow("z\\.xdf|^Fehler", 30000);
+        ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(box));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("z\\.xdf|^Fehler")) << ShownWindows();
+    }
+};
+
+} // namespace
+
+// A line typed during the wait runs once the box is answered, with the
+// save's answer.
+TEST_F(LockWaitTest, ALineTypedWhileASaveWaitsForALockRunsAfterTheBox) {
+    const QString log = session.Home() + "/res.log";
+    SaveIntoALockedFile([&] { RunLine("FORMAT(\"res=%g;\", RES).SAVEAS(\"" + log + "\", 1)"); });
+    EXPECT_EQ(WaitForText(log, 20000), "res=0;") << ShownWindows();
+}
+
+// The window manager's close of the main window during the wait (Alt+F4) is
+// asked once the box is answered: after the project's question the program
+// ends.
+TEST_F(LockWaitTest, AWindowManagersCloseDuringALockWaitIsHandledAfterTheBox) {
+    SaveIntoALockedFile([&] { ASSERT_TRUE(session.Keys({"alt+F4"})); });
+    const QDeadlineTimer deadline(30000);
+    bool ended = false;
+    while (!(ended = session.WaitForProgramEnd(200)) && !deadline.hasExpired())
+        AnswerChangeQueryNo(300);
+    EXPECT_TRUE(ended) << ShownWindows();
 }

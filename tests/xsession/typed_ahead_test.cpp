@@ -1,6 +1,8 @@
 // Typing ahead in the real program: keys typed while a statement or a command
 // file runs wait for the next input line and arrive there whole and in order,
-// with a shortcut typed between the characters of the next statement.
+// with a shortcut typed between the characters of the next statement; a paste
+// among them pastes what the clipboard held when it was pressed. Keys typed
+// into another window meanwhile (the input grid, the editor) stay there.
 #include "real_program_fixture.h"
 
 #include <QDeadlineTimer>
@@ -45,7 +47,47 @@ protected:
 
     // The command window's lines once the typed-ahead statement has answered.
     QStringList LinesAfterAnswer() { return Lines(CommandText(">?40+2", 60000)); }
+
+    // Runs a command file by EXEC typed into the command window, which then
+    // stands in front of the other windows at the main window's upper left;
+    // while it runs, `typing` clicks into another window and types there.
+    // Once the program has seen those keys the file ends with "fertig"; the
+    // command window's lines then.
+    template <class Typing> QStringList TypeElsewhereDuringACommandFile(Typing typing) {
+        const QString script = WriteCommandFile(
+            "lang.dcm",
+            ("ECHO(0)\r\n" + CopyAndWait("Datei laeuft") + "\r\n?\"fertig\"\r\n").toUtf8());
+        EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+        OpenCommandWindow();
+        RunLine("EXEC(\"" + script + "\")");
+        EXPECT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+        typing();
+        EXPECT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+        QFile go(Go());
+        EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+        OpenCommandWindow();
+        return Lines(CommandText("fertig", 60000));
+    }
+
+    // Clicks at x, y of the main window and types `text` there, each line
+    // ended with Return.
+    void ClickAndType(int x, int y, const QStringList& text) {
+        ASSERT_TRUE(session.Click(session.MainWindow(), x, y));
+        for (const QString& line : text) {
+            ASSERT_TRUE(session.Type(line));
+            ASSERT_TRUE(session.Keys({"Return"}));
+        }
+    }
+
+    static std::string Shown(const QStringList& lines) {
+        return lines.join('|').right(2000).toStdString();
+    }
 };
+
+// Below the command window, which covers their upper part, the input grid
+// shows rows 10 on and the editor its text field.
+constexpr int kGridX = 100, kGridY = 206, kGridRow12 = 292;
+constexpr int kEditorX = 250, kEditorY = 320;
 
 // A statement typed while another still runs: it stands whole on the input
 // line below the first one, nothing of it went into the output, and its answer
@@ -85,6 +127,136 @@ TEST_F(TypedAheadTest, AStatementTypedWhileACommandFileRunsRunsWholeAfterIt) {
     ASSERT_GE(at, 1) << lines.join('|').toStdString();
     EXPECT_EQ(lines[at - 1], "fertig") << lines.join('|').toStdString();
     EXPECT_EQ(lines.value(at + 1), "42") << lines.join('|').toStdString();
+}
+
+// A paste typed while a command file runs pastes what the clipboard held when
+// it was pressed: the file puts another text there afterwards, and the line
+// that runs after the file is the one the person saw.
+TEST_F(TypedAheadTest, APasteTypedWhileACommandFileRunsTakesTheClipboardOfItsMoment) {
+    const QString script = WriteCommandFile(
+        "einfuegen.dcm",
+        ("ECHO(0)\r\n" + CopyAndWait("?123+1") + "\r\nCOPY(\"?777\")\r\n").toUtf8());
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    ASSERT_NO_FATAL_FAILURE(RunCommandFileByMenu(script));
+    ASSERT_TRUE(ProgramAnswered("?123+1")) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"ctrl+v"}));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(ProgramAnswered("?123+1")) << ShownWindows();
+    QFile go(Go());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    const QStringList lines = Lines(CommandText("124", 60000));
+    const qsizetype at = lines.indexOf(">?123+1");
+    ASSERT_GE(at, 0) << lines.join('|').toStdString();
+    EXPECT_EQ(lines.value(at + 1), "124") << lines.join('|').toStdString();
+    EXPECT_FALSE(lines.contains(">?777")) << lines.join('|').toStdString();
+}
+
+// Values typed into the input grid of data set 1 while a command file runs in
+// the command window (X[12], the next row, Y[12] clicked) go into the grid's
+// cells at once; none of them runs as a statement after the file.
+TEST_F(TypedAheadTest, ValuesTypedIntoTheGridWhileACommandFileRunsStayInTheGrid) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    const QStringList lines = TypeElsewhereDuringACommandFile([&] {
+        ClickAndType(kGridX, kGridRow12, {"11", "22"});
+        ClickAndType(kGridY, kGridRow12, {"33"});
+    });
+    for (const QString& typed : {">11", ">22", ">33"})
+        EXPECT_FALSE(lines.contains(typed)) << Shown(lines);
+    // "Ok" of the grid puts its values into the data set.
+    ASSERT_TRUE(session.Click(session.MainWindow(), kGridX, kGridRow12 + 8 * 16));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    OpenCommandWindow();
+    EXPECT_EQ(
+        AnswersOf({"?DS(1).X()[12]", "?DS(1).X()[13]", "?DS(1).Y()[12]"}).join('|').toStdString(),
+        "11|22|33")
+        << ShownWindows();
+}
+
+// A statement typed into the command window while its command file runs,
+// then a value typed into the grid: the statement runs in the command window
+// after the file, the value stays in the grid.
+TEST_F(TypedAheadTest, KeysTypedIntoTwoWindowsDuringACommandFileGoEachToItsOwn) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    const QStringList lines = TypeElsewhereDuringACommandFile([&] {
+        ASSERT_TRUE(session.Type("?40+2"));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ClickAndType(kGridX, kGridRow12, {"77"});
+    });
+    const qsizetype at = lines.indexOf(">?40+2");
+    ASSERT_GE(at, 0) << Shown(lines);
+    EXPECT_EQ(lines.value(at + 1), "42") << Shown(lines);
+    EXPECT_FALSE(lines.contains(">77")) << Shown(lines);
+    ASSERT_TRUE(session.Click(session.MainWindow(), kGridX, kGridRow12 + 8 * 16));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    OpenCommandWindow();
+    EXPECT_EQ(AnswersOf({"?DS(1).X()[12]"}).join('|').toStdString(), "77") << ShownWindows();
+}
+
+// The same with the file run through "Datei > Befehlsdatei ausführen" from
+// the command window: the statement typed there runs there after the file,
+// though the person has gone on in the grid, and the grid keeps the keys:
+// what is typed next goes on into it.
+TEST_F(TypedAheadTest, KeysHeldForTheCommandWindowGoThereWhileThePersonWorksInTheGrid) {
+    const QString script = WriteCommandFile(
+        "menu.dcm",
+        ("ECHO(0)\r\n" + CopyAndWait("Datei laeuft") + "\r\nCOPY(\"Datei endet\")\r\n").toUtf8());
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    OpenCommandWindow();
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    ASSERT_NO_FATAL_FAILURE(RunCommandFileByMenu(script));
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    ASSERT_TRUE(session.Type("?40+2"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ClickAndType(kGridX, kGridRow12, {"77"});
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    QFile go(Go());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    // Once the file has ended and the program has looked at its input again,
+    // the held keys are delivered; typed then, the grid's next row.
+    ASSERT_TRUE(ProgramAnswered("Datei endet")) << ShownWindows();
+    ASSERT_TRUE(ProgramAnswered("Datei endet")) << ShownWindows();
+    ASSERT_TRUE(session.Type("88"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    OpenCommandWindow();
+    const QStringList lines = Lines(CommandText("42", 60000));
+    const qsizetype at = lines.indexOf(">?40+2");
+    ASSERT_GE(at, 0) << Shown(lines);
+    EXPECT_EQ(lines.value(at + 1), "42") << Shown(lines);
+    EXPECT_FALSE(lines.contains(">77")) << Shown(lines);
+    EXPECT_FALSE(lines.contains(">88")) << Shown(lines);
+    ASSERT_TRUE(session.Click(session.MainWindow(), kGridX, kGridRow12 + 8 * 16));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    OpenCommandWindow();
+    EXPECT_EQ(AnswersOf({"?DS(1).X()[12]", "?DS(1).X()[13]"}).join('|').toStdString(), "77|88")
+        << ShownWindows();
+}
+
+// Lines typed into the editor while a command file runs stay in the editor
+// as its text; the one that looks like a statement does not run.
+TEST_F(TypedAheadTest, LinesTypedIntoTheEditorWhileACommandFileRunsStayThere) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+e"}));
+    const QStringList lines = TypeElsewhereDuringACommandFile([&] {
+        ClickAndType(kEditorX, kEditorY, {"Notiz Messung 1", "?999"});
+    });
+    EXPECT_FALSE(lines.contains(">?999")) << Shown(lines);
+    EXPECT_FALSE(lines.contains("999")) << Shown(lines);
+    ASSERT_TRUE(session.Click(session.MainWindow(), kEditorX, kEditorY));
+    const QString text = ActiveWindowText([](const QString& t) { return t.contains("?999"); });
+    EXPECT_EQ(Lines(text).join('|').toStdString(), "Notiz Messung 1|?999");
 }
 
 } // namespace
