@@ -623,6 +623,9 @@ TEST_F(DsetFilesTest, TheMenuTextImportReadsTheOfficesCsvFiles) {
         EXPECT_EQ(Values(client->At(0)->X), nr);
         EXPECT_EQ(Values(client->At(0)->Y), wert);
         EXPECT_EQ(Values(client->At(1)->Y), messwert);
+        // The header's fields name the sets.
+        EXPECT_EQ(std::string(client->At(0)->Name()).find("Wert vs. Nr"), 0u)
+            << client->At(0)->Name();
     }
 
     // "Punkt" against the file: the lines are told, their values missing.

@@ -475,6 +475,32 @@ TEST_F(FitRunTest, TheWeightGridDrawsRowsALineHighAndScrollsToTheLast) {
     EXPECT_TRUE(seen);
 }
 
+// The weights dialog's one column takes the grid's width, so that a weight of
+// six digits shows whole ("14.2857", not its end).
+TEST_F(FitRunTest, TheWeightColumnShowsWholeNumbers) {
+    SetPeak(31);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->SetModel(Line(1, 0));
+    bool seen = false;
+    driver.OnNextModal([&](win::Window& w) {
+        auto* grid =
+            dynamic_cast<TGrid*>(dynamic_cast<win::Dialog&>(w).GetDlgItem(IDC_FITWEIGHT_GRID));
+        if (grid && grid->Widget()) {
+            seen = true;
+            win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+            win::TestDriver::TypeText(w, IDC_FITWEIGHT_FORMULA, "-100 / 7");
+            win::TestDriver::Click(w, IDC_FITWEIGHT_COMPUTE);
+            QApplication::processEvents();
+            const QFontMetrics metrics(grid->Widget()->font());
+            EXPECT_GT(grid->GetColumnWidth(), metrics.horizontalAdvance("-14.2857") + 2);
+        }
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(FitRunTest, InverseWeightsGiveAHundredWhereYIsZero) {
     ASSERT_TRUE(client->EnsureDataSet(0));
     SetLine(0, 5, 1, -2); // y = -2, -1, 0, 1, 2
