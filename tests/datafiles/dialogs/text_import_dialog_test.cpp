@@ -37,6 +37,10 @@ TEST_F(TextImportDialogTest, PreviewFollowsEveryChange) {
         EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_FILE_NAME), name);
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_TEXT_COMMA), BST_CHECKED);
         EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_X_LABEL), "Spalte &X:");
+        // The note says how the columns are counted, as the reading does.
+        EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_COLUMN_NOTE),
+                  "(Leere Felder zwischen ; , oder\n  Tabulator zählen mit, Folgen\n  von "
+                  "Leerzeichen nicht!)");
         EXPECT_EQ(Preview(d), (std::vector<std::string>{"1.5\t2.5", "2.5\t3.5"}));
         // The third column with the placeholder and a replacement value.
         TestDriver::TypeText(d, IDC_TEXT_Y, "3");
