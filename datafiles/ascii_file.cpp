@@ -69,12 +69,23 @@ struct LineScan {
             content = true;
         }
         if (c != ',') wordComma = false;
+        if (!quoted && c != '"') {
+            // Numbers that blanks part ("1,5 2,5"): commas are not their separators.
+            if (c == ' ') {
+                blankAfterDigit = blankAfterDigit || IsDigit(previous);
+            } else {
+                if (blankAfterDigit && (IsDigit(c) || c == '-' || c == '+')) blankNumbers = true;
+                blankAfterDigit = false;
+            }
+        }
         previous = c;
     }
     // A comma right between two words ("Nr,Wert") parts the fields of a header.
     static bool IsWordEnd(int32_t c) { return std::isalpha(c) || c == '"' || c >= 0x80; }
     bool wordComma = false;
     bool wordCommas = false;
+    bool blankAfterDigit = false;
+    bool blankNumbers = false;
 };
 
 // Whether the three characters at s are digits and the fourth is none.
@@ -430,6 +441,7 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
         look.semicolons = scan.semicolons;
         look.quotedCommas = scan.quotedCommas;
         look.content = scan.content;
+        look.blankNumbers = scan.blankNumbers;
         return look;
     };
     for (uint32_t i = readPosition; i < byteCount; ++i) {
@@ -468,7 +480,7 @@ void AsciiFile::CheckLine() {
     // Commas beside quoted fields mark a file whose fields commas part, as the
     // office writes it with its defaults; its unquoted fields follow the rule.
     if (look.quotedCommas && !otherSeparators) commaFile = true;
-    commaLine = !tabLine && commaFile && !otherSeparators;
+    commaLine = !tabLine && commaFile && !otherSeparators && !look.blankNumbers;
 }
 
 bool AsciiFile::PartsFields(int32_t c) const {

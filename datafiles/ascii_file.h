@@ -163,6 +163,8 @@ private:
         int32_t semicolons = 0;
         bool quotedCommas = false;
         bool content = false;
+        // Numbers stand parted by blanks.
+        bool blankNumbers = false;
     };
     LineLook LookAhead();
     // Whether c parts fields one by one on the current line, and whether it ends
