@@ -40,22 +40,75 @@ bool IsExplicitSeparator(int32_t c, int32_t decimalChar) {
 bool IsDigit(int32_t c) {
     return c >= '0' && c <= '9';
 }
-// A line seen character by character up to its end: its tabs outside quotes,
-// and whether anything other than separators and quotes stands on it.
+// A line seen character by character up to its end: its tabs and semicolons
+// outside quotes, whether a comma stands right beside a quoted field, and
+// whether anything other than separators and quotes stands on it.
 struct LineScan {
     int32_t tabs = 0;
+    int32_t semicolons = 0;
     bool quoted = false;
+    bool quotedCommas = false;
     bool content = false;
+    int32_t previous = 0;
     void Look(int32_t c) {
         if (c == '"') {
+            if (!quoted && previous == ',') quotedCommas = true;
             quoted = !quoted;
+        } else if (quoted) {
+            if (!IsFieldSeparator(c)) content = true;
         } else if (c == '\t') {
-            if (!quoted) ++tabs;
+            ++tabs;
+        } else if (c == ';') {
+            ++semicolons;
+        } else if (c == ',' && previous == '"') {
+            quotedCommas = true;
+        } else if (c == ',') {
+            wordComma = IsWordEnd(previous);
         } else if (!IsFieldSeparator(c)) {
+            if (wordComma && (IsWordEnd(c) || c == '"')) wordCommas = true;
             content = true;
         }
+        if (c != ',') wordComma = false;
+        if (!quoted && c != '"') {
+            // Numbers that blanks part ("1,5 2,5"): commas are not their separators.
+            if (c == ' ') {
+                blankAfterDigit = blankAfterDigit || IsDigit(previous);
+            } else {
+                if (blankAfterDigit && (IsDigit(c) || c == '-' || c == '+')) blankNumbers = true;
+                blankAfterDigit = false;
+            }
+        }
+        previous = c;
     }
+    // A comma right between two words ("Nr,Wert") parts the fields of a header.
+    static bool IsWordEnd(int32_t c) { return std::isalpha(c) || c == '"' || c >= 0x80; }
+    bool wordComma = false;
+    bool wordCommas = false;
+    bool blankAfterDigit = false;
+    bool blankNumbers = false;
 };
+
+// Whether the three characters at s are digits and the fourth is none.
+bool DigitGroup(const char* s) {
+    return IsDigit(static_cast<unsigned char>(s[0])) && IsDigit(static_cast<unsigned char>(s[1])) &&
+           IsDigit(static_cast<unsigned char>(s[2])) && !IsDigit(static_cast<unsigned char>(s[3]));
+}
+
+// The token as a number the parser reads: digit groups of a formatted cell lose
+// their marks (the mark is the other of '.' and ','), the decimal character
+// becomes '.'.
+void NormaliseNumber(char* token, int32_t decimalChar) {
+    const int32_t group = decimalChar == ',' ? '.' : ',';
+    const size_t length = std::strlen(token);
+    if (GroupedNumberLength(token, group, decimalChar, nullptr) == length) {
+        size_t out = 0;
+        for (size_t i = 0; i < length; ++i)
+            if (token[i] != group) token[out++] = token[i];
+        token[out] = 0;
+    }
+    for (char* p = token; *p; ++p)
+        if (*p == decimalChar) *p = '.';
+}
 int32_t Lower(int32_t c) {
     return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
@@ -221,8 +274,15 @@ void AsciiFile::ClearFlags() {
     lineKnown = false;
 }
 
+void AsciiFile::ForgetFields() {
+    headerTabs = -1;
+    commaFile = false;
+    lineKnown = false;
+}
+
 const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
     ClearFlags();
+    ForgetFields();
     bufferPosition = 0;
     readPosition = byteCount = 0;
     return OpenRead(name, readWrite);
@@ -230,6 +290,7 @@ const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
 
 const char* AsciiFile::OpenHandle(int32_t newHandle) {
     ClearFlags();
+    ForgetFields();
     bufferPosition = 0;
     readPosition = byteCount = 0;
     return Attach(newHandle);
@@ -244,6 +305,7 @@ const char* AsciiFile::OpenWrite(const char* name, int32_t mode) {
 
 bool AsciiFile::OpenText(const char* text, uint32_t length) {
     ClearFlags();
+    ForgetFields();
     Close(Written());
     if (!text) length = 0;
     if (!buffer || bufferCapacity < length) {
@@ -304,6 +366,12 @@ int64_t AsciiFile::Tell() const {
 int32_t AsciiFile::NextChar() {
     if (endOfData) return 0;
     if (readPosition >= byteCount && !FillBuffer()) return 0;
+    // The byte-order mark a UTF-8 text may begin with is no part of its first line.
+    if (readPosition == 0 && bufferPosition == 0 && byteCount >= 3 &&
+        std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
+        readPosition = 3;
+        if (byteCount == 3 && !FillBuffer()) return 0;
+    }
     const int32_t c = static_cast<unsigned char>(buffer[readPosition++]);
     if (c == kCtrlZ) {
         endOfData = 1;
@@ -313,6 +381,7 @@ int32_t AsciiFile::NextChar() {
     // A line starts as if a separator stood before it: one at its start encloses
     // an empty first field.
     separatorsSinceField = 1;
+    partedBefore = false;
     lineKnown = false;
     // One line end: CR LF, LF CR, a lone CR or LF, or a run of CRs (with its LF).
     auto take = [this]() -> int32_t {
@@ -341,11 +410,39 @@ int32_t AsciiFile::SkipSeparators() {
     }
 }
 
-int32_t AsciiFile::TabsAhead(bool* content) {
+size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* withDecimals) {
+    if (withDecimals) *withDecimals = false;
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    const size_t lead = i;
+    while (i - lead < 4 && IsDigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i == lead || i - lead > 3) return 0;
+    int32_t groups = 0;
+    while (s[i] == group && DigitGroup(s + i + 1)) {
+        i += 4;
+        ++groups;
+    }
+    if (groups == 0) return 0;
+    if (s[i] == decimal && IsDigit(static_cast<unsigned char>(s[i + 1]))) {
+        ++i;
+        while (IsDigit(static_cast<unsigned char>(s[i])))
+            ++i;
+        if (withDecimals) *withDecimals = true;
+    }
+    if (IsDigit(static_cast<unsigned char>(s[i])) || s[i] == group || s[i] == decimal) return 0;
+    return i;
+}
+
+AsciiFile::LineLook AsciiFile::LookAhead() {
     LineScan scan;
     auto ahead = [&] {
-        *content = scan.content;
-        return scan.tabs;
+        LineLook look;
+        look.tabs = scan.tabs;
+        look.semicolons = scan.semicolons;
+        look.quotedCommas = scan.quotedCommas;
+        look.content = scan.content;
+        look.blankNumbers = scan.blankNumbers;
+        return look;
     };
     for (uint32_t i = readPosition; i < byteCount; ++i) {
         const int32_t c = static_cast<unsigned char>(buffer[i]);
@@ -375,15 +472,23 @@ int32_t AsciiFile::TabsAhead(bool* content) {
 }
 
 void AsciiFile::CheckLine() {
-    bool content = false;
-    const int32_t tabs = TabsAhead(&content);
+    const LineLook look = LookAhead();
     lineKnown = true;
-    tabLine = headerTabs > 0 && tabs == headerTabs;
-    separatorsOnly = !content;
+    tabLine = headerTabs > 0 && look.tabs == headerTabs;
+    separatorsOnly = !look.content;
+    otherSeparators = look.tabs > 0 || look.semicolons > 0;
+    // Commas beside quoted fields mark a file whose fields commas part, as the
+    // office writes it with its defaults; its unquoted fields follow the rule.
+    if (look.quotedCommas && !otherSeparators) commaFile = true;
+    commaLine = !tabLine && commaFile && !otherSeparators && !look.blankNumbers;
 }
 
 bool AsciiFile::PartsFields(int32_t c) const {
-    return tabLine ? c == '\t' : IsExplicitSeparator(c, decimalChar);
+    if (tabLine) return c == '\t';
+    // Fields in quotes parted by commas: a comma outside the quotes parts them,
+    // whatever the decimal character.
+    if (commaLine) return c == ',' || c == ';';
+    return IsExplicitSeparator(c, decimalChar);
 }
 
 bool AsciiFile::EndsToken(int32_t c) const {
@@ -403,12 +508,22 @@ int32_t AsciiFile::NextToken() {
     }
     int32_t first = 0;
     for (;;) {
+        const bool afterTab = tabLine && partedBefore;
         first = NextChar();
-        if (first == 0 || first == '\n') return 0;
+        if (first == 0 || first == '\n') {
+            if (!afterTab || lastError != 0) return 0;
+            // A tab at the line's end leaves its last field empty: a missing
+            // value in its column, as between two tabs.
+            tokenStart = Tell();
+            token[0] = 0;
+            emptyField = true;
+            return '\n';
+        }
         if (PartsFields(first) && ++separatorsSinceField >= 2) {
             // Nothing between this separator and the one before: an empty field,
             // the separator ends it.
             separatorsSinceField = 1;
+            partedBefore = true;
             tokenStart = Tell() - 1;
             token[0] = 0;
             emptyField = true;
@@ -424,7 +539,7 @@ int32_t AsciiFile::NextToken() {
     // part of it, and separators inside them do not end it.
     bool quoted = first == '"';
     int32_t length = 0;
-    if (!quoted) token[length++] = static_cast<char>(first == decimalChar ? '.' : first);
+    if (!quoted) token[length++] = static_cast<char>(first);
     int32_t terminator = first;
     while (length < kTokenSize - 1) {
         const int32_t c = NextChar();
@@ -438,9 +553,7 @@ int32_t AsciiFile::NextToken() {
         }
         if (c == '"') {
             quoted = !quoted;
-        } else if (c == decimalChar) {
-            token[length++] = '.';
-        } else if (!quoted && EndsToken(c)) {
+        } else if (!quoted && EndsToken(c) && (c != decimalChar || commaLine)) {
             terminator = c;
             if (c == ',' && length > 0 && IsDigit(static_cast<unsigned char>(token[length - 1])))
                 commaAfterDigitEnd = Tell();
@@ -462,9 +575,11 @@ int32_t AsciiFile::NextToken() {
             --length;
     }
     token[length] = 0;
+    NormaliseNumber(token, decimalChar);
     // A pair of quotes with nothing inside is an empty field as well.
     emptyField = length == 0;
     separatorsSinceField = PartsFields(terminator) ? 1 : 0;
+    partedBefore = terminator != '\n' && PartsFields(terminator);
     return terminator;
 }
 
@@ -493,8 +608,7 @@ void AsciiFile::SkipRestOfLine() {
 }
 
 bool AsciiFile::SkipHeaderLines(int32_t n) {
-    headerTabs = -1;
-    lineKnown = false;
+    ForgetFields();
     if (n <= 0) return true;
     if (!SkipLines(n - 1)) return false;
     LineScan scan;
@@ -505,6 +619,8 @@ bool AsciiFile::SkipHeaderLines(int32_t n) {
         scan.Look(c);
     }
     if (scan.tabs > 0) headerTabs = scan.tabs;
+    if (scan.tabs == 0 && scan.semicolons == 0 && (scan.quotedCommas || scan.wordCommas))
+        commaFile = true;
     return c != 0;
 }
 
@@ -586,7 +702,8 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
         }
         pending = false;
         ended = terminator == '\n';
-        if (terminator == ',') commaParted = true;
+        // Where semicolons or tabs part the fields, a comma is none.
+        if (terminator == ',' && (commaLine || !otherSeparators)) commaParted = true;
         if (tokenJoined && joinedCommaAt < 0) joinedCommaAt = std::max(count - 1, 0);
 
         if (emptyField) {
@@ -663,6 +780,11 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
                 values[count++] = missingValue;
                 continue;
             }
+            // A number written with the other decimal character ("0,5" where it
+            // is '.') is not read at another scale, nor passed over unsaid.
+            if (end != token && (*end == ',' || *end == '.') &&
+                IsDigit(static_cast<unsigned char>(end[1])) && unreadableAt < 0)
+                unreadableAt = count;
             values[count++] = NaNValue;
             ++placeholders;
             ++textFields;

@@ -9,6 +9,7 @@
 #include "core/strings/new_str.h"
 #include "datafiles/data_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -136,6 +137,8 @@ public:
 protected:
     bool FillBuffer();
     void ClearFlags();
+    // Forgets what the header and the lines read so far said about the fields.
+    void ForgetFields();
     // Reads up to n bytes at the current position through the buffer into out
     // (the probe of UnknownFile); returns the number read.
     uint32_t ReadBytes(char* out, uint32_t n);
@@ -152,9 +155,18 @@ private:
     // Looks at the current line ahead of the reading: whether it is parted by
     // tabs as the header is, and whether it holds nothing but separators.
     void CheckLine();
-    // Unquoted tabs from the read position to the line's end (the position
-    // stays), and whether anything other than separators stands there.
-    int32_t TabsAhead(bool* content);
+    // Looks over the line from the read position to its end (the position
+    // stays): its unquoted tabs and semicolons, commas beside quotes, and
+    // whether anything other than separators stands there.
+    struct LineLook {
+        int32_t tabs = 0;
+        int32_t semicolons = 0;
+        bool quotedCommas = false;
+        bool content = false;
+        // Numbers stand parted by blanks.
+        bool blankNumbers = false;
+    };
+    LineLook LookAhead();
     // Whether c parts fields one by one on the current line, and whether it ends
     // a token there.
     bool PartsFields(int32_t c) const;
@@ -183,15 +195,33 @@ private:
     // the last field ended; a line start counts as one. Two make an empty field,
     // which the token just read is when emptyField is set.
     int32_t separatorsSinceField = 1;
+    // Whether the last field of the current line ended at a separator that
+    // parts fields (so that another, maybe empty, follows).
+    bool partedBefore = false;
     bool emptyField = false;
     // Unquoted tabs of the header line, -1 when tabs do not part its fields.
     int32_t headerTabs = -1;
     // Whether the current line was looked at (CheckLine), is parted by tabs, and
-    // holds nothing but separators.
+    // holds nothing but separators; whether commas part its quoted fields
+    // ("0,1","2,5" as spreadsheets write them), and whether semicolons or tabs
+    // part its fields, so that a comma between digits is no separator.
     bool lineKnown = false;
     bool tabLine = false;
     bool separatorsOnly = false;
+    bool commaLine = false;
+    bool otherSeparators = false;
+    // Commas part the fields of this text (its header or a line with quoted
+    // fields said so).
+    bool commaFile = false;
 };
+
+// The length of a number written with digit groups at s, as spreadsheets write
+// formatted cells ("1.234,50" with the group mark '.' and the decimal character
+// ','): a sign, one to three digits, one or more groups of the mark and three
+// digits, then the decimal character and digits when withDecimals is not null
+// (which then says whether they stood there). 0 when no such number stands at s
+// or a digit or mark follows it.
+size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* withDecimals);
 
 // A keyword table ends with an entry whose text is null.
 struct KeywordEntry {

@@ -31,6 +31,63 @@ int32_t At(const char* s, int32_t i) {
     return static_cast<unsigned char>(s[i]);
 }
 
+// Whether a quoted field at s (behind its opening quote) is a number with a
+// decimal comma ("0,1" as the office quotes it where commas part the fields);
+// "1,234" could be a number with a digit group and says nothing.
+bool QuotedCommaNumber(const char* s) {
+    const char* p = s;
+    if (*p == '+' || *p == '-') ++p;
+    const char* digits = p;
+    while (IsDigit(static_cast<unsigned char>(*p)))
+        ++p;
+    const auto before = p - digits;
+    if (before == 0 || *p != ',') return false;
+    const char* decimals = ++p;
+    while (IsDigit(static_cast<unsigned char>(*p)))
+        ++p;
+    const auto after = p - decimals;
+    return after > 0 && *p == '"' && (after != 3 || before > 3);
+}
+
+// The decimal character that formatted cells on the line show: a number with
+// digit groups and decimals ("1.234,50" a comma, "1,234.50" a point) or a
+// quoted number with a decimal comma; 0 when none stands there.
+int32_t FormattedDecimal(const char* s) {
+    for (const char* p = s; *p; ++p) {
+        if (*p == '"' && QuotedCommaNumber(p + 1)) return ',';
+        if (!IsDigit(static_cast<unsigned char>(*p))) continue;
+        if (p > s && (IsDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.' || p[-1] == ','))
+            continue;
+        bool decimals = false;
+        if (GroupedNumberLength(p, '.', ',', &decimals) > 0 && decimals) return ',';
+        if (GroupedNumberLength(p, ',', '.', &decimals) > 0 && decimals) return '.';
+    }
+    return 0;
+}
+
+// Whether a number with a decimal point stands in s: digits, one point and
+// digits; a date (two points, 02.12.2026) is none.
+bool PointNumberIn(const char* s) {
+    for (const char* p = s; *p; ++p) {
+        if (!IsDigit(static_cast<unsigned char>(*p))) continue;
+        int32_t points = 0;
+        bool digitAfter = false;
+        const char* q = p;
+        while (IsDigit(static_cast<unsigned char>(*q)) || *q == '.') {
+            if (*q == '.') {
+                ++points;
+                digitAfter = false;
+            } else {
+                digitAfter = points > 0;
+            }
+            ++q;
+        }
+        if (points == 1 && digitAfter) return true;
+        p = q - 1;
+    }
+    return false;
+}
+
 } // namespace
 
 TextLineReader::TextLineReader(AsciiFile* source) : file(source) {}
@@ -180,6 +237,12 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
         MatchPrefixNoCase("1/cm", start))
         return false;
     evidenceLine = lineNumber;
+    // Formatted cells with digit groups say which mark is the decimal one,
+    // whatever the first number looks like.
+    if (const int32_t grouped = FormattedDecimal(s + position)) {
+        decimalFound = grouped;
+        return true;
+    }
     if (*end == '.') {
         // A second point (1.234.567): the point and the digits behind it, and any
         // further groups, belong to the number.
@@ -220,7 +283,7 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
             return true;
         }
     }
-    if (std::strchr(end, '.')) {
+    if (PointNumberIn(end)) {
         decimalFound = '.';
     } else if (!std::strchr(end, ',')) {
         // Nothing decides it.

@@ -57,6 +57,32 @@ bool HasValues(const Arry& a) {
     return a.NumDims() == 1 && a.Count() > 0;
 }
 
+// Every element of the array's block as a new double array.
+Arry WholeCopy(const Arry& a) {
+    Arry copy;
+    copy.CopyConstruct(a, kArryDouble, kArryFullView | kArryWholeBlock);
+    return copy;
+}
+
+// The section through which a stored measurement was seen: true when every
+// series is a view of the same extent and range, which `section` then holds.
+bool SharedSection(const DatLdr& record, int32_t series, MeasurementSection& section) {
+    const Arry* arrays[3] = {&record.X, &record.Y, &record.Z};
+    for (int32_t i = 0; i <= series; ++i) {
+        const Arry& a = *arrays[i];
+        if (a.NumDims() != 1) return false;
+        MeasurementSection s;
+        a.GetDimRange(0, &s.start, &s.count, &s.step);
+        if (i == 0) {
+            section = s;
+        } else if (s.start != section.start || s.count != section.count || s.step != section.step ||
+                   a.Extent(0) != record.X.Extent(0)) {
+            return false;
+        }
+    }
+    return section.count > 0 && section.step > 0;
+}
+
 int32_t KindOfUnit(int32_t unitCode) {
     if (unitCode == kUnitCodeKinetic) return kMeasureKinetic;
     if (unitCode == kUnitCodeGoniometric) return kMeasureGoniometric;
@@ -289,8 +315,13 @@ bool TakeMeasurement(OpticsEvaluation& eval, MeasurementState& state, DatLdr& re
             record.message.Assign(kUnsuitableDataText);
             return false;
         }
-        Arry x = DoubleCopy(record.X);
-        Arry series[2] = {DoubleCopy(record.Y), DoubleCopy(record.Z)};
+        // A stored evaluation keeps its whole measurement and the section it
+        // was viewed through; other data are taken as they are seen.
+        MeasurementSection stored;
+        const bool whole = record.takeOverMode == 1 && SharedSection(record, offered, stored);
+        Arry x = whole ? WholeCopy(record.X) : DoubleCopy(record.X);
+        Arry series[2] = {whole ? WholeCopy(record.Y) : DoubleCopy(record.Y),
+                          whole && offered == 2 ? WholeCopy(record.Z) : DoubleCopy(record.Z)};
         int32_t types[2] = {record.dataType[0], offered == 2 ? record.dataType[1] : -1};
         const bool raw = record.takeOverMode == 2;
         if (raw) {
@@ -361,6 +392,7 @@ bool TakeMeasurement(OpticsEvaluation& eval, MeasurementState& state, DatLdr& re
         state.filterWidth = InitialFilterWidth(int32_t(full.count), transmission);
         state.section = full;
         ApplySection(eval, state, full);
+        if (whole) ApplySection(eval, state, stored);
         state.caption[1].clear();
         for (int32_t i = 0; i < count; ++i)
             SetSeriesCaption(state, i, record, i, types[i]);

@@ -109,6 +109,10 @@ void SavePagePicture(PlotWindow& window, const std::string& name, const QByteArr
         return;
     }
     image.fill(Qt::white);
+    // The picture says its resolution, so that other programs show it at the
+    // paper's size.
+    image.setDotsPerMeterX(int(std::lround(perMmX * 1000)));
+    image.setDotsPerMeterY(int(std::lround(perMmY * 1000)));
     {
         win::BitmapDC dc(image);
         const win::RECT rect{0, 0, width, height};

@@ -32,6 +32,8 @@ inline constexpr int IDC_TEXT_POINT = 15824;
 inline constexpr int IDC_TEXT_COMMA = 15825;
 inline constexpr int IDC_TEXT_OK_FOR_ALL = 15826;
 inline constexpr int IDC_TEXT_PREVIEW = 15827;
+// The note on how columns are counted.
+inline constexpr int IDC_TEXT_COLUMN_NOTE = 15828;
 
 // Rows of the preview and bytes of the file it reads.
 inline constexpr int32_t kTextPreviewRows = 12;

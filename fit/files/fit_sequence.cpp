@@ -2,6 +2,7 @@
 // follow flags announce.
 #include "fit/files/fit_sequence.h"
 
+#include "core/arrays/arry.h"
 #include "core/errors/any_error.h"
 #include "core/strings/new_str.h"
 #include "datafiles/file_errors.h"
@@ -51,10 +52,12 @@ bool IsPlainVector(const Arry* a) {
 }
 
 // Takes a stored array as the double array `out`; complex data are refused.
-const char* TakeDouble(const Arry& in, Arry& out) {
+// flags as Arry::CopyConstruct: 0 the view's elements, kArryWholeBlock the whole
+// stored block with the view.
+const char* TakeDouble(const Arry& in, Arry& out, int32_t flags = 0) {
     if (in.Type() == kArryComplex) return kFitComplexData;
     Arry copy;
-    copy.CopyConstruct(in, kArryDouble, 0);
+    copy.CopyConstruct(in, kArryDouble, flags);
     out.Swap(copy);
     return nullptr;
 }
@@ -163,7 +166,8 @@ const char* ReadSequenceRecords(xdfile& file, int32_t index, bool withData, FitS
             if (const char* error = file.ReadArray(Ordinal(file, kXdfArray), &read, 0, -1))
                 return error;
             std::unique_ptr<Arry> owned(read);
-            if (const char* error = TakeDouble(*owned, out.weights)) return error;
+            // The weights of points outside the fit range stay with them.
+            if (const char* error = TakeDouble(*owned, out.weights, kArryWholeBlock)) return error;
             out.weightsRead = true;
         }
     }

@@ -307,7 +307,9 @@ const char* FitFrame::ApplySequence(FitSequence& s, xdfile& file, int32_t mode, 
             SetDataSource(kFitSourceCopy);
     }
     if (s.weightsRead && dataLoaded) {
-        weights.Swap(s.weights);
+        // A window on a section of a data set gets its weights over the set's
+        // whole block, as the window had them.
+        AdoptWeights(s.weights);
     } else if (r.hasWeights && dataLoaded) {
         weightMode = 0;
         bits |= kFitWeightsDropped;

@@ -360,27 +360,40 @@ void FitFrame::SetDataSource(int16_t source) {
         frameFlags = int16_t(frameFlags & ~kFitPrivateCopy);
 }
 
-int32_t FitFrame::SetWeights(const Arry& array) {
-    if (weightMode == 3 && weights.SameShape(array)) {
-        weights.CopyElements(array);
-    } else if (dataY.NumDims() == 1 && dataY.IsSubRange(0) && array.NumDims() == 1 &&
-               array.Count() == dataY.Count()) {
+void FitFrame::AdoptWeights(const Arry& array) {
+    const bool section = dataY.NumDims() == 1 && dataY.IsSubRange(0) && array.NumDims() == 1;
+    uint32_t start = 0, count = 0, step = 0;
+    if (section) dataY.GetDimRange(0, &start, &count, &step);
+    // Over the whole block: the full array, or one viewed as the data are.
+    bool whole = section && array.Extent(0) == dataY.Extent(0) && !array.IsSubRange(0);
+    if (section && !whole && array.Extent(0) == dataY.Extent(0)) {
+        uint32_t s = 0, c = 0, t = 0;
+        array.GetDimRange(0, &s, &c, &t);
+        whole = s == start && c == count && t == step;
+    }
+    Arry taken;
+    if (whole) {
+        taken.CopyConstruct(array, kArryDouble, kArryFullView | kArryWholeBlock);
+        taken.SetRangeN(start, count, step, 0);
+    } else if (section && array.Count() == dataY.Count()) {
         // Weights of a section: the points outside it weigh 1, so that the
         // weights still fit when the section changes.
-        Arry all;
-        all.CopyConstruct(dataY, kArryDouble, kArryFullView | kArryWholeBlock);
-        for (int32_t i = 0, n = all.Count(); i < n; ++i)
-            all.At1D<double>(i) = 1;
-        uint32_t start = 0, count = 0, step = 0;
-        dataY.GetDimRange(0, &start, &count, &step);
-        all.SetRangeN(start, count, step, 0);
-        all.CopyElements(array);
-        weights.Swap(all);
+        taken.CopyConstruct(dataY, kArryDouble, kArryFullView | kArryWholeBlock);
+        for (int32_t i = 0, n = taken.Count(); i < n; ++i)
+            taken.At1D<double>(i) = 1;
+        taken.SetRangeN(start, count, step, 0);
+        taken.CopyElements(array);
     } else {
-        Arry copy;
-        copy.CopyConstruct(array, kArryDouble, 0);
-        weights.Swap(copy);
+        taken.CopyConstruct(array, kArryDouble, 0);
     }
+    weights.Swap(taken);
+}
+
+int32_t FitFrame::SetWeights(const Arry& array) {
+    if (weightMode == 3 && weights.SameShape(array))
+        weights.CopyElements(array);
+    else
+        AdoptWeights(array);
     weightMode = 3;
     if (model) model->ValuesChanged();
     dataCheck = -1;

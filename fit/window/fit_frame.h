@@ -216,6 +216,11 @@ public:
     const char* SetFitData(Arry& x, Arry& y, int16_t source);
     void SetDataSource(int16_t source);
     int32_t SetWeights(const Arry& array);
+    // Takes individual weights for the data: weights over the whole block of the
+    // data keep it all and take the data's section; weights of the section alone
+    // are spread over the block (the points outside weigh 1); anything else is
+    // kept as it is.
+    void AdoptWeights(const Arry& array);
     int32_t SetWeightMode(int32_t mode);
     // Individual weights belong to the data points: weights over the whole block
     // of the data take the data's present section; true when they fit the data.

@@ -10,6 +10,7 @@
 #include "core/errors/any_error.h"
 #include "uikit/controls/edit_variants.h"
 #include "uikit/controls/radio_group.h"
+#include "uikit/grid/grid.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dbl_grid.h"
@@ -78,9 +79,12 @@ FitWeightDialog::FitWeightDialog(FitFrame* frame)
     for (int id : {IDC_FITWEIGHT_DATASET, IDC_FITWEIGHT_CLIPBOARD, IDC_FITWEIGHT_COMPUTE,
                    IDC_FITWEIGHT_FORMULA})
         group_->AddDependentId(id, 3, kDepById);
-    if (n > 0)
+    if (n > 0) {
         grid_ = new WeightGrid(this, IDC_FITWEIGHT_GRID, &working_.At1D<double>(0), 1, n, false,
                                nullptr, " Gw. %1d ");
+        // The one column of weights takes the grid's width: the values show whole.
+        grid_->SetFlag(kGridFillWidth, true);
+    }
 }
 
 void FitWeightDialog::SetupWindow() {

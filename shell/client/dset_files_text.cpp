@@ -158,8 +158,12 @@ struct TextHeader {
 // decimal character) a comma, the first of them the line holds; a blank only
 // when it holds none. Names with units ("Spannung [V]") keep their blanks.
 char HeaderSeparator(const std::string& line, char decimal) {
+    // Without a digit the line holds no decimal comma ("Nr,Wert" as the office
+    // writes a header).
+    const bool digits = line.find_first_of("0123456789") != std::string::npos;
     for (char separator : {'\t', ';', ','})
-        if ((separator != ',' || decimal != ',') && line.find(separator) != std::string::npos)
+        if ((separator != ',' || decimal != ',' || !digits) &&
+            line.find(separator) != std::string::npos)
             return separator;
     return ' ';
 }

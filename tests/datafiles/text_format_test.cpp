@@ -88,6 +88,12 @@ TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
         {"minimum not lowered", "a\n1 2\n", minimum | 4, '.', minimum | 4, '.', true},
         {"minimum raised", "a\nb\nc\n1 2\n", minimum | 1, '.', minimum | 3, '.', true},
         {"no data keeps the format", "nur Text\n", 7, '.', 7, '.', false},
+        // Formatted cells tell the decimal character whatever the first number
+        // looks like; a date's points are none.
+        {"digit groups with a decimal comma", "1;1.234,50;0,1\n", 0, '.', 0, ',', true},
+        {"digit groups with a decimal point", "1,\"1,234.50\"\n", 0, ',', 0, '.', true},
+        {"decimal commas in quotes", "1,\"1234,5\",02.12.2026\n", 0, '.', 0, ',', true},
+        {"a date is no decimal point", "1;0,5;02.12.2026\n", 0, '.', 0, ',', true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +111,41 @@ TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
         fromMemory.decimalChar[0] = c.decimalIn;
         EXPECT_EQ(fromMemory.DetectFromMemory(c.text), c.found);
         EXPECT_EQ(fromMemory.commentLines, c.commentsOut);
+    }
+}
+
+// The fields of separated text as the office writes them, read with the
+// decimal comma: digit groups go, commas part the fields of a file whose
+// header or quoted fields they part, and blanks still part numbers with
+// decimal commas under a header of commas.
+TEST(TextFormatColumns, FieldsOfTheOfficesSeparatedText) {
+    struct Case {
+        const char* name;
+        const char* text;
+        std::vector<double> x, y;
+    };
+    const Case cases[] = {
+        {"digit groups",
+         "Nr;Wert\n1;1.234,50\n2;9.011,85\n3;512\n",
+         {1, 2, 3},
+         {1234.5, 9011.85, 512}},
+        {"quoted decimal commas", "Nr,Wert\n1,\"1234,5\"\n4,512,7\n", {1, 4}, {1234.5, 512}},
+        {"tabs and digit groups", "Nr\tWert\n1\t18.023,70\n2\t-0,25\n", {1, 2}, {18023.7, -0.25}},
+        {"blanks under a header of commas",
+         "Zeit,Wert\n1,5 2,5\n3,5 4,5\n",
+         {1.5, 3.5},
+         {2.5, 4.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AsciiFile file;
+        OpenOnTextFormat(file, c.text);
+        file.SetDecimalChar(',');
+        ASSERT_TRUE(file.SkipHeaderLines(1));
+        Arry arrays[2];
+        EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, 1, arrays, nullptr), nullptr);
+        EXPECT_EQ(ValuesTextFormat(arrays[0]), c.x);
+        EXPECT_EQ(ValuesTextFormat(arrays[1]), c.y);
     }
 }
 

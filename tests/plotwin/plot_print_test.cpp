@@ -408,6 +408,9 @@ TEST(PlotMetafile, AFileNamedPngGetsAPictureOfThePage) {
     ASSERT_FALSE(page.isNull());
     EXPECT_EQ(page.width(), 3508);
     EXPECT_EQ(page.height(), 2480);
+    // Tagged with its 300 dpi, so that a word processor shows it at A4 landscape.
+    EXPECT_NEAR(page.dotsPerMeterX(), 300 / 0.0254, 1);
+    EXPECT_NEAR(page.dotsPerMeterY(), 300 / 0.0254, 1);
     EXPECT_EQ(page.pixel(2, 2), qRgb(255, 255, 255));
     int dark = 0;
     for (int y = 0; y < page.height(); y += 4)

@@ -546,6 +546,156 @@ TEST_F(DsetFilesTest, TheMenuTextImportTellsALineOfDecimalCommas) {
         << BoxTexts();
 }
 
+// "Text-Datei importieren" of the CSV files the office writes from a German
+// sheet (Nr, a cell formatted with digit groups, a plain number, a date, a
+// remark), as its export writes them with its default options (fields parted
+// by commas, numbers with a decimal comma in quotes), with ";" and with tabs:
+// the dialog guesses the decimal comma and its preview shows the values as they
+// will be read; every number lands at its scale in its column. With "Punkt"
+// chosen against the file, the lines are told as unreadable, not read at
+// another scale.
+TEST_F(DsetFilesTest, TheMenuTextImportReadsTheOfficesCsvFiles) {
+    // The bytes of the office's own exports of one sheet.
+    const char* const defaults = "Nr,Wert,Messwert,Datum,Bemerkung\n"
+                                 "1,\"1234,5\",\"0,1\",02.12.2026,\"Probe 1, gut\"\n"
+                                 "2,\"9011,85\",\"103,885306\",03.12.2026,Probe 2\n"
+                                 "3,\"18023,7\",\"-0,25\",04.12.2026,Probe 3\n"
+                                 "4,512,7,05.12.2026,\n";
+    const char* const semicolons = "\"Nr\";\"Wert\";\"Messwert\";\"Datum\";\"Bemerkung\"\n"
+                                   "1;1.234,50;0,1;02.12.2026;\"Probe 1, gut\"\n"
+                                   "2;9.011,85;103,885306;03.12.2026;\"Probe 2\"\n"
+                                   "3;18.023,70;-0,25;04.12.2026;\"Probe 3\"\n"
+                                   "4;512,00;7;05.12.2026;\n";
+    const char* const tabs = "\"Nr\"\t\"Wert\"\t\"Messwert\"\t\"Datum\"\t\"Bemerkung\"\n"
+                             "1\t1.234,50\t0,1\t02.12.2026\t\"Probe 1, gut\"\n"
+                             "2\t9.011,85\t103,885306\t03.12.2026\t\"Probe 2\"\n"
+                             "3\t18.023,70\t-0,25\t04.12.2026\t\"Probe 3\"\n"
+                             "4\t512,00\t7\t05.12.2026\t\n";
+    struct Case {
+        const char* name;
+        const char* text;
+        int choose; // 0: the guess, else the decimal button pressed
+    };
+    const Case cases[] = {
+        {"standard.csv", defaults, 0},
+        {"semikolon.csv", semicolons, 0},
+        {"tabulator.csv", tabs, 0},
+        {"semikolon.csv", semicolons, IDC_TEXT_COMMA},
+        {"tabulator.csv", tabs, IDC_TEXT_COMMA},
+    };
+    const std::vector<double> nr{1, 2, 3, 4};
+    const std::vector<double> wert{1234.5, 9011.85, 18023.7, 512};
+    const std::vector<double> messwert{0.1, 103.885306, -0.25, 7};
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.choose ? " Komma" : ""));
+        remembered = saved;
+        client->DeleteDataSets(0, client->Count());
+        MakeSets(1);
+        driver.ClearBoxes();
+        const std::string file = folder.File(c.name);
+        WriteWholeFile(file, c.text);
+        client->Files().importData.SetOverrideName(file.c_str());
+        bool guessedComma = false;
+        std::vector<std::string> preview;
+        driver.OnNextModal([&](win::Window& w) {
+            auto& d = dynamic_cast<win::Dialog&>(w);
+            guessedComma = d.IsDlgButtonChecked(IDC_TEXT_COMMA) == win::BST_CHECKED;
+            TestDriver::Click(w, IDC_TEXT_LAYOUT0 + kTextColumns);
+            TestDriver::TypeText(w, IDC_TEXT_X, "1");
+            TestDriver::TypeText(w, IDC_TEXT_Y, "2");
+            TestDriver::TypeText(w, IDC_TEXT_COUNT, "2");
+            if (c.choose) TestDriver::Click(w, c.choose);
+            auto* list = d.DlgItem<win::ListBox>(IDC_TEXT_PREVIEW);
+            for (int i = 0; list && i < list->GetCount(); ++i)
+                preview.push_back(list->GetString(i));
+            TestDriver::Click(w, win::IDOK);
+        });
+        driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+        client->Send(win::WM_COMMAND, CM_IMPORTTEXT, 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(guessedComma);
+        EXPECT_EQ(preview,
+                  (std::vector<std::string>{"1\t1234.5", "2\t9011.85", "3\t18023.7", "4\t512"}));
+        EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+        ASSERT_GE(client->Count(), 2);
+        EXPECT_EQ(Values(client->At(0)->X), nr);
+        EXPECT_EQ(Values(client->At(0)->Y), wert);
+        EXPECT_EQ(Values(client->At(1)->Y), messwert);
+        // The header's fields name the sets.
+        EXPECT_EQ(std::string(client->At(0)->Name()).find("Wert vs. Nr"), 0u)
+            << client->At(0)->Name();
+    }
+
+    // "Punkt" against the file: the lines are told, their values missing.
+    for (const Case& c : {cases[1], cases[2]}) {
+        SCOPED_TRACE(std::string(c.name) + " Punkt");
+        remembered = saved;
+        client->DeleteDataSets(0, client->Count());
+        MakeSets(1);
+        driver.ClearBoxes();
+        const std::string file = folder.File(c.name);
+        client->Files().importData.SetOverrideName(file.c_str());
+        driver.OnNextModal([&](win::Window& w) {
+            TestDriver::Click(w, IDC_TEXT_LAYOUT0 + kTextColumns);
+            TestDriver::TypeText(w, IDC_TEXT_X, "1");
+            TestDriver::TypeText(w, IDC_TEXT_Y, "2");
+            TestDriver::TypeText(w, IDC_TEXT_COUNT, "1");
+            TestDriver::Click(w, IDC_TEXT_POINT);
+            TestDriver::Click(w, win::IDOK);
+        });
+        driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+        client->Send(win::WM_COMMAND, CM_IMPORTTEXT, 0);
+        QApplication::processEvents();
+        EXPECT_NE(BoxTexts().find("konnten nicht ganz gelesen werden"), std::string::npos)
+            << BoxTexts();
+        ASSERT_GE(client->Count(), 1);
+        for (double v : Values(client->At(0)->Y))
+            EXPECT_TRUE(std::isnan(v) || v == 7) << v;
+    }
+    remembered = saved;
+}
+
+// A UTF-8 sheet saved by the office with a byte-order mark and an empty last
+// cell, imported by "Text-Datei importieren": the mark is no part of the
+// names, and the empty last field is a missing value in its column, no line
+// that "could not be read whole".
+TEST_F(DsetFilesTest, TheMenuTextImportTakesAMarkedUtf8SheetWithEmptyLastCells) {
+    const std::string file = folder.File("markiert.txt");
+    WriteWholeFile(file, "\xEF\xBB\xBFZeit\tKraft\tRest\n0,5\t1,5\t2,5\n1\t3\t\n1,5\t4,5\t6\n");
+    TextFormat& remembered = TextFormat::Default();
+    const TextFormat saved = remembered;
+    client->Files().importData.SetOverrideName(file.c_str());
+    int32_t comments = -1;
+    driver.OnNextModal([&](win::Window& w) {
+        comments = std::atoi(w.ChildWithId(IDC_TEXT_COMMENTS)->GetWindowText().c_str());
+        TestDriver::Click(w, IDC_TEXT_LAYOUT0 + kTextColumns);
+        TestDriver::TypeText(w, IDC_TEXT_X, "1");
+        TestDriver::TypeText(w, IDC_TEXT_Y, "2");
+        TestDriver::TypeText(w, IDC_TEXT_COUNT, "2");
+        TestDriver::Click(w, win::IDOK);
+    });
+    driver.OnNextModal([](win::Window& w) { TestDriver::Click(w, win::IDOK); });
+    client->Send(win::WM_COMMAND, CM_IMPORTTEXT, 0);
+    QApplication::processEvents();
+    remembered = saved;
+    EXPECT_EQ(comments, 1);
+    EXPECT_TRUE(driver.Boxes().empty()) << BoxTexts();
+    ASSERT_GE(client->Count(), 2);
+    EXPECT_EQ(std::string(client->At(0)->Name()).rfind("Kraft vs. Zeit", 0), 0u)
+        << client->At(0)->Name();
+    EXPECT_EQ(std::string(client->At(1)->Name()).rfind("Rest vs. Zeit", 0), 0u)
+        << client->At(1)->Name();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{0.5, 1, 1.5}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{1.5, 3, 4.5}));
+    const std::vector<double> rest = Values(client->At(1)->Y);
+    ASSERT_EQ(rest.size(), 3u);
+    EXPECT_EQ(rest[0], 2.5);
+    EXPECT_TRUE(std::isnan(rest[1])) << rest[1];
+    EXPECT_EQ(rest[2], 6);
+}
+
 // The file-information command: the file chosen in the open dialog is listed,
 // and "Objekt laden" on the second data-set record loads that record alone into
 // the data set the user names.

@@ -4,7 +4,8 @@
 // parted by tabs, as a spreadsheet saves it, named on the command line: an
 // empty cell stays missing in its own column, and no data-set manager comes up
 // after the splash screen. The same sheet through "Datei > I&mportieren >
-// &Textformate...", the file menu's letters one after the other.
+// &Textformate...", the file menu's letters one after the other. The CSV the
+// office writes with its default options, read at the scale of its numbers.
 #include "real_program_fixture.h"
 
 #include <QFile>
@@ -101,6 +102,34 @@ TEST_F(RealProgramTest, ATabSheetImportedByTheFileMenusLettersKeepsEmptyCells) {
     ASSERT_TRUE(session.FocusMain());
     OpenCommandWindow();
     EXPECT_EQ(AnswersOf({"?X1", "?Y1"}), (QStringList{"0.5 1", "-NAN 2.5"})) << ShownWindows();
+}
+
+// The CSV file the office writes from a German sheet with its default options
+// (commas, decimal commas in quotes, a date, a remark with a comma), named on
+// the command line: the guess of the dialog is taken with Return, and every
+// value is read at its scale in its column.
+TEST_F(RealProgramTest, TheOfficesCsvFileOnTheCommandLineKeepsItsNumbers) {
+    const QString path = session.Home() + "/standard.csv";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Nr,Wert,Messwert,Datum,Bemerkung\n"
+                   "1,\"1234,5\",\"0,1\",02.12.2026,\"Probe 1, gut\"\n"
+                   "2,\"9011,85\",\"103,885306\",03.12.2026,Probe 2\n"
+                   "3,\"18023,7\",\"-0,25\",04.12.2026,Probe 3\n"
+                   "4,512,7,05.12.2026,\n");
+    }
+    Start({path});
+    const QString format = session.WaitForWindow("^Datei im Textformat laden");
+    ASSERT_FALSE(format.isEmpty()) << session.ProgramOutput().toStdString() << ShownWindows();
+    ASSERT_TRUE(session.Focus(format));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
+    ASSERT_TRUE(session.FocusMain());
+    OpenCommandWindow();
+    EXPECT_EQ(AnswersOf({"?X1", "?Y1"}), (QStringList{"1 2 3 4", "1234.5 9011.85 18023.7 512"}))
+        << ShownWindows();
+    EXPECT_TRUE(session.ProgramRunning());
 }
 
 } // namespace

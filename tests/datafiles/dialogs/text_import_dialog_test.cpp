@@ -37,6 +37,10 @@ TEST_F(TextImportDialogTest, PreviewFollowsEveryChange) {
         EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_FILE_NAME), name);
         EXPECT_EQ(d.IsDlgButtonChecked(IDC_TEXT_COMMA), BST_CHECKED);
         EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_X_LABEL), "Spalte &X:");
+        // The note says how the columns are counted, as the reading does.
+        EXPECT_EQ(d.GetDlgItemText(IDC_TEXT_COLUMN_NOTE),
+                  "(Leere Felder zwischen ; , oder\n  Tabulator zählen mit, Folgen\n  von "
+                  "Leerzeichen nicht!)");
         EXPECT_EQ(Preview(d), (std::vector<std::string>{"1.5\t2.5", "2.5\t3.5"}));
         // The third column with the placeholder and a replacement value.
         TestDriver::TypeText(d, IDC_TEXT_Y, "3");
@@ -45,10 +49,12 @@ TEST_F(TextImportDialogTest, PreviewFollowsEveryChange) {
         TestDriver::TypeText(d, IDC_TEXT_MISSING, "");
         EXPECT_EQ(Preview(d),
                   (std::vector<std::string>{"Nicht genügend Daten gefunden: 1 Spalte fehlt!"}));
-        // A point as the decimal character splits "1,5" into two numbers.
+        // A point as the decimal character cannot read "1,5" on a line that
+        // semicolons part: the values are missing, not taken from the wrong
+        // columns.
         TestDriver::TypeText(d, IDC_TEXT_MISSING, "#NV");
         TestDriver::Click(d, IDC_TEXT_POINT);
-        EXPECT_EQ(Preview(d), (std::vector<std::string>{"1\t2", "2\t3"}));
+        EXPECT_EQ(Preview(d), (std::vector<std::string>{"-nan\t-nan", "-nan\t-nan"}));
         TestDriver::Click(d, IDC_TEXT_COMMA);
         // No header skipped: the text lines are passed over.
         TestDriver::TypeText(d, IDC_TEXT_COMMENTS, "0");

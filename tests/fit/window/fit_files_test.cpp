@@ -18,6 +18,7 @@
 #include "datafiles/xdf_mem_file.h"
 #include "docwin/cmd_frame.h"
 #include "fit/files/fit_sequence.h"
+#include "fit/window/fit_param_dialog.h"
 #include "plot/model/diagram.h"
 #include "platform/qt/app.h"
 #include "platform/qt/file_dialog.h"
@@ -612,6 +613,83 @@ TEST_F(FitFilesTest, AFitShowsItsCurveAfterIterateItsProjectAndItsFile) {
     }
     expectFitShown(b, "fit file");
     EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
+}
+
+// Individual weights of a fit range come back with the project: "Iterieren" in
+// the reopened window fits with them as the window did before it was saved,
+// and so does the fit file of the same window.
+TEST_F(FitFilesTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
+    // Noise on the peak, so that weighted and unweighted fits differ.
+    VelquoData* s = client->At(1);
+    for (int32_t k = 0; k < s->Y.Count(); ++k)
+        s->Y.At1D<double>(k) += 0.05 * std::sin(7.0 * k);
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string script = Path("weights.dcm");
+    std::ofstream(script, std::ios::binary)
+        << "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
+           "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
+           "F.SUB(3, 14)\r\nVAR W = VECTOR(1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9)\r\n"
+           "F.SETWEIGHT(W)\r\nF.ITERATE(50, 1e-12)\r\n?FORMAT(\"C=%.12g\", F.GETCHISQR())\r\n";
+    ASSERT_TRUE(RunCommandFile(script));
+    ResetCommandVariables();
+    const std::string text = window->Text();
+    const size_t at = text.rfind("C=");
+    ASSERT_NE(at, std::string::npos) << text;
+    const double chi = std::stod(text.substr(at + 2));
+    ASSERT_GT(chi, 0.0);
+    std::vector<FitFrame*> fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    ASSERT_EQ(fits[0]->dataX.Count(), 14);
+    ASSERT_EQ(std::abs(fits[0]->weightMode), 3);
+    const std::vector<double> parameters(fits[0]->Model()->Values(),
+                                         fits[0]->Model()->Values() + 3);
+    const std::string fitFile = Path("weights.fmo");
+    SaveWithKeys(fits[0], fitFile);
+
+    // "Iterieren" in the parameter dialog: no box, the weights on, the same
+    // minimum.
+    auto iterateAgain = [&](FitFrame* f, const char* road) {
+        SCOPED_TRACE(road);
+        driver.ClearBoxes();
+        f->Send(win::WM_COMMAND, CM_FIT_PARAMS, 0);
+        Settle();
+        FitDialog* d = f->IsFitDialogOpen() ? f->ParamDialog() : nullptr;
+        ASSERT_NE(d, nullptr);
+        win::TestDriver::Click(*d, IDC_FITDLG_FIT);
+        Settle();
+        for (const win::RecordedBox& b : driver.Boxes())
+            ADD_FAILURE() << b.caption << ": " << b.text;
+        EXPECT_EQ(std::abs(f->weightMode), 3);
+        EXPECT_EQ(f->dataX.Count(), 14);
+        ASSERT_NE(f->Model(), nullptr);
+        EXPECT_NEAR(f->Model()->ChiSquare(), chi, 1e-6 * chi);
+        ASSERT_FALSE(d->ChiText().empty());
+        EXPECT_NEAR(std::stod(d->ChiText()), chi, 1e-3 * chi);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(f->Model()->Values()[i], parameters[size_t(i)], 1e-5) << i;
+    };
+
+    const std::string project = Path("weights.dpr");
+    ASSERT_TRUE(client->Projects().SaveProject(project.c_str(), 0));
+    ASSERT_TRUE(client->Projects().OpenProject("", false));
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_TRUE(FitWindows().empty());
+    ASSERT_TRUE(client->Projects().OpenProject(project.c_str(), false));
+    Settle();
+    fits = FitWindows();
+    ASSERT_EQ(fits.size(), 1u);
+    iterateAgain(fits[0], "project");
+
+    FitFrame* b = OpenThroughClient();
+    ASSERT_NE(b, nullptr);
+    {
+        FileDialogAnswer answer(fitFile);
+        Type(b, Qt::Key_O, Qt::ControlModifier);
+    }
+    iterateAgain(b, "fit file");
 }
 
 // SETAXIS and SETAXISTEXT of a command file reach the fit window's plot: the range

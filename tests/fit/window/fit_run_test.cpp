@@ -34,6 +34,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -158,6 +159,27 @@ protected:
     }
     static FitDialog* Params(FitFrame* f) {
         return f->IsFitDialogOpen() ? f->ParamDialog() : nullptr;
+    }
+    // Opens the weights dialog of a window on a peak of n points with a line
+    // model and hands its grid to `look`; the dialog is then cancelled. False
+    // when no grid showed.
+    bool LookAtWeightGrid(int32_t n, const std::function<void(win::Window&, TGrid&)>& look) {
+        SetPeak(n);
+        FitFrame* f = OpenThroughClient();
+        if (!f) return false;
+        f->SetModel(Line(1, 0));
+        bool seen = false;
+        driver.OnNextModal([&](win::Window& w) {
+            auto* grid =
+                dynamic_cast<TGrid*>(dynamic_cast<win::Dialog&>(w).GetDlgItem(IDC_FITWEIGHT_GRID));
+            if (grid && grid->Widget()) {
+                seen = true;
+                look(w, *grid);
+            }
+            win::TestDriver::Click(w, win::IDCANCEL);
+        });
+        f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
+        return seen;
     }
 };
 
@@ -436,43 +458,41 @@ TEST_F(FitRunTest, IndividualWeightsFollowTheFitRange) {
 // The weights of 301 points, drawn row under row a line of text high (the grid
 // lines a row apart), with the last row reached by Ctrl+PageDown.
 TEST_F(FitRunTest, TheWeightGridDrawsRowsALineHighAndScrollsToTheLast) {
-    SetPeak(301);
-    FitFrame* f = OpenThroughClient();
-    ASSERT_NE(f, nullptr);
-    f->SetModel(Line(1, 0));
-    bool seen = false;
-    driver.OnNextModal([&](win::Window& w) {
-        auto* grid =
-            dynamic_cast<TGrid*>(dynamic_cast<win::Dialog&>(w).GetDlgItem(IDC_FITWEIGHT_GRID));
-        if (!grid || !grid->Widget()) {
-            win::TestDriver::Click(w, win::IDCANCEL);
-            return;
-        }
-        seen = true;
-        grid->Widget()->repaint();
+    EXPECT_TRUE(LookAtWeightGrid(301, [](win::Window&, TGrid& grid) {
+        grid.Widget()->repaint();
         QApplication::processEvents();
-        const int line = QFontMetrics(grid->Widget()->font()).height();
-        EXPECT_GE(grid->RowHeight(), line);
-        const QImage shot = grid->Widget()->grab().toImage();
-        const int x = std::min(grid->GetColumnWidth() / 2, shot.width() - 1);
+        const int line = QFontMetrics(grid.Widget()->font()).height();
+        EXPECT_GE(grid.RowHeight(), line);
+        const QImage shot = grid.Widget()->grab().toImage();
+        const int x = std::min(grid.GetColumnWidth() / 2, shot.width() - 1);
         std::vector<int> lines;
         for (int y = 0; y < shot.height(); ++y)
             if (shot.pixel(x, y) == qRgb(0x80, 0x80, 0x80)) lines.push_back(y);
         EXPECT_GE(lines.size(), 5u);
         EXPECT_LE(int(lines.size()), shot.height() / line + 1);
         for (size_t i = 1; i < lines.size(); ++i)
-            EXPECT_EQ(lines[i] - lines[i - 1], grid->RowHeight()) << i;
-        QTest::keyClick(grid->GetEditor() && grid->GetEditor()->Widget()->isVisible()
-                            ? grid->GetEditor()->Widget()
-                            : grid->Widget(),
+            EXPECT_EQ(lines[i] - lines[i - 1], grid.RowHeight()) << i;
+        QTest::keyClick(grid.GetEditor() && grid.GetEditor()->Widget()->isVisible()
+                            ? grid.GetEditor()->Widget()
+                            : grid.Widget(),
                         Qt::Key_PageDown, Qt::ControlModifier);
-        EXPECT_EQ(grid->CurrentRow(), 300);
-        EXPECT_GT(grid->TopRow(), 0);
-        EXPECT_GE(grid->TopRow() + grid->PageRows(), 301);
-        win::TestDriver::Click(w, win::IDCANCEL);
-    });
-    f->Send(win::WM_COMMAND, CM_FIT_WEIGHTS, 0);
-    EXPECT_TRUE(seen);
+        EXPECT_EQ(grid.CurrentRow(), 300);
+        EXPECT_GT(grid.TopRow(), 0);
+        EXPECT_GE(grid.TopRow() + grid.PageRows(), 301);
+    }));
+}
+
+// The weights dialog's one column takes the grid's width, so that a weight of
+// six digits shows whole ("14.2857", not its end).
+TEST_F(FitRunTest, TheWeightColumnShowsWholeNumbers) {
+    EXPECT_TRUE(LookAtWeightGrid(31, [](win::Window& w, TGrid& grid) {
+        win::TestDriver::Click(w, IDC_FITWEIGHT_SINGLE);
+        win::TestDriver::TypeText(w, IDC_FITWEIGHT_FORMULA, "-100 / 7");
+        win::TestDriver::Click(w, IDC_FITWEIGHT_COMPUTE);
+        QApplication::processEvents();
+        const QFontMetrics metrics(grid.Widget()->font());
+        EXPECT_GT(grid.GetColumnWidth(), metrics.horizontalAdvance("-14.2857") + 2);
+    }));
 }
 
 TEST_F(FitRunTest, InverseWeightsGiveAHundredWhereYIsZero) {

@@ -23,6 +23,7 @@
 #include "datafiles/xdf_clipboard.h"
 #include "optics/dat_ldr.h"
 #include "platform/testing/menu_dialog_check.h"
+#include "uikit/dialogs/section_dialog.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -536,6 +537,99 @@ TEST_F(OpticsFilesTest, ADamagedFileSaysSoAndKeepsTheMeasurement) {
         EXPECT_NE(driver.Boxes()[1].text.find("Fehler beim Lesen der Datei"), std::string::npos);
         EXPECT_EQ(Column(f->Evaluation().data.Y), kept);
     }
+}
+
+// A section of the measurement ("Datenausschnitt", 1.5 .. 2.5 eV of 601 points)
+// is a view: the evaluation file and the project keep the whole measurement and
+// the section, the dialog shows the section again and "Alle Elemente" brings
+// back every point.
+TEST_F(OpticsFilesTest, ASavedSectionKeepsTheWholeMeasurement) {
+    ASSERT_TRUE(client->EnsureDataSet(0));
+    std::vector<double> x, y;
+    for (int32_t k = 0; k <= 600; ++k) {
+        x.push_back(400 + k);
+        y.push_back(0.8 + 0.05 * std::sin(0.05 * k));
+    }
+    VelquoData* s = client->At(0);
+    Store(s->X, x);
+    Store(s->Y, y);
+    s->Z.Destroy();
+    s->noZ = 1;
+    s->SetName("Messung");
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    Drop(f, 0);
+    ASSERT_EQ(f->Evaluation().SeriesCount(), 1);
+    f->Send(win::WM_COMMAND, CM_TRN_UNIT_EV, 0);
+    Settle();
+    // "Datenausschnitt": notes the bounds shown, then "Alle Elemente" or the
+    // bounds typed, and Enter.
+    auto section = [&](TrnFrame* w, bool all, const char* lower, const char* upper) {
+        std::pair<double, double> shown{NAN, NAN};
+        driver.OnNextModal([&](win::Window& d) {
+            shown.first = std::stod(d.ChildWithId(IDC_SEC_LOWER)->GetWindowText());
+            shown.second = std::stod(d.ChildWithId(IDC_SEC_UPPER)->GetWindowText());
+            if (all) win::TestDriver::Click(d, IDC_SEC_ALL);
+            if (lower) win::TestDriver::TypeText(d, IDC_SEC_LOWER, lower);
+            if (upper) win::TestDriver::TypeText(d, IDC_SEC_UPPER, upper);
+            win::TestDriver::PressKey(d, Qt::Key_Return);
+        });
+        w->Send(win::WM_COMMAND, CM_TRN_SECTION, 0);
+        Settle();
+        return shown;
+    };
+    section(f, false, "1.5", "2.5");
+    const MeasurementSection cut = f->Measurement().section;
+    ASSERT_EQ(cut.count, 331u);
+    const std::vector<double> shownX = Column(f->Evaluation().data.X);
+    const std::vector<double> shownY = Column(f->Evaluation().data.Y);
+    const std::vector<double> wholeX = FullColumn(f->Evaluation().data.X);
+    const std::vector<double> wholeY = FullColumn(f->Evaluation().data.Y);
+    ASSERT_EQ(wholeX.size(), 601u);
+
+    auto expectWhole = [&](TrnFrame* g, const char* road) {
+        SCOPED_TRACE(road);
+        ASSERT_NE(g, nullptr);
+        ASSERT_EQ(g->Evaluation().SeriesCount(), 1);
+        EXPECT_EQ(FullColumn(g->Evaluation().data.X), wholeX);
+        EXPECT_EQ(FullColumn(g->Evaluation().data.Y), wholeY);
+        EXPECT_EQ(g->Measurement().section.start, cut.start);
+        EXPECT_EQ(g->Measurement().section.count, cut.count);
+        EXPECT_EQ(Column(g->Evaluation().data.X), shownX);
+        EXPECT_EQ(Column(g->Evaluation().data.Y), shownY);
+        const std::pair<double, double> again = section(g, false, nullptr, nullptr);
+        EXPECT_NEAR(again.first, 1.5, 0.003);
+        EXPECT_NEAR(again.second, 2.5, 0.006);
+        EXPECT_EQ(g->Measurement().section.count, cut.count);
+        section(g, true, nullptr, nullptr);
+        EXPECT_EQ(g->Measurement().section.start, 0u);
+        EXPECT_EQ(g->Measurement().section.count, 601u);
+        EXPECT_EQ(Column(g->Evaluation().data.X).size(), 601u);
+        for (const win::RecordedBox& b : driver.Boxes())
+            ADD_FAILURE() << b.caption << ": " << b.text;
+    };
+
+    // "Auswertung speichern" (Ctrl+S); then the project with that window.
+    const std::string saved = Path("ausschnitt.trd");
+    {
+        FileDialogAnswer answer(saved);
+        Press(f, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_EQ(answer.Titles().size(), 1u);
+    }
+    const std::vector<TrnFrame*> back =
+        OpenSavedProject(SaveAndCloseProject(dir, "ausschnitt.dpr"));
+    ASSERT_EQ(back.size(), 1u);
+    expectWhole(back[0], "project");
+
+    // "Auswertung laden" (Ctrl+F3) in a new window.
+    TrnFrame* g = OpenThroughClient();
+    ASSERT_NE(g, nullptr);
+    {
+        FileDialogAnswer answer(saved);
+        Press(g, Qt::Key_F3, Qt::ControlModifier);
+        ASSERT_EQ(answer.Titles().size(), 1u);
+    }
+    expectWhole(g, "evaluation file");
 }
 
 TEST_F(OpticsFilesTest, SavedEvaluationLoadsIntoANewWindowAsItWas) {
