@@ -467,7 +467,8 @@ TEST_F(ImageDocTest, ImageListOfTheDocument) {
     EXPECT_EQ(w, 640);
     EXPECT_EQ(&view.Masters().GetMasterEntry(), list.Entry(1));
     EXPECT_EQ(view.MasterEntryTrans(), &list.Entry(1)->trans);
-    EXPECT_EQ(list.Owner(), nullptr); // a document without window has no owner
+    // The window answers the list's questions (the frames of a video).
+    EXPECT_EQ(list.Owner(), static_cast<ImageListOwner*>(&view));
 }
 
 TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
