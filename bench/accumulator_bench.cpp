@@ -78,7 +78,7 @@ void AddFrames(benchmark::State& state, float shiftX, float shiftY) {
     entry.shiftX = shiftX;
     entry.shiftY = shiftY;
     const bool whole = entry.IsWholePixelShift();
-    SetParallelThreads(int32_t(state.range(0)));
+    SetParallelThreadsForTesting(int32_t(state.range(0)));
     bench::RunAgainstReference(
         state, kPixels * kFrames,
         [&] {
@@ -97,7 +97,7 @@ void AddFrames(benchmark::State& state, float shiftX, float shiftY) {
                     PlainBilinearAdd(frame, reference, 77, 179);
             }
         });
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 
 void AccumulateTenFramesSubPixel(benchmark::State& state) {

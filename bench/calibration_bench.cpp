@@ -190,7 +190,7 @@ void CalibrateSeries(benchmark::State& state) {
         return;
     }
     const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
-    SetParallelThreads(threads);
+    SetParallelThreadsForTesting(threads);
     const char* masters = std::getenv("VELQUO_CAL_MASTERS");
     const bool throughRecords = masters && std::string(masters) == "records";
     SetMasterReadingForTesting(throughRecords ? MasterReading::kThroughRecords
@@ -268,7 +268,7 @@ void CalibrateSeries(benchmark::State& state) {
         }
     }
     fs::remove_all(out);
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
     state.counters["threads"] = threads;
     state.counters["masters_through_records"] = throughRecords ? 1 : 0;

@@ -125,7 +125,7 @@ template <typename Reset, typename Step>
 void Time(benchmark::State& state, const std::string& name, Peer peer, Arry& image,
           const Reset& reset, const Step& step) {
     const int32_t threads = int32_t(state.range(0));
-    SetParallelThreads(threads);
+    SetParallelThreadsForTesting(threads);
     std::vector<double> times;
     for (auto _ : state) {
         state.PauseTiming();
@@ -138,7 +138,7 @@ void Time(benchmark::State& state, const std::string& name, Peer peer, Arry& ima
         times.push_back(std::chrono::duration<double>(t1 - t0).count());
     }
     const int32_t used = threads == 0 ? ParallelThreads() : threads;
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     const double median = bench::Median(times);
     state.counters["threads"] = used;
     state.counters["ms_median"] = median * 1e3;

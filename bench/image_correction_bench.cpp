@@ -34,7 +34,7 @@ void FillFrame(Arry& frame, uint16_t base, uint16_t spread) {
 }
 
 void CorrIterDarkAndFlat(benchmark::State& state) {
-    SetParallelThreads(int32_t(state.range(0))); // 1, or 0 for all cores
+    SetParallelThreadsForTesting(int32_t(state.range(0))); // 1, or 0 for all cores
     Arry image;
     Arry dark;
     Arry flat;
@@ -75,7 +75,7 @@ void CorrIterDarkAndFlat(benchmark::State& state) {
             }
             benchmark::DoNotOptimize(plain.data());
         });
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 BENCHMARK(CorrIterDarkAndFlat)
     ->Arg(1)

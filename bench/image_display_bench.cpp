@@ -120,7 +120,7 @@ BENCHMARK(ImageOpenToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->
 // pages dropped from the page cache, freed large blocks given back first).
 void GreyOpenToFirstPaintCold(benchmark::State& state) {
     ImageWorkspace& w = Workspace();
-    SetParallelThreads(int32_t(state.range(0)));
+    SetParallelThreadsForTesting(int32_t(state.range(0)));
     std::vector<double> times[2];
     for (auto _ : state) {
         for (int32_t road = 0; road < 2; ++road) {
@@ -144,7 +144,7 @@ void GreyOpenToFirstPaintCold(benchmark::State& state) {
         }
     }
     SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     const char* const names[2] = {"records", "plane"};
     for (int32_t road = 0; road < 2; ++road) {
         std::vector<double>& t = times[road];

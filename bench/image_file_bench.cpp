@@ -262,9 +262,9 @@ void BM_ReadFits24MPPixels(benchmark::State& state) {
 void BM_ReadFits24MPPixelsCold(benchmark::State& state) {
     ImageSettings settings;
     InitImageSettings(settings);
-    SetParallelThreads(1);
+    SetParallelThreadsForTesting(1);
     ReadFile(state, "frame.fits", -1, true, &settings, true);
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 void BM_ReadTiff24MPPixels(benchmark::State& state) {
     ReadFile(state, "frame.tif", Files().tiff, true);
@@ -287,7 +287,7 @@ void AlternatingColdFitsReadAfter(benchmark::State& state, int32_t idle) {
         return;
     }
     const bool plane = state.range(0) == 1;
-    SetParallelThreads(int32_t(state.range(1)));
+    SetParallelThreadsForTesting(int32_t(state.range(1)));
     const std::string path = (Folder() / "frame.fits").string();
     ImageSettings settings;
     InitImageSettings(settings);
@@ -311,7 +311,7 @@ void AlternatingColdFitsReadAfter(benchmark::State& state, int32_t idle) {
         }
         const auto t1 = std::chrono::steady_clock::now();
         if (!ok) {
-            SetParallelThreads(0);
+            SetParallelThreadsForTesting(0);
             state.SkipWithError("the frame was not read on the measured road");
             return;
         }
@@ -320,7 +320,7 @@ void AlternatingColdFitsReadAfter(benchmark::State& state, int32_t idle) {
         peer.push_back(FitsPeerMs(path, true, false, 1, idle));
         state.ResumeTiming();
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     ReportAlternating(state, ours, peer);
 }
 
@@ -371,7 +371,7 @@ void BM_PlaneToRecords24MP(benchmark::State& state) {
         samples[i] = uint16_t(i * 2654435761u >> 16);
     Arry plane;
     GreySamplesToPlane(samples.data(), kWidth, kWidth, kHeight, plane);
-    SetParallelThreads(int32_t(state.range(0)));
+    SetParallelThreadsForTesting(int32_t(state.range(0)));
     std::vector<double> times, reference;
     for (auto _ : state) {
         for (int32_t road = 0; road < 2; ++road) {
@@ -392,7 +392,7 @@ void BM_PlaneToRecords24MP(benchmark::State& state) {
                 .push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         }
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     state.counters["ms_median"] = Median(times);
     state.counters["ms_min"] = *std::min_element(times.begin(), times.end());
     state.counters["ms_max"] = *std::max_element(times.begin(), times.end());
@@ -431,7 +431,7 @@ void SamplesToPixelsCase(benchmark::State& state, int32_t threads) {
         plainTimes.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
     }
     std::vector<double> times;
-    SetParallelThreads(threads);
+    SetParallelThreadsForTesting(threads);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         SamplesToPixels(image, samples.data(), kWidth, kHeight, true);
@@ -443,7 +443,7 @@ void SamplesToPixelsCase(benchmark::State& state, int32_t threads) {
     state.counters["ms_median"] = ms;
     state.counters["ms_reference"] = reference;
     state.counters["ratio"] = ms / reference;
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 void BM_SamplesToPixels24MP(benchmark::State& state) {
     SamplesToPixelsCase(state, 0);

@@ -37,7 +37,7 @@ void FillFrame(Arry& frame) {
 }
 
 template <typename Fn> void TimeBest(benchmark::State& state, Fn&& fn) {
-    SetParallelThreads(int32_t(state.range(0)));
+    SetParallelThreadsForTesting(int32_t(state.range(0)));
     double best = std::numeric_limits<double>::infinity();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -45,7 +45,7 @@ template <typename Fn> void TimeBest(benchmark::State& state, Fn&& fn) {
         best = std::min(
             best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     state.counters["ms_best"] = best * 1e3;
 }
 

@@ -18,7 +18,7 @@ constexpr int32_t kCalls = 10'000;
 constexpr int64_t kBands = 8;
 
 void ManySmallCalls(benchmark::State& state) {
-    SetParallelThreads(int32_t(state.range(0)));
+    SetParallelThreadsForTesting(int32_t(state.range(0)));
     std::array<int64_t, kBands> sums{};
     std::vector<double> runs;
     for (auto _ : state) {
@@ -32,7 +32,7 @@ void ManySmallCalls(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         benchmark::DoNotOptimize(sums);
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     std::nth_element(runs.begin(), runs.begin() + std::ptrdiff_t(runs.size() / 2), runs.end());
     state.counters["us_per_call"] = runs[runs.size() / 2] / kCalls * 1e6;
 }

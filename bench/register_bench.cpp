@@ -152,7 +152,7 @@ void RegisterSeries(benchmark::State& state) {
         return;
     }
     const int32_t threads = state.range(0) == 0 ? ParallelThreads() : int32_t(state.range(0));
-    SetParallelThreads(threads);
+    SetParallelThreadsForTesting(threads);
     constexpr uint32_t kGreyWord = 1;
     std::vector<double> times;
     int32_t matched = 0, stars = 0;
@@ -196,7 +196,7 @@ void RegisterSeries(benchmark::State& state) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 1e3);
     }
     const double ms = bench::Median(times);
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     state.counters["threads"] = threads;
     state.counters["frames"] = s.frames;
     state.counters["stars"] = stars;

@@ -61,7 +61,7 @@ double PeakMegabytes() {
 void BM_SigmaClippedStack(benchmark::State& state) {
     const int32_t frames = int32_t(state.range(0));
     const int32_t megapixels = int32_t(state.range(1));
-    SetParallelThreads(int32_t(state.range(2)));
+    SetParallelThreadsForTesting(int32_t(state.range(2)));
     const int32_t w = megapixels == 24 ? 6000 : 2000;
     const int32_t h = megapixels * 1000000 / w;
     SyntheticFrames source(frames, w, h);
@@ -75,7 +75,7 @@ void BM_SigmaClippedStack(benchmark::State& state) {
         rejected = r.rejected;
         benchmark::DoNotOptimize(r.values.data());
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     // Moments (28 bytes), limits (8) and the frame's band (4) per value.
     const double bandValues = double(std::min<int64_t>(h, (int64_t(4) << 20) / w)) * w;
     state.counters["band_MB"] = bandValues * 40.0 / 1048576.0;
@@ -125,13 +125,13 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
         list.Entry(s)->SetMarked(true);
     list.master = 0;
     list.stackOptions = 0;
-    SetParallelThreads(int32_t(state.range(0)));
+    SetParallelThreadsForTesting(int32_t(state.range(0)));
     const int32_t threads = ParallelThreads();
     // The grid is the first frame's size, read from its file: the list source
     // reads grey FITS frames by bands and keeps no whole frame to ask.
     ImageFileIter probe(nullptr, nullptr);
     if (!probe.Load(paths.front().c_str(), 0, true, 1) || probe.GetArray()->NumDims() != 2) {
-        SetParallelThreads(0);
+        SetParallelThreadsForTesting(0);
         state.SkipWithError("the first frame cannot be read");
         return;
     }
@@ -167,7 +167,7 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
             sirilPeaks.push_back(siril.peakMB);
         }
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     const double ms = bench::Median(times);
     const double peak = PeakMegabytes();
     state.counters["threads"] = threads;

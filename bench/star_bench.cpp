@@ -43,7 +43,7 @@ std::vector<uint16_t> StarFrame(int32_t stars) {
 }
 
 void StarDetect4000x3000(benchmark::State& state) {
-    SetParallelThreads(int32_t(state.range(0))); // 1, or 0 for all cores
+    SetParallelThreadsForTesting(int32_t(state.range(0))); // 1, or 0 for all cores
     const std::vector<uint16_t> frame = StarFrame(2000);
     ChannelView view;
     view.AssignRows(kWidth, kHeight,
@@ -54,7 +54,7 @@ void StarDetect4000x3000(benchmark::State& state) {
         benchmark::DoNotOptimize(list.DetectInChannel(view, 0));
     }
     state.counters["stars"] = list.Count();
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 BENCHMARK(StarDetect4000x3000)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
@@ -68,7 +68,7 @@ StarList PointList(const std::vector<double>& xy, const std::vector<double>& amp
         s[i].amplitude = amp[i];
         s[i].key = -amp[i];
     }
-    list.SortStars();
+    SortStars(list.stars.data(), list.Count());
     list.RecomputeBoundingBox();
     return list;
 }

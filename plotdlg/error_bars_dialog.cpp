@@ -109,10 +109,6 @@ int32_t FieldTabs::Selected() const {
     return shown_;
 }
 
-void FieldTabs::Select(int32_t tab) {
-    if (auto* bar = qobject_cast<QTabBar*>(Widget())) bar->setCurrentIndex(tab);
-}
-
 // FehlerbDialog --------------------------------------------------------------------------
 
 // The field menu's commands come from a popup menu: they need entries of their own.

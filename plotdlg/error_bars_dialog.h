@@ -37,7 +37,6 @@ public:
     FieldTabs(win::Window* parent, int id);
     void SetTabs(const std::vector<std::string>& texts, int32_t selected);
     int32_t Selected() const;
-    void Select(int32_t tab);
     // Asked before a change of tab takes effect: false keeps the old tab.
     std::function<bool(int32_t from, int32_t to)> onChange;
 

@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     InstallImageFormats();
-    SetParallelThreads(std::atoi(argv[2]));
+    SetParallelThreadsForTesting(std::atoi(argv[2]));
     ImageSettings settings;
     InitImageSettings(settings);
     const auto t0 = std::chrono::steady_clock::now();

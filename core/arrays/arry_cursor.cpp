@@ -15,13 +15,6 @@ void Arr1DCursor::Rewind() {
     axis.index = 0;
 }
 
-char* Arr1DCursor::Seek(int32_t i) {
-    if (uint32_t(i) >= uint32_t(axis.count)) return nullptr;
-    ptr += (int64_t(i) - axis.index) * axis.step;
-    axis.index = i;
-    return ptr;
-}
-
 bool Arr1DCursor::Next() {
     if (axis.index < axis.count) {
         ++axis.index;

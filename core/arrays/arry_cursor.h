@@ -34,8 +34,6 @@ struct Arr1DCursor {
     void Init(const Arry* array);
     void Clear() { *this = Arr1DCursor{}; }
     void Rewind();
-    // Moves to index i and returns the element; null (no move) when i >= count.
-    char* Seek(int32_t i);
     // Advances while below the count; true while the cursor is on an element.
     bool Next();
     bool InRange() const { return axis.index < axis.count; }

@@ -268,9 +268,6 @@ RunningMeanFilter::RunningMeanFilter(int32_t width, int32_t height, const Arry& 
 RunningMedianFilter16::RunningMedianFilter16(int32_t radius, const Arry& array, int32_t offset)
     : RunningMedianCore<uint16_t>(Diameter(radius), Diameter(radius), RunningFilterCursor(array),
                                   offset) {}
-RunningMedianFilter16::RunningMedianFilter16(int32_t width, int32_t height, const Arr2DIter& cursor,
-                                             int32_t offset)
-    : RunningMedianCore<uint16_t>(width, height, cursor, offset) {}
 RunningMedianFilter32::RunningMedianFilter32(int32_t width, int32_t height, const Arr2DIter& cursor,
                                              int32_t offset)
     : RunningMedianCore<uint32_t>(width, height, cursor, offset) {}

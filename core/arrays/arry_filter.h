@@ -109,7 +109,6 @@ public:
 class RunningMedianFilter16 : public RunningMedianCore<uint16_t> {
 public:
     RunningMedianFilter16(int32_t radius, const Arry& array, int32_t offset);
-    RunningMedianFilter16(int32_t width, int32_t height, const Arr2DIter& cursor, int32_t offset);
 };
 class RunningMedianFilter32 : public RunningMedianCore<uint32_t> {
 public:

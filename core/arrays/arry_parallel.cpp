@@ -34,7 +34,7 @@ namespace {
 std::atomic<int32_t> gThreads{0};
 thread_local bool tSerial = false;
 
-// The thread number set by SetParallelThreads or the processor's cores, whatever
+// The thread number set by SetParallelThreadsForTesting or the processor's cores, whatever
 // this thread's SerialKernelsOnThisThread says.
 int32_t ConfiguredThreads() {
     const int32_t set = gThreads.load(std::memory_order_relaxed);
@@ -161,7 +161,7 @@ int32_t ParallelThreads() {
     return ConfiguredThreads();
 }
 
-void SetParallelThreads(int32_t threads) {
+void SetParallelThreadsForTesting(int32_t threads) {
     gThreads.store(std::max(threads, 0), std::memory_order_relaxed);
 }
 

@@ -14,7 +14,7 @@ int32_t ParallelThreads();
 // returns to the processor's cores. For tests and benchmarks that compare thread
 // counts; takes effect at the next call of ParallelLines, which starts or ends
 // threads of the pool to match.
-void SetParallelThreads(int32_t threads);
+void SetParallelThreadsForTesting(int32_t threads);
 
 namespace parallel_detail {
 using BandFn = void (*)(void* context, int32_t worker, int64_t begin, int64_t end);

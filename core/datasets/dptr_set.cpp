@@ -6,10 +6,6 @@
 
 #include <memory>
 
-d3DPtrSet::d3DPtrSet(Arry* x, Arry* y, Arry* z, int32_t mode) {
-    SetArrays(x, y, z, mode);
-}
-
 d3DPtrSet::~d3DPtrSet() {
     Clear();
 }

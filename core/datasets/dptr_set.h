@@ -19,7 +19,6 @@ enum : int32_t {
 class d3DPtrSet {
 public:
     d3DPtrSet() = default;
-    d3DPtrSet(Arry* x, Arry* y, Arry* z, int32_t mode);
     virtual ~d3DPtrSet();
     d3DPtrSet(const d3DPtrSet&) = delete;
     d3DPtrSet& operator=(const d3DPtrSet&) = delete;

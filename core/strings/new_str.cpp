@@ -126,7 +126,7 @@ bool NewStr::Holds(const char* text) const {
 void NewStr::ClaimFirst(int64_t length) {
     // The first text is about to reach `length` characters. When the buffer holds
     // a list and the text would run into the second element, the list is given up
-    // (as a growing Reserve does) instead of leaving a damaged one behind.
+    // (as growing the buffer does) instead of leaving a damaged one behind.
     const int32_t link = Link();
     if (link > 0 && length + 1 > static_cast<int64_t>(link) * 4 - 4) WriteLink(data - 4, 0);
 }
@@ -269,10 +269,6 @@ void NewStr::FreeDetached(char* detached) {
 
 // ---------------------------------------------------------------------------
 // Appending
-
-void NewStr::Reserve(int32_t n) {
-    ReserveAtLeast(n);
-}
 
 void NewStr::ReserveAtLeast(int64_t n) {
     if (n < 0 || n < static_cast<int64_t>(capacity)) return;

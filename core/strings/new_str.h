@@ -77,9 +77,6 @@ public:
     static void FreeDetached(char* detached);
 
     // Appending, behind the first text (pos = its length).
-    // When n is not below the capacity: a new buffer of capacity max(n, length) + 1
-    // with a copy of the first text only (further list elements are dropped).
-    void Reserve(int32_t n);
     // Appends min(n, length of text) characters; a null text changes nothing.
     void AppendN(const char* text, int32_t n);
     void Append(const char* text);
@@ -109,7 +106,8 @@ private:
     // Allocates a fresh buffer of the capacity with link 0 and an empty text; the
     // old buffer is freed.
     void Allocate(uint32_t newCapacity);
-    // Reserve with a 64-bit request.
+    // When n is not below the capacity: a new buffer of capacity max(n, length) + 1
+    // with a copy of the first text only (further list elements are dropped).
     void ReserveAtLeast(int64_t n);
     // True when the address lies inside the own buffer (link field included).
     bool Holds(const char* text) const;

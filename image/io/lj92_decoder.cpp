@@ -112,10 +112,6 @@ int32_t Lj92Decoder::NextDiff() {
     return v;
 }
 
-int32_t Lj92Decoder::Decode(std::vector<uint16_t>& out) {
-    return Decode(out.data(), out.size());
-}
-
 int32_t Lj92Decoder::Decode(uint16_t* out, size_t room) {
     if (!scan || table.empty() || width <= 0 || height <= 0) return -1;
     const int32_t ns = scan[2];

@@ -15,10 +15,9 @@ public:
     // Walks the markers up to the start of scan: 0, -1 for truncated or damaged
     // headers.
     int32_t ParseHeaders();
-    // Decodes the scan into `out` (width × height × components samples, rows
-    // one after the other): 0, or -1 for an unsupported predictor or when the
+    // Decodes the scan into `out` (room for width × height × components samples,
+    // rows one after the other): 0, or -1 for an unsupported predictor or when the
     // data end before every sample was decoded.
-    int32_t Decode(std::vector<uint16_t>& out);
     int32_t Decode(uint16_t* out, size_t room);
 
     int32_t width = 0;

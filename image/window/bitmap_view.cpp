@@ -122,10 +122,6 @@ BitmapView::BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, con
     Attr().style |= win::WS_HSCROLL | win::WS_VSCROLL | win::WS_BORDER;
 }
 
-BitmapView::BitmapView() : win::Window(nullptr), w_(std::make_unique<State>()) {
-    InitState();
-}
-
 BitmapView::~BitmapView() = default;
 
 BitmapView::State::State() = default;

@@ -24,8 +24,6 @@ public:
     // The window object of an image window for the client: the linked data set
     // (-1 none) and the image file to open (null none).
     BitmapView(win::Window* parent, Velquo* client, int32_t dataSet, const char* imagePath);
-    // A document without a window (records are converted through it).
-    BitmapView();
     ~BitmapView() override;
     VQ_DECLARE_RESPONSE_TABLE(BitmapView);
 

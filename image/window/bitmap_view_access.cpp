@@ -198,13 +198,7 @@ WindowListCommands& ListPartOf(win::Window& window) {
 ImageDocument& DocumentOf(ImageWindow& window) {
     return window;
 }
-const ImageDocument& DocumentOf(const ImageWindow& window) {
-    return window;
-}
 WindowServices& ServicesOf(ImageWindow& window) {
-    return window;
-}
-const WindowServices& ServicesOf(const ImageWindow& window) {
     return window;
 }
 

@@ -19,9 +19,7 @@ struct CommandEnabler;
 // only one of them; out of line, so that the caller needs neither the window's
 // class nor the other half's.
 ImageDocument& DocumentOf(ImageWindow& window);
-const ImageDocument& DocumentOf(const ImageWindow& window);
 WindowServices& ServicesOf(ImageWindow& window);
-const WindowServices& ServicesOf(const ImageWindow& window);
 
 class WindowPart {
 protected:

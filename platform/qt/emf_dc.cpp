@@ -32,15 +32,6 @@ uint32_t FloatBits(float f) {
 
 } // namespace
 
-EmfDC::EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view description)
-    : widthMm_(widthMm), heightMm_(heightMm), dpi_(std::max(1, dpi)), used_(1, true),
-      reference_(1, 1, QImage::Format_RGB32) {
-    widthPx_ = int32_t(std::lround(widthMm / 25.4 * dpi_));
-    heightPx_ = int32_t(std::lround(heightMm / 25.4 * dpi_));
-    const double dpm = dpi_ / 0.0254;
-    Start(description, dpm, dpm);
-}
-
 EmfDC::EmfDC(double widthMm, double heightMm, int32_t widthUnits, int32_t heightUnits,
              std::string_view description)
     : widthMm_(widthMm), heightMm_(heightMm), used_(1, true),

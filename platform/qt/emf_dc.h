@@ -50,8 +50,6 @@ inline constexpr uint32_t kEmfHeaderSize = 108;
 
 class EmfDC : public DC {
 public:
-    // A page of widthMm x heightMm; `dpi` pixels per inch make the logical units.
-    EmfDC(double widthMm, double heightMm, int32_t dpi, std::string_view description = "Velquo");
     // A page of widthMm x heightMm drawn in widthUnits x heightUnits logical units.
     EmfDC(double widthMm, double heightMm, int32_t widthUnits, int32_t heightUnits,
           std::string_view description = "Velquo");

@@ -189,13 +189,6 @@ void DrawClippedPolyline(Diagram&, const double* x, const double* y, int32_t n, 
     line.Finish();
 }
 
-void DrawClippedPolyline(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen) {
-    const std::vector<double> xs = DoubleValues(x);
-    const std::vector<double> ys = DoubleValues(y);
-    DrawClippedPolyline(diagram, xs.data(), ys.data(), int32_t(std::min(xs.size(), ys.size())),
-                        pen);
-}
-
 double SplineSteps(double density, double distance) {
     if (!std::isfinite(distance)) distance = 1;
     return std::clamp(density * distance, 1.0, 10 * std::max(1.0, density));

@@ -81,7 +81,6 @@ private:
 // Straight segments between consecutive valid points of the arrays.
 void DrawClippedPolyline(Diagram& diagram, const double* x, const double* y, int32_t n,
                          Projection3D& pen);
-void DrawClippedPolyline(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen);
 // Interpolating cubic spline y(x); the straight polyline when none can be built
 // (fewer than 4 or more than 50000 points, x not rising, a missing value).
 void DrawCubicSplineLine(Diagram& diagram, const Arry& x, const Arry& y, Projection3D& pen);

@@ -157,17 +157,20 @@ TEST(Arr2DIterXY, PointListAndGrid) {
     EXPECT_EQ(seen, expected);
 }
 
-TEST(Arr1DCursor, SeekAndRewind) {
+TEST(Arr1DCursor, StepAndRewind) {
     Arry d;
     MakeArry(d, kArryDouble, {-1.7, 2.9, 1e10});
     Arr1DCursor c;
     c.Init(&d);
     EXPECT_EQ(*reinterpret_cast<const double*>(c.ptr), -1.7);
-    ASSERT_NE(c.Seek(2), nullptr);
+    ASSERT_TRUE(c.Next());
+    ASSERT_TRUE(c.Next());
     EXPECT_EQ(*reinterpret_cast<const double*>(c.ptr), 1e10);
-    EXPECT_EQ(c.Seek(3), nullptr);
-    EXPECT_EQ(c.axis.index, 2);
+    EXPECT_FALSE(c.Next()); // past the last element
+    EXPECT_FALSE(c.Next()); // and no further
+    EXPECT_EQ(c.axis.index, 3);
     c.Rewind();
+    EXPECT_EQ(c.axis.index, 0);
     EXPECT_EQ(c.ptr, d.Data());
 
     Arry b;

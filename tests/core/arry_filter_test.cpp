@@ -73,6 +73,26 @@ std::vector<T> Reference(const std::vector<T>& in, int32_t cols, int32_t rows, i
     return out;
 }
 
+// Two channels of 16-bit pixels in a cols × rows int32 array (x-major, as
+// MakeMatrix): offset 0 reads the low halves, offset 1 the high halves.
+void MakePixels16(Arry& a, int32_t cols, int32_t rows, const std::vector<uint16_t>& low,
+                  const std::vector<uint16_t>& high) {
+    const int32_t sizes[2] = {cols, rows};
+    a.ConstructN(kArryInt32, 2, sizes);
+    auto* p = reinterpret_cast<uint32_t*>(a.Data());
+    for (size_t i = 0; i < low.size(); ++i)
+        p[i] = uint32_t(low[i]) | uint32_t(high[i]) << 16;
+}
+
+// One half of every element of an array made by MakePixels16.
+std::vector<uint16_t> Halves(const Arry& a, bool high) {
+    const auto* p = reinterpret_cast<const uint32_t*>(a.Data());
+    std::vector<uint16_t> out(size_t(a.Count()));
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] = uint16_t(high ? p[i] >> 16 : p[i] & 0xFFFF);
+    return out;
+}
+
 // Data stored x-major (x * rows + y), as a two-axis raw cursor over it walks.
 template <class T> Arr2DIter RawCursor(std::vector<T>& data, int32_t cols, int32_t rows) {
     Arr2DIter it;
@@ -105,10 +125,16 @@ TEST(RunningFilters, MatchWindowsGatheredFromScratchForEveryPixelType) {
         }
         for (int32_t central : {0, 3}) {
             for (int32_t even : {0, 1}) {
-                auto a = d16;
-                RunningMedianFilter16 f(c.w, c.h, RawCursor(a, c.cols, c.rows), 0);
+                // The 16-bit median takes square windows of a radius; the other
+                // channel in the high halves stays untouched.
+                const int32_t r = std::max(c.w / 2, 1), side = 2 * r + 1;
+                Arry a;
+                MakePixels16(a, c.cols, c.rows, d16, std::vector<uint16_t>(n, 0xBEEF));
+                RunningMedianFilter16 f(r, a, 0);
                 ASSERT_TRUE(f.Run(central, even));
-                EXPECT_EQ(a, Reference(d16, c.cols, c.rows, c.w, c.h, true, central, even, 0));
+                EXPECT_EQ(Halves(a, false),
+                          Reference(d16, c.cols, c.rows, side, side, true, central, even, 0));
+                EXPECT_EQ(Halves(a, true), std::vector<uint16_t>(n, 0xBEEF));
                 auto b = d32;
                 RunningMedianFilter32 g(c.w, c.h, RawCursor(b, c.cols, c.rows), 0);
                 ASSERT_TRUE(g.Run(central, even));
@@ -204,14 +230,14 @@ TEST(RunningFilters, MeanRoundingOf16BitPixels) {
 }
 
 TEST(RunningFilters, InterleavedChannelByElementOffset) {
-    // Two channels interleaved; offset 1 filters only the second.
-    std::vector<uint16_t> d{10, 1, 10, 9, 10, 2, 10, 8, 10, 3};
-    Arr2DIter it;
-    it.InitRaw(reinterpret_cast<char*>(d.data()), 5, 1, 4, 0);
-    it.axis[1].count = 1; // one row
-    RunningMedianFilter16 f(3, 1, it, 1);
+    // Two channels interleaved in one row; offset 1 filters only the second (the
+    // 3 × 3 window is clamped to the row: 3 × 1).
+    Arry a;
+    MakePixels16(a, 5, 1, {10, 10, 10, 10, 10}, {1, 9, 2, 8, 3});
+    RunningMedianFilter16 f(1, a, 1);
     ASSERT_TRUE(f.Run(0, 0));
-    EXPECT_EQ(d, (std::vector<uint16_t>{10, 1, 10, 2, 10, 8, 10, 3, 10, 3}));
+    EXPECT_EQ(Halves(a, false), (std::vector<uint16_t>{10, 10, 10, 10, 10}));
+    EXPECT_EQ(Halves(a, true), (std::vector<uint16_t>{1, 2, 8, 3, 3}));
 }
 
 TEST(RunningFilters, NaNStaysLocal) {

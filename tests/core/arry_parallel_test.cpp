@@ -20,13 +20,13 @@
 namespace {
 
 struct ThreadsGuard {
-    ~ThreadsGuard() { SetParallelThreads(0); }
+    ~ThreadsGuard() { SetParallelThreadsForTesting(0); }
 };
 
 TEST(ParallelLinesTest, EveryLineOnceForAnyCountAndThreadNumber) {
     ThreadsGuard guard;
     for (int32_t threads : {1, 2, 3, 8, 13}) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         for (int64_t count : {0, 1, 5, 16, 17, 1000, 4099}) {
             std::vector<std::atomic<int32_t>> seen(static_cast<size_t>(count));
             ParallelLines(count, 4, [&](int64_t begin, int64_t end) {
@@ -44,7 +44,7 @@ TEST(ParallelLinesTest, EveryLineOnceForAnyCountAndThreadNumber) {
 
 TEST(ParallelLinesTest, FewLinesStayOnTheCallingThread) {
     ThreadsGuard guard;
-    SetParallelThreads(8);
+    SetParallelThreadsForTesting(8);
     const std::thread::id caller = std::this_thread::get_id();
     int32_t calls = 0;
     ParallelLines(31, 32, [&](int64_t begin, int64_t end) {
@@ -54,13 +54,13 @@ TEST(ParallelLinesTest, FewLinesStayOnTheCallingThread) {
         ++calls;
     });
     EXPECT_EQ(calls, 1);
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
     EXPECT_GE(ParallelThreads(), 1);
 }
 
 TEST(ParallelLinesTest, AFailingBandIsRethrownAfterTheOthersFinished) {
     ThreadsGuard guard;
-    SetParallelThreads(4);
+    SetParallelThreadsForTesting(4);
     std::atomic<int64_t> done{0};
     std::atomic<int64_t> failed{0};
     EXPECT_THROW(ParallelLines(1000, 10,
@@ -82,7 +82,7 @@ TEST(ParallelLinesTest, AFailingBandIsRethrownAfterTheOthersFinished) {
 // calling thread (the one that may report progress).
 TEST(ParallelLinesTest, PerWorkerBandsNeverShareAWorkerAtOnce) {
     ThreadsGuard guard;
-    SetParallelThreads(13);
+    SetParallelThreadsForTesting(13);
     for (int32_t threads : {1, 3, 8}) {
         std::vector<std::atomic<int32_t>> busy(static_cast<size_t>(threads));
         std::atomic<int64_t> lines{0};
@@ -125,7 +125,7 @@ TEST(ParallelLinesTest, BandsCoverEveryLineOnceForATableOfShapes) {
         {10, -3, 4},   {5, 1, 1},      {5, 1, 0},    {12, 1, 32},
     };
     for (const CoverageCase& c : cases) {
-        SetParallelThreads(c.threads);
+        SetParallelThreadsForTesting(c.threads);
         for (const bool perWorker : {false, true}) {
             const std::string where =
                 std::to_string(c.count) + " lines of " + std::to_string(c.minLines) + ", " +
@@ -164,7 +164,7 @@ TEST(ParallelLinesTest, BandsCoverEveryLineOnceForATableOfShapes) {
 
 TEST(ParallelLinesTest, AFailureInSeveralBandsRethrowsOneAndThePoolStaysUsable) {
     ThreadsGuard guard;
-    SetParallelThreads(4);
+    SetParallelThreadsForTesting(4);
     for (int32_t round = 0; round < 50; ++round) {
         std::atomic<int64_t> lines{0};
         try {
@@ -188,7 +188,7 @@ TEST(ParallelLinesTest, AFailureInSeveralBandsRethrowsOneAndThePoolStaysUsable) 
 TEST(ParallelLinesTest, NestedCallsFinishAndCoverEveryLine) {
     ThreadsGuard guard;
     for (int32_t threads : {2, 4, 8}) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         constexpr int64_t kOuter = 64;
         constexpr int64_t kInner = 97;
         std::vector<std::atomic<int32_t>> seen(size_t(kOuter * kInner));
@@ -212,7 +212,7 @@ TEST(ParallelLinesTest, NestedCallsFinishAndCoverEveryLine) {
 // A reading thread and the window thread call the kernels at the same time.
 TEST(ParallelLinesTest, CallersOnSeveralThreadsAtOnceAllFinishCorrectly) {
     ThreadsGuard guard;
-    SetParallelThreads(4);
+    SetParallelThreadsForTesting(4);
     constexpr int32_t kCallers = 6;
     constexpr int32_t kCalls = 300;
     std::atomic<int32_t> wrong{0};
@@ -271,7 +271,7 @@ bool ThreadsRunAtOnce(int32_t threads) {
 TEST(ParallelLinesTest, SetParallelThreadsGrowsAndShrinksThePoolAtTheNextCall) {
     ThreadsGuard guard;
     for (int32_t threads : {1, 3, 8, 2, 12, 4}) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         std::mutex idsLock;
         std::set<std::thread::id> ids;
         for (int32_t call = 0; call < 20; ++call)
@@ -287,10 +287,10 @@ TEST(ParallelLinesTest, SetParallelThreadsGrowsAndShrinksThePoolAtTheNextCall) {
     }
 #ifdef __linux__
     // Threads past a smaller number end instead of waiting unused.
-    SetParallelThreads(10);
+    SetParallelThreadsForTesting(10);
     ASSERT_TRUE(ThreadsRunAtOnce(10));
     const int32_t large = ThreadsOfThisProcess();
-    SetParallelThreads(2);
+    SetParallelThreadsForTesting(2);
     ParallelLines(2, 1, [](int64_t, int64_t) {});
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ThreadsOfThisProcess() > large - 8 && std::chrono::steady_clock::now() < until)
@@ -305,7 +305,7 @@ TEST(ParallelLinesDeathTest, ProgramEndsWithThePoolAliveAndACallRunning) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            SetParallelThreads(4);
+            SetParallelThreadsForTesting(4);
             ParallelLines(100, 1, [](int64_t, int64_t) {});
             std::atomic<bool> started{false};
             std::thread([&started] {

@@ -206,7 +206,8 @@ TEST(d3DPtrSet, ReleasesExactlyTheArraysItOwns) {
     Arry* b = Watched(wb, 2);
     Arry* c = Watched(wc, 3);
     {
-        d3DPtrSet p(a, b, nullptr, kPtrSetAdopt);
+        d3DPtrSet p;
+        p.SetArrays(a, b, nullptr, kPtrSetAdopt);
         p.SetArray(2, &borrowed, kPtrSetBorrow);
         // Setting an array the set already holds must not destroy it.
         p.SetArray(0, a, kPtrSetAdopt);

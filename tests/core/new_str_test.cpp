@@ -45,7 +45,7 @@ TEST(NewStr, FormattingNeverWritesBeyondTheBuffer) {
     EXPECT_STREQ(v.Data(), "a lo");
 
     NewStr a = NewStr::NewStrCopy("12345");
-    a.AppendFmtV(1, "%s", "abcdefgh"); // Reserve(1 + 5): capacity 7, room for one
+    a.AppendFmtV(1, "%s", "abcdefgh"); // grows to 1 + 5: capacity 7, room for one
     EXPECT_EQ(a.Capacity(), 7u);
     EXPECT_STREQ(a.Data(), "12345a");
 }
@@ -125,21 +125,21 @@ TEST(NewStr, MoveCopyFreeAndDetach) {
 
 TEST(NewStr, AppendingGrowsByExactlyTheRequest) {
     NewStr s;
-    s.AppendN("abcdef", 3); // no buffer: Reserve(3 + 0)
+    s.AppendN("abcdef", 3); // no buffer: grows to 3 + 0
     EXPECT_STREQ(s.Data(), "abc");
     EXPECT_EQ(s.Capacity(), 4u);
-    s.AppendN("de", 10); // 2 + 3 >= 4: Reserve(10 + 3), no doubling
+    s.AppendN("de", 10); // 2 + 3 >= 4: grows to 10 + 3, no doubling
     EXPECT_STREQ(s.Data(), "abcde");
     EXPECT_EQ(s.Capacity(), 14u);
     s.AppendN(nullptr, 3);
     EXPECT_STREQ(s.Data(), "abcde");
 
-    s.AppendFmtU(" %u", 12); // Reserve(3 + 5 + 13)
+    s.AppendFmtU(" %u", 12); // grows to 3 + 5 + 13
     EXPECT_STREQ(s.Data(), "abcde 12");
     EXPECT_EQ(s.Capacity(), 22u);
     s.AppendFmtS("[%s]", nullptr);
     EXPECT_STREQ(s.Data(), "abcde 12[]");
-    s.AppendFmtD("%.1f", 0.5); // Reserve(4 + 10 + 60)
+    s.AppendFmtD("%.1f", 0.5); // grows to 4 + 10 + 60
     EXPECT_STREQ(s.Data(), "abcde 12[]0.5");
     EXPECT_EQ(s.Capacity(), 75u);
 
@@ -150,19 +150,21 @@ TEST(NewStr, AppendingGrowsByExactlyTheRequest) {
     EXPECT_STREQ(t.Data(), "xyxyxyxy");
 }
 
-TEST(NewStr, ReserveKeepsOnlyTheFirstText) {
+TEST(NewStr, GrowingKeepsOnlyTheFirstText) {
+    // Appending nothing with room for `extra` more characters grows the buffer to
+    // pos + extra, as every append does before it writes.
     NewStr s = NewStr::NewStrCopy("ab");
     s.AppendItem("cde");
     ASSERT_EQ(StrListCount(s.Data()), 2);
-    s.Reserve(3); // below the capacity: nothing changes
+    s.AppendFmtV(1, "%s", ""); // 2 + 1: below the capacity, nothing changes
     EXPECT_EQ(StrListCount(s.Data()), 2);
-    s.Reserve(100);
+    s.AppendFmtV(98, "%s", ""); // 2 + 98
     EXPECT_EQ(s.Capacity(), 101u);
     EXPECT_STREQ(s.Data(), "ab");
     EXPECT_EQ(s.Link(), 0);
     EXPECT_EQ(StrListCount(s.Data()), 1);
     EXPECT_EQ(s.ItemAt(1), nullptr);
-    s.Reserve(5); // never shrinks
+    s.AppendFmtV(3, "%s", ""); // never shrinks
     EXPECT_EQ(s.Capacity(), 101u);
 }
 
@@ -265,8 +267,8 @@ TEST(NewStrList, EditingTheFirstTextNeverDamagesTheList) {
     s.Assign("x");
     EXPECT_EQ(StrListCount(s.Data()), 3);
     EXPECT_STREQ(s.ItemAt(1), "cd");
-    // Longer than the first element's room: the list is given up, as a growing
-    // Reserve gives it up.
+    // Longer than the first element's room: the list is given up, as growing the
+    // buffer gives it up.
     s.Append("yzuvw");
     EXPECT_STREQ(s.Data(), "xyzuvw");
     EXPECT_EQ(StrListCount(s.Data()), 1);

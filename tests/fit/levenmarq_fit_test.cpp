@@ -472,14 +472,14 @@ TEST(LevenMarq2DFit, ThreadSafeModelSumsOnThreadsLikeTheWalk) {
     int32_t idx[2] = {30, 4};
     *static_cast<double*>(data.z.ElementPtr(idx, 1)) = kNaN;
     auto fit = [&](bool threads, int32_t count, double* p) {
-        SetParallelThreads(count);
+        SetParallelThreadsForTesting(count);
         const double start[5] = {2.5, 0.2, 0.0, 1.0, 0.3};
         std::copy(start, start + 5, p);
         LevenMarq2DFit engine(p, 5, nullptr, SurfaceModel, nullptr, nullptr);
         engine.SetThreadSafeModel(threads);
         engine.SetData2D(&data.x, &data.y, &data.z, nullptr);
         EXPECT_GT(engine.Iterate(200, 1e-10, nullptr), 0);
-        SetParallelThreads(0);
+        SetParallelThreadsForTesting(0);
         return engine.PointCount();
     };
     double walk[5], one[5], many[5];

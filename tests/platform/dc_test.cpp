@@ -34,6 +34,8 @@ constexpr COLORREF kGreen = RGB(0, 160, 0);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr COLORREF kCyan = RGB(0, 255, 255);
+// That page in its logical units.
+constexpr int32_t kA4Width = 1169, kA4Height = 827;
 
 void DrawScene(DC& dc) {
     // A filled rectangle.
@@ -342,7 +344,7 @@ std::vector<EmfRecord> ParseRecords(const std::vector<uint8_t>& b) {
 }
 
 TEST(EnhancedMetafile, RecordsOfTheScene) {
-    EmfDC dc(297, 210, 100);
+    EmfDC dc(297, 210, kA4Width, kA4Height);
     EXPECT_EQ(dc.GetDeviceCaps(TECHNOLOGY), DT_METAFILE);
     POINT p;
     EXPECT_FALSE(dc.GetCurrentPositionEx(p));
@@ -450,7 +452,7 @@ TEST(EnhancedMetafile, RecordsOfTheScene) {
 }
 
 TEST(EnhancedMetafile, LargeCoordinatesUseThirtyTwoBitPoints) {
-    EmfDC dc(297, 210, 100);
+    EmfDC dc(297, 210, kA4Width, kA4Height);
     const POINT far[] = {{0, 0}, {40000, 10}};
     dc.Polyline(far, 2);
     const std::vector<uint8_t> b = dc.Finish();
@@ -469,7 +471,7 @@ TEST(EnhancedMetafile, SaveReplacesAFileOnlyWhenComplete) {
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
     }
-    EmfDC dc(297, 210, 100);
+    EmfDC dc(297, 210, kA4Width, kA4Height);
     DrawScene(dc);
     ASSERT_TRUE(dc.Save(name));
     QFile f(name);
@@ -486,7 +488,7 @@ TEST(EnhancedMetafile, LibreOfficeRendersIt) {
         GTEST_SKIP() << "soffice (libreoffice-draw-nogui) is not installed; metafile not opened";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    EmfDC dc(297, 210, 100);
+    EmfDC dc(297, 210, kA4Width, kA4Height);
     DrawScene(dc);
     ASSERT_TRUE(dc.Save(dir.filePath("scene.emf")));
     QProcess p;

@@ -117,7 +117,7 @@ struct MetafileRecords {
 
 TEST(DiagWindowText, AngleOfTenthsOfADegreeReachesTheMetafileFont) {
     DiagWindow w(nullptr, "");
-    win::EmfDC dc(297, 210, 100);
+    win::EmfDC dc(297, 210, 1169, 827); // A4 landscape at 100 dpi
     w.AttachOutput(&dc);
     ASSERT_TRUE(w.SetOutputRect(RECT{0, 0, 1169, 827}));
     EXPECT_EQ(w.DeviceQuery(0), 1);

@@ -328,7 +328,8 @@ TEST_F(EditVariantsTest, TextFieldStoresIntoAGrowingString) {
 
 TEST_F(EditVariantsTest, TextFieldStoresIntoABufferWithinItsLength) {
     char buffer[6] = "abc";
-    auto* t = new TxtEdit(&dlg, kField, buffer, 6);
+    auto* t = new TxtEdit(&dlg, kField, 6);
+    t->Bind(buffer, 6);
     Open();
     EXPECT_EQ(Shown(), "abc");
     t->SetWindowText("0123456789"); // longer than the buffer

@@ -207,17 +207,19 @@ void MoveAsUser(dHSlider& slider, int32_t position) {
     s->triggerAction(QAbstractSlider::SliderMove);
 }
 
-TEST(dHSlider, SixteenBitValueIsClampedAndTheFieldFollows) {
+TEST(dHSlider, NegativeFactorMultipliesThePositionAndTheFieldFollows) {
     SliderHost host;
-    int16_t v = 10;
+    double v = 10;
     host.slider = new dHSlider(&host, 200, &v, -1000, 0, 0, kSliderAttachEdit);
     ASSERT_TRUE(host.Create());
     host.slider->SetRange(0, 100000, 10);
     host.slider->Refresh();
     MoveAsUser(*host.slider, 40); // 40 * 1000 = 40000
-    EXPECT_EQ(v, 32767);
+    EXPECT_DOUBLE_EQ(v, 40000);
     EXPECT_EQ(host.changes, 1);
-    EXPECT_EQ(host.GetDlgItemText(201), "32767");
+    EXPECT_EQ(host.GetDlgItemText(201), "40000");
+    MoveAsUser(*host.slider, 40); // the same place: no change
+    EXPECT_EQ(host.changes, 1);
     host.Destroy();
 }
 

@@ -263,58 +263,6 @@ TEST(ListSelDialog, OptionFormStoresTheCheck) {
     EXPECT_TRUE(spec.flags & kInputOptionChecked);
 }
 
-TEST(ListSelDialog, RadioFormDisablesTheListAndWritesBack) {
-    DialogTemplate t;
-    t.id = 9353;
-    t.caption = "Auswahl";
-    t.cx = 200;
-    t.cy = 130;
-    t.controls = {
-        {IDC_SEL_LIST, ControlKind::ListBox, "", 7, 7, 120, 70, LBS_NOTIFY | WS_TABSTOP, {}},
-        {IDC_SEL_RADIOGROUP, ControlKind::GroupBox, "", 132, 7, 60, 40, 0, {}},
-        {IDC_SEL_RADIOGROUP + 1,
-         ControlKind::RadioButton,
-         "&Neu",
-         136,
-         16,
-         50,
-         10,
-         BS_AUTORADIOBUTTON,
-         {}},
-        {IDC_SEL_RADIOGROUP + 2,
-         ControlKind::RadioButton,
-         "&Liste",
-         136,
-         30,
-         50,
-         10,
-         BS_AUTORADIOBUTTON,
-         {}},
-        {IDC_SEL_OPTION, ControlKind::CheckBox, "&Kopie", 7, 82, 120, 12, BS_AUTOCHECKBOX, {}},
-        {IDC_QUICKSELECT_LABEL, ControlKind::Static, "", 7, 96, 120, 10, 0, {}},
-        {IDOK, ControlKind::Button, "&Ok", 7, 110, 50, 14, BS_DEFPUSHBUTTON, {}},
-    };
-    RegisterDialogTemplate(t);
-    // Choice 0 ("new") disables the list and, in the plain form, enables the option.
-    ListSelRadioSpec spec{kSelOptionPlain, 1, 2, 1, 3, 1};
-    EnumListGenerator gen(3, 0, "Diagramm %d");
-    IndexList result;
-    ListSelDialog dlg(nullptr, HDialogDef{0, 9353, nullptr, nullptr}, &result, &gen, &spec);
-    TestDriver driver;
-    driver.OnNextModal([](Window& w) {
-        EXPECT_TRUE(w.ChildWithId(IDC_SEL_LIST)->IsWindowEnabled());
-        EXPECT_EQ(static_cast<Dialog&>(w).IsDlgButtonChecked(IDC_SEL_OPTION), BST_CHECKED);
-        EXPECT_FALSE(w.ChildWithId(IDC_SEL_OPTION)->IsWindowEnabled());
-        TestDriver::Click(w, IDC_SEL_RADIOGROUP + 1);
-        EXPECT_FALSE(w.ChildWithId(IDC_SEL_LIST)->IsWindowEnabled());
-        EXPECT_TRUE(w.ChildWithId(IDC_SEL_OPTION)->IsWindowEnabled());
-        TestDriver::Click(w, IDOK);
-    });
-    EXPECT_EQ(dlg.RunModal(), IDOK);
-    EXPECT_EQ(spec.radioSelection, 0);
-    EXPECT_EQ(spec.optionState, 1);
-}
-
 TEST(ListSelDialog, ScreenshotShowsEveryTextInside) {
     IndexList result;
     result.flags = kSelOfferForAll;

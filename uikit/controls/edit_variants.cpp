@@ -262,9 +262,6 @@ TxtEdit::TxtEdit(Window* parent, int id, NewStr* text)
 TxtEdit::TxtEdit(Window* parent, int id, int textLimit)
     : HEdit(parent, id, textLimit), length_(-1) {}
 
-TxtEdit::TxtEdit(Window* parent, int id, char* buffer, int size)
-    : HEdit(parent, id, std::max(size, 0)), bound_(buffer), length_(std::max(size, 0)) {}
-
 void TxtEdit::SetupWindow() {
     HEdit::SetupWindow();
     Refresh();

@@ -165,8 +165,8 @@ private:
 class TxtEdit : public HEdit {
 public:
     TxtEdit(win::Window* parent, int id, NewStr* text);
+    // Unbound, with a text limit; Bind binds it to a character buffer.
     TxtEdit(win::Window* parent, int id, int textLimit);
-    TxtEdit(win::Window* parent, int id, char* buffer, int size);
     VQ_DECLARE_RESPONSE_TABLE(TxtEdit);
 
     // Copies the text into the bound string or buffer; nothing without one.

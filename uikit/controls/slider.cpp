@@ -1,7 +1,6 @@
 // The slider with its scaling and its number field.
 #include "uikit/controls/slider.h"
 
-#include "uikit/controls/color_controls.h"
 #include "uikit/controls/number_edit.h"
 
 #include <QLineEdit>
@@ -27,11 +26,6 @@ double SignedSquare(double x) {
     return std::copysign(x * x, x);
 }
 
-int16_t ClampToInt16(double v) {
-    if (std::isnan(v)) return 0;
-    return static_cast<int16_t>(std::clamp(std::trunc(v), -32768.0, 32767.0));
-}
-
 } // namespace
 
 int32_t SliderScaler::ToPos(double x) const {
@@ -53,15 +47,6 @@ double SliderScaler::ToValue(int32_t position) const {
 
 VQ_DEFINE_RESPONSE_TABLE(dHSlider, Control, OnMessage<&dHSlider::EvFieldChanged>(kEditChangeCode))
 
-dHSlider::dHSlider(Window* parent, int id, int16_t* value, int32_t factor, int32_t offset,
-                   int16_t scaleMode, uint16_t flags)
-    : Control(parent, id, ControlKind::ScrollBar), bound_(value),
-      flags_(static_cast<uint16_t>(flags | (scaleMode & 0xFF) | kSliderInt16)) {
-    scaler_ = SliderScaler{factor, offset, scaleMode};
-    Attr().style |= WS_TABSTOP;
-    MakeField();
-}
-
 dHSlider::dHSlider(Window* parent, int id, double* value, int32_t factor, int32_t offset,
                    int16_t scaleMode, uint16_t flags)
     : Control(parent, id, ControlKind::ScrollBar), bound_(value),
@@ -75,26 +60,17 @@ dHSlider::dHSlider(Window* parent, int id, double* value, int32_t factor, int32_
 
 void dHSlider::MakeField() {
     if (!(flags_ & kSliderAttachEdit) || !Parent()) return;
-    if ((flags_ & kSliderDouble) || (flags_ & kSliderFixedPoint)) {
-        field_ = new DblEdit(Parent(), GetId() + 1);
-        flags_ |= kSliderDblEdit;
-    } else {
-        field_ = new ColorEdit(Parent(), GetId() + 1, nullptr, 0);
-        flags_ |= kSliderColorEdit;
-    }
+    field_ = new DblEdit(Parent(), GetId() + 1);
+    flags_ |= kSliderDblEdit;
     field_->SetFlags(kAttachedFieldFlags);
 }
 
 double dHSlider::BoundValue() const {
-    if (flags_ & kSliderDouble) return *static_cast<double*>(bound_);
-    return *static_cast<int16_t*>(bound_);
+    return *bound_;
 }
 
 void dHSlider::Store(double v) {
-    if (flags_ & kSliderDouble)
-        *static_cast<double*>(bound_) = v;
-    else
-        *static_cast<int16_t*>(bound_) = ClampToInt16(v);
+    *bound_ = v;
 }
 
 double dHSlider::FieldValue() const {
@@ -102,7 +78,6 @@ double dHSlider::FieldValue() const {
         const double v = d->Current();
         return (flags_ & kSliderFixedPoint) ? v * 256 : v;
     }
-    if (auto* c = dynamic_cast<ColorEdit*>(field_)) return c->Current();
     return BoundValue();
 }
 
@@ -169,17 +144,9 @@ bool dHSlider::SyncValue() {
     if (pos == lastPos_) return false;
     lastPos_ = pos;
     const double v = scaler_.ToValue(pos);
-    bool stored = false;
-    if (flags_ & kSliderDouble) {
-        const double old = *static_cast<double*>(bound_);
-        if (v != old || std::isnan(v) || std::isnan(old)) {
-            *static_cast<double*>(bound_) = v;
-            stored = true;
-        }
-    } else if (ClampToInt16(v) != *static_cast<int16_t*>(bound_)) {
-        Store(v);
-        stored = true;
-    }
+    const double old = *bound_;
+    const bool stored = v != old || std::isnan(v) || std::isnan(old);
+    if (stored) Store(v);
     ShowValue();
     return stored;
 }
@@ -204,8 +171,6 @@ void dHSlider::SetFieldStep() {
             if (flags_ & kSliderFixedPoint) s /= 256;
         }
         d->SetStep((scaler_.scaleMode & 1) ? s / 100 : s / 10);
-    } else if (auto* c = dynamic_cast<ColorEdit*>(field_)) {
-        c->SetStep(static_cast<int16_t>(std::max(std::abs(c->Current()) / 8, 1)));
     }
 }
 
@@ -213,8 +178,6 @@ void dHSlider::ShowValue() {
     const double v = BoundValue();
     if (auto* d = dynamic_cast<DblEdit*>(field_)) {
         d->SetValue((flags_ & kSliderFixedPoint) ? v / 256 : v);
-    } else if (auto* c = dynamic_cast<ColorEdit*>(field_)) {
-        c->SetValue(static_cast<int16_t>(v));
     } else if ((flags_ & kSliderShowText) && Parent()) {
         char text[64];
         if (flags_ & kSliderFixedPoint)
@@ -251,18 +214,12 @@ void dHSlider::SetEditRange(double low, double high) {
             d->SetRange(low / 256, high / 256);
         else
             d->SetRange(low, high);
-    } else if (auto* c = dynamic_cast<ColorEdit*>(field_)) {
-        c->SetRange(ClampToInt16(low), ClampToInt16(high));
     }
 }
 
 LRESULT dHSlider::EvFieldChanged(WPARAM, LPARAM) {
-    bool ok = false;
-    if (auto* d = dynamic_cast<DblEdit*>(field_))
-        ok = d->Commit();
-    else if (auto* c = dynamic_cast<ColorEdit*>(field_))
-        ok = c->Commit() != 0;
-    if (!ok) return 0;
+    auto* d = dynamic_cast<DblEdit*>(field_);
+    if (!d || !d->Commit()) return 0;
     state_ |= kFieldChangePending;
     if (Window* parent = Parent())
         parent->Send(WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), HandleToLParam(GetHandle()));

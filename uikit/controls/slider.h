@@ -1,4 +1,4 @@
-// dHSlider, a horizontal slider bound to a double or a 16-bit variable through a
+// dHSlider, a horizontal slider bound to a double through a
 // scaling (SliderScaler: factor, offset, square-root or fourth-root scale), with an
 // optional number field beside it that works together with the slider.
 #pragma once
@@ -10,7 +10,6 @@
 
 class HEdit;
 class DblEdit;
-class ColorEdit;
 
 // Slider flags.
 enum : uint16_t {
@@ -18,9 +17,7 @@ enum : uint16_t {
     kSliderAttachEdit = 0x0020, // a number field on id + 1
     kSliderFixedPoint = 0x0040, // the value shown is the stored one / 256
     kSliderDouble = 0x0100,
-    kSliderInt16 = 0x0200,
     kSliderDblEdit = 0x1000,
-    kSliderColorEdit = 0x2000,
 };
 
 struct SliderScaler {
@@ -35,8 +32,6 @@ struct SliderScaler {
 
 class dHSlider : public win::Control {
 public:
-    dHSlider(win::Window* parent, int id, int16_t* value, int32_t factor, int32_t offset,
-             int16_t scaleMode, uint16_t flags);
     dHSlider(win::Window* parent, int id, double* value, int32_t factor, int32_t offset,
              int16_t scaleMode, uint16_t flags);
     VQ_DECLARE_RESPONSE_TABLE(dHSlider);
@@ -68,7 +63,7 @@ private:
     double FieldValue() const;
     void SetFieldStep();
 
-    void* bound_;
+    double* bound_;
     HEdit* field_ = nullptr;
     int32_t lastPos_ = INT_MAX;
     SliderScaler scaler_;

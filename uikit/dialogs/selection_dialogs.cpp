@@ -109,25 +109,6 @@ ListSelDialog::ListSelDialog(Window* parent, IndexList* result, ListGenerator* g
     MakeList(generator);
 }
 
-ListSelDialog::ListSelDialog(Window* parent, const HDialogDef& def, IndexList* result,
-                             ListGenerator* generator, ListSelRadioSpec* spec)
-    : HDialog(parent, SelectionWithResources(def), kListSelAnchors), result_(result),
-      radioSpec_(spec), flags_((spec ? spec->flags : 0) | kSelRadioForm) {
-    MakeList(generator);
-    if (!spec) return;
-    if (spec->radioCount > 0)
-        radios_ =
-            new RadioGroup(this, IDC_SEL_RADIOGROUP, spec->radioCount, 1, &spec->radioSelection);
-    if (radios_ && spec->listDisabledBy != 0) {
-        radios_->AddDependent(list_, static_cast<int32_t>(spec->listDisabledBy),
-                              kDepBitSet | kDepInverted);
-        if (flags_ & (kSelOptionInverted | kSelOptionPlain))
-            radios_->AddDependentId(IDC_SEL_OPTION, static_cast<int32_t>(spec->listDisabledBy),
-                                    (flags_ & kSelOptionInverted) ? kDepBitSet | kDepInverted
-                                                                  : kDepBitSet);
-    }
-}
-
 void ListSelDialog::MakeList(ListGenerator* generator) {
     list_ = generator ? generator->Create(this, IDC_SEL_LIST) : new IdxListBox(this, IDC_SEL_LIST);
     SetQuickSelectList(list_, true);
@@ -144,28 +125,18 @@ void ListSelDialog::SetupWindow() {
         if (result_) result_->Append(list_->ValueAt(0));
         n = 0;
     }
-    bool skipClose = false;
     if (optionSpec_ && optionSpec_->optionText) {
         SetDlgItemText(IDC_SEL_OPTION, optionSpec_->optionText);
         CheckDlgButton(IDC_SEL_OPTION,
                        (optionSpec_->flags & kInputOptionChecked) ? BST_CHECKED : BST_UNCHECKED);
         n = list_->GetCount(); // the single entry is shown with its option
     }
-    if (radioSpec_) {
-        if (radios_) radios_->EnableMask(radioSpec_->enabledMask);
-        if (flags_ & (kSelOptionInverted | kSelOptionPlain))
-            CheckDlgButton(IDC_SEL_OPTION, radioSpec_->optionState ? BST_CHECKED : BST_UNCHECKED);
-        SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
-        skipClose = true;
+    if (n == 0) {
+        // Nothing to choose, or the single entry was taken.
+        Post(WM_CLOSE);
     }
-    if (!skipClose) {
-        if (n == 0) {
-            // Nothing to choose, or the single entry was taken.
-            Post(WM_CLOSE);
-        }
-        SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
-        if (prompt_) SetDlgItemText(IDC_SEL_PROMPT, prompt_);
-    }
+    SetQuickSelectLabel(this, IDC_QUICKSELECT_LABEL);
+    if (prompt_) SetDlgItemText(IDC_SEL_PROMPT, prompt_);
     if (result_ && (result_->flags & kSelOfferForAll)) {
         EnableDlgItem(this, IDC_SEL_FORALL, true);
         result_->flags |= kSelOpen;
@@ -177,11 +148,6 @@ bool ListSelDialog::CanClose() {
     if (optionSpec_ && optionSpec_->optionText)
         optionSpec_->SetOption(kInputOptionChecked,
                                IsDlgButtonChecked(IDC_SEL_OPTION) == BST_CHECKED);
-    if (radioSpec_) {
-        if (flags_ & (kSelOptionInverted | kSelOptionPlain))
-            radioSpec_->optionState = IsDlgButtonChecked(IDC_SEL_OPTION) == BST_CHECKED ? 1 : 0;
-        if (radios_) radios_->StoreValue();
-    }
     if (result_ && (result_->flags & kSelOfferForAll)) result_->flags &= ~kSelOpen;
     return true;
 }

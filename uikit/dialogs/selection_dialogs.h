@@ -84,16 +84,6 @@ public:
     int32_t initialValue;
 };
 
-// The radio form's description.
-struct ListSelRadioSpec {
-    int16_t flags;
-    int16_t optionState;
-    int16_t radioCount;
-    int16_t radioSelection;  // bound to the group
-    uint32_t enabledMask;    // radio buttons that may be chosen
-    uint32_t listDisabledBy; // radio selections that disable the list
-};
-
 // The template a ListSelDialog's flags choose (the option form passes whether it
 // has an option text).
 int ListSelTemplateId(int32_t flags, bool optionText);
@@ -107,15 +97,11 @@ public:
     // description.
     ListSelDialog(win::Window* parent, IndexList* result, ListGenerator* generator,
                   InputDlgSpec* spec);
-    // Radio form on the caller's template.
-    ListSelDialog(win::Window* parent, const HDialogDef& def, IndexList* result,
-                  ListGenerator* generator, ListSelRadioSpec* spec);
 
     VQ_DECLARE_RESPONSE_TABLE(ListSelDialog);
 
     int32_t Flags() const { return flags_; }
     IdxListBox* List() const { return list_; }
-    RadioGroup* Radios() const { return radios_; }
 
 protected:
     void SetupWindow() override;
@@ -130,9 +116,7 @@ private:
 
     IndexList* result_;
     IdxListBox* list_ = nullptr;
-    RadioGroup* radios_ = nullptr;
     InputDlgSpec* optionSpec_ = nullptr;
-    ListSelRadioSpec* radioSpec_ = nullptr;
     const char* caption_ = nullptr;
     const char* prompt_ = nullptr;
     int32_t flags_;

@@ -3,11 +3,6 @@
 
 #include <algorithm>
 
-void ShiftedDibCursor::Attach(const Dib& dib) {
-    Attach(reinterpret_cast<const uint8_t*>(dib.Bits()), dib.Width(), dib.Height(),
-           dib.BitCount() / 8, dib.Stride());
-}
-
 void ShiftedDibCursor::Attach(const uint8_t* pixels, int32_t width, int32_t height,
                               int32_t bytesPerPixel, int64_t rowStride) {
     const bool any = pixels && width > 0 && height > 0;

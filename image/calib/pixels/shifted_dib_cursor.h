@@ -4,7 +4,6 @@
 #pragma once
 
 #include "core/arrays/arry_cursor.h"
-#include "image/calib/pixels/dib.h"
 #include "image/calib/pixels/pixel_formats.h"
 
 #include <cstdint>
@@ -17,10 +16,9 @@ struct ShiftedDibCursor {
     uint8_t yFraction = 0;
     uint8_t shiftFlags = 0; // bit 0 x fraction not 0, bit 1 y fraction not 0
 
-    // Binds the cursor to the bitmap's pixels; the result is the first pixel.
-    void Attach(const Dib& dib);
-    // The same over raw pixels of 3 or 4 bytes (blue, green, red first), rows
-    // `stride` bytes apart; no pixels (null or an empty size): every read is black.
+    // Binds the cursor to raw pixels of 3 or 4 bytes (blue, green, red first), rows
+    // `stride` bytes apart; the result is the first pixel. No pixels (null or an
+    // empty size): every read is black.
     void Attach(const uint8_t* pixels, int32_t width, int32_t height, int32_t bytesPerPixel,
                 int64_t stride);
     void SetShift(uint8_t x, uint8_t y);

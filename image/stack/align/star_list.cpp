@@ -261,10 +261,6 @@ void SortStars(StarRecord* stars, int32_t n) {
     });
 }
 
-void StarList::SortStars() {
-    ::SortStars(stars.data(), Count());
-}
-
 bool StarList::InSection(const StarRecord& s) const {
     if (!HasSection()) return true;
     return InAxis(axis[0], s.x) && InAxis(axis[1], s.y);

@@ -108,7 +108,6 @@ public:
     void Clear();
     // Takes over a star array; the capacity is at least its size.
     void Adopt(std::vector<StarRecord>&& stars, int32_t capacity);
-    void SortStars();
     void RecomputeBoundingBox();
 
     // Matches this (image) list to the master's stars: the distortion template of

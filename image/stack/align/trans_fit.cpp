@@ -394,13 +394,3 @@ int calc_trans(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t*
         return 1;
     }
 }
-
-int calc_trans_coords(MatchStar* stars, int32_t n, const TRANS* trans) {
-    if (trans->order < 1 || trans->order > 3) {
-        SetMatchMessage("calc_trans_coords: given invalid trans->order %d \n", trans->order);
-        return 1;
-    }
-    for (int32_t i = 0; i < n; ++i)
-        trans->Apply(stars[i].x, stars[i].y, trans->order);
-    return 0;
-}

@@ -55,7 +55,3 @@ int calc_trans_quadratic(int32_t n, const MatchStar* a, const MatchStar* b, cons
                          const int32_t* ib, TRANS* trans, int32_t flags);
 int calc_trans_cubic(int32_t n, const MatchStar* a, const MatchStar* b, const int32_t* ia,
                      const int32_t* ib, TRANS* trans, int32_t flags);
-
-// Replaces x and y of each of the n stars by its transformed point. Returns 1 with
-// a message for an order other than 1 to 3 (the stars are then unchanged).
-int calc_trans_coords(MatchStar* stars, int32_t n, const TRANS* trans);

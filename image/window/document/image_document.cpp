@@ -123,10 +123,6 @@ Arry& ImageDocument::AlignArray() {
     return d_->alignArray_;
 }
 
-const uint16_t* ImageDocument::ManualAlignSettings() const {
-    return d_->manualAlign_;
-}
-
 uint16_t* ImageDocument::ManualAlignSettings() {
     return d_->manualAlign_;
 }

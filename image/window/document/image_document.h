@@ -62,7 +62,6 @@ public:
     MasterFrame* Master(int32_t kind);
     AlignSettings& Alignment();
     Arry& AlignArray();
-    const uint16_t* ManualAlignSettings() const;
     uint16_t* ManualAlignSettings();
 
     int32_t LinkedDataSet() const;

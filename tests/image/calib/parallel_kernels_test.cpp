@@ -20,7 +20,7 @@
 namespace {
 
 struct ThreadsGuard {
-    ~ThreadsGuard() { SetParallelThreads(0); }
+    ~ThreadsGuard() { SetParallelThreadsForTesting(0); }
 };
 
 // A mosaic-like frame of noise over a gradient with sharp edges, so that every
@@ -69,9 +69,9 @@ void ExpectSameOnThreads(const Kernel& kernel, int32_t w, int32_t h, int32_t thr
     Arry one = Frame(w, h, 11);
     Arry many;
     many.Copy(one, 0);
-    SetParallelThreads(1);
+    SetParallelThreadsForTesting(1);
     kernel(one);
-    SetParallelThreads(threads);
+    SetParallelThreadsForTesting(threads);
     kernel(many);
     EXPECT_TRUE(Bytes(one) == Bytes(many)) << w << " x " << h << " on " << threads << " threads";
 }
@@ -134,9 +134,9 @@ TEST(ParallelKernelsTest, RadialSurfaceIsTheSameOnOneAndOnManyThreads) {
         *static_cast<double*>(y.Ptr1D(i)) = -0.6 + 1.2 * i / 432.0;
     const double params[6] = {0.1, -0.05, 1000.0, 3.0, -40.0, 7.5};
     Arry one, many;
-    SetParallelThreads(1);
+    SetParallelThreadsForTesting(1);
     EvalRadialPolynomial(x, y, one, params, 6);
-    SetParallelThreads(6);
+    SetParallelThreadsForTesting(6);
     EvalRadialPolynomial(x, y, many, params, 6);
     EXPECT_TRUE(Bytes(one) == Bytes(many));
 }
@@ -150,11 +150,11 @@ void ExpectSameFitOnThreads(const SurfaceFit& fit) {
     for (int32_t combine : {0, 1}) {
         FlattenPlanes planes;
         planes.combine = combine;
-        SetParallelThreads(1);
+        SetParallelThreadsForTesting(1);
         const std::vector<char> one = fit(planes);
         EXPECT_FALSE(one.empty());
         for (int32_t threads : {6, 3}) {
-            SetParallelThreads(threads);
+            SetParallelThreadsForTesting(threads);
             EXPECT_TRUE(one == fit(planes)) << combine << " on " << threads << " threads";
         }
     }

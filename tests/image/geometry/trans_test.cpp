@@ -37,6 +37,8 @@ TEST(Trans, ApplyByType) {
         {3, lx + dx, ly + dy},
         {4, x + dx, y + dy},
         {5, 1 + 2 * dx + 3 * dy, -1 + 0.5 * dx + 1.5 * dy},
+        {0, x, y}, // no transformation: the point stays
+        {6, x, y},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);

@@ -227,7 +227,7 @@ TEST_F(MlvFileTest, LosslessJpegStreamsAreCheckedToTheirEnd) {
         Lj92Decoder d(s.data(), s.size());
         ASSERT_EQ(d.ParseHeaders(), 0);
         std::vector<uint16_t> out(8);
-        ASSERT_EQ(d.Decode(out), 0);
+        ASSERT_EQ(d.Decode(out.data(), out.size()), 0);
         EXPECT_EQ(out, v);
     }
     // Cut inside the scan: an error, never samples made up of missing data.
@@ -236,14 +236,14 @@ TEST_F(MlvFileTest, LosslessJpegStreamsAreCheckedToTheirEnd) {
         Lj92Decoder d(s.data(), cut);
         if (d.ParseHeaders() != 0) continue;
         std::vector<uint16_t> out(8);
-        EXPECT_EQ(d.Decode(out), -1) << cut;
+        EXPECT_EQ(d.Decode(out.data(), out.size()), -1) << cut;
     }
     // Predictor 8 does not exist.
     std::vector<uint8_t> bad = EncodeLj92(v, 4, 2, 1, 12, 8);
     Lj92Decoder d(bad.data(), bad.size());
     ASSERT_EQ(d.ParseHeaders(), 0);
     std::vector<uint16_t> out(8);
-    EXPECT_EQ(d.Decode(out), -1);
+    EXPECT_EQ(d.Decode(out.data(), out.size()), -1);
 }
 
 // A stream cut at every length, each byte flipped and absurd sizes in the frame

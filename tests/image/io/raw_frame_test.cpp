@@ -237,7 +237,7 @@ TEST(SamplesToPixelsTest, BandsOnSeveralThreadsGiveTheSamePixels) {
     std::vector<uint16_t> samples(size_t(w) * h);
     for (size_t i = 0; i < samples.size(); ++i)
         samples[i] = uint16_t(i * 2654435761u >> 13);
-    SetParallelThreads(4);
+    SetParallelThreadsForTesting(4);
     for (const bool topFirst : {false, true}) {
         Arry image;
         MakePixelArray(image, w, h);
@@ -250,7 +250,7 @@ TEST(SamplesToPixelsTest, BandsOnSeveralThreadsGiveTheSamePixels) {
                     << x << "," << y << " " << topFirst;
             }
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 
 // A band of rows of a larger array (as a FITS frame is read, band by band) gets

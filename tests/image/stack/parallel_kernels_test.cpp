@@ -23,7 +23,7 @@
 namespace {
 
 struct ThreadsGuard {
-    ~ThreadsGuard() { SetParallelThreads(0); }
+    ~ThreadsGuard() { SetParallelThreadsForTesting(0); }
 };
 
 Arry FieldImage(const std::vector<uint16_t>& pixels, int32_t w, int32_t h) {
@@ -49,9 +49,9 @@ TEST(ParallelStackKernelsTest, StarDetectionKeepsTheSameStarsOnManyThreads) {
         StarList one, many;
         one.params.maxStars = many.params.maxStars = maxStars;
         one.params.hotPixelRadius = many.params.hotPixelRadius = 1;
-        SetParallelThreads(1);
+        SetParallelThreadsForTesting(1);
         const int32_t n = one.Detect(image, 1, nullptr, 0);
-        SetParallelThreads(7);
+        SetParallelThreadsForTesting(7);
         ASSERT_EQ(many.Detect(image, 1, nullptr, 0), n);
         ASSERT_GT(n, 10);
         for (int32_t i = 0; i < n; ++i) {
@@ -66,9 +66,9 @@ TEST(ParallelStackKernelsTest, StarDetectionKeepsTheSameStarsOnManyThreads) {
         for (int32_t radius : {4, ~4}) {
             StarList refitOne = one, refitMany = one;
             refitOne.params.peakFitRadius = refitMany.params.peakFitRadius = radius;
-            SetParallelThreads(1);
+            SetParallelThreadsForTesting(1);
             const int32_t measured = refitOne.RefitProfiles(view, false);
-            SetParallelThreads(7);
+            SetParallelThreadsForTesting(7);
             ASSERT_EQ(refitMany.RefitProfiles(view, false), measured);
             ASSERT_GT(measured, 10);
             for (int32_t i = 0; i < n; ++i) {
@@ -85,7 +85,7 @@ TEST(ParallelStackKernelsTest, StarDetectionKeepsTheSameStarsOnManyThreads) {
 TEST(ParallelStackKernelsTest, NormalisedSumsAreTheSameOnManyThreads) {
     ThreadsGuard guard;
     auto stack = [](int32_t threads) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         ImageAccumulator acc;
         EXPECT_TRUE(acc.SetSizeUnscaled(613, 411));
         const ImageListEntry neutral = GetNeutralImageListEntry();
@@ -134,7 +134,7 @@ TEST(ParallelStackKernelsTest, MappedFrameAdditionsAreTheSameOnManyThreads) {
                                            uint16_t((x * y) % 60000), uint16_t(1 + (x + y) % 5)};
     for (const Case& k : cases) {
         auto stack = [&](int32_t threads) {
-            SetParallelThreads(threads);
+            SetParallelThreadsForTesting(threads);
             ImageAccumulator acc;
             EXPECT_TRUE(acc.SetSize(613, 411, k.scale));
             acc.drizzle = k.drizzle;

@@ -152,7 +152,7 @@ TEST_F(ImageDocTest, ReaderFormatPredicates) {
         {0x80 | 0x200 | 0x100, -32, false, true, false, false, false, true, false, true, true},
     };
     for (const Case& c : cases) {
-        BitmapView view;
+        BitmapView view(nullptr, nullptr, -1, nullptr);
         MakeImage(view.LoadedImage(), 4, 4);
         view.SetLoadedImageInfo(c.word, 3, c.bits);
         EXPECT_EQ(view.IsRawData(), c.raw) << c.word;
@@ -240,12 +240,12 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
     };
     const Case cases[] = {{9, 1 << 5, 1}, {10, 1 << 5, 3}, {9, 3 << 5, 3}, {10, 3 << 5, 1}};
     for (const Case& c : cases) {
-        BitmapView view;
+        BitmapView view(nullptr, nullptr, -1, nullptr);
         MakeImage(view.LoadedImage(), 4, c.height);
         EXPECT_EQ(view.Display().BayerMatrixIndex(c.word), c.index) << c.height;
         EXPECT_EQ(view.Display().BayerPhaseForHeight(1), c.height & 1 ? 1 : 3);
     }
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     int32_t phase = 0;
     EXPECT_TRUE(view.Display().ShiftToBayerPhase(phase, 3));
     EXPECT_EQ(phase, 2);
@@ -276,7 +276,7 @@ TEST_F(ImageDocTest, BayerMatrixAndPhaseByImageHeight) {
 }
 
 TEST_F(ImageDocTest, QuickFormatCommandsAndTheirEnablers) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     MakeImage(view.LoadedImage(), 4, 10); // even height
     view.Display().CmQuickFormat(CM_BV_MATRIX_0 + 1);
     EXPECT_TRUE(view.Settings().format & kFormatBayer);
@@ -320,7 +320,7 @@ TEST_F(ImageDocTest, ImageCopyConvertsGreyAndPackedColourIntoWords) {
         {0, double(0x332211), 0x1100, 0x2200, 0x3300},
     };
     for (const Case& c : cases) {
-        BitmapView view;
+        BitmapView view(nullptr, nullptr, -1, nullptr);
         const int32_t sizes[2] = {3, 2};
         view.LoadedImage().ConstructN(kArryDouble, 2, sizes);
         for (int32_t i = 0; i < 6; ++i)
@@ -343,7 +343,7 @@ TEST_F(ImageDocTest, ImageCopyConvertsGreyAndPackedColourIntoWords) {
 }
 
 TEST_F(ImageDocTest, SixteenBitCopySharesTheDataAndSectionsCut) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     MakeImage(view.LoadedImage(), 6, 4);
     view.Settings().format = 1;
     Arry shared;
@@ -362,12 +362,12 @@ TEST_F(ImageDocTest, SixteenBitCopySharesTheDataAndSectionsCut) {
     EXPECT_EQ(cut.DimSize(0), 3);
     EXPECT_EQ(cut.DimSize(1), 2);
 
-    BitmapView empty;
+    BitmapView empty(nullptr, nullptr, -1, nullptr);
     EXPECT_FALSE(empty.GetImageCopy(cut, false, false));
 }
 
 TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     EXPECT_EQ(view.Master(kMasterDark), &view.Corrections().dark);
     EXPECT_EQ(view.Master(kMasterBias), &view.Corrections().bias);
     EXPECT_NE(view.Master(kMasterFlat), nullptr);
@@ -416,7 +416,7 @@ TEST_F(ImageDocTest, MasterRecordsSetAndRemoved) {
 }
 
 TEST_F(ImageDocTest, NewDocumentDefaults) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     EXPECT_EQ(&view.Settings(), &view.Settings()); // own settings
     EXPECT_EQ(view.DisplayOps().Zoom(), 256);
     EXPECT_EQ(view.DisplayOps().Flags(), 10);
@@ -451,7 +451,7 @@ TEST_F(ImageDocTest, InitialSizeFollowsTheLinkedImageUpToALimit) {
 }
 
 TEST_F(ImageDocTest, ImageListOfTheDocument) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     ImageList& list = view.List();
     const std::string names = std::string("a.png") + '\0' + "b.png" + '\0' + '\0';
     list.AddFromBuffer(names.data(), 2);
@@ -467,7 +467,8 @@ TEST_F(ImageDocTest, ImageListOfTheDocument) {
     EXPECT_EQ(w, 640);
     EXPECT_EQ(&view.Masters().GetMasterEntry(), list.Entry(1));
     EXPECT_EQ(view.MasterEntryTrans(), &list.Entry(1)->trans);
-    EXPECT_EQ(list.Owner(), nullptr); // a document without window has no owner
+    // The window answers the list's questions (the frames of a video).
+    EXPECT_EQ(list.Owner(), static_cast<ImageListOwner*>(&view));
 }
 
 TEST_F(ImageDocTest, WindowFromTheClientShowsItsSetAndClosesAfterTheQuestion) {
@@ -616,7 +617,7 @@ TEST_F(ImageDocTest, TheLinkedWindowFollowsItsSetWhenSetsMove) {
 }
 
 TEST_F(ImageDocTest, SectionsOfTheDocument) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     MakeImage(view.LoadedImage(), 100, 50);
     // Sections 1 and 3 set, none active: no single section.
     *view.SectionOps().GetSection(0) = ImageRect{AxisRange{10, 20, 1}, AxisRange{5, 30, 1}};
@@ -715,7 +716,7 @@ TEST_F(ImageDocTest, SectionCommandsThroughTheWindow) {
 }
 
 TEST_F(ImageDocTest, RegionListOfTheDocument) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     Arry add;
     const int32_t sizes[2] = {4, 1};
     add.ConstructN(kArryDouble, 2, sizes);
@@ -735,7 +736,7 @@ TEST_F(ImageDocTest, RegionListOfTheDocument) {
     view.Sections().RegionEditTable(table);
     ASSERT_TRUE(view.Sections().SetRegionsFromTable(table, true));
     EXPECT_EQ(RegionList::Count(view.SectionOps().Regions()), 1);
-    BitmapView empty;
+    BitmapView empty(nullptr, nullptr, -1, nullptr);
     EXPECT_FALSE(empty.Sections().SetRegionsFromTable(table, false));
 }
 

@@ -67,7 +67,7 @@ TEST(MasterPlaneTest, ExpansionGivesTheSameRecordsForEverySizeAndThreadCount) {
     const Size sizes[] = {{1, 1},    {8, 8},    {9, 17},  {30, 1},   {1, 20},
                           {70, 140}, {130, 65}, {129, 9}, {700, 600}};
     for (const int32_t threads : {1, 4}) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         for (const Size& size : sizes)
             for (const int32_t tagRule : {int32_t(dRGB16::kTag), 0x1234, -1}) {
                 SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h) + " tag " +
@@ -87,7 +87,7 @@ TEST(MasterPlaneTest, ExpansionGivesTheSameRecordsForEverySizeAndThreadCount) {
                 EXPECT_TRUE(SameBytes(back, records));
             }
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 
 // Samples made into a plane without records between: the plane of their records

@@ -2,8 +2,12 @@
 // formulas, neighbours at the bitmap's and the range's edges, ranges outside.
 #include "image/calib/pixels/shifted_dib_cursor.h"
 
+#include "image/calib/pixels/dib.h"
+
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -19,10 +23,16 @@ std::unique_ptr<Dib> Bitmap() {
     return dib;
 }
 
+// The cursor over the bitmap's pixels, as the alignment binds it to its frames.
+void AttachBitmap(ShiftedDibCursor& c, const Dib& dib) {
+    c.Attach(reinterpret_cast<const uint8_t*>(dib.Bits()), dib.Width(), dib.Height(),
+             dib.BitCount() / 8, dib.Stride());
+}
+
 TEST(ShiftedDibCursorTest, MixesWithRightAndUpperNeighbours) {
     auto dib = Bitmap();
     ShiftedDibCursor c;
-    c.Attach(*dib);
+    AttachBitmap(c, *dib);
     EXPECT_EQ(c.result.b, 0);
     EXPECT_EQ(c.validity, 0x80);
 
@@ -47,7 +57,7 @@ TEST(ShiftedDibCursorTest, MixesWithRightAndUpperNeighbours) {
 TEST(ShiftedDibCursorTest, AWindowBeyondTheBitmapWalksOutsidePositionsAsInvalid) {
     auto dib = Bitmap();
     ShiftedDibCursor c;
-    c.Attach(*dib);
+    AttachBitmap(c, *dib);
     // From column -1 + 1/2 and row 0 + 1/4: three columns by three rows.
     c.SetWindow(-256 + 128, 64, 3, 3);
     std::vector<int32_t> blue;

@@ -342,7 +342,7 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
     const Size sizes[] = {{3, 3},   {2, 5},  {7, 1},   {4, 9},    {5, 10},  {9, 17},
                           {17, 18}, {33, 3}, {40, 41}, {131, 67}, {37, 515}};
     for (const int32_t threads : {1, 8}) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         for (int32_t code = 0; code < 4; ++code) {
             for (const Size& s : sizes) {
                 const BayerPhase phase = BayerPhase::FromCode(code);
@@ -392,7 +392,7 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
             }
         }
     }
-    SetParallelThreads(0);
+    SetParallelThreadsForTesting(0);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ StarList ListOf(const std::vector<Point>& points, double w, double h) {
     }
     list.axis[0].centre = float(w / 2);
     list.axis[1].centre = float(h / 2);
-    list.SortStars();
+    SortStars(list.stars.data(), list.Count());
     list.RecomputeBoundingBox();
     return list;
 }

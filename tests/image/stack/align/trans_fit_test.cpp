@@ -496,22 +496,4 @@ TEST(TransFit, MakeSimilarityAveragesAnglesAndScales) {
     EXPECT_NEAR(1.0 / std::hypot(cx[1], cx[2]), 2.0, 1e-12);
 }
 
-TEST(TransFit, CoordsApplyOrderOrFail) {
-    MatchStar s[2];
-    s[0].x = 1;
-    s[0].y = 2;
-    s[1].x = -3;
-    s[1].y = 0;
-    TRANS t;
-    t.order = 1;
-    t.SetLinear(10, 20, 1, 0);
-    ASSERT_EQ(calc_trans_coords(s, 2, &t), 0);
-    EXPECT_DOUBLE_EQ(s[0].x, 11);
-    EXPECT_DOUBLE_EQ(s[1].y, 20);
-    t.order = 0;
-    EXPECT_EQ(calc_trans_coords(s, 2, &t), 1);
-    EXPECT_STREQ(LastMatchMessage(), "calc_trans_coords: given invalid trans->order 0 \n");
-    EXPECT_DOUBLE_EQ(s[0].x, 11);
-}
-
 } // namespace

@@ -110,7 +110,7 @@ protected:
         BadPixelData::Build(list.data(), int32_t(list.size()), nullptr, kH, bad);
     }
     void TearDown() override {
-        SetParallelThreads(0);
+        SetParallelThreadsForTesting(0);
         fs::remove_all(folder);
     }
     // The correction in mode m (dark 1, flat 2) with the table scaled by `gain`
@@ -228,7 +228,7 @@ TEST_F(FrameConversionTest, SeveralThreadsWriteTheFilesOfOneByteForByte) {
     setup.description = "Beschreibung";
     setup.correction = &corr;
     const auto run = [&](int32_t threads, const fs::path& out) {
-        SetParallelThreads(threads);
+        SetParallelThreadsForTesting(threads);
         ConvertAll(setup, frames, out, threads);
     };
     run(1, folder / "one");

@@ -388,7 +388,7 @@ TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
                 SCOPED_TRACE(testing::Message()
                              << int32_t(mode) << " pass by pass " << way.passByPass
                              << " concurrent " << concurrent << " threads " << threads);
-                SetParallelThreads(threads);
+                SetParallelThreadsForTesting(threads);
                 ConcurrentSource source(kW, kH, concurrent, {0, 6});
                 for (const auto& v : frames)
                     source.Add(v);
@@ -413,7 +413,7 @@ TEST(StackCombineTest, FramesReadAtOnceGiveTheResultOfReadingThemInTurn) {
                         return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
                     };
                 const StackCombineResult r = CombineStack(source, o);
-                SetParallelThreads(0);
+                SetParallelThreadsForTesting(0);
                 // Read at once, a frame that failed is read again before it
                 // is asked about: here it is read then.
                 EXPECT_EQ(asked,
@@ -800,7 +800,7 @@ TEST(StackCombineTest, ClippedStacksOfAFixedSeriesKeepTheirBytes) {
             for (const int32_t threads : {1, 4}) {
                 SCOPED_TRACE(testing::Message()
                              << c.name << " pass by pass " << passByPass << " threads " << threads);
-                SetParallelThreads(threads);
+                SetParallelThreadsForTesting(threads);
                 StackCombineOptions o;
                 o.mode = c.mode;
                 o.kappaHigh = c.high;
@@ -817,7 +817,7 @@ TEST(StackCombineTest, ClippedStacksOfAFixedSeriesKeepTheirBytes) {
                         return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
                     };
                 const StackCombineResult r = CombineStack(source, o);
-                SetParallelThreads(0);
+                SetParallelThreadsForTesting(0);
                 ASSERT_EQ(r.error, nullptr);
                 EXPECT_GT(r.rejected, 0);
                 EXPECT_EQ(HashOf(r), passByPass ? c.passesHash : c.hash)

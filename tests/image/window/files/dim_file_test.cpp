@@ -384,7 +384,7 @@ TEST_F(DimFileTest, ADamagedDimFileLeavesTheWindowAsItWas) {
     // Another document, written as a *.dim with an image, regions and settings.
     const std::string dim = dir.filePath("mars.dim").toStdString();
     {
-        BitmapView other;
+        BitmapView other(nullptr, nullptr, -1, nullptr);
         MakePixelArray(other.LocalImage(), 20, 10);
         other.Description().Assign("Mars");
         other.Settings().gradParam = 2.5;
@@ -495,7 +495,7 @@ TEST_F(DimFileTest, MastersHeldAsPlanesAreWrittenAsTheirRecords) {
     const std::string before = dir.filePath("records.dim").toStdString();
     const std::string after = dir.filePath("planes.dim").toStdString();
     {
-        BitmapView view;
+        BitmapView view(nullptr, nullptr, -1, nullptr);
         MakePixelArray(view.LocalImage(), 20, 10);
         MasterImage& d = view.Master(kMasterDark)->image;
         MasterImage& f = view.Master(kMasterFlat)->image;

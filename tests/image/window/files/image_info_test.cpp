@@ -377,7 +377,7 @@ TEST_F(ImageInfoTest, FileInfoCopiesAnImageProcessingRecord) {
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.path().toStdString() + "/probe.dim";
     {
-        BitmapView record;
+        BitmapView record(nullptr, nullptr, -1, nullptr);
         record.SetLocalImage(Grey(6, 5, 700));
         record.Description().Assign("Gespeichert");
         xdfile file;

@@ -115,7 +115,7 @@ protected:
     }
     void TearDown() override {
         SetMasterReadingForTesting(MasterReading::kPlanesWhereExact);
-        SetParallelThreads(0);
+        SetParallelThreadsForTesting(0);
         win::SetFileDialogHookForTesting({});
         ShellTest::TearDown();
         fs::remove_all(folder);
@@ -303,9 +303,9 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
     const fs::path one = folder / "one", three = folder / "three";
     fs::create_directories(one);
     fs::create_directories(three);
-    SetParallelThreads(1);
+    SetParallelThreadsForTesting(1);
     Convert(view, one);
-    SetParallelThreads(3);
+    SetParallelThreadsForTesting(3);
     Convert(view, three);
     for (const auto& box : driver.Boxes())
         ADD_FAILURE() << box.caption << ": " << box.text;
@@ -348,7 +348,7 @@ TEST_F(ConvertSeriesTest, SeveralFramesAtOnceWriteTheFilesOfOneAfterAnother) {
 TEST_F(ConvertSeriesTest, ErrorsComeOneAtATimeInFrameOrder) {
     ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
-    SetParallelThreads(3);
+    SetParallelThreadsForTesting(3);
     const fs::path out = folder / "out";
     fs::create_directories(out);
     std::ofstream(out / "light4.fits") << "kept";
@@ -389,7 +389,7 @@ TEST_F(ConvertSeriesTest, ErrorsComeOneAtATimeInFrameOrder) {
 TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersText) {
     ImageWindow* view = OpenWindow();
     ASSERT_NE(view, nullptr);
-    SetParallelThreads(3);
+    SetParallelThreadsForTesting(3);
     const fs::path out = folder / "out";
     fs::create_directories(out);
     std::ofstream(out / "light1.fits") << "kept";

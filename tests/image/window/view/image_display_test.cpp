@@ -502,7 +502,7 @@ TEST_F(ImageDisplayTest, TheContextMenuNamesTheWindowsOwnKeys) {
 }
 
 TEST(ImageZoomTest, StepsAndLimits) {
-    BitmapView view;
+    BitmapView view(nullptr, nullptr, -1, nullptr);
     struct Case {
         uint16_t from;
         int32_t step;
