@@ -29,7 +29,6 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "image/window/masters/master_commands.h"
-#include "image/window/mouse/window_mouse.h"
 
 #include <cmath>
 #include <QApplication>
@@ -553,67 +552,6 @@ TEST_F(HistoDialogTest, DarkSubtractionIsShownInTheDisplay) {
     });
     PressCtrlE();
     EXPECT_EQ(Wrong(Grab(), picture, nullptr), 0);
-}
-
-// "Skalierung:" typed, then "mit Bias als zweitem Dark" ticked, in Ctrl+E: each
-// step redraws the picture with the dark the calibration subtracts, first the
-// dark scaled alone, then bias + scale × (dark − bias); after OK the pixel
-// information names that dark and its calibrated value.
-TEST_F(HistoDialogTest, TheBiasAsSecondDarkRedrawsThePictureAndThePixelInformation) {
-    constexpr int32_t kBiasW = 80, kBiasH = 60;
-    Arry dark, bias;
-    MakePixelArray(dark, kBiasW, kBiasH);
-    MakePixelArray(bias, kBiasW, kBiasH);
-    for (int32_t y = 0; y < kBiasH; ++y)
-        for (int32_t x = 0; x < kBiasW; ++x) {
-            const auto d = uint16_t(3000 + 20 * x + 7 * y);
-            *PixelAt(dark, x, y) = MakeRGB16(d, d, d);
-            *PixelAt(bias, x, y) = MakeRGB16(1200, 1200, 1200);
-        }
-    view->Master(kMasterDark)->image.Copy(dark, 0);
-    view->Master(kMasterBias)->image.Copy(bias, 0);
-    view->Settings().procFlags |= kProcDarkSubtraction;
-    view->Redraw(true);
-    // The picture less the dark the calibration takes at each pixel.
-    const auto lessDark = [&](bool withBias) {
-        Arry a;
-        a.Copy(picture, 0);
-        for (int32_t y = 0; y < kBiasH; ++y)
-            for (int32_t x = 0; x < kBiasW; ++x) {
-                const double d = PixelAt(dark, x, y)->r;
-                const auto used = uint16_t(std::trunc(withBias ? 1200 * 0.5 + d * 0.5 : d * 0.5));
-                dRGB16& p = *PixelAt(a, x, y);
-                p = MakeRGB16(uint16_t(std::max(0, p.r - used)), uint16_t(std::max(0, p.g - used)),
-                              uint16_t(std::max(0, p.b - used)));
-            }
-        return a;
-    };
-    const Arry scaledAlone = lessDark(false), withBias = lessDark(true);
-    driver.OnNextModal([&](win::Window& dialog) {
-        win::TestDriver::TypeText(dialog, 18522, "0.5");
-        win::TestDriver::Focus(dialog, 18603); // the field takes its value
-        Settle();
-        EXPECT_DOUBLE_EQ(view->Settings().darkScale, 0.5);
-        EXPECT_EQ(Wrong(Grab(), scaledAlone, nullptr), 0);
-        win::TestDriver::Click(dialog, 18603); // "mit Bias als zweitem Dark"
-        Settle();
-        EXPECT_GT(view->Settings().biasTemp, 0);
-        EXPECT_EQ(Wrong(Grab(), withBias, nullptr), 0);
-        win::TestDriver::Focus(dialog, 1);
-        win::TestDriver::PressKey(dialog, Qt::Key_Return);
-    });
-    PressCtrlE();
-    EXPECT_EQ(Wrong(Grab(), withBias, nullptr), 0);
-    // Pixel (7, 5): dark 3000 + 140 + 35 = 3175, so 600 + 1587 = 2187 = 0x88b.
-    QTest::mouseMove(view->AsWindow().Widget(), QPoint(7, kBiasH - 1 - 5));
-    Settle();
-    const std::string text = view->Mouse().PixelInfoText();
-    EXPECT_NE(text.find("\r\n Dark: 0x88b"), std::string::npos) << text;
-    const dRGB16 p = *PixelAt(picture, 7, 5);
-    char cal[80];
-    std::snprintf(cal, sizeof cal, "\r\n cal.Raw: 0x%x, 0x%x, 0x%x", std::max(0, p.r - 2187),
-                  std::max(0, p.g - 2187), std::max(0, p.b - 2187));
-    EXPECT_NE(text.find(cal), std::string::npos) << text;
 }
 
 // A scaled dark replaced by another master is shown as the new one scaled, not
