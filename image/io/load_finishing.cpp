@@ -12,12 +12,12 @@ namespace {
 
 // Readers that fill the bad pixels and cut the crop themselves: camera RAW
 // files, the mosaics of sensor frames (their phase known), and the formats that
-// have no bad-pixel step.
+// have no bad-pixel step. A video's frames are frames like any file's: they
+// take the crop here.
 bool FinishedByReader(const ImageFileIter& r) {
     switch (r.format & kImageFormatCodeMask) {
     case kImageCameraRaw:
     case kImageMlv:
-    case kImageAvi:
     case kImageBmp:
         return true;
     default:

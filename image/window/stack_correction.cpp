@@ -1,6 +1,8 @@
 #include "image/window/stack_correction.h"
 #include "image/calib/masters/master_frame.h"
 
+#include "core/arrays/arry_cursor.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/correction/corr_iter.h"
 #include "image/calib/correction/dark_frame_set.h"
 #include "image/calib/settings/image_settings.h"
@@ -47,8 +49,26 @@ private:
 
 } // namespace
 
+bool MasterPartUnderImage(ImageDocument& view, const Arry& frame, int32_t imageW, int32_t imageH,
+                          ArrRect& rect, bool& cut) {
+    cut = false;
+    int32_t w = 0, h = 0;
+    if (!FrameSize(frame, w, h)) return false;
+    if (w == imageW && h == imageH) return true;
+    BadPixelCrop crop{};
+    const MasterFrame* bad = view.Master(kMasterBadPixel);
+    if (!bad || bad->IsEmpty() || !BadPixelData::GetCrop(bad->image.Records(), crop)) return false;
+    if (imageW <= 0 || imageH <= 0 || w != imageW + crop.left + crop.right ||
+        h != imageH + crop.top + crop.bottom)
+        return false;
+    // Rows count from the bottom: the bottom margin lies below the image.
+    rect = ArrRect{crop.left, uint32_t(imageW), 1, crop.bottom, uint32_t(imageH), 1};
+    cut = true;
+    return true;
+}
+
 bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* darkImage,
-                          bool forReaders) {
+                          bool forReaders, const ArrRect* darkRect, const ArrRect* flatRect) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
     // The window replaces its masters rather than writing into them: the
@@ -75,10 +95,10 @@ bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* d
     if (useDark && !darkFrame)
         darkFrame =
             DarkFrameSet::IsScalingOn(view.Settings()) ? &dark.image.Records() : &form(dark.image);
-    if (useDark && !corr.SetDark(darkFrame, nullptr)) return false;
+    if (useDark && !corr.SetDark(darkFrame, darkRect)) return false;
     if (useFlat) {
         const Arry& flatFrame = form(flat.image);
-        if (!corr.SetFlat(&flatFrame, nullptr)) return false;
+        if (!corr.SetFlat(&flatFrame, flatRect)) return false;
         // A job's mosaic sample is divided by the flat at its own site (the
         // display corrects the mosaic's pixels, whose three words are the
         // sample): the flat has the shown image's size, so the shown image's
@@ -90,7 +110,8 @@ bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* d
                                        : -1));
         // The correction keeps its own copy of the table.
         std::vector<float> table(kFlatTableSize);
-        BuildFlatTable(flatFrame, uint32_t(view.Settings().flatCutoff) * 256, table.data());
+        BuildFlatTable(flatFrame, uint32_t(view.Settings().flatCutoff) * 256, table.data(),
+                       flatRect);
         corr.SetFlatTable(table.data());
     }
     corr.SetMode((useDark ? 1 : 0) | (useFlat ? 2 : 0));

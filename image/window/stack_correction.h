@@ -7,6 +7,7 @@
 class Arry;
 class ImageDocument;
 class CorrIterCopy;
+struct ArrRect;
 
 // Copies the window's master dark and flat into the correction when the
 // settings switch them on, and its bad-pixel data (which the frame readers
@@ -15,8 +16,19 @@ class CorrIterCopy;
 // master cannot be copied. A given dark image
 // (the dark scaled for the display) takes the place of the master dark; without
 // forReaders a RAW dark is only left out (the image was read with it).
+// The dark and the flat are walked over `darkRect` and `flatRect` when given (a
+// master of the whole area the crop was cut from, MasterPartUnderImage).
 bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* darkImage = nullptr,
-                          bool forReaders = true);
+                          bool forReaders = true, const ArrRect* darkRect = nullptr,
+                          const ArrRect* flatRect = nullptr);
+
+// Where a master frame (pixel records or a plane) lies under an image of
+// imageW x imageH: the whole frame when it has the image's size (false in
+// `cut`); the part inside the crop's margins when it is the whole area the crop
+// was cut from (a master loaded or made before the crop, which only the jobs cut
+// to it), then `rect` is that part and `cut` true. False when neither holds.
+bool MasterPartUnderImage(ImageDocument& view, const Arry& frame, int32_t imageW, int32_t imageH,
+                          ArrRect& rect, bool& cut);
 
 // The correction of the window's masters for the frames of a stack or a
 // conversion; null when nothing is to be applied. When the settings scale the

@@ -242,19 +242,41 @@ dRGB16 FramePixelAt(const Arry& frame, int32_t x, int32_t y) {
     return dRGB16{v, v, v, PlaneWordThree(header.wordThree, v)};
 }
 
+bool FrameSize(const Arry& frame, int32_t& width, int32_t& height) {
+    CompactPlaneHeader header;
+    if (IsCompactPlane(frame, &header)) {
+        width = header.width;
+        height = header.height;
+        return true;
+    }
+    if (frame.NumDims() != 2) return false;
+    width = frame.DimSize(0);
+    height = frame.DimSize(1);
+    return true;
+}
+
 // --- The flat ----------------------------------------------------------------------
 
-void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table) {
+void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table, const ArrRect* rect) {
     uint32_t m = 65535;
     Arr2DIter it;
     CompactPlaneHeader header;
     if (IsCompactPlane(flat, &header)) {
         const uint16_t* samples = CompactPlaneSamples(flat);
-        const int64_t n = int64_t{header.width} * header.height;
-        for (int64_t i = 0; i < n; ++i)
-            if (samples[i] > threshold && samples[i] < m) m = samples[i];
+        const int64_t x0 = rect ? rect->start0 : 0, y0 = rect ? rect->start1 : 0;
+        const int64_t w = rect ? std::min<int64_t>(rect->count0, header.width - x0) : header.width;
+        const int64_t h =
+            rect ? std::min<int64_t>(rect->count1, header.height - y0) : header.height;
+        for (int64_t y = y0; y < y0 + h; ++y)
+            for (int64_t x = x0; x < x0 + w; ++x) {
+                const uint16_t v = samples[y * header.width + x];
+                if (v > threshold && v < m) m = v;
+            }
     } else if (flat.ElemSize() == 8) {
-        it.Init(&flat);
+        if (rect)
+            it.InitRect(&flat, *rect);
+        else
+            it.Init(&flat);
         while (!it.end) {
             for (int32_t c = 0; c < 3; ++c) {
                 const uint32_t v = WordAt(it.ptr, c);

@@ -66,6 +66,8 @@ void PlaneToGreyRecords(const Arry& plane, Arry& records);
 // The record at (x, y) of a pixel array or of the records a plane stands for;
 // the position must lie inside.
 dRGB16 FramePixelAt(const Arry& frame, int32_t x, int32_t y);
+// Width and height of a pixel array or of a plane; false for anything else.
+bool FrameSize(const Arry& frame, int32_t& width, int32_t& height);
 // Word 3 of the record at a plane's sample.
 inline uint16_t PlaneWordThree(uint32_t wordThree, uint16_t sample) {
     return (wordThree & kPlaneTagFixed) ? uint16_t(wordThree) : sample;
@@ -82,7 +84,10 @@ bool CopyPlaneInRect(Arry& dst, const Arry* src, const ArrRect* rect);
 // value m of the flat (pixel records or a plane) above the threshold, m / v above
 // it (all 1.0 when no value lies above the threshold).
 constexpr int32_t kFlatTableSize = 65536;
-void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table);
+// With `rect` only the flat's values inside it count (a flat of the whole area a
+// crop was cut from, used through the part under the cropped image).
+void BuildFlatTable(const Arry& flat, uint32_t threshold, float* table,
+                    const ArrRect* rect = nullptr);
 
 // The dark cursor's layouts.
 enum : int32_t {

@@ -48,20 +48,6 @@ void MakePlane(Arry& plane, int32_t width, int32_t height) {
     std::memcpy(plane.FirstPtr(), &header, sizeof header);
 }
 
-// Width and height of a pixel array or a plane; false for anything else.
-bool FrameSize(const Arry& a, int32_t& width, int32_t& height) {
-    CompactPlaneHeader header;
-    if (IsCompactPlane(a, &header)) {
-        width = header.width;
-        height = header.height;
-        return true;
-    }
-    if (a.NumDims() != 2) return false;
-    width = a.DimSize(0);
-    height = a.DimSize(1);
-    return true;
-}
-
 } // namespace
 
 bool DarkFrameSet::IsScalingOn(const ImageSettings& settings) {
@@ -138,13 +124,15 @@ bool DarkFrameSet::ComputeScaledDark(bool compact, int32_t b, double temperature
     }
 
     const bool derivedExists = Exists(derivedDark) || (compact && Exists(compactDerived));
-    if (derivedExists && c == cachedC && (hotLimit == cachedHotLimit || c >= 1.0) &&
-        b == blackOffset) {
+    // The same factor makes another dark once the bias joins or leaves it.
+    if (derivedExists && c == cachedC && two == cachedTwo &&
+        (hotLimit == cachedHotLimit || c >= 1.0) && b == blackOffset) {
         if (direction >= 0 || d == cachedD) return true;
     }
     cachedHotLimit = hotLimit;
     cachedC = c;
     cachedD = d;
+    cachedTwo = two;
     blackOffset = b;
     compactMode = compact;
 
@@ -259,6 +247,7 @@ void DarkFrameSet::CopyFrom(const DarkFrameSet& src, const ArrRect* rect) {
     offset = src.offset;
     cachedC = src.cachedC;
     cachedD = src.cachedD;
+    cachedTwo = src.cachedTwo;
     cachedHotLimit = src.cachedHotLimit;
     direction = src.direction;
 

@@ -62,6 +62,8 @@ public:
     int32_t offset = 0;
     double cachedC = 0.0;
     double cachedD = 0.0;
+    // Whether the bias took part as the second dark in the last computation.
+    bool cachedTwo = false;
     uint16_t cachedHotLimit = 0;
     int8_t direction = 0;
 };

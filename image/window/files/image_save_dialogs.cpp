@@ -47,17 +47,26 @@ const char* const kNoMatch = "Der angegebene Dateityp passt zu keinem der unters
 const char* const kNoImageData = "Keine geeigneten Bilddaten vorhanden!";
 const char* const kComputeFailed = "Fehler beim Berechnen des Bildes!";
 const char* const kCannotReplace = "Die Datei konnte nicht gelöscht werden!";
-// Below this brightest byte an 8-bit picture looks black.
+// Below this byte an 8-bit picture looks black where nearly all its pixels lie.
 constexpr int32_t kDarkShownPicture = 48;
+// The share of the pixels (per thousand) that may be brighter than the level a
+// picture is judged by: a few bright stars do not make a dark picture bright.
+constexpr int64_t kBrightPixelsPerThousand = 5;
 
 bool SameType(const char* entry, const char* ext) {
     return SameImageFormat(entry, ext);
 }
 
+// How bright the picture as shown is: the brightest byte of any pixel, and the
+// byte that all but a few pixels (kBrightPixelsPerThousand) stay at or below.
+struct ShownBrightness {
+    int32_t brightest = 0;
+    int32_t level = 0;
+};
+
 // The picture as the window shows it (its stretch, gradation and colours), in
 // words whose high bytes are the bytes shown: what an 8-bit file keeps of it.
-// The brightest byte in `brightest`.
-bool ShownPicture(ImageWindow& view, Arry& out, int32_t& brightest) {
+bool ShownPicture(ImageWindow& view, Arry& out, ShownBrightness& brightness) {
     DisplayIterHolder holder(view);
     ImageIter* it = ServicesOf(view).DisplayOps().MakeDisplayIter(holder, nullptr, 0);
     if (!it) return false;
@@ -65,36 +74,49 @@ bool ShownPicture(ImageWindow& view, Arry& out, int32_t& brightest) {
     if (w < 1 || h < 1) return false;
     MakePixelArray(out, w, h);
     std::vector<uint8_t> rgb(size_t(w) * 3);
-    brightest = 0;
+    // How many pixels have each byte as their brightest channel.
+    std::vector<int64_t> counts(256, 0);
     for (int32_t y = 0; y < h; ++y) {
         it->Seek(0, y);
         it->ReadRow8(rgb.data());
         for (int32_t x = 0; x < w; ++x) {
             const uint8_t* p = rgb.data() + size_t(x) * 3;
-            brightest = std::max({brightest, int32_t(p[0]), int32_t(p[1]), int32_t(p[2])});
+            ++counts[std::max({p[0], p[1], p[2]})];
             *PixelAt(out, x, y) =
                 MakeRGB16(uint16_t(p[0] << 8), uint16_t(p[1] << 8), uint16_t(p[2] << 8));
         }
+    }
+    const int64_t allowed = int64_t{w} * h * kBrightPixelsPerThousand / 1000;
+    int64_t above = 0;
+    brightness = ShownBrightness{};
+    for (int32_t v = 255; v >= 0; --v) {
+        if (counts[size_t(v)] == 0) continue;
+        if (brightness.brightest == 0) brightness.brightest = v;
+        above += counts[size_t(v)];
+        brightness.level = v;
+        if (above > allowed) break;
     }
     return true;
 }
 
 // An 8-bit PNG or TIFF of the processed picture keeps what the window shows; a
-// picture shown nearly black is written only after the person has been told
-// so. False when nothing is to be written.
+// picture shown nearly black (apart from a few bright pixels, such as the stars
+// of a dark stack) is written only after the person has been told so. False
+// when nothing is to be written.
 bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
-    int32_t brightest = 0;
-    if (!ShownPicture(view, out, brightest)) {
+    ShownBrightness brightness;
+    if (!ShownPicture(view, out, brightness)) {
         ErrorBox(DialogOwner(view), kComputeFailed);
         return false;
     }
-    if (brightest >= kDarkShownPicture) return true;
-    char text[400];
+    if (brightness.level >= kDarkShownPicture) return true;
+    char text[500];
     std::snprintf(text, sizeof text,
                   "Das Bild wird mit 8 Bit pro Farbe so gespeichert, wie es angezeigt wird: sein "
-                  "hellster Wert ist %d von 255.\nDie Anzeige lässt sich unter \"Einstellungen: "
-                  "Format + Vorschau\" (Strg+E) strecken.\n\nTrotzdem speichern?",
-                  int(brightest));
+                  "hellster Wert ist %d von 255.\nFast alle Pixel sind nicht heller als %d.\nDie "
+                  "Anzeige lässt sich unter \"Einstellungen: Format + Vorschau\" (Strg+E) "
+                  "strecken.\n\nTrotzdem speichern?",
+                  int(brightness.brightest), int(brightness.level));
     return win::ShowMessageBox(DialogOwner(view), text, "Bild speichern als ...",
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }

@@ -823,14 +823,23 @@ private:
         Rebuild();
     }
     void CmOkButton() {
-        // Enter in the parameter edit takes the value and keeps the dialog open.
+        // Enter in a field with a value typed into it takes the value and keeps
+        // the dialog open; in a field left as it was (reached by Tab, say) it is
+        // OK like anywhere else.
+        auto* typed = dynamic_cast<win::Edit*>(win::Window::GetFocusWindow());
+        if (typed && !typed->IsModified()) typed = nullptr;
         if (win::Window* edit = GetDlgItem(kParameterEdit);
-            (edit && edit->HasFocus()) || FocusInFormatEdit(*this) || FocusInCalibEdit(*this)) {
+            typed &&
+            ((edit && edit->HasFocus()) || FocusInFormatEdit(*this) || FocusInCalibEdit(*this))) {
+            typed->SetModified(false);
             TakeParameter();
             return;
         }
         // A slider's field takes its value when the focus leaves it.
-        if (levels_.TakeFocusedField()) return;
+        if (typed && levels_.TakeFocusedField()) {
+            typed->SetModified(false);
+            return;
+        }
         if (!TakeParameter()) return;
         Apply();
         Destroy(win::IDOK);

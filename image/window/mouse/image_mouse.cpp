@@ -2,6 +2,7 @@
 // the pixel information, drags that define sections with their rubber band, and
 // the tools that serve the next click or drag.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_cursor.h"
 #include "image/calib/correction/corr_iter.h"
 #include "image/calib/pixels/dib.h"
 #include "image/calib/pixels/image_array_ops.h"
@@ -9,6 +10,7 @@
 #include "image/geometry/region_list.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/raw_dark.h"
+#include "image/window/stack_correction.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/document/image_document.h"
 #include "image/window/window_services.h"
@@ -126,18 +128,14 @@ VQ_DEFINE_RESPONSE_TABLE(SectionChoiceDialog, HDialog,
 
 } // namespace
 
-// What the pixel information needs of the masters, prepared once and kept while
-// the masters and their settings stay: the dark in use and the flat's factor
-// table. The masters themselves are only pointed at.
+// The flat's factor table of the pixel information, built once and kept while
+// the flat's pixels (its view included) and the cutoff stay.
 struct PixelCalibrationProbe {
-    const void* darkData = nullptr;
-    const void* flatData = nullptr;
-    uint16_t procFlags = 0;
+    const char* flatFirst = nullptr;
+    int32_t flatWidth = 0;
+    int32_t flatHeight = 0;
     uint32_t flatCutoff = 0;
-    double temperature = 0;
-    const Arry* dark = nullptr; // the dark subtracted (derived or master), null for none
-    bool rawDark = false;
-    const Arry* flat = nullptr;
+    ArrRect flatPart{}; // the part the table was built over (all zero: the whole flat)
     std::vector<float> flatTable;
 };
 
@@ -809,6 +807,28 @@ int32_t WindowMouse::DragSection(const ImageRect& rect, bool ctrl, bool shift, b
     return choice;
 }
 
+namespace {
+
+// Where the image's pixel (x, y) (rows from the bottom) lies in a master frame:
+// the same place in a frame of the image's size; moved by the left and bottom
+// margins in a frame of the whole area the crop was cut from (a RAW dark, which
+// the reader subtracts before the crop, or a master not cut yet). False when it
+// lies outside the frame.
+bool PlaceInFrame(ImageDocument& doc, const Arry* frame, int32_t iw, int32_t ih, int32_t& x,
+                  int32_t& y) {
+    int32_t w = 0, h = 0;
+    if (!frame || !FrameSize(*frame, w, h)) return false;
+    ArrRect part{};
+    bool cut = false;
+    if (MasterPartUnderImage(doc, *frame, iw, ih, part, cut) && cut) {
+        x += int32_t(part.start0);
+        y += int32_t(part.start1);
+    }
+    return x >= 0 && y >= 0 && x < w && y < h;
+}
+
+} // namespace
+
 void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t ay,
                                         const uint16_t raw[4], int32_t bayerColour) {
     const MasterFrame& dark = *doc_.Master(kMasterDark);
@@ -820,45 +840,43 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
         calibrationProbe_.reset();
         return;
     }
-    // The probe is made again only when a master, its switches or the frame's
-    // temperature (which the derived dark follows) changed.
-    auto& p = calibrationProbe_;
-    // The masters in the form they are held (a grey master as its plane).
-    const void* darkData = useDark ? dark.image.HeldForm().Data() : nullptr;
-    const void* flatData = useFlat ? flat.image.HeldForm().Data() : nullptr;
+    // The dark as the display subtracts it now: the derived dark follows every
+    // setting of the scaling (and is kept by its set while they stay).
+    const bool rawDark = useDark && RawDarkInUse(doc_);
+    const Arry* darkFrame = useDark ? EffectiveDark(doc_) : nullptr;
+    // The flat in the form it is held (a grey master as its plane); its table
+    // is built again only when its pixels, its view or the cutoff changed.
+    const Arry* flatFrame = useFlat ? &flat.image.HeldForm() : nullptr;
     const uint32_t cutoff = uint32_t(doc_.Settings().flatCutoff) * 256;
-    if (!p || p->darkData != darkData || p->flatData != flatData || p->procFlags != proc ||
-        p->flatCutoff != cutoff || p->temperature != doc_.FrameTemperature()) {
+    int32_t fw = 0, fh = 0;
+    if (flatFrame && !FrameSize(*flatFrame, fw, fh)) flatFrame = nullptr;
+    int32_t iw = 0, ih = 0;
+    window_.DisplayOps().ShownSize(iw, ih);
+    // A flat of the whole area the crop was cut from is normalised over the
+    // part under the image, as the display and the jobs do.
+    ArrRect part{};
+    bool cut = false;
+    if (flatFrame && !MasterPartUnderImage(doc_, *flatFrame, iw, ih, part, cut)) cut = false;
+    if (!cut) part = ArrRect{};
+    auto& p = calibrationProbe_;
+    if (flatFrame &&
+        (!p || p->flatFirst != flatFrame->FirstPtr() || p->flatWidth != fw || p->flatHeight != fh ||
+         p->flatCutoff != cutoff || std::memcmp(&p->flatPart, &part, sizeof part) != 0)) {
         p = std::make_shared<PixelCalibrationProbe>();
-        p->darkData = darkData;
-        p->flatData = flatData;
-        p->procFlags = proc;
+        p->flatFirst = flatFrame->FirstPtr();
+        p->flatWidth = fw;
+        p->flatHeight = fh;
         p->flatCutoff = cutoff;
-        p->temperature = doc_.FrameTemperature();
-        if (useDark) {
-            p->rawDark = RawDarkInUse(doc_);
-            p->dark = EffectiveDark(doc_);
-        }
-        if (useFlat) {
-            p->flat = &flat.image.HeldForm();
-            p->flatTable.resize(kFlatTableSize);
-            BuildFlatTable(*p->flat, cutoff, p->flatTable.data());
-        }
+        p->flatPart = part;
+        p->flatTable.resize(kFlatTableSize);
+        BuildFlatTable(*flatFrame, cutoff, p->flatTable.data(), cut ? &part : nullptr);
     }
-    const auto inside = [ax, ay](const Arry* a) {
-        if (!a) return false;
-        CompactPlaneHeader plane;
-        const bool isPlane = IsCompactPlane(*a, &plane);
-        if (!isPlane && a->NumDims() != 2) return false;
-        const int32_t w = isPlane ? plane.width : a->DimSize(0);
-        const int32_t h = isPlane ? plane.height : a->DimSize(1);
-        return ax >= 0 && ay >= 0 && ax < w && ay < h;
-    };
     char piece[128];
     float factor[3] = {1.0f, 1.0f, 1.0f};
     uint16_t d[3] = {};
-    if (inside(p->flat) && !p->flatTable.empty()) {
-        const dRGB16 f = FramePixelAt(*p->flat, ax, ay);
+    if (int32_t x = ax, y = ay;
+        flatFrame && p && !p->flatTable.empty() && PlaceInFrame(doc_, flatFrame, iw, ih, x, y)) {
+        const dRGB16 f = FramePixelAt(*flatFrame, x, y);
         factor[0] = p->flatTable[f.r];
         factor[1] = p->flatTable[f.g];
         factor[2] = p->flatTable[f.b];
@@ -869,13 +887,12 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
             text += piece;
         }
     }
-    if (inside(p->dark)) {
-        const dRGB16 v = FramePixelAt(*p->dark, ax, ay);
+    if (int32_t x = ax, y = ay; PlaceInFrame(doc_, darkFrame, iw, ih, x, y)) {
+        const dRGB16 v = FramePixelAt(*darkFrame, x, y);
         d[0] = v.r;
         d[1] = v.g;
         d[2] = v.b;
-        std::snprintf(piece, sizeof piece,
-                      p->rawDark && doc_.IsRawMarked() ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x",
+        std::snprintf(piece, sizeof piece, rawDark ? "\r\n RawDark: 0x%x" : "\r\n Dark: 0x%x",
                       d[0]);
         text += piece;
         if (d[1] != d[0] || d[2] != d[0]) {

@@ -1,6 +1,7 @@
 // The master dark and flat applied to an image: for the result image and, while
 // the settings switch them on, for the display.
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_cursor.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/calib/correction/corr_iter.h"
 #include "image/calib/correction/dark_frame_set.h"
@@ -12,13 +13,6 @@
 #include "image/window/stack_correction.h"
 
 namespace {
-
-// Asked of the master's own shape, which a master held as a plane answers
-// without turning into pixel records.
-bool SameSize(const MasterImage& a, const Arry& b) {
-    return a.NumDims() == 2 && b.NumDims() == 2 && a.DimSize(0) == b.DimSize(0) &&
-           a.DimSize(1) == b.DimSize(1);
-}
 
 // The dark to subtract: the derived dark (scaled for weight, or for the frame's
 // sensor temperature) when the settings ask for one, else the master dark.
@@ -47,14 +41,51 @@ bool DisplayCorrectionWanted(ImageDocument& view) {
            FlatInUse(view, *view.Master(kMasterFlat));
 }
 
+namespace {
+
+// Where each master in use lies under the image (MasterPartUnderImage): its
+// rectangle in `rect` and `at` pointing at it when the master is the whole area
+// the crop was cut from, `at` null when it has the image's size. False when a
+// master in use fits the image neither way.
+struct MasterPlaces {
+    ArrRect darkRect{}, flatRect{};
+    const ArrRect* dark = nullptr;
+    const ArrRect* flat = nullptr;
+};
+
+bool PlaceUnder(ImageDocument& view, const MasterImage& master, const Arry& image, ArrRect& rect,
+                const ArrRect*& at) {
+    bool cut = false;
+    if (image.NumDims() != 2 || !MasterPartUnderImage(view, master.HeldForm(), image.DimSize(0),
+                                                      image.DimSize(1), rect, cut))
+        return false;
+    at = cut ? &rect : nullptr;
+    return true;
+}
+
+bool PlaceMasters(ImageDocument& view, const Arry& image, bool useDark, bool useFlat,
+                  MasterPlaces& places) {
+    return (!useDark || PlaceUnder(view, view.Master(kMasterDark)->image, image, places.darkRect,
+                                   places.dark)) &&
+           (!useFlat ||
+            PlaceUnder(view, view.Master(kMasterFlat)->image, image, places.flatRect, places.flat));
+}
+
+} // namespace
+
 bool CorrectWithMasters(ImageDocument& view, Arry& image) {
     const MasterFrame& dark = *view.Master(kMasterDark);
     const MasterFrame& flat = *view.Master(kMasterFlat);
     const bool useDark = DarkAfterDecoding(view, dark);
     const bool useFlat = FlatInUse(view, flat);
     if (!useDark && !useFlat) return true;
+    // Masters of the whole area a crop was cut from correct through the part
+    // under the image; others are walked from their corner as before.
+    MasterPlaces places;
+    PlaceMasters(view, image, useDark, useFlat, places);
     CorrIterCopy corr;
-    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr, false))
+    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr, false,
+                              places.dark, places.flat))
         return false;
     // The image may share its block with the window's source: that stays as it is.
     image.MakeUnique();
@@ -68,9 +99,10 @@ bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected) 
     const bool useDark = DarkAfterDecoding(view, dark);
     const bool useFlat = FlatInUse(view, flat);
     if (!useDark && !useFlat) return false;
-    // Masters of another size than the image are not applied.
-    if ((useDark && !SameSize(dark.image, image)) || (useFlat && !SameSize(flat.image, image)))
-        return false;
+    // Masters that fit the image neither as they are nor through the crop's
+    // part are not applied.
+    MasterPlaces places;
+    if (!PlaceMasters(view, image, useDark, useFlat, places)) return false;
     corrected.Copy(image, 0);
     return CorrectWithMasters(view, corrected);
 }

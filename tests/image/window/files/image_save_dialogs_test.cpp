@@ -93,6 +93,19 @@ protected:
     }
     std::string Path(const char* name) const { return (folder / name).string(); }
     std::string BoxTexts() const { return AllBoxTexts(driver); }
+    // Speichern, "Grafik", the file dialog with "PNG, 8 Bit", as a person saves;
+    // a box that comes is answered with `answer` (0: none expected).
+    void SaveEightBitPng(const char* name, int answer) {
+        RememberedSaveChoice() = SaveChoice{};
+        driver.ClearBoxes();
+        if (answer) driver.AnswerNextBox(answer);
+        driver.OnNextModal([&](win::Window& dialog) {
+            win::TestDriver::Click(dialog, kBoxPictureImageSaveDialogs);
+            AnswerFileDialog(Path(name), 2);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        ASSERT_TRUE(Choose(CM_BV_SAVE));
+    }
     // The file read back through the image reader.
     Arry ReadBack(const std::string& path) {
         ImageFileIter reader(nullptr, nullptr);
@@ -276,13 +289,9 @@ TEST_F(ImageSaveDialogsTest, JpegAndBitmapHoldThePictureAsShown) {
     EXPECT_NEAR(px.b >> 8, int(colour >> 16 & 0xFF), 3);
 }
 
-// An 8-bit PNG of a 16-bit stack (values 222 ... 8748) holds the picture as the
-// window shows it. Shown nearly black (fresh settings), the save says so first:
-// "Nein" writes nothing, "Ja" the dark picture; with the display stretched to
-// the stack's range the file spans (nearly) 0 ... 255 without a question.
-TEST_F(ImageSaveDialogsTest, AnEightBitPictureIsTheShownOneAndADarkOneIsNamedFirst) {
-    ImageWindow& view = *image->View();
-    constexpr int32_t w = 40, h = 8;
+// A grey 16-bit picture of w x h rising from 222 at the left to 8748 at the
+// right, as a dark stack is: shown nearly black with fresh settings.
+Arry DarkRamp(int32_t w, int32_t h) {
     Arry stack;
     MakePixelArray(stack, w, h);
     for (int32_t y = 0; y < h; ++y)
@@ -290,20 +299,22 @@ TEST_F(ImageSaveDialogsTest, AnEightBitPictureIsTheShownOneAndADarkOneIsNamedFir
             const auto v = uint16_t(222 + (8748 - 222) * x / (w - 1));
             *PixelAt(stack, x, y) = MakeRGB16(v, v, v);
         }
+    return stack;
+}
+
+// An 8-bit PNG of a 16-bit stack (values 222 ... 8748) holds the picture as the
+// window shows it. Shown nearly black (fresh settings), the save says so first:
+// "Nein" writes nothing, "Ja" the dark picture; with the display stretched to
+// the stack's range the file spans (nearly) 0 ... 255 without a question.
+TEST_F(ImageSaveDialogsTest, AnEightBitPictureIsTheShownOneAndADarkOneIsNamedFirst) {
+    ImageWindow& view = *image->View();
+    constexpr int32_t w = 40, h = 8;
+    Arry stack = DarkRamp(w, h);
     view.SetLocalImage(stack);
     view.Redraw(true);
     Settle();
-    // Speichern, "Grafik", the file dialog with "PNG, 8 Bit", as a person saves.
     const auto save = [&](const char* name, int answer) {
-        RememberedSaveChoice() = SaveChoice{};
-        driver.ClearBoxes();
-        if (answer) driver.AnswerNextBox(answer);
-        driver.OnNextModal([&](win::Window& dialog) {
-            win::TestDriver::Click(dialog, kBoxPictureImageSaveDialogs);
-            AnswerFileDialog(Path(name), 2);
-            win::TestDriver::PressKey(dialog, Qt::Key_Return);
-        });
-        ASSERT_TRUE(Choose(CM_BV_SAVE));
+        ASSERT_NO_FATAL_FAILURE(SaveEightBitPng(name, answer));
     };
     const auto range = [&](const char* name, int32_t& low, int32_t& high) {
         const Arry back = ReadBack(Path(name));
@@ -348,6 +359,28 @@ TEST_F(ImageSaveDialogsTest, AnEightBitPictureIsTheShownOneAndADarkOneIsNamedFir
     const Arry back = ReadBack(Path("hell.png"));
     for (int32_t x = 0; x < w; ++x)
         EXPECT_EQ(uint32_t(Pixel(back, x, 3).r >> 8), shown->PixelColor(x, 3) & 0xFF) << x;
+}
+
+// A dark stack with a few bright stars is shown nearly black all the same: its
+// brightest pixels (one in 320, here) do not spare the question before an
+// 8-bit PNG keeps it so; "Nein" writes nothing.
+TEST_F(ImageSaveDialogsTest, ADarkPictureWithAFewBrightStarsIsNamedFirst) {
+    ImageWindow& view = *image->View();
+    constexpr int32_t w = 40, h = 8;
+    Arry stack = DarkRamp(w, h);
+    *PixelAt(stack, 17, 4) = MakeRGB16(60000, 60000, 60000);
+    view.SetLocalImage(stack);
+    view.Redraw(true);
+    Settle();
+    ASSERT_NO_FATAL_FAILURE(SaveEightBitPng("sterne.png", win::IDNO));
+    ASSERT_EQ(driver.Boxes().size(), 1u) << BoxTexts();
+    EXPECT_EQ(driver.Boxes()[0].text.rfind("Das Bild wird mit 8 Bit pro Farbe so gespeichert, wie "
+                                           "es angezeigt wird: sein hellster Wert ist 234 von "
+                                           "255.\nFast alle Pixel sind nicht heller als 34.",
+                                           0),
+              0u)
+        << BoxTexts();
+    EXPECT_FALSE(fs::exists(Path("sterne.png")));
 }
 
 TEST_F(ImageSaveDialogsTest, RequestsAskForEightBitsOrABayerMosaic) {

@@ -40,6 +40,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -672,6 +674,42 @@ TEST_F(HistoDialogTest, CalibrationNumbersAreStoredAsTheirCodes) {
     EXPECT_EQ(s.tempCoeff, 6 * 256);
     EXPECT_EQ(s.flatCutoff, 12);
     EXPECT_DOUBLE_EQ(CodeTemperature(s.darkTemp), 20.0);
+}
+
+// A field reached without typing into it (as Tab reaches one): Return there is
+// OK and closes the dialog. A value typed into a field and Return keep it open
+// (the value taken); a second Return closes it.
+TEST_F(HistoDialogTest, ReturnInAFieldLeftAsItWasClosesTheDialog) {
+    // A flat in memory offers its cutoff field.
+    view->Master(kMasterFlat)->image.Copy(picture, 0);
+    bool inField = false, openAfterTab = false, openAfterTyping = false, openAfterSecond = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::Focus(dialog, 18601);
+        Settle();
+        inField = dynamic_cast<win::Edit*>(win::Window::GetFocusWindow()) != nullptr;
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        openAfterTab = dialog.Widget() && dialog.Widget()->isVisible();
+        if (openAfterTab) win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_TRUE(inField);
+    EXPECT_FALSE(openAfterTab);
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::TypeText(dialog, 18601, "3");
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        openAfterTyping = dialog.Widget() && dialog.Widget()->isVisible();
+        EXPECT_EQ(view->Settings().flatCutoff, 3);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        Settle();
+        openAfterSecond = dialog.Widget() && dialog.Widget()->isVisible();
+        if (openAfterSecond) win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_TRUE(openAfterTyping);
+    EXPECT_FALSE(openAfterSecond);
+    EXPECT_EQ(view->OwnSettings().flatCutoff, 3);
 }
 
 // "Bias" unchecked with a bias in memory asks; No keeps it and the box;

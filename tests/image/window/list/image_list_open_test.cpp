@@ -4,6 +4,7 @@
 #include "image/window/list/video_frames_dialog.h"
 
 #include "support/shell/shell_fixture.h"
+#include "small_avi.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/io/fits_file.h"
@@ -37,64 +38,11 @@
 
 namespace {
 
-void Put32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        s += char((v >> (8 * i)) & 0xFF);
-}
-void Put16(std::string& s, uint16_t v) {
-    s += char(v & 0xFF);
-    s += char(v >> 8);
-}
-std::string Chunk(const char* id, const std::string& data) {
-    std::string s(id, 4);
-    Put32(s, uint32_t(data.size()));
-    s += data;
-    if (data.size() & 1) s += '\0';
-    return s;
-}
-std::string List(const char* type, const std::string& data) {
-    return Chunk("LIST", std::string(type, 4) + data);
-}
-
-// An uncompressed 8 x 6 video of `frames` frames whose index marks `keys`.
+// An uncompressed 8 x 6 video of `frames` frames whose index marks `keys`;
+// frame f is 20 (f + 1) everywhere.
 void WriteAvi(const std::string& path, int frames, const std::vector<int>& keys) {
-    const int w = 8, h = 6, bytes = w * h * 3;
-    std::string avih;
-    for (uint32_t v : {40000u, 0u, 0u, 0x10u, uint32_t(frames), 0u, 1u, uint32_t(bytes),
-                       uint32_t(w), uint32_t(h), 0u, 0u, 0u, 0u})
-        Put32(avih, v);
-    std::string strh = "vids";
-    Put32(strh, 0);
-    for (uint32_t v : {0u, 0u, 0u, 1u, 25u, 0u, uint32_t(frames), uint32_t(bytes), 0u, 0u})
-        Put32(strh, v);
-    for (int i = 0; i < 4; ++i)
-        Put16(strh, 0);
-    std::string strf;
-    for (uint32_t v : {40u, uint32_t(w), uint32_t(h)})
-        Put32(strf, v);
-    Put16(strf, 1);
-    Put16(strf, 24);
-    for (uint32_t v : {0u, uint32_t(bytes), 0u, 0u, 0u, 0u})
-        Put32(strf, v);
-    std::string movi, idx1;
-    for (int f = 0; f < frames; ++f) {
-        const uint32_t offset = uint32_t(4 + movi.size());
-        movi += Chunk("00db", std::string(size_t(bytes), char(20 * (f + 1))));
-        idx1 += "00db";
-        bool key = false;
-        for (int k : keys)
-            key = key || k == f;
-        Put32(idx1, key ? 0x10 : 0);
-        Put32(idx1, offset);
-        Put32(idx1, uint32_t(bytes));
-    }
-    const std::string hdrl =
-        List("hdrl", Chunk("avih", avih) + List("strl", Chunk("strh", strh) + Chunk("strf", strf)));
-    const std::string body = "AVI " + hdrl + List("movi", movi) + Chunk("idx1", idx1);
-    std::string file = "RIFF";
-    Put32(file, uint32_t(body.size()));
-    file += body;
-    std::ofstream(path, std::ios::binary).write(file.data(), std::streamsize(file.size()));
+    smallavi::Write(path, 8, 6, false, frames, keys,
+                    [](int32_t f, int32_t, int32_t, int32_t) { return uint8_t(20 * (f + 1)); });
 }
 
 class ImageListOpenTest : public ShellTest {

@@ -43,7 +43,7 @@ namespace {
 
 using win::TestDriver;
 
-constexpr int32_t kW = 40, kH = 31;
+constexpr int32_t kCorrW = 40, kCorrH = 31;
 
 using PixelFn = std::function<uint16_t(int32_t x, int32_t y)>;
 
@@ -60,9 +60,9 @@ protected:
     }
     ImageWindow* OpenWindow(const PixelFn& value) {
         Arry a;
-        MakePixelArray(a, kW, kH);
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
+        MakePixelArray(a, kCorrW, kCorrH);
+        for (int32_t y = 0; y < kCorrH; ++y)
+            for (int32_t x = 0; x < kCorrW; ++x) {
                 const uint16_t v = value(x, y);
                 *PixelAt(a, x, y) = MakeRGB16(v, v, v);
             }
@@ -86,7 +86,7 @@ protected:
     // A mouse drag at 100 % between array pixels, optionally with Ctrl held.
     static void Drag(ImageWindow& view, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
                      Qt::KeyboardModifiers keys = Qt::NoModifier) {
-        imagetest::Drag(view, kH, x0, y0, x1, y1, keys);
+        imagetest::Drag(view, kCorrH, x0, y0, x1, y1, keys);
     }
 
     TestDriver driver;
@@ -170,15 +170,15 @@ TEST_F(ImageCorrectionsTest, BackgroundSubtractionFitsThePlaneBelowTheLimit) {
         std::string::npos);
     EXPECT_TRUE(view->Settings().procFlags & kProcDarkSubtraction);
     int32_t worst = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x)
             for (int32_t c = 0; c < 3; ++c)
                 worst = std::max(worst, std::abs(int32_t(PixelAt(dark.image, x, y)->Word(c)) -
                                                  int32_t(background(x, y))));
     EXPECT_LE(worst, 1); // the exact plane, truncated
     const Arry shown = Shown(*view);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x) {
             if ((x == 10 && y == 10) || (x == 30 && y == 20)) continue;
             ASSERT_LE(Red(shown, x, y), 1) << x << "," << y;
         }
@@ -209,8 +209,8 @@ TEST_F(ImageCorrectionsTest, FlatWithRowStripesEvensOutTheRows) {
     EXPECT_EQ(Red(flat.image, 5, 1), int32_t(4095 * (21000 / mean)));
     const Arry shown = Shown(*view);
     int32_t low = 65535, high = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x) {
             low = std::min(low, Red(shown, x, y));
             high = std::max(high, Red(shown, x, y));
         }
@@ -332,8 +332,8 @@ TEST_F(ImageCorrectionsTest, TheScatterConeOfABrightPixelGoesIntoTheDark) {
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "Streukegel(r=5,Expon=1,s=1,R*1,G*1,Limit=1)");
     int32_t wrong = 0;
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x) {
             const int32_t d2 = (x - 20) * (x - 20) + (y - 15) * (y - 15);
             int32_t expected = 0;
             if (d2 >= 1 && d2 <= 25) {
@@ -365,8 +365,8 @@ TEST_F(ImageCorrectionsTest, TheReflexDiscIsDisplacedFromTheCentre) {
     ASSERT_FALSE(dark.IsEmpty());
     EXPECT_EQ(std::string(dark.name.Text()), "Reflex(r=2,w=0.1),s=1,R*1,G*1,Limit=1)");
     const auto light = int32_t(float(65535 * (50000 / 16777216.0)));
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x) {
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x) {
             const int32_t d2 = (x - 31) * (x - 31) + (y - 15) * (y - 15);
             ASSERT_EQ(Red(dark.image, x, y), d2 <= 4 ? light : 0) << x << "," << y;
         }
@@ -378,9 +378,9 @@ TEST_F(ImageCorrectionsTest, TheDisplaySubtractsTheDarkScaledForWeightAndTempera
     ImageWindow* view = OpenWindow([](int32_t, int32_t) { return uint16_t(5000); });
     ASSERT_NE(view, nullptr);
     MasterFrame& dark = *view->Master(kMasterDark);
-    MakePixelArray(dark.image, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    MakePixelArray(dark.image, kCorrW, kCorrH);
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x)
             *PixelAt(dark.image, x, y) = MakeRGB16(1000, 1000, 1000);
     view->EnableMaster(kMasterDark, true);
     EXPECT_EQ(Red(Shown(*view), 3, 3), 4000);
@@ -402,9 +402,9 @@ TEST_F(ImageCorrectionsTest, CroppingToTheSectionCutsImageMastersAndSections) {
     ASSERT_NE(view, nullptr);
     EXPECT_FALSE(menucheck::Choose(*frame, CM_BV_CROPTOSECTION)); // no section yet
     MasterFrame& flat = *view->Master(kMasterFlat);
-    MakePixelArray(flat.image, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    MakePixelArray(flat.image, kCorrW, kCorrH);
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x)
             *PixelAt(flat.image, x, y) = MakeRGB16(uint16_t(x), uint16_t(y), 1);
     flat.path.Assign("/somewhere/flat_3.fits");
     flat.flags = kMasterByPath;
@@ -442,7 +442,7 @@ TEST_F(ImageCorrectionsTest, TheBadPixelMapReducesAndAverages) {
     BadPixelEntry list[5] = {
         {4, 1, 7, {}}, {5, 1, 7, {}}, {4, 2, 7, {}}, {5, 2, 7, {}}, {-1, 10, 1, {}}};
     MasterFrame& bad = *view->Master(kMasterBadPixel);
-    BadPixelData::Build(list, 5, nullptr, kH, bad.image);
+    BadPixelData::Build(list, 5, nullptr, kCorrH, bad.image);
     driver.OnNextModal([](win::Window& w) {
         EXPECT_EQ(w.GetWindowText(), "Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
         TestDriver::TypeText(w, 1221, "2");
@@ -648,13 +648,13 @@ TEST_F(ImageCorrectionsTest, TheFlattenResultMovesTheSectionsWithTheImage) {
         ImageWindow* result = WindowAfter(view);
         ASSERT_NE(result, nullptr);
         const Arry& out = *result->GetSourceArray();
-        EXPECT_EQ(out.DimSize(0), sectionMode ? kW : 30) << sectionMode;
-        EXPECT_EQ(out.DimSize(1), sectionMode ? kH : 20) << sectionMode;
+        EXPECT_EQ(out.DimSize(0), sectionMode ? kCorrW : 30) << sectionMode;
+        EXPECT_EQ(out.DimSize(1), sectionMode ? kCorrH : 20) << sectionMode;
         // The whole picture, its columns in place: the first and the last
         // column (outside the section in section mode) as they were.
         EXPECT_EQ(Red(out, 0, 0), sectionMode ? 2000 : 2050) << sectionMode;
         EXPECT_EQ(Red(out, out.DimSize(0) - 1, out.DimSize(1) - 1),
-                  sectionMode ? 2000 + 10 * (kW - 1) : 2340)
+                  sectionMode ? 2000 + 10 * (kCorrW - 1) : 2340)
             << sectionMode;
         EXPECT_EQ(result->SectionOps().GetSection(1)->x.start, sectionMode ? 10u : 5u)
             << sectionMode;
@@ -671,9 +671,9 @@ TEST_F(ImageCorrectionsTest, TheBrushAsksAboutAnInactiveDark) {
     ImageWindow* view = OpenWindow([](int32_t x, int32_t) { return uint16_t(1000 + x); });
     ASSERT_NE(view, nullptr);
     Arry old;
-    MakePixelArray(old, kW, kH);
-    for (int32_t y = 0; y < kH; ++y)
-        for (int32_t x = 0; x < kW; ++x)
+    MakePixelArray(old, kCorrW, kCorrH);
+    for (int32_t y = 0; y < kCorrH; ++y)
+        for (int32_t x = 0; x < kCorrW; ++x)
             *PixelAt(old, x, y) = MakeRGB16(7, 7, 7);
     for (int answer : {win::IDCANCEL, win::IDNO, win::IDYES}) {
         SCOPED_TRACE(answer);

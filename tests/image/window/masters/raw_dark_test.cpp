@@ -3,6 +3,7 @@
 // decoded ("Dark ist RAW") — in the window, in stacking and in conversion — and
 // exactly once: every result equals that of frames from which numpy subtracted
 // the dark beforehand, read without a dark.
+#include "convert_command.h"
 #include "image_window_fixture.h"
 #include "stack_memory_reset.h"
 #include "crop_and_alignment.h"
@@ -216,18 +217,7 @@ tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfilety
     std::vector<Arry> Convert(ImageWindow& source, const std::string& into) {
         const fs::path out = folder / into;
         fs::create_directories(out);
-        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-        win::SetFileDialogHookForTesting([out](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {(out / "ignored.fits").string()};
-            result.filterIndex = 6;
-            win::SetFileDialogHookForTesting({});
-            return std::optional<win::FileDialogResult>(result);
-        });
-        source.Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-        for (int i = 0; i < 20000; ++i)
-            win::App::Instance().PumpWaitingMessages();
+        convertcommand::Run(driver, source, out);
         Settle();
         std::vector<std::string> names;
         for (const auto& file : fs::directory_iterator(out))

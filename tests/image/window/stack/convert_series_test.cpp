@@ -10,6 +10,7 @@
 #include "image/window/stack/stack_command.h"
 #include "image/calib/masters/master_frame.h"
 
+#include "convert_command.h"
 #include "crop_and_alignment.h"
 #include "image_window_mouse.h"
 #include "support/file_bytes.h"
@@ -243,35 +244,13 @@ protected:
                     << frames.front() << ": " << x << ", " << y;
             }
     }
-    // The job's window while it is shown.
-    static QWidget* JobWindow() {
-        for (QWidget* w : QApplication::allWidgets())
-            if (w->isWindow() && w->isVisible() &&
-                w->windowTitle().startsWith("Bild-Konvertierung wird ausgef"))
-                return w;
-        return nullptr;
-    }
+    static QWidget* JobWindow() { return convertcommand::JobWindow(); }
     // Runs the command into the folder `out` (Return in its dialog, FITS as the
     // target type) until the job's window is gone or `boxes` boxes were shown.
     void Convert(ImageWindow* view, const fs::path& out, size_t boxes = size_t(-1)) {
-        driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-        win::SetFileDialogHookForTesting([out](const win::FileDialogRequest&) {
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {(out / "ignored.fits").string()};
-            result.filterIndex = 6;
-            win::SetFileDialogHookForTesting({});
-            return std::optional<win::FileDialogResult>(result);
-        });
-        view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
-        Pump(boxes);
+        convertcommand::Run(driver, *view, out, [&] { return driver.Boxes().size() >= boxes; });
     }
-    void Pump(size_t boxes = size_t(-1)) {
-        QApplication::processEvents();
-        for (int i = 0; i < 400000 && JobWindow() && driver.Boxes().size() < boxes; ++i)
-            win::App::Instance().PumpWaitingMessages();
-        QApplication::processEvents();
-    }
+    void Pump() { convertcommand::Pump(); }
     // Clicks a button of the job's window by its text.
     static bool ClickJobButton(const char* text) {
         QWidget* job = JobWindow();

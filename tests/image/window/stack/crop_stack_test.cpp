@@ -5,10 +5,12 @@
 // frames (shifted, two of them turned) give a stack that must equal the stack of
 // the uncropped series cut the same way, within the noise: a crop that moved the
 // stack by half the difference of opposite margins, or turned frames about the
-// wrong centre, lies far outside it.
+// wrong centre, lies far outside it. The frames of a video are cut as well.
+#include "convert_command.h"
 #include "crop_and_alignment.h"
 #include "grey_star_frame.h"
 #include "image_window_mouse.h"
+#include "small_avi.h"
 #include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "support/platform/qt/file_dialog_answer.h"
@@ -19,6 +21,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_file_iter.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
@@ -41,6 +44,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -335,6 +340,93 @@ TEST_F(CropStackTest, FramesOnEachOtherAreCutByACropWithoutMasters) {
     const Arry whole = stack(false);
     const Arry cropped = stack(true);
     EXPECT_LT(Residual(cropped, whole, 0), 0.01);
+}
+
+// The frames of a video take the crop as the frames of image files do: a grey
+// and a colour AVI opened with Strg+O, the crop set through its dialog before
+// or after opening. The window shows the frame cut, the stack (Strg+I) is the
+// stack of the whole frames cut the same way, and "Bilder konvertieren" writes
+// the frames cut.
+TEST_F(CropStackTest, VideoFramesAreCutOnEveryRoadAFileFrameIs) {
+    namespace fs = std::filesystem;
+    constexpr int32_t w = 40, h = 30, frames = 4;
+    constexpr CropMargins crop{5, 8, 3, 6};
+    // Different everywhere, so that a frame cut at the wrong place shows.
+    const auto byte = [](int32_t f, int32_t x, int32_t y, int32_t c) {
+        return uint8_t((5 * x + 3 * y * (c + 1) + 7 * f + 40 * c) & 0xFF);
+    };
+    // The frame as its file holds it, read without a crop.
+    const auto whole = [](const std::string& path, int32_t frame) {
+        ImageFileIter reader(nullptr, nullptr);
+        Arry a;
+        if (reader.Load(path.c_str(), frame, true, 1) && reader.GetArray())
+            a.Copy(*reader.GetArray(), 0);
+        return a;
+    };
+    // Pixels of `cut` that differ from `full` cut by the crop by more than
+    // `tolerance` in a channel; -1 for arrays of other sizes.
+    const auto differing = [&](const Arry& cut, const Arry& full, int32_t tolerance) {
+        const int32_t cw = w - crop.left - crop.right, ch = h - crop.top - crop.bottom;
+        if (cut.NumDims() != 2 || cut.DimSize(0) != cw || cut.DimSize(1) != ch ||
+            full.NumDims() != 2 || full.DimSize(0) != w || full.DimSize(1) != h)
+            return int64_t{-1};
+        int64_t n = 0;
+        for (int32_t y = 0; y < ch; ++y)
+            for (int32_t x = 0; x < cw; ++x) {
+                const dRGB16 a = *PixelAt(cut, x, y);
+                const dRGB16 b = *PixelAt(full, x + crop.left, y + crop.bottom);
+                n += std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
+                     std::abs(a.b - b.b) > tolerance;
+            }
+        return n;
+    };
+    // Strg+O with the video chosen: every frame in the list, each taken as it lies.
+    const auto open = [&](ImageWindow& view, const std::string& path) {
+        {
+            const FileDialogAnswer answer(path);
+            Press(view, Qt::Key_O);
+        }
+        ASSERT_EQ(view.List().Count(), uint32_t(frames));
+        ASSERT_NE(view.GetSourceArray(), nullptr);
+        for (uint32_t s = 0; s < view.List().Count(); ++s)
+            view.List().Entry(s)->deviation = 256;
+    };
+    for (const bool grey : {true, false}) {
+        const std::string name = grey ? "grey" : "colour";
+        SCOPED_TRACE(name);
+        const std::string path = dir.filePath(QString::fromStdString(name + ".avi")).toStdString();
+        smallavi::Write(path, w, h, grey, frames, {0, 1, 2, 3}, byte);
+        ImageWindow* full = NewWindow();
+        ASSERT_NE(full, nullptr);
+        ASSERT_NO_FATAL_FAILURE(open(*full, path));
+        const Arry fullStack = Stack(*full);
+        ASSERT_EQ(fullStack.NumDims(), 2);
+        ASSERT_EQ(fullStack.DimSize(0), w);
+        for (const bool cropFirst : {true, false}) {
+            SCOPED_TRACE(cropFirst ? "crop before Strg+O" : "crop after Strg+O");
+            driver.ClearBoxes();
+            ImageWindow* view = NewWindow();
+            ASSERT_NE(view, nullptr);
+            if (cropFirst) SetCropByDialog(driver, *view, crop, w, h, CropQuestion::kExpected);
+            ASSERT_NO_FATAL_FAILURE(open(*view, path));
+            if (!cropFirst) SetCropByDialog(driver, *view, crop, w, h, CropQuestion::kExpected);
+            EXPECT_EQ(differing(*view->GetSourceArray(), whole(path, 0), 0), 0);
+            EXPECT_EQ(differing(Stack(*view), fullStack, 1), 0);
+            const fs::path out =
+                fs::path(dir.path().toStdString()) / (name + (cropFirst ? "_before" : "_after"));
+            fs::create_directories(out);
+            convertcommand::Run(driver, *view, out);
+            for (int32_t f = 0; f < frames; ++f) {
+                SCOPED_TRACE(f);
+                char suffix[16] = "";
+                if (f != 0) std::snprintf(suffix, sizeof suffix, "_%04d", int(f));
+                const Arry written = whole((out / (name + suffix + ".fits")).string(), 0);
+                EXPECT_EQ(differing(written, whole(path, f), 0), 0);
+            }
+            for (const auto& box : driver.Boxes())
+                ADD_FAILURE() << box.caption << ": " << box.text;
+        }
+    }
 }
 
 } // namespace

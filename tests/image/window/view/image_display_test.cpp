@@ -4,6 +4,11 @@
 // the pixel under the mouse, a Shift-drag defines section 3 which the display
 // and the copies are cut to, and the keys scroll.
 #include "support/shell/shell_fixture.h"
+#include "image/window/image_window.h"
+#include "image/window/masters/master_load.h"
+#include "support/platform/qt/file_dialog_answer.h"
+#include "image_window_fixture.h"
+#include "crop_and_alignment.h"
 #include "image/calib/settings/image_settings.h"
 #include "mosaic_dng.h"
 #include "shell/client/client_windows.h"
@@ -47,6 +52,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -833,6 +840,298 @@ TEST(GradationLutTest, TransferFunctionsAndRamps) {
     EXPECT_TRUE(lut.Update(&settings));
     EXPECT_TRUE(lut.Update(&settings));
     EXPECT_EQ(lut.Builds(), 1);
+}
+
+} // namespace
+
+// What the window shows of a frame corrected by a master dark and flat once its
+// frames are cropped ("Eingangsbilder zuschneiden (Crop)" through its dialog):
+// the picture is the corrected picture of the whole frame cut the same way, and
+// the pixel information names at each pixel what the correction uses there
+// (the same flat factor, dark and calibrated value as at that file pixel without
+// the crop). Grey frames and Bayer mosaics, with even and odd margins.
+namespace {
+
+constexpr int32_t kCalW = 96, kCalH = 72;
+
+// A grey frame of the test's size whose pixel (x, y) is value(x, y).
+template <class Value> Arry CalFrame(Value value) {
+    Arry a;
+    MakePixelArray(a, kCalW, kCalH);
+    for (int32_t y = 0; y < kCalH; ++y)
+        for (int32_t x = 0; x < kCalW; ++x) {
+            const uint16_t v = value(x, y);
+            *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+        }
+    return a;
+}
+
+// The dark's hot pixels.
+bool HotPixel(int32_t x, int32_t y) {
+    return (x * 31 + y * 17) % 97 == 0;
+}
+
+// The light frame, a dark with a pattern and hot pixels, and a flat whose
+// smallest value lies inside every crop of the test (so that its
+// normalisation is the same for the whole and the cut flat).
+Arry CalLight() {
+    return CalFrame(
+        [](int32_t x, int32_t y) { return uint16_t(9000 + 40 * x + 25 * y + (x * y) % 13 * 30); });
+}
+
+Arry CalDark() {
+    return CalFrame([](int32_t x, int32_t y) {
+        return HotPixel(x, y) ? uint16_t(6000) : uint16_t(500 + (x * 7 + y * 3) % 90 * 4);
+    });
+}
+
+Arry CalFlat() {
+    return CalFrame([](int32_t x, int32_t y) {
+        return uint16_t(20000 + 90 * std::abs(x - 48) + 120 * std::abs(y - 36));
+    });
+}
+
+struct CalCase {
+    const char* name;
+    bool bayer;
+    CropMargins crop;
+};
+
+const CalCase kCalCases[] = {
+    {"grey, even margins", false, {10, 14, 6, 8}},
+    {"grey, odd margins", false, {11, 14, 7, 9}},
+    {"Bayer, even margins", true, {10, 14, 6, 8}},
+    {"Bayer, odd margins", true, {11, 16, 6, 9}},
+};
+
+class CroppedCalibrationDisplayTest : public ImageWindowClientTest {
+protected:
+    void TearDown() override {
+        win::SetFileDialogHookForTesting({});
+        ImageWindowClientTest::TearDown();
+    }
+    std::string Write(const std::string& name, const Arry& a) {
+        const std::string path = (folder / name).string();
+        EXPECT_EQ(WriteFitsImage(path, a, false, 1, nullptr, FitsWriteOptions{}), nullptr);
+        return path;
+    }
+    // A new window with the light frame opened by Strg+O, the master dark and
+    // flat loaded by their commands and in use, as a mosaic with `bayer`.
+    ImageWindow* OpenCalibrated(bool bayer) {
+        BitmapFrame* f = NewBitmapFrame(*client, -1, nullptr, false, nullptr);
+        Settle();
+        if (!f || !f->View()) return nullptr;
+        ImageWindow& view = *f->View();
+        {
+            const FileDialogAnswer answer(lightPath);
+            view.AsWindow().Widget()->setFocus();
+            QTest::keyClick(view.AsWindow().Widget(), Qt::Key_O, Qt::ControlModifier);
+            win::TestDriver::ReleaseModifiers();
+            Settle();
+        }
+        if (!view.GetSourceArray()) return nullptr;
+        for (const auto& [id, path] :
+             {std::pair{CM_BV_LOADDARK, darkPath}, std::pair{CM_BV_LOADFLAT, flatPath}}) {
+            const FileDialogAnswer answer(path);
+            view.Send(win::WM_COMMAND, id, 0);
+            Settle();
+        }
+        ImageSettings& s = view.Settings();
+        s.procFlags |= kProcDarkSubtraction | kProcFlatField;
+        s.flatCutoff = 0;
+        if (bayer) {
+            s.format = uint16_t((s.format & ~kFormatMatrixMask) | kFormatBayer |
+                                (2 << kFormatMatrixShift));
+            s.procFlags |= kProcDebayer;
+        }
+        view.Redraw(true);
+        Paint(view);
+        return &view;
+    }
+    void Paint(ImageWindow& view) {
+        view.AsWindow().Widget()->grab();
+        Settle();
+    }
+    // The pixel information with the mouse on array pixel (x, y) of the shown
+    // image of height h (100 %, not scrolled), without its first line (which
+    // names the place on screen).
+    static std::string InfoAt(ImageWindow& view, int32_t x, int32_t y, int32_t h) {
+        QTest::mouseMove(view.AsWindow().Widget(), QPoint(x, h - 1 - y));
+        Settle();
+        const std::string& text = view.Mouse().PixelInfoText();
+        const size_t line = text.find("\r\n");
+        return line == std::string::npos ? "" : text.substr(line);
+    }
+
+    std::string lightPath, darkPath, flatPath;
+    win::TestDriver driver;
+};
+
+TEST_F(CroppedCalibrationDisplayTest, TheCroppedWindowShowsAndReadsTheCorrectionOfTheWholeFrame) {
+    MakeFolder("cropped_calibration");
+    lightPath = Write("light.fits", CalLight());
+    darkPath = Write("dark.fits", CalDark());
+    flatPath = Write("flat.fits", CalFlat());
+    for (const CalCase& c : kCalCases) {
+        SCOPED_TRACE(c.name);
+        driver.ClearBoxes();
+        ImageWindow* whole = OpenCalibrated(c.bayer);
+        ASSERT_NE(whole, nullptr);
+        const Dib* wholeDib = whole->DisplayOps().GetDib();
+        ASSERT_NE(wholeDib, nullptr);
+        ASSERT_EQ(wholeDib->Width(), kCalW);
+        // The file pixels looked at: hot pixels of the dark and ordinary ones,
+        // all inside the crop.
+        std::vector<std::pair<int32_t, int32_t>> probes = {{40, 30}, {c.crop.left, c.crop.bottom}};
+        for (int32_t y = c.crop.bottom + 2; y < kCalH - c.crop.top - 2 && probes.size() < 6; ++y)
+            for (int32_t x = c.crop.left + 2; x < kCalW - c.crop.right - 2; ++x)
+                if (HotPixel(x, y)) probes.push_back({x, y});
+        std::vector<std::string> wholeInfo;
+        for (const auto& [x, y] : probes)
+            wholeInfo.push_back(InfoAt(*whole, x, y, kCalH));
+        ASSERT_NE(wholeInfo[0].find("Dark: "), std::string::npos) << wholeInfo[0];
+        ASSERT_NE(wholeInfo[0].find("Flat: "), std::string::npos) << wholeInfo[0];
+
+        ImageWindow* view = OpenCalibrated(c.bayer);
+        ASSERT_NE(view, nullptr);
+        SetCropByDialog(driver, *view, c.crop, kCalW, kCalH, CropQuestion::kExpected);
+        Paint(*view);
+        const int32_t w = kCalW - c.crop.left - c.crop.right,
+                      h = kCalH - c.crop.top - c.crop.bottom;
+        ASSERT_EQ(view->GetSourceArray()->DimSize(0), w);
+        ASSERT_EQ(view->GetSourceArray()->DimSize(1), h);
+        const Dib* dib = view->DisplayOps().GetDib();
+        ASSERT_NE(dib, nullptr);
+        ASSERT_EQ(dib->Width(), w);
+        ASSERT_EQ(dib->Height(), h);
+        // A decoded mosaic's edge pixels lack neighbours the whole frame has.
+        const int32_t edge = c.bayer ? 2 : 0;
+        int32_t wrong = 0;
+        std::string first;
+        for (int32_t y = edge; y < h - edge; ++y)
+            for (int32_t x = edge; x < w - edge; ++x) {
+                const uint32_t shown = dib->PixelColor(x, y);
+                const uint32_t expected = wholeDib->PixelColor(x + c.crop.left, y + c.crop.bottom);
+                if (shown == expected) continue;
+                if (wrong++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + ": " +
+                            std::to_string(shown) + " / " + std::to_string(expected);
+            }
+        EXPECT_EQ(wrong, 0) << first;
+        for (size_t k = 0; k < probes.size(); ++k) {
+            const auto [x, y] = probes[k];
+            SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+            EXPECT_EQ(InfoAt(*view, x - c.crop.left, y - c.crop.bottom, h), wholeInfo[k]);
+        }
+        for (const auto& box : driver.Boxes())
+            ADD_FAILURE() << box.caption << ": " << box.text;
+    }
+}
+
+// A window showing a colour picture through the linear gradation, for the
+// settings dialog (Ctrl+E) and the pixel information.
+class BiasDarkDisplayTest : public ImageWindowTest {
+protected:
+    void SetUp() override {
+        ImageWindowTest::SetUp();
+        MakePixelArray(picture, 80, 60);
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x)
+                *PixelAt(picture, x, y) =
+                    MakeRGB16(uint16_t(x * 997 + y * 13), uint16_t(y * 1201 + 7),
+                              uint16_t((x * y * 37) & 0xFFFF));
+        view->SetLocalImage(picture);
+        view->Settings().gradType = kGradLinear;
+        view->Settings().gradParam = 1.0;
+        Settle();
+    }
+    void PressCtrlE() {
+        view->AsWindow().Widget()->setFocus();
+        QTest::keyClick(view->AsWindow().Widget(), Qt::Key_E, Qt::ControlModifier);
+        win::TestDriver::ReleaseModifiers();
+        Settle();
+    }
+    // Pixels the window shows other than the high bytes of `expected`.
+    int32_t WrongShown(const Arry& expected) {
+        view->AsWindow().Widget()->grab();
+        Settle();
+        const Dib* dib = view->DisplayOps().GetDib();
+        if (!dib) return -1;
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 60; ++y)
+            for (int32_t x = 0; x < 80; ++x) {
+                const uint32_t c = dib->PixelColor(x, y);
+                const dRGB16 p = *PixelAt(expected, x, y);
+                if ((c & 0xFF) != uint32_t(p.r >> 8) || ((c >> 8) & 0xFF) != uint32_t(p.g >> 8) ||
+                    ((c >> 16) & 0xFF) != uint32_t(p.b >> 8))
+                    ++wrong;
+            }
+        return wrong;
+    }
+
+    Arry picture;
+    win::TestDriver driver;
+};
+
+// "Skalierung:" typed, then "mit Bias als zweitem Dark" ticked, in Ctrl+E: each
+// step redraws the picture with the dark the calibration subtracts, first the
+// dark scaled alone, then bias + scale × (dark − bias); after OK the pixel
+// information names that dark and its calibrated value.
+TEST_F(BiasDarkDisplayTest, TheBiasAsSecondDarkRedrawsThePictureAndThePixelInformation) {
+    constexpr int32_t kBiasW = 80, kBiasH = 60;
+    Arry dark, bias;
+    MakePixelArray(dark, kBiasW, kBiasH);
+    MakePixelArray(bias, kBiasW, kBiasH);
+    for (int32_t y = 0; y < kBiasH; ++y)
+        for (int32_t x = 0; x < kBiasW; ++x) {
+            const auto d = uint16_t(3000 + 20 * x + 7 * y);
+            *PixelAt(dark, x, y) = MakeRGB16(d, d, d);
+            *PixelAt(bias, x, y) = MakeRGB16(1200, 1200, 1200);
+        }
+    view->Master(kMasterDark)->image.Copy(dark, 0);
+    view->Master(kMasterBias)->image.Copy(bias, 0);
+    view->Settings().procFlags |= kProcDarkSubtraction;
+    view->Redraw(true);
+    // The picture less the dark the calibration takes at each pixel.
+    const auto lessDark = [&](bool withBias) {
+        Arry a;
+        a.Copy(picture, 0);
+        for (int32_t y = 0; y < kBiasH; ++y)
+            for (int32_t x = 0; x < kBiasW; ++x) {
+                const double d = PixelAt(dark, x, y)->r;
+                const auto used = uint16_t(std::trunc(withBias ? 1200 * 0.5 + d * 0.5 : d * 0.5));
+                dRGB16& p = *PixelAt(a, x, y);
+                p = MakeRGB16(uint16_t(std::max(0, p.r - used)), uint16_t(std::max(0, p.g - used)),
+                              uint16_t(std::max(0, p.b - used)));
+            }
+        return a;
+    };
+    const Arry scaledAlone = lessDark(false), withBias = lessDark(true);
+    driver.OnNextModal([&](win::Window& dialog) {
+        win::TestDriver::TypeText(dialog, 18522, "0.5");
+        win::TestDriver::Focus(dialog, 18603); // the field takes its value
+        Settle();
+        EXPECT_DOUBLE_EQ(view->Settings().darkScale, 0.5);
+        EXPECT_EQ(WrongShown(scaledAlone), 0);
+        win::TestDriver::Click(dialog, 18603); // "mit Bias als zweitem Dark"
+        Settle();
+        EXPECT_GT(view->Settings().biasTemp, 0);
+        EXPECT_EQ(WrongShown(withBias), 0);
+        win::TestDriver::Focus(dialog, 1);
+        win::TestDriver::PressKey(dialog, Qt::Key_Return);
+    });
+    PressCtrlE();
+    EXPECT_EQ(WrongShown(withBias), 0);
+    // Pixel (7, 5): dark 3000 + 140 + 35 = 3175, so 600 + 1587 = 2187 = 0x88b.
+    QTest::mouseMove(view->AsWindow().Widget(), QPoint(7, kBiasH - 1 - 5));
+    Settle();
+    const std::string text = view->Mouse().PixelInfoText();
+    EXPECT_NE(text.find("\r\n Dark: 0x88b"), std::string::npos) << text;
+    const dRGB16 p = *PixelAt(picture, 7, 5);
+    char cal[80];
+    std::snprintf(cal, sizeof cal, "\r\n cal.Raw: 0x%x, 0x%x, 0x%x", std::max(0, p.r - 2187),
+                  std::max(0, p.g - 2187), std::max(0, p.b - 2187));
+    EXPECT_NE(text.find(cal), std::string::npos) << text;
 }
 
 } // namespace
