@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -85,6 +86,15 @@ public:
         if (!replaceTemp.empty() && writeError == 0) writeError = kAbandoned;
     }
 
+    // A replacement (OpenWrite mode 1) that must not silently undo another
+    // program's save of the same file: when, at the close, the file under the
+    // name is no longer the one that was there at the opening (another save
+    // renamed its file over it, or someone wrote into it), `confirm` is asked
+    // before the rename, without the file's lock held. False keeps that file and
+    // discards the new one, and the close answers kFileReplaceDeclined. With a
+    // `backup` name, the file that the rename then replaces is kept under it.
+    void GuardReplacement(std::string backup, std::function<bool()> confirm);
+
 protected:
     // Remembers the first failed write so that a replaced file keeps its old
     // contents and its close reports the failure.
@@ -111,8 +121,24 @@ private:
     // Ends the read-ahead, the descriptor placed where the reads had come.
     void EndReadAhead();
 
+    // What identifies the file under a name: another file renamed there, or the
+    // same one written.
+    struct FileIdentity {
+        bool exists = false;
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modifiedNs = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static FileIdentity IdentityOf(const std::string& name);
+    // The lock of the file under the target's name (LockFileToReplace) once the
+    // guard's question, when there was one, allowed the rename.
+    int32_t LockGuardedTarget(int32_t* code);
+
     std::string replaceTarget;
     std::string replaceTemp;
+    FileIdentity replaceFound;
+    std::string guardBackup;
+    std::function<bool()> guardConfirm;
     // The first failure of a write (or kAbandoned), 0 when none.
     int32_t writeError = 0;
     static constexpr int32_t kAbandoned = -1;

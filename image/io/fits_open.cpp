@@ -298,6 +298,32 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
     return f;
 }
 
+bool FitsImageTooLarge(std::string_view path, int64_t& width, int64_t& height) {
+    int64_t dataBytes = 0;
+    int status = 0;
+    fitsfile* f = OpenFitsChecked(path, dataBytes, status);
+    if (!f) return false;
+    bool found = false;
+    int hdus = 0, s = 0;
+    if (fits_get_num_hdus(f, &hdus, &s) == 0) {
+        for (int h = 1; h <= hdus && !found; ++h) {
+            s = 0;
+            if (fits_movabs_hdu(f, h, nullptr, &s) != 0) break;
+            int bitpix = 0, naxis = 0;
+            long n[2] = {0, 0};
+            // A unit that is no image has no parameters and is passed over.
+            if (fits_get_img_param(f, 2, &bitpix, &naxis, n, &s) != 0 || naxis < 2 || n[0] <= 0 ||
+                n[1] <= 0)
+                continue;
+            found = int64_t{n[0]} * n[1] > kMaxImagePixels;
+            if (found) width = n[0], height = n[1];
+        }
+    }
+    s = 0;
+    fits_close_file(f, &s);
+    return found;
+}
+
 bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
     shape = FitsImageShape{};
     int s = 0, type = 0;
