@@ -287,6 +287,9 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
     case 2:
     case 3: {
         if (!exists && mode == 3) return FileErrorText(kFileNotFound);
+        // A device that may be written (null, full) has nothing to read or lock:
+        // it is only written, as a replacement of it is.
+        if (exists && !S_ISREG(st.st_mode)) return OpenCreated(name, O_WRONLY);
         // Under the lock also when the file is made here: a second program that
         // makes it at the same moment waits and then appends.
         int32_t code = kFileOk;
@@ -301,6 +304,7 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
         return nullptr;
     }
     case kWriteNewForAppend: {
+        if (exists && !S_ISREG(st.st_mode)) return OpenCreated(name, O_WRONLY);
         // Nobody uses an exclusive create here: whichever program takes the lock
         // first writes the file, and one that finds it written appends to it.
         int32_t code = kFileOk;

@@ -57,8 +57,9 @@ public:
     // the old file's permissions); the old file stays untouched until then and
     // after any failed write or abandoned replacement, and no temporary file is left
     // behind. A file without write permission is refused ("Zugriff nicht
-    // gestattet"); the null and full devices are written directly, a named pipe,
-    // socket or other device is refused before it is opened. Appending (2 and 3)
+    // gestattet"); the null and full devices are written directly (write-only,
+    // also by an append: they are never read), a named pipe, socket or other
+    // device is refused before it is opened. Appending (2 and 3)
     // holds the file under an exclusive lock from its opening to its close, so
     // that two programs appending to one file take turns. Mode kWriteNewForAppend
     // makes the file an append found missing, under the same lock: when another

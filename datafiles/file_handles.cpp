@@ -180,7 +180,12 @@ bool KeepBackupOfFile(const char* name, const char* backup) {
 bool FileExists(const char* name) {
     int32_t code = kFileOk;
     const int32_t fd = OpenDescriptor(name, O_RDONLY, &code);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    // A device that is only ever written (null, full) is there all the same.
+    struct stat st {};
+    return name && ::stat(win::PathToNative(name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+           win::CheckFileKind(name, true) == 0;
 }

@@ -55,5 +55,6 @@ bool KeepCopyOfFile(const char* name, const char* copy);
 // backup only once the new one is complete; false when it could not be made.
 bool KeepBackupOfFile(const char* name, const char* backup);
 
-// True when the file can be opened read-only (folders cannot).
+// True when the file can be opened read-only (folders cannot), or is a device
+// that is only written (the null and full devices).
 bool FileExists(const char* name);

@@ -315,7 +315,12 @@ bool FitsImageTooLarge(std::string_view path, int64_t& width, int64_t& height) {
             if (fits_get_img_param(f, 2, &bitpix, &naxis, n, &s) != 0 || naxis < 2 || n[0] <= 0 ||
                 n[1] <= 0)
                 continue;
-            found = int64_t{n[0]} * n[1] > kMaxImagePixels;
+            // Only a frame that the file holds is named: sizes beyond the file
+            // are a damaged header, not a frame too large.
+            const int64_t pixels = int64_t{n[0]} * n[1];
+            const int64_t expansion = fits_is_compressed_image(f, &s) ? kCompressedExpansion : 1;
+            found = pixels > kMaxImagePixels &&
+                    pixels / expansion * (std::abs(bitpix) / 8) <= dataBytes;
             if (found) width = n[0], height = n[1];
         }
     }

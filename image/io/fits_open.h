@@ -20,8 +20,8 @@
 fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status);
 
 // Whether an image unit of the file has more pixels than a frame may have
-// (kMaxImagePixels): the first such unit's axis lengths go to `width` and
-// `height`. False also when the file cannot be opened.
+// (kMaxImagePixels) while the file holds its data: the first such unit's axis
+// lengths go to `width` and `height`. False also when the file cannot be opened.
 bool FitsImageTooLarge(std::string_view path, int64_t& width, int64_t& height);
 
 // The current unit's image as cfitsio names it (a compressed one as the image

@@ -214,7 +214,9 @@ TEST_F(RealProgramTest, SigtermKeepsUnsavedWorkInTheCrashSave) {
     EXPECT_GT(QFileInfo(crashSave).size(), 0);
     // Nothing was left in the working folder.
     EXPECT_FALSE(QFile::exists(home + "/CrashSave.dpr"));
-    Start();
+    // The box takes the keys as it opens.
+    const QString again = session.StartProgram({}, false);
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
     const QString box = WaitThrough("^Projekt gesichert$", 20000);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
     const QString text = CopiedText(box, "CrashSave.dpr", {"ctrl+c"});

@@ -422,7 +422,7 @@ private:
 
 // The room a started velquo gets: far more than it uses, far less than a read
 // without end would take.
-constexpr rlim_t kProgramAddressSpace = rlim_t(8) << 30;
+constexpr rlim_t kProgramAddressSpace = rlim_t(3) << 30;
 
 } // namespace
 
