@@ -45,10 +45,24 @@ int32_t OpenDescriptor(const char* name, int flags, int32_t* code) {
     return fd;
 }
 
+namespace {
+
+// A device that is only ever written (null, full): there to write, never read.
+bool IsWriteOnlyDevice(const char* name) {
+    struct stat st {};
+    return name && ::stat(win::PathToNative(name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+           win::CheckFileKind(name, true) == 0;
+}
+
+} // namespace
+
 const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle) {
     int32_t code = kFileOk;
-    *handle = readWrite ? OpenLockedDescriptor(name, O_RDWR, &code)
-                        : OpenDescriptor(name, O_RDONLY, &code);
+    if (readWrite && IsWriteOnlyDevice(name))
+        *handle = OpenDescriptor(name, O_WRONLY, &code);
+    else
+        *handle = readWrite ? OpenLockedDescriptor(name, O_RDWR, &code)
+                            : OpenDescriptor(name, O_RDONLY, &code);
     return FileErrorText(code);
 }
 
@@ -184,8 +198,5 @@ bool FileExists(const char* name) {
         ::close(fd);
         return true;
     }
-    // A device that is only ever written (null, full) is there all the same.
-    struct stat st {};
-    return name && ::stat(win::PathToNative(name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
-           win::CheckFileKind(name, true) == 0;
+    return IsWriteOnlyDevice(name);
 }

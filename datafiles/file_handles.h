@@ -9,7 +9,8 @@
 // goes to `handle`. Folders cannot be opened ("Zugriff nicht gestattet"). Returns
 // the error text, null on success; a failure without a C error gives
 // "Pfad/Datei nicht gefunden". A file opened read-write is held under an exclusive
-// lock until it is closed (OpenLockedDescriptor).
+// lock until it is closed (OpenLockedDescriptor); the null and full devices are
+// opened write-only for it, as they are never read.
 const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle);
 
 // How long a writer waits for another program that holds the lock of the file.
