@@ -178,8 +178,7 @@ int32_t DataFile::CloseHandle() {
     if (replacing) {
         // A program that still appends to the old file finishes first; one that
         // waits for it finds the new file under the name.
-        const int32_t guard =
-            writeError != 0 || code != 0 ? 0 : LockFileToReplace(replaceTarget.c_str(), &code);
+        const int32_t guard = writeError != 0 || code != 0 ? 0 : LockGuardedTarget(&code);
         if (writeError != 0 || code != 0) {
             win::RemoveFile(replaceTemp);
         } else if (win::RenameFile(replaceTemp, replaceTarget) != 0) {
@@ -190,8 +189,52 @@ int32_t DataFile::CloseHandle() {
     }
     replaceTemp.clear();
     replaceTarget.clear();
+    guardBackup.clear();
+    guardConfirm = nullptr;
     writeError = 0;
     return code;
+}
+
+void DataFile::GuardReplacement(std::string backup, std::function<bool()> confirm) {
+    if (replaceTemp.empty()) return;
+    guardBackup = std::move(backup);
+    guardConfirm = std::move(confirm);
+}
+
+DataFile::FileIdentity DataFile::IdentityOf(const std::string& name) {
+    struct stat st {};
+    FileIdentity found;
+    if (::stat(win::PathToNative(name).c_str(), &st) != 0) return found;
+    found.exists = true;
+    found.device = uint64_t(st.st_dev);
+    found.inode = uint64_t(st.st_ino);
+    found.size = int64_t(st.st_size);
+    found.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
+    return found;
+}
+
+int32_t DataFile::LockGuardedTarget(int32_t* code) {
+    FileIdentity allowed = replaceFound;
+    for (;;) {
+        const int32_t lock = LockFileToReplace(replaceTarget.c_str(), code);
+        if (*code != kFileOk || !guardConfirm) return lock;
+        const FileIdentity now = IdentityOf(replaceTarget);
+        if (now == allowed) {
+            // The backup made before the writing holds the file found then; one
+            // that came since is kept in its place.
+            if (!guardBackup.empty() && now.exists && !(now == replaceFound))
+                KeepBackupOfFile(replaceTarget.c_str(), guardBackup.c_str());
+            return lock;
+        }
+        // The question waits without the lock, so that the other program is not
+        // held up meanwhile; the file is looked at again under the lock after it.
+        if (lock > 0) ::close(lock);
+        if (!guardConfirm()) {
+            *code = kFileReplaceDeclined;
+            return 0;
+        }
+        allowed = now;
+    }
 }
 
 const char* DataFile::OpenRead(const char* name, bool readWrite) {
@@ -244,6 +287,9 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
     case 2:
     case 3: {
         if (!exists && mode == 3) return FileErrorText(kFileNotFound);
+        // A device that may be written (null, full) has nothing to read or lock:
+        // it is only written, as a replacement of it is.
+        if (exists && !S_ISREG(st.st_mode)) return OpenCreated(name, O_WRONLY);
         // Under the lock also when the file is made here: a second program that
         // makes it at the same moment waits and then appends.
         int32_t code = kFileOk;
@@ -258,6 +304,7 @@ const char* DataFile::OpenWrite(const char* name, int32_t mode) {
         return nullptr;
     }
     case kWriteNewForAppend: {
+        if (exists && !S_ISREG(st.st_mode)) return OpenCreated(name, O_WRONLY);
         // Nobody uses an exclusive create here: whichever program takes the lock
         // first writes the file, and one that finds it written appends to it.
         int32_t code = kFileOk;
@@ -304,6 +351,7 @@ const char* DataFile::OpenReplacement(const char* name, const struct stat* old) 
             written = 0;
             replaceTarget = name;
             replaceTemp = std::move(temp);
+            replaceFound = IdentityOf(replaceTarget);
             writeError = 0;
             return nullptr;
         }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -56,8 +57,9 @@ public:
     // the old file's permissions); the old file stays untouched until then and
     // after any failed write or abandoned replacement, and no temporary file is left
     // behind. A file without write permission is refused ("Zugriff nicht
-    // gestattet"); the null and full devices are written directly, a named pipe,
-    // socket or other device is refused before it is opened. Appending (2 and 3)
+    // gestattet"); the null and full devices are written directly (write-only,
+    // also by an append: they are never read), a named pipe, socket or other
+    // device is refused before it is opened. Appending (2 and 3)
     // holds the file under an exclusive lock from its opening to its close, so
     // that two programs appending to one file take turns. Mode kWriteNewForAppend
     // makes the file an append found missing, under the same lock: when another
@@ -85,6 +87,15 @@ public:
         if (!replaceTemp.empty() && writeError == 0) writeError = kAbandoned;
     }
 
+    // A replacement (OpenWrite mode 1) that must not silently undo another
+    // program's save of the same file: when, at the close, the file under the
+    // name is no longer the one that was there at the opening (another save
+    // renamed its file over it, or someone wrote into it), `confirm` is asked
+    // before the rename, without the file's lock held. False keeps that file and
+    // discards the new one, and the close answers kFileReplaceDeclined. With a
+    // `backup` name, the file that the rename then replaces is kept under it.
+    void GuardReplacement(std::string backup, std::function<bool()> confirm);
+
 protected:
     // Remembers the first failed write so that a replaced file keeps its old
     // contents and its close reports the failure.
@@ -111,8 +122,24 @@ private:
     // Ends the read-ahead, the descriptor placed where the reads had come.
     void EndReadAhead();
 
+    // What identifies the file under a name: another file renamed there, or the
+    // same one written.
+    struct FileIdentity {
+        bool exists = false;
+        uint64_t device = 0, inode = 0;
+        int64_t size = 0, modifiedNs = 0;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static FileIdentity IdentityOf(const std::string& name);
+    // The lock of the file under the target's name (LockFileToReplace) once the
+    // guard's question, when there was one, allowed the rename.
+    int32_t LockGuardedTarget(int32_t* code);
+
     std::string replaceTarget;
     std::string replaceTemp;
+    FileIdentity replaceFound;
+    std::string guardBackup;
+    std::function<bool()> guardConfirm;
     // The first failure of a write (or kAbandoned), 0 when none.
     int32_t writeError = 0;
     static constexpr int32_t kAbandoned = -1;

@@ -67,6 +67,8 @@ const char* FileErrorText(int32_t code) {
                "geöffnet";
     case kFileLocked:
         return "Die Datei wird gerade von einem anderen Programm beschrieben (gesperrt)";
+    case kFileReplaceDeclined:
+        return "";
     case kFileNameTooLong:
         return "Pfad/Dateiname zu lang (höchstens 255 Zeichen je Name, 4095 im ganzen Pfad)";
     default:

@@ -16,6 +16,9 @@ enum FileErrorCode : int32_t {
     kFileAccessDenied = 13, // C runtime EACCES
     kFileTooManyOpen = 24,  // C runtime EMFILE
     kFileNameTooLong = 36,  // ENAMETOOLONG
+    // The person kept a file that another program saved while this one wrote
+    // its replacement: nothing to report, the empty text.
+    kFileReplaceDeclined = -2,
     kFileDiskFull = 17220,
     kFileNotOpenForRead = 17221,
     kFileHeaderOverflow = 17222,

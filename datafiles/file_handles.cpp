@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 
 int32_t OpenDescriptor(const char* name, int flags, int32_t* code) {
     *code = kFileOk;
@@ -44,10 +45,24 @@ int32_t OpenDescriptor(const char* name, int flags, int32_t* code) {
     return fd;
 }
 
+namespace {
+
+// A device that is only ever written (null, full): there to write, never read.
+bool IsWriteOnlyDevice(const char* name) {
+    struct stat st {};
+    return name && ::stat(win::PathToNative(name).c_str(), &st) == 0 && S_ISCHR(st.st_mode) &&
+           win::CheckFileKind(name, true) == 0;
+}
+
+} // namespace
+
 const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle) {
     int32_t code = kFileOk;
-    *handle = readWrite ? OpenLockedDescriptor(name, O_RDWR, &code)
-                        : OpenDescriptor(name, O_RDONLY, &code);
+    if (readWrite && IsWriteOnlyDevice(name))
+        *handle = OpenDescriptor(name, O_WRONLY, &code);
+    else
+        *handle = readWrite ? OpenLockedDescriptor(name, O_RDWR, &code)
+                            : OpenDescriptor(name, O_RDONLY, &code);
     return FileErrorText(code);
 }
 
@@ -82,18 +97,14 @@ int32_t OpenLockedDescriptor(const char* name, int flags, int32_t* code) {
 }
 
 int32_t LockFileToReplace(const char* name, int32_t* code) {
-    *code = kFileOk;
+    // The file that is under the name once the lock is there: a second program
+    // that replaced it during the wait has its file locked in turn.
+    const int32_t fd = OpenLockedDescriptor(name, O_RDONLY, code);
+    if (fd >= 0) return fd;
     // Nothing to wait for where no file is, or none that can be opened to lock.
-    const int32_t fd = OpenDescriptor(name, O_RDONLY, code);
-    if (fd < 0) {
-        *code = kFileOk;
-        return 0;
-    }
-    *code = LockWithin(fd, std::chrono::steady_clock::now() +
-                               std::chrono::milliseconds(kFileLockWaitMs));
-    if (*code == kFileOk) return fd;
-    ::close(fd);
-    return -1;
+    if (*code == kFileLocked) return -1;
+    *code = kFileOk;
+    return 0;
 }
 
 int32_t ReadHandleCode(int32_t handle, void* buffer, uint32_t n) {
@@ -167,10 +178,25 @@ bool KeepCopyOfFile(const char* name, const char* copy) {
     return ok;
 }
 
+bool KeepBackupOfFile(const char* name, const char* backup) {
+    if (!name || !backup) return false;
+    // Made under a name of its own and then renamed, so that a backup that cannot
+    // be made leaves the previous one in place.
+    const std::string fresh = std::string(backup) + ".~new";
+    RemoveFile(fresh.c_str());
+    const bool kept = KeepCopyOfFile(name, fresh.c_str()) && win::RenameFile(fresh, backup) == 0;
+    // A backup that already was a name of the old file leaves the fresh name in
+    // place after the rename: it goes in any case.
+    RemoveFile(fresh.c_str());
+    return kept;
+}
+
 bool FileExists(const char* name) {
     int32_t code = kFileOk;
     const int32_t fd = OpenDescriptor(name, O_RDONLY, &code);
-    if (fd < 0) return false;
-    ::close(fd);
-    return true;
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return IsWriteOnlyDevice(name);
 }

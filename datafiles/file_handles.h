@@ -9,7 +9,8 @@
 // goes to `handle`. Folders cannot be opened ("Zugriff nicht gestattet"). Returns
 // the error text, null on success; a failure without a C error gives
 // "Pfad/Datei nicht gefunden". A file opened read-write is held under an exclusive
-// lock until it is closed (OpenLockedDescriptor).
+// lock until it is closed (OpenLockedDescriptor); the null and full devices are
+// opened write-only for it, as they are never read.
 const char* OpenFileHandle(const char* name, bool readWrite, int32_t* handle);
 
 // How long a writer waits for another program that holds the lock of the file.
@@ -23,9 +24,10 @@ constexpr int kFileLockWaitMs = 10000;
 int32_t OpenLockedDescriptor(const char* name, int flags, int32_t* code);
 
 // Locks the existing file of that name for the moment its replacement is renamed
-// over it, so that no writer of the old file is still adding to it then. Returns a
-// descriptor to close after the rename (0 when no file was there to lock), or -1
-// with the code of the failure.
+// over it, so that no writer of the old file is still adding to it then and no
+// second replacement takes the name meanwhile: the lock is on the file that is
+// under the name when it is granted. Returns a descriptor to close after the
+// rename (0 when no file was there to lock), or -1 with the code of the failure.
 int32_t LockFileToReplace(const char* name, int32_t* code);
 
 // Opens with explicit open(2) flags (O_CLOEXEC is added); returns the descriptor
@@ -50,5 +52,10 @@ bool RemoveFile(const char* name);
 // neither worked (a partial copy is removed again).
 bool KeepCopyOfFile(const char* name, const char* copy);
 
-// True when the file can be opened read-only (folders cannot).
+// Keeps the file `name` as `backup` (KeepCopyOfFile), replacing an earlier
+// backup only once the new one is complete; false when it could not be made.
+bool KeepBackupOfFile(const char* name, const char* backup);
+
+// True when the file can be opened read-only (folders cannot), or is a device
+// that is only written (the null and full devices).
 bool FileExists(const char* name);

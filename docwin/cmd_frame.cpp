@@ -20,6 +20,7 @@
 #include "docwin/cmd_text_view.h"
 #include "docwin/docwin_resources.h"
 #include "platform/qt/accel.h"
+#include "platform/qt/desktop_trash.h"
 #include "platform/qt/held_keys.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/menu.h"
@@ -181,7 +182,7 @@ int PrintToCommandWindow(const char* format, ...) {
 }
 
 bool MoveToTrash(const char* programPath) {
-    return QFile::moveToTrash(QString::fromUtf8(win::PathToNative(programPath)));
+    return win::MoveToTrash(programPath);
 }
 
 } // namespace
@@ -838,8 +839,9 @@ void CmdFrame::DropFiles(const std::vector<std::string>& names, bool ctrl) {
         // A dropped command file is loaded into the window for the user to look
         // at and run (select and Enter), not executed unasked.
         std::string content;
-        if (ReadCommandFile(names[0], content) != FileRead::kDone) {
-            FileErrorBox(names[0].c_str(), "Kann Befehlsdatei nicht öffnen!");
+        if (const FileRead read = ReadCommandFile(names[0], content); read != FileRead::kDone) {
+            FileErrorBox(names[0].c_str(),
+                         WholeFileReadText(read, "Kann Befehlsdatei nicht öffnen!"));
         } else {
             AppendOutput(content.c_str());
             RememberCommandFile(names[0]);

@@ -217,8 +217,8 @@ int32_t CmdFrame::ReadCommandFileText(const char* name, NewStr* text) {
     std::string path;
     if (!ResolveCommandFile(name, path, nullptr)) return 0;
     std::string content;
-    if (ReadCommandFile(path, content) != FileRead::kDone) {
-        FileErrorBox(path.c_str(), kReadFailed);
+    if (const FileRead read = ReadCommandFile(path, content); read != FileRead::kDone) {
+        FileErrorBox(path.c_str(), WholeFileReadText(read, kReadFailed));
         return 0;
     }
     if (text) text->AssignN(content.data(), int32_t(content.size()));
@@ -360,7 +360,8 @@ int32_t CmdFrame::ReadTextFile(NewStr* text, const char* name, const int32_t* ra
         path = chosen.Text();
     }
     std::string content;
-    switch (ReadWholeFile(path, content)) {
+    const FileRead read = ReadWholeFile(path, content);
+    switch (read) {
     case FileRead::kCannotOpen:
         // What is no file (a named pipe) and a name too long say so.
         FileErrorBox(path.c_str(), errno == ENXIO || errno == ENAMETOOLONG
@@ -368,7 +369,8 @@ int32_t CmdFrame::ReadTextFile(NewStr* text, const char* name, const int32_t* ra
                                        : kNotFound);
         return -1;
     case FileRead::kReadFailed:
-        FileErrorBox(path.c_str(), kReadFailed);
+    case FileRead::kTooLarge:
+        FileErrorBox(path.c_str(), WholeFileReadText(read, kReadFailed));
         return -1;
     case FileRead::kDone:
         break;

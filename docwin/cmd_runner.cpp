@@ -8,10 +8,12 @@
 #include "platform/text/codepage.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <string_view>
 #include <utility>
@@ -150,19 +152,36 @@ FileRead ReadWholeFile(const std::string& name, std::string& content) {
     content.clear();
     const int fd = win::OpenFile(name, O_RDONLY);
     if (fd < 0) return FileRead::kCannotOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && int64_t(st.st_size) > kMaxWholeFileBytes) {
+        ::close(fd);
+        return FileRead::kTooLarge;
+    }
     char buffer[65536];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             ::close(fd);
             content.clear();
             return FileRead::kReadFailed;
         }
         if (got == 0) break;
+        // A file that another program still writes may grow past the bound.
+        if (int64_t(content.size()) + got > kMaxWholeFileBytes) {
+            ::close(fd);
+            content.clear();
+            content.shrink_to_fit();
+            return FileRead::kTooLarge;
+        }
         content.append(buffer, size_t(got));
     }
     ::close(fd);
     return FileRead::kDone;
+}
+
+const char* WholeFileReadText(FileRead read, const char* otherwise) {
+    return read == FileRead::kTooLarge ? kWholeFileTooLarge : otherwise;
 }
 
 namespace {
@@ -174,31 +193,10 @@ namespace {
 bool IsUtf8WithNonAscii(std::string_view text) {
     bool nonAscii = false;
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        nonAscii = true;
-        size_t extra = 0;
-        char32_t cp = 0, least = 0;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            extra = 1, cp = lead & 0x1F, least = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, cp = lead & 0x0F, least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            extra = 3, cp = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += extra + 1;
+        const size_t length = win::Utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        nonAscii = nonAscii || length > 1;
+        i += length;
     }
     return nonAscii;
 }
@@ -293,8 +291,8 @@ bool CmdRunner::OpenSource(const char* name) {
     // The file's content is read at once: a loop seeks back in it, and another
     // program writing the file meanwhile cannot shift the offsets under a run.
     std::string content;
-    if (ReadCommandFile(name, content) != FileRead::kDone) {
-        host_->FileErrorBox(name, kCannotOpen);
+    if (const FileRead read = ReadCommandFile(name, content); read != FileRead::kDone) {
+        host_->FileErrorBox(name, WholeFileReadText(read, kCannotOpen));
         return false;
     }
     PushSource(std::move(content));

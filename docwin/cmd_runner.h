@@ -18,9 +18,18 @@
 
 class DataSetAccess;
 
-enum class FileRead { kDone, kCannotOpen, kReadFailed };
-// Reads a whole file (program path) into `content`.
+enum class FileRead { kDone, kCannotOpen, kReadFailed, kTooLarge };
+// The most a whole-file read takes in: the text of a command file or of a
+// string read from a file that is longer (or still grows past it while it is
+// read) is refused, never taken in without end.
+inline constexpr int64_t kMaxWholeFileBytes = int64_t(256) << 20;
+inline constexpr const char* kWholeFileTooLarge =
+    "Die Datei ist größer als 256 MB und wird nicht eingelesen!";
+// Reads a whole file (program path) into `content`; at most kMaxWholeFileBytes.
 FileRead ReadWholeFile(const std::string& name, std::string& content);
+// The message of a failed whole-file read: that of a file too large, else
+// `otherwise`.
+const char* WholeFileReadText(FileRead read, const char* otherwise);
 // Reads a command file as program text (Windows-1252): a file written as UTF-8,
 // told by its byte-order mark or by non-ASCII characters that are all well-formed
 // UTF-8, is converted, so that its umlauts print as written and the mark is no

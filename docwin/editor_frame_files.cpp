@@ -247,7 +247,7 @@ bool FileEdit::SaveAsWithFormat(bool automatic) {
 bool FileEdit::Write(const char* name) const {
     const std::string bytes = StreamOut(streamFormat_ & ~kStreamSelection);
     // The old file stays until the new one is complete.
-    if (name && win::CheckFileKind(name) != 0) return false;
+    if (name && win::CheckFileKind(name, true) != 0) return false;
     QSaveFile out(NativeName(name));
     if (!out.open(QIODevice::WriteOnly)) return false;
     if (out.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QSessionManager>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QSocketNotifier>
@@ -61,9 +62,9 @@ int g_termPipe[2] = {-1, -1};
 void EndEvenIfBusy();
 
 // SIGTERM ends the program as its own end does (the settings are written as by
-// "Beenden", without questions; the loop returns, what must be ended at exit is
-// ended, the office with its private folder among it): the handler only writes a
-// byte that the loop reads.
+// "Beenden", without questions, and unsaved work goes into the crash save; the
+// loop returns, what must be ended at exit is ended, the office with its private
+// folder among it): the handler only writes a byte that the loop reads.
 void EndOnSigterm() {
     if (::pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
     struct sigaction action {};
@@ -82,12 +83,25 @@ void EndOnSigterm() {
         static bool ending = false;
         if (ending) return;
         ending = true;
-        VelquoApp::SaveSettings();
+        VelquoApp::SaveAtTermination();
         QCoreApplication::exit(0);
         // A job or a wait of a script that runs a loop of its own does not hold
         // the end.
         EndEvenIfBusy();
     });
+}
+
+// The desktop's session manager asks at a log-out whether the program may end:
+// the usual close query where it lets the program ask, and a "no" there
+// cancels the log-out.
+void AnswerSessionEnd() {
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [](QSessionManager& manager) {
+        const bool mayAsk = manager.allowsInteraction();
+        if (!VelquoApp::CommitSessionData(mayAsk)) manager.cancel();
+        if (mayAsk) manager.release();
+    });
+#endif
 }
 
 // Once the person closed the main window and agreed to the close query, the
@@ -258,6 +272,7 @@ int main(int argc, char** argv) {
     // Private folders of offices of earlier runs that ended without removing them.
     OfficeProcess::RemoveStaleProfiles();
     EndOnSigterm();
+    AnswerSessionEnd();
     VelquoApp::SetEndHook(EndEvenIfBusy);
     return VelquoApp::Run(argc, argv);
 }

@@ -397,18 +397,9 @@ bool FileDialogData::OpenDataFile(DataFile& file) {
                         "Fehler beim Umbenennen der Datei!");
                 // The backup is a second name of the old file, made before anything is
                 // written: the old file itself keeps its name until the new one is
-                // complete and takes its place. It is made under a name of its own and
-                // then takes the backup's name, so that a backup that cannot be made
-                // leaves the previous one in place.
+                // complete and takes its place.
                 const std::string backup = BackupName();
-                const std::string fresh = backup + ".~new";
-                RemoveFile(fresh.c_str());
-                const bool kept = KeepCopyOfFile(name.c_str(), fresh.c_str()) &&
-                                  win::RenameFile(fresh, backup) == 0;
-                // A backup that already was a name of the old file leaves the fresh
-                // name in place after the rename: it goes in any case.
-                RemoveFile(fresh.c_str());
-                if (!kept) {
+                if (!KeepBackupOfFile(name.c_str(), backup.c_str())) {
                     const std::string question =
                         FileText(name.c_str(), Format1("Die Backup-Datei  %s\n\nkonnte nicht "
                                                        "angelegt werden! Trotzdem fortfahren?",
@@ -657,6 +648,17 @@ bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* nam
     return true;
 }
 
+namespace {
+
+// Whether the file that someone else changed is to be overwritten all the same.
+bool OverwriteChangedFile(win::Window* parent, const char* name, const char* title) {
+    const std::string question = FileText(
+        name, "Die Datei wurde seit dem letzten Zugriff geändert! Trotzdem überschreiben?");
+    return TitledMessageBox(parent, question.c_str(), title, win::MB_YESNO) == win::IDYES;
+}
+
+} // namespace
+
 bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* name,
                                  const char* title, CmntDialog* comment) {
     // A name is saved under without a question; an empty one always asks for the
@@ -665,16 +667,23 @@ bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* na
         SetName(name, kSetNamePointer);
     } else if (!name && bound_) {
         uint64_t now = 0;
-        if (Known(writeTime_) && ReadWriteTime(now) && now != writeTime_) {
-            const std::string question = FileText(
-                GetName(),
-                "Die Datei wurde seit dem letzten Zugriff geändert! Trotzdem überschreiben?");
-            if (TitledMessageBox(Parent(), question.c_str(), title, win::MB_YESNO) != win::IDYES)
-                return false;
-        }
+        if (Known(writeTime_) && ReadWriteTime(now) && now != writeTime_ &&
+            !OverwriteChangedFile(Parent(), GetName(), title))
+            return false;
         SetName(NameBuffer().c_str(), kSetNameEmptyToo | kSetNameAlsoOverride);
     }
-    return ReplaceDataFile(file, kSelectOpenNow | kSaveModeOverwrite, title, comment);
+    if (!ReplaceDataFile(file, kSelectOpenNow | kSaveModeOverwrite, title, comment)) return false;
+    // Another program may save the same file while this one writes: the
+    // question comes again at the end, and the backup then holds the file
+    // that is replaced.
+    if (file)
+        file->GuardReplacement(BackupExtension()[0] ? BackupName() : std::string(),
+                               [parent = Parent(), target = std::string(GetName()),
+                                caption = std::string(title ? title : "")] {
+                                   return OverwriteChangedFile(parent, target.c_str(),
+                                                               caption.c_str());
+                               });
+    return true;
 }
 
 void TimedFileData::RememberWriteTime() {

@@ -520,6 +520,36 @@ int ReadFitsFloats(fitsfile* f, int64_t first, int64_t count, float* out) {
                          });
 }
 
+bool FitsImageTooLarge(std::string_view path, int64_t& width, int64_t& height) {
+    int64_t dataBytes = 0;
+    int status = 0;
+    fitsfile* f = OpenFitsChecked(path, dataBytes, status);
+    if (!f) return false;
+    bool found = false;
+    int hdus = 0, s = 0;
+    if (fits_get_num_hdus(f, &hdus, &s) == 0) {
+        for (int h = 1; h <= hdus && !found; ++h) {
+            s = 0;
+            if (fits_movabs_hdu(f, h, nullptr, &s) != 0) break;
+            int bitpix = 0, naxis = 0;
+            long n[2] = {0, 0};
+            // A unit that is no image has no parameters and is passed over.
+            if (fits_get_img_param(f, 2, &bitpix, &naxis, n, &s) != 0 || naxis < 2 || n[0] <= 0 ||
+                n[1] <= 0)
+                continue;
+            // Only a frame that the file holds is named: sizes beyond the file
+            // are a damaged header, not a frame too large.
+            const int64_t pixels = int64_t{n[0]} * n[1];
+            const int64_t expansion = fits_is_compressed_image(f, &s) ? kCompressedExpansion : 1;
+            found = pixels > kMaxImagePixels &&
+                    pixels / expansion * (std::abs(bitpix) / 8) <= dataBytes;
+            if (found) width = n[0], height = n[1];
+        }
+    }
+    CloseFitsChecked(f);
+    return found;
+}
+
 bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
     shape = FitsImageShape{};
     int s = 0, type = 0;

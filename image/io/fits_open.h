@@ -56,6 +56,11 @@ void CloseFitsChecked(fitsfile* f);
 int ReadFitsWords(fitsfile* f, int64_t first, int64_t count, uint16_t* out, bool& clipped);
 int ReadFitsFloats(fitsfile* f, int64_t first, int64_t count, float* out);
 
+// Whether an image unit of the file has more pixels than a frame may have
+// (kMaxImagePixels) while the file holds its data: the first such unit's axis
+// lengths go to `width` and `height`. False also when the file cannot be opened.
+bool FitsImageTooLarge(std::string_view path, int64_t& width, int64_t& height);
+
 // The current unit's image as cfitsio names it (a compressed one as the image
 // it holds): sample type, axes and the first three axis lengths.
 struct FitsImageShape {

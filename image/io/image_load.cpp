@@ -5,6 +5,7 @@
 #include "image/io/avi_file.h"
 #include "image/io/bmp_file.h"
 #include "image/io/fits_file.h"
+#include "image/io/fits_open.h"
 #include "image/io/image_format_readers_p.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/jpeg_file.h"
@@ -12,10 +13,13 @@
 #include "image/io/mlv_file.h"
 #include "image/io/other_sources.h"
 #include "image/io/png_file.h"
+#include "image/io/raw_frame.h"
 #include "image/io/raw_file.h"
 #include "image/io/tiff_file.h"
 #include "image/io/xdf_image_file.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
@@ -106,6 +110,25 @@ bool ImageFormatReaders::Tiff(ImageFileIter& it, const ImageOpening& o) {
     return CameraRaw(it, o); // a TIFF-based camera RAW
 }
 
+namespace {
+
+// Why a FITS file cannot be opened: a frame beyond the pixel limit is named with
+// its size and the limit, anything else in general words.
+std::string FitsOpenErrorText(const char* path) {
+    int64_t width = 0, height = 0;
+    if (!FitsImageTooLarge(path, width, height)) return kFitsOpenError;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "Die FITS-Datei konnte nicht geöffnet werden: ihr Bild hat %lld x %lld Pixel, "
+                  "mehr als die %lld Pixel (%lld x %lld), die ein Bild höchstens haben kann!",
+                  static_cast<long long>(width), static_cast<long long>(height),
+                  static_cast<long long>(kMaxImagePixels), static_cast<long long>(kMaxImageSide),
+                  static_cast<long long>(kMaxImageSide));
+    return text;
+}
+
+} // namespace
+
 bool ImageFormatReaders::Fits(ImageFileIter& it, const ImageOpening& o) {
     it.SetError(nullptr);
     auto& fits = it.fits;
@@ -117,7 +140,9 @@ bool ImageFormatReaders::Fits(ImageFileIter& it, const ImageOpening& o) {
             const char* error = fits->OpenError();
             fits->Close();
             it.path.Free();
-            it.SetError(error ? error : kFitsOpenError);
+            // The reader's own reason where it has one (a packed file too large
+            // to unpack), else the general one, which names a frame too large.
+            it.SetError(error ? error : FitsOpenErrorText(o.path).c_str());
             return false;
         }
         it.path.Assign(o.path);

@@ -22,6 +22,9 @@ struct dRGB16;
 // Pixels of one decoded frame at the most (a 2 GB pixel array): sizes read from a
 // file above it are refused before anything is allocated.
 inline constexpr int64_t kMaxImagePixels = int64_t{1} << 28;
+// The side of the largest square frame.
+inline constexpr int64_t kMaxImageSide = int64_t{1} << 14;
+static_assert(kMaxImageSide * kMaxImageSide == kMaxImagePixels);
 
 // Frames of megabytes are taken from whole 2 MB pages where the system offers
 // them: every small page would otherwise cost its own fault on first touch,

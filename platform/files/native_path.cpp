@@ -10,6 +10,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -19,16 +20,54 @@
 
 namespace win {
 
-std::string PathToNative(std::string_view programPath) {
-    std::string native = Cp1252ToUtf8(programPath);
-    for (char& c : native) {
+namespace {
+
+std::string WithSlashes(std::string path) {
+    for (char& c : path) {
         if (c == '\\') c = '/';
     }
-    return native;
+    return path;
+}
+
+bool Exists(const std::string& native) {
+    struct stat st {};
+    return ::lstat(native.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string PathToNative(std::string_view programPath) {
+    std::string native = WithSlashes(Cp1252ToUtf8(programPath));
+    const bool plain = std::all_of(programPath.begin(), programPath.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (plain || Exists(native)) return native;
+    // A name that another program wrote in a single-byte form (Latin-1 or
+    // Windows-1252, not UTF-8) is found under its bytes as they stand: its file
+    // name alone, or the whole path.
+    const std::string raw = WithSlashes(std::string(programPath));
+    const size_t cut = raw.rfind('/');
+    if (cut != std::string::npos) {
+        const std::string mixed = native.substr(0, native.rfind('/')) + raw.substr(cut);
+        if (Exists(mixed)) return mixed;
+    }
+    return Exists(raw) ? raw : native;
 }
 
 std::string PathFromNative(std::string_view nativePath) {
-    return Utf8ToCp1252(nativePath);
+    std::string program;
+    program.reserve(nativePath.size());
+    for (size_t i = 0; i < nativePath.size();) {
+        const size_t length = Utf8SequenceLength(nativePath, i);
+        if (length == 0) {
+            // Not UTF-8: a byte of a single-byte name, kept as it is, so that
+            // PathToNative finds the file again.
+            program.push_back(nativePath[i++]);
+            continue;
+        }
+        program += Utf8ToCp1252(nativePath.substr(i, length));
+        i += length;
+    }
+    return program;
 }
 
 bool IsDrivePath(std::string_view programPath) {
@@ -54,11 +93,12 @@ std::string FullPath(std::string_view programPath) {
 
 namespace {
 
-// Regular files and folders; of the devices only those that hold nothing and
-// never block.
-bool IsOpenableKind(const struct stat& st) {
+// Regular files and folders; to be written only, also the devices that take
+// anything and never block. Read, those devices never end (zero, full) or give
+// nothing that a file would (null), so nothing reads them.
+bool IsOpenableKind(const struct stat& st, bool writeOnly) {
     if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
-    if (!S_ISCHR(st.st_mode)) return false;
+    if (!writeOnly || !S_ISCHR(st.st_mode)) return false;
     // The memory devices: 1,3 null, 1,5 zero, 1,7 full.
     const unsigned minorNumber = minor(st.st_rdev);
     return major(st.st_rdev) == 1 && (minorNumber == 3 || minorNumber == 5 || minorNumber == 7);
@@ -66,16 +106,17 @@ bool IsOpenableKind(const struct stat& st) {
 
 } // namespace
 
-int CheckFileKind(std::string_view programPath) {
+int CheckFileKind(std::string_view programPath, bool writeOnly) {
     struct stat st {};
     if (::stat(PathToNative(programPath).c_str(), &st) != 0) return 0;
-    return IsOpenableKind(st) ? 0 : ENXIO;
+    return IsOpenableKind(st, writeOnly) ? 0 : ENXIO;
 }
 
 int OpenFile(std::string_view programPath, int flags, int mode) {
     const std::string native = PathToNative(programPath);
+    const bool writeOnly = (flags & O_ACCMODE) == O_WRONLY;
     struct stat st {};
-    if (::stat(native.c_str(), &st) == 0 && !IsOpenableKind(st)) {
+    if (::stat(native.c_str(), &st) == 0 && !IsOpenableKind(st, writeOnly)) {
         errno = ENXIO;
         return -1;
     }
@@ -83,7 +124,7 @@ int OpenFile(std::string_view programPath, int flags, int mode) {
     // checked again on what was opened.
     const int fd = ::open(native.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
     if (fd < 0) return -1;
-    if (::fstat(fd, &st) != 0 || !IsOpenableKind(st)) {
+    if (::fstat(fd, &st) != 0 || !IsOpenableKind(st, writeOnly)) {
         ::close(fd);
         errno = ENXIO;
         return -1;

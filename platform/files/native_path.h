@@ -31,18 +31,19 @@ bool IsDrivePath(std::string_view programPath);
 std::string FullPath(std::string_view programPath);
 
 // open(2) on a program path; returns the descriptor or -1 with errno set. Only
-// what CheckFileKind lets pass is opened: anything else (a named pipe, which would
-// block the open until another program opens its other end, a socket, a device)
-// fails with ENXIO without being opened.
+// what CheckFileKind lets pass is opened (write-only for an O_WRONLY open):
+// anything else (a named pipe, which would block the open until another program
+// opens its other end, a socket, a device) fails with ENXIO without being opened.
 int OpenFile(std::string_view programPath, int flags, int mode = 0644);
 
 // Whether the program may open what the path names as a file: 0 for a regular
 // file, a folder (its callers refuse it with their own words) or a name that does
 // not exist yet; ENXIO for a named pipe, a socket, a block device or a character
-// device. The exceptions are the character devices that hold nothing and never
-// block (the null, zero and full devices); the capture and port devices are
-// opened by their own code, never through this one.
-int CheckFileKind(std::string_view programPath);
+// device. The exceptions, for a file that is only written (`writeOnly`), are the
+// character devices that take anything and never block (the null, zero and full
+// devices); read, they never end or hold nothing, and are refused. The capture
+// and port devices are opened by their own code, never through this one.
+int CheckFileKind(std::string_view programPath, bool writeOnly = false);
 
 // Takes an exclusive advisory lock on the open file, so that two programs
 // writing one file take turns: tries again until `timeoutMs` have passed. 0, or

@@ -21,4 +21,9 @@ unsigned char UnicodeToCp1252(char32_t codePoint, unsigned char fallback = '?');
 std::string Cp1252ToUtf8(std::string_view text);
 std::string Utf8ToCp1252(std::string_view utf8, unsigned char fallback = '?');
 
+// The length of the well-formed UTF-8 sequence that starts at `at` (shortest
+// form, no surrogates, at most U+10FFFF; 1 for an ASCII byte); 0 when the byte
+// there starts none or `at` is past the end.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t at);
+
 } // namespace win

@@ -275,6 +275,34 @@ void VelquoApp::SaveSettings() {
     g_frame->Send(WM_SAVESETTINGS, 0, 0);
 }
 
+namespace {
+
+// The person agreed to the end of the session in its close query: the work was
+// saved or given up there, and the SIGTERM that follows keeps nothing more.
+bool g_sessionEndAgreed = false;
+
+void SaveWorkWithoutQuestion() {
+    if (Velquo* client = Velquo::Global())
+        client->Projects().SaveProject(nullptr, ClientProjects::kSaveAtEnd);
+}
+
+} // namespace
+
+void VelquoApp::SaveAtTermination() {
+    if (!g_sessionEndAgreed) SaveWorkWithoutQuestion();
+    SaveSettings();
+}
+
+bool VelquoApp::CommitSessionData(bool mayAsk) {
+    if (!mayAsk) {
+        SaveWorkWithoutQuestion();
+        SaveSettings();
+        return true;
+    }
+    g_sessionEndAgreed = CanClose();
+    return g_sessionEndAgreed;
+}
+
 void VelquoApp::RequestClose() {
     if (!CanClose()) return;
     // The close query stopped the command files; what still runs on the stack

@@ -29,6 +29,16 @@ public:
     // layout), without asking anything: the end that the desktop asks for
     // (SIGTERM at a log-out) keeps them too.
     static void SaveSettings();
+    // The end that the desktop asks for with SIGTERM, where nobody can be asked:
+    // unsaved work goes into the crash save without any box (named at the next
+    // start), unless the person has just answered the close query for the end
+    // of the session; then the settings are written.
+    static void SaveAtTermination();
+    // The desktop's question at a log-out whether the program may end (the
+    // session manager's request to keep its data). With `mayAsk` the usual close
+    // query is asked, and false means the person keeps the program (the log-out
+    // is to be cancelled); without, the work is kept as at SIGTERM.
+    static bool CommitSessionData(bool mayAsk);
     // The close box or "Beenden": the close query, then the end of the loop.
     static void RequestClose();
     // Called once the close query agreed, after the loops were told to end; the

@@ -30,10 +30,17 @@ public:
     ClientProjects(const ClientProjects&) = delete;
     ClientProjects& operator=(const ClientProjects&) = delete;
 
+    // SaveProject's crash save at an end that nobody can be asked about (the
+    // desktop's SIGTERM): as mode 2, but without any box.
+    static constexpr int32_t kSaveAtEnd = 3;
     // OpenProject: null name asks, "" a new project; SaveProject mode 0 normal,
-    // 1 template, 2 crash save.
+    // 1 template, 2 crash save, kSaveAtEnd. A crash save of an unnamed project
+    // goes into the project selector's folder, else beside the settings; its
+    // name is kept in the settings until NameLastCrashSave has shown it.
     bool OpenProject(const char* name, bool asTemplate);
     bool SaveProject(const char* name, int32_t mode);
+    // At the start: names the crash save of the last run in a box, once.
+    void NameLastCrashSave();
     bool CloseProjectQuery(const char* name, bool split);
     bool ProjectModified();
     const char* WriteProjectDataSet(xdfile& file, int32_t n);

@@ -574,9 +574,28 @@ const char* ClientProjects::ReadProjectDataSet(xdfile& file, int32_t ordinal, Da
 // ---------------------------------------------------------------------------
 // Saving.
 
+namespace {
+
+// The settings' value that names the last crash save until the next start has
+// named it to the person.
+constexpr const char* kCrashSaveValue = "CrashSave";
+
+// The folder of the settings file, with its closing separator; empty when there
+// are no settings.
+std::string SettingsFolder(Velquo& client) {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client, "Client", nullptr));
+    return key ? FolderPart(key->FileName()) : std::string();
+}
+
+} // namespace
+
 bool ClientProjects::SaveProject(const char* name, int32_t mode) {
-    if (mode == 2) {
+    // An end that nobody can be asked about (the desktop's SIGTERM) saves as a
+    // crash does, without any box.
+    const bool crash = mode == 2 || mode == kSaveAtEnd;
+    if (crash) {
         if (projectBusy_ || !ProjectModified()) {
+            if (mode == kSaveAtEnd) return false;
             ShowMessageBox(nullptr,
                            projectBusy_ ? "Unbehandelte Exception!\nMöglicherweise steht nicht "
                                           "ausreichend Speicher zur Verfügung.\n\nDie "
@@ -612,7 +631,7 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     // written here.
     std::string file;
     std::unique_ptr<DataFile> created;
-    if (mode == 2) {
+    if (crash) {
         if (name && *name) {
             file = name;
         } else if (!projectName_.empty()) {
@@ -622,11 +641,15 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
                 dot != std::string::npos && (slash == std::string::npos || dot > slash);
             file = (hasExt ? projectName_.substr(0, dot) : projectName_) + "~.dpr";
         } else {
-            file = FolderPart(ProjectSelector().GetName()) + "CrashSave.dpr";
+            // Where no project folder was chosen yet, the crash save goes beside
+            // the settings, never into whatever the working folder is.
+            std::string folder = FolderPart(ProjectSelector().GetName());
+            if (folder.empty()) folder = SettingsFolder(client_);
+            file = folder + "CrashSave.dpr";
         }
         auto direct = std::make_unique<XtdDataFile>();
         if (const char* error = direct->CreateFile(file.c_str(), kProjectFileKind, "", true)) {
-            ShowFileError(&client_, file, error, kWriteCaption);
+            if (mode == 2) ShowFileError(&client_, file, error, kWriteCaption);
             return false;
         }
         created = std::move(direct);
@@ -663,16 +686,22 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     created.reset();
     SetStatus("");
     if (error) {
-        ShowFileError(&client_, file, error, kWriteCaption);
+        // An empty text: the person kept the file another program saved meanwhile.
+        if (*error && mode != kSaveAtEnd) ShowFileError(&client_, file, error, kWriteCaption);
         // The selector names the project's file again, not the one that failed.
-        if (mode != 2 && !projectName_.empty()) ProjectSelector().SetName(projectName_.c_str(), 0);
+        if (!crash && !projectName_.empty()) ProjectSelector().SetName(projectName_.c_str(), 0);
         return false;
     }
     client_.Files().AddRecentProject(file);
-    if (mode == 2) {
-        ShowMessageBox(
-            nullptr, file.c_str(),
-            "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
+    if (crash) {
+        // The next start names the file once more: the program may end before
+        // this box is seen, and an end at SIGTERM shows none.
+        if (std::unique_ptr<ProfileKey> key{GetProfileKey(&client_, "Client", nullptr)})
+            key->WriteString(kCrashSaveValue, file.c_str());
+        if (mode == 2)
+            ShowMessageBox(
+                nullptr, file.c_str(),
+                "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
         return true;
     }
     for (DMDIChild* w : windows)
@@ -1306,6 +1335,19 @@ std::string ClientProjects::DefaultProjectName(bool* available) {
     char buffer[261];
     key->ReadString("DefProject", buffer, sizeof buffer, "vorlage.dpr");
     return buffer;
+}
+
+void ClientProjects::NameLastCrashSave() {
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
+    char file[261] = {};
+    if (!key || !key->ReadString(kCrashSaveValue, file, sizeof file, "") || !file[0]) return;
+    // Named once: the value goes before the box, which may be left open.
+    key->WriteString(kCrashSaveValue, "");
+    key.reset();
+    const std::string text = std::string("Die ungesicherten Daten wurden beim letzten Beenden des "
+                                         "Programms gesichert in:\n\n") +
+                             file;
+    ShowMessageBox(client_.Parent(), text.c_str(), "Projekt gesichert", MB_OK | MB_ICONWARNING);
 }
 
 void ClientProjects::CmOpenProject() {

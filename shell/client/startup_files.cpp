@@ -20,6 +20,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/settings/profile_key.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 #include <fcntl.h>
@@ -241,6 +242,12 @@ void Velquo::LoadDefaultProject() {
 }
 
 void VelquoPrivate::CmStartup() {
+    // The crash save of the last run is named once the start has opened its
+    // windows (after what was posted for them), whichever way the start ended.
+    const auto nameCrashSave = [this] {
+        QMetaObject::invokeMethod(
+            qApp, [&client = q] { client.Projects().NameLastCrashSave(); }, Qt::QueuedConnection);
+    };
     const int32_t before = startupStage_++;
     switch (before) {
     case 0:
@@ -251,17 +258,21 @@ void VelquoPrivate::CmStartup() {
         const LRESULT opened = q.Send(WM_OPENARGUMENTS, WPARAM(-2), 0);
         if (startupStage_ != 9) return;
         startupStage_ = 2;
-        if (opened >= 0) return;
-        q.Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
-        if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        if (opened < 0) {
+            q.Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
+            if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        }
+        nameCrashSave();
         return;
     }
     case 1:
         q.Post(WM_COMMAND, CM_STARTUPMANAGER, 0);
         if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        nameCrashSave();
         return;
     case 3:
         if (q.Parent()) q.Parent()->Post(WM_SWITCHTOOLBAR, 100, 1);
+        nameCrashSave();
         return;
     case 5:
         return;

@@ -4,6 +4,7 @@
 #include "shell/frame/dec_mdi_frame.h"
 #include "platform/qt/menu_descr.h"
 
+#include "platform/files/native_path.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/command_route.h"
@@ -155,10 +156,11 @@ DecMDIFrame::DecMDIFrame(const char* title, const char*, int argc, const char* c
     : Window(nullptr, 0) {
     Attr().text = title ? title : "";
     Attr().style = 0; // a top-level window, shown by the application
-    // The names arrive in the locale's encoding (as the desktop's "open with"
-    // passes them) and become program text here, once.
+    // The names arrive as the file system's bytes (as the desktop's "open with"
+    // passes them) and become program paths here, once; a name that is not
+    // UTF-8 keeps its bytes, so that the file is found under it.
     for (int i = 1; i < argc; ++i)
-        args_.push_back(FromQString(QString::fromLocal8Bit(argv[i])));
+        args_.push_back(win::PathFromNative(argv[i]));
     argCount_ = int32_t(args_.size());
     ReadPlacement();
 }

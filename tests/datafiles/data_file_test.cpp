@@ -95,6 +95,54 @@ TEST_F(DataFileTest, ModeOneCreatesTheFileOnlyWhenItIsComplete) {
 }
 
 // The replacement keeps the permissions of the file it replaces.
+// Another program renames its own save over the name while a replacement is
+// written: the close asks, and "no" keeps that file (the close answers the
+// empty text) while "yes" replaces it and keeps it as the backup. A file
+// nobody changed is replaced without a question.
+TEST_F(DataFileTest, AGuardedReplacementAsksWhenTheFileWasReplacedMeanwhile) {
+    const std::string name = Name("projekt.dpr"), backup = Name("projekt.dp~");
+    const struct {
+        bool changed;
+        bool answer;
+        const char* file;
+        const char* kept;
+        int asked;
+    } cases[] = {
+        {false, false, "eigenes", "", 0},
+        {true, false, "fremdes", "", 1},
+        {true, true, "eigenes", "fremdes", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed ? (c.answer ? "ja" : "nein") : "unverändert");
+        ::unlink(backup.c_str());
+        WriteWholeFile(name, Bytes("altes"));
+        DataFile file;
+        ASSERT_EQ(file.OpenWrite(name.c_str(), 1), nullptr);
+        int asked = 0;
+        file.GuardReplacement(backup, [&] {
+            ++asked;
+            return c.answer;
+        });
+        ASSERT_EQ(file.WriteRawCode("eigenes", 7), 0);
+        if (c.changed) {
+            const std::string other = Name("fremd.tmp");
+            WriteWholeFile(other, Bytes("fremdes"));
+            ASSERT_EQ(::rename(other.c_str(), name.c_str()), 0);
+        }
+        const char* error = file.Close(false);
+        EXPECT_EQ(asked, c.asked);
+        if (c.changed && !c.answer)
+            EXPECT_STREQ(error, "");
+        else
+            EXPECT_EQ(error, nullptr);
+        EXPECT_EQ(ReadWholeFile(name), Bytes(c.file));
+        EXPECT_EQ(ReadWholeFile(backup), Bytes(c.kept));
+        // No temporary file is left beside it.
+        for (const std::string& left : folder.Names())
+            EXPECT_EQ(left.find(".tmp"), std::string::npos) << left;
+    }
+}
+
 TEST_F(DataFileTest, ModeOneKeepsThePermissions) {
     const std::string name = Name("privat.dat");
     WriteWholeFile(name, Bytes("alt"));
@@ -236,7 +284,7 @@ TEST_F(DataFileTest, OperationsWithoutAFileFail) {
 TEST_F(DataFileTest, AFullDiskIsReportedAndNeverSuccess) {
     if (::access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     DataFile file;
-    ASSERT_EQ(file.OpenRead("/dev/full", true), nullptr);
+    ASSERT_EQ(file.OpenWrite("/dev/full", 1), nullptr);
     char block[64] = {};
     EXPECT_EQ(file.WriteRawCode(block, sizeof block), kFileDiskFull);
     EXPECT_STREQ(file.WriteRaw(block, 1), "Diskette/Platte voll");

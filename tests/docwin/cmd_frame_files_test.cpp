@@ -10,11 +10,13 @@
 #include "docwin/client_forward.h"
 #include "docwin/cmd_pipes.h"
 #include "docwin/cmd_programs.h"
+#include "docwin/cmd_runner.h"
 #include "platform/files/native_path.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/testing/test_driver.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -240,6 +242,15 @@ TEST_F(CmdFilesTest, FilesThatFailGiveTheirMessages) {
     // Appending to a device that is always full fails while writing.
     const std::string full = folder + "/full.txt";
     ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    // Reading a device that never ends is refused, as is a text larger than a
+    // string may be read from (a sparse file here).
+    const std::string zero = folder + "/zero.txt";
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    const std::string large = folder + "/gross.txt";
+    const int fd = ::open(large.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t(kMaxWholeFileBytes) + 1), 0);
+    ::close(fd);
     struct Case {
         std::string call;
         const char* value;
@@ -249,6 +260,8 @@ TEST_F(CmdFilesTest, FilesThatFailGiveTheirMessages) {
         {"S.OPENTXT(\"" + folder + "/missing.txt\")", "-1", "Datei nicht gefunden!"},
         {"S.OPENTXT(\"" + unreadable + "\")", "-1", "Fehler beim Lesen der Datei!"},
         {"T.SAVEAS(\"" + full + "\", 2)", "0", "Fehler beim Schreiben der Datei"},
+        {"S.OPENTXT(\"" + zero + "\")", "-1", "Keine gewöhnliche Datei"},
+        {"S.OPENTXT(\"" + large + "\")", "-1", "größer als 256 MB"},
     };
     for (const Case& c : cases) {
         boxes.clear();

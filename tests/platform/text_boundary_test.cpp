@@ -3,6 +3,7 @@
 #include "platform/qt/qtext.h"
 #include "platform/text/codepage.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -87,6 +88,43 @@ TEST(PathBoundary, ProgramPathsBecomeUtf8WithSlashes) {
     EXPECT_EQ(win::PathFromNative("/tmp/Gr\xC3\xB6\xC3\x9F"
                                   "e"),
               "/tmp/Größe");
+}
+
+// Names that another program wrote in a single-byte form (Latin-1 "länge",
+// not UTF-8) keep their bytes in the program path and are found under them:
+// the whole path, or a file of that name in a folder named in UTF-8. A name
+// that is not there yet becomes UTF-8 as ever.
+TEST(PathBoundary, SingleByteNamesAreFoundUnderTheirBytes) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string root = QFile::encodeName(dir.path()).toStdString();
+    ASSERT_EQ(::mkdir((root + "/Gr\xC3\xB6\xC3\x9F"
+                              "e")
+                          .c_str(),
+                      0700),
+              0);
+    const struct {
+        std::string native;
+        std::string program;
+    } cases[] = {
+        {root + "/l\xE4nge.dcm", win::PathFromNative(root) + "/l\xE4nge.dcm"},
+        {root + "/Gr\xC3\xB6\xC3\x9F"
+                "e/\xDC"
+                "ber.txt",
+         win::PathFromNative(root) + "/Gr\xF6\xDF"
+                                     "e/\xDC"
+                                     "ber.txt"},
+    };
+    for (const auto& c : cases) {
+        const int fd = ::open(c.native.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0) << c.native;
+        ::close(fd);
+        EXPECT_EQ(win::PathFromNative(c.native), c.program);
+        EXPECT_EQ(win::PathToNative(c.program), c.native);
+        EXPECT_TRUE(win::StatFile(c.program).exists);
+    }
+    EXPECT_EQ(win::PathToNative(win::PathFromNative(root) + "/neu\xE4.txt"),
+              root + "/neu\xC3\xA4.txt");
 }
 
 // Absolute are names from the root and Windows drive paths of older files;
@@ -179,6 +217,11 @@ TEST(PathBoundary, PipesSocketsAndDevicesAreNotOpenedAsFiles) {
         {folder + "/neu.txt", O_CREAT | O_WRONLY, true},
         {folder, O_RDONLY, true},
         {"/dev/null", O_WRONLY, true},
+        {"/dev/full", O_WRONLY, true},
+        // Read, the devices never end or hold nothing.
+        {"/dev/null", O_RDONLY, false},
+        {"/dev/zero", O_RDONLY, false},
+        {"/dev/full", O_RDWR, false},
         {fifo, O_RDONLY, false},
         {fifo, O_WRONLY, false},
         {fifo, O_RDWR | O_CREAT, false},
@@ -195,7 +238,8 @@ TEST(PathBoundary, PipesSocketsAndDevicesAreNotOpenedAsFiles) {
         } else {
             EXPECT_EQ(errno, ENXIO) << c.path;
         }
-        EXPECT_EQ(win::CheckFileKind(c.path) == 0, c.opens) << c.path;
+        EXPECT_EQ(win::CheckFileKind(c.path, (c.flags & O_ACCMODE) == O_WRONLY) == 0, c.opens)
+            << c.path;
     }
     std::string temp;
     errno = 0;

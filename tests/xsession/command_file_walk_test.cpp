@@ -1,7 +1,7 @@
 // Walks through the real program under a real X server: an input grid
 // cancelled before a project is saved and opened again, names given as whole
-// Linux paths in a command file written exactly there, and closing the main
-// window while a command file runs.
+// Linux paths in a command file written exactly there, closing the main
+// window while a command file runs, and deleting a file into the trash.
 #include "real_program_fixture.h"
 #include "small_files.h"
 
@@ -213,3 +213,24 @@ TEST_F(RealProgramTest, ClosingTheMainWindowDuringACommandFileEndsTheProgram) {
 }
 
 } // namespace
+
+// DELETE with mode 0 in a home whose data folder (~/.local/share) does not
+// exist yet: the file goes into the desktop's trash under the data home, which
+// is made for it; nothing of the trash lands in the working folder.
+TEST_F(RealProgramTest, DeleteWithUndoMovesIntoTheTrashUnderTheDataHome) {
+    const QString home = session.Home();
+    ASSERT_FALSE(QFile::exists(home + "/.local/share"));
+    const QString victim = home + "/weg.txt", done = home + "/fertig.txt";
+    ASSERT_TRUE(WriteFile(victim, "weg damit"));
+    const QString script = WriteCommandFile(
+        "loeschen.dcm",
+        ("FORMAT(\"%i\", DELETE(\"weg.txt\", 0)).SAVEAS(\"" + done + "\", 1)\r\n").toUtf8());
+    const QString started = session.StartProgram({script}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    EXPECT_EQ(WaitForText(done, 60000), "1") << ShownWindows();
+    EXPECT_FALSE(QFile::exists(victim));
+    EXPECT_TRUE(QFile::exists(home + "/.local/share/Trash/files/weg.txt"));
+    EXPECT_TRUE(QFile::exists(home + "/.local/share/Trash/info/weg.txt.trashinfo"));
+    EXPECT_FALSE(QFile::exists(home + "/files"));
+    EXPECT_FALSE(QFile::exists(home + "/info"));
+}

@@ -1,7 +1,8 @@
 // The image window under a real X server: a 16-bit FITS file opened with
 // Strg+O and its file dialog, then "Bearbeiten > Pixel-Info kopieren" and a
 // click on the image: the pixel's text on the clipboard names the pixel under
-// the mouse and the value the file holds there.
+// the mouse and the value the file holds there; a frame too large is refused
+// with a box that names the limit.
 #include "real_program_fixture.h"
 
 #include <QByteArray>
@@ -187,3 +188,32 @@ TEST_F(ImageWindowFitsTest, AGreyFitsOpensGreyWithFreshSettings) {
 }
 
 } // namespace
+
+// A valid 16-bit FITS of 20000 x 20000 pixels (800 MB, a sparse file here) has
+// more pixels than a frame may have: its box names the frame's size and the
+// limit, not only that the file could not be opened.
+TEST_F(RealProgramTest, AFitsFrameBeyondThePixelLimitNamesTheLimit) {
+    const QString path = session.Home() + "/riesig.fits";
+    {
+        QByteArray header;
+        for (const char* card : {"SIMPLE  =                    T", "BITPIX  =                   16",
+                                 "NAXIS   =                    2", "NAXIS1  =                20000",
+                                 "NAXIS2  =                20000", "END"})
+            header += QByteArray(card).leftJustified(80, ' ');
+        header = header.leftJustified(2880, ' ');
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(header), header.size());
+        const qint64 data = qint64(20000) * 20000 * 2;
+        ASSERT_TRUE(out.resize(header.size() + (data + 2879) / 2880 * 2880));
+    }
+    Start();
+    CloseDataSetManager();
+    OpenInImageWindow(path);
+    const QString box = WaitThrough("riesig\\.fits|^Fehler", 30000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    const QString text = CopiedText(box, "Pixel", {"ctrl+c"});
+    EXPECT_TRUE(text.contains("20000 x 20000")) << text.toStdString();
+    EXPECT_TRUE(text.contains("16384 x 16384")) << text.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}

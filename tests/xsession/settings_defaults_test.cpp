@@ -2,16 +2,20 @@
 // shipped defaults hold for the session whether or not they can be written
 // (a command file on the command line runs), a settings file of random bytes
 // is rewritten without a false alarm, and the end a desktop asks for with
-// SIGTERM keeps the window's place as "Beenden" does.
+// SIGTERM keeps the window's place as "Beenden" does and unsaved work in the
+// crash save; command files named on the command line.
 #include "real_program_fixture.h"
 #include "small_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,5 +188,60 @@ TEST_F(RealProgramTest, CommandFileMessagesNameTheLimitMet) {
         [](const QString& t) { return t.contains(QStringLiteral("Syntaxfehler")); }, 30000);
     EXPECT_TRUE(limits.contains(QStringLiteral("Ausdruck zu lang"))) << limits.toStdString();
     EXPECT_FALSE(limits.contains(QStringLiteral("Unbekannter Ausdruck"))) << limits.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// SIGTERM while a data set is unsaved: no question can be asked then, so the
+// work goes into the crash save beside the settings (the project is unnamed),
+// and the next start names that file in a box, once.
+TEST_F(RealProgramTest, SigtermKeepsUnsavedWorkInTheCrashSave) {
+    const QString home = session.Home();
+    const QString image = home + "/quelle.fits", done = home + "/geladen.txt";
+    ASSERT_TRUE(WriteFile(image, SmallFits()));
+    const QString script = WriteCommandFile(
+        "laden.dcm",
+        ("?DS(1).OPENIMG(\"" + image + "\")\r\n\"ja\".SAVEAS(\"" + done + "\", 1)\r\n").toUtf8());
+    const QString started = session.StartProgram({script}, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_EQ(WaitForText(done, 60000), "ja") << ShownWindows();
+    const qint64 pid = session.ProgramPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
+    ASSERT_TRUE(session.WaitForProgramEnd(20000)) << ShownWindows();
+    const QString crashSave = home + "/.config/Halvorn/CrashSave.dpr";
+    ASSERT_TRUE(QFile::exists(crashSave))
+        << QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+    EXPECT_GT(QFileInfo(crashSave).size(), 0);
+    // Nothing was left in the working folder.
+    EXPECT_FALSE(QFile::exists(home + "/CrashSave.dpr"));
+    // The box takes the keys as it opens.
+    const QString again = session.StartProgram({}, false);
+    ASSERT_TRUE(again.isEmpty()) << again.toStdString();
+    const QString box = WaitThrough("^Projekt gesichert$", 20000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    const QString text = CopiedText(box, "CrashSave.dpr", {"ctrl+c"});
+    EXPECT_TRUE(text.contains(".config/Halvorn/CrashSave.dpr")) << text.toStdString();
+    ASSERT_TRUE(session.Focus(box));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Projekt gesichert$"));
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A command file whose name another program wrote in Latin-1 ("länge.dcm" with
+// the single byte 0xE4, not UTF-8) is found and run when it is named on the
+// command line.
+TEST_F(RealProgramTest, ACommandFileWithALatin1NameRunsFromTheCommandLine) {
+    const QString done = session.Home() + "/gelaufen.txt";
+    const QByteArray script = QFile::encodeName(session.Home()) + "/l\xe4nge.dcm";
+    {
+        const QByteArray lines = "\"ja\".SAVEAS(\"" + QFile::encodeName(done) + "\", 1)\r\n";
+        const int fd = ::open(script.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, lines.constData(), size_t(lines.size())), ssize_t(lines.size()));
+        ::close(fd);
+    }
+    const QString started = session.StartProgramWithNativeArgument(script, false);
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    EXPECT_EQ(WaitForText(done, 60000), "ja") << ShownWindows();
     EXPECT_TRUE(session.ProgramRunning());
 }

@@ -1,8 +1,11 @@
 // Files that other programs use at the same time, or that are no files: two
-// real programs appending data sets to one data file lose no record; a named
-// pipe that nobody reads or writes is refused at once by the saves and opens
-// of a command file, and the program goes on; a line typed and a close asked
-// for while a save waits for another program's lock are kept for after it.
+// real programs appending data sets to one data file lose no record; a save
+// of a project that another program saved meanwhile asks before it replaces
+// that file; a named pipe that nobody reads or writes, and devices that never
+// end, are refused at once by the saves and opens of a command file, and the
+// program goes on; a line typed and a close asked for while a save waits for
+// another program's lock are kept for after it.
+#include "project_save_step.h"
 #include "real_program_fixture.h"
 #include "small_files.h"
 
@@ -12,11 +15,16 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -341,4 +349,197 @@ TEST_F(LockWaitTest, AWindowManagersCloseDuringALockWaitIsHandledAfterTheBox) {
     while (!(ended = session.WaitForProgramEnd(200)) && !deadline.hasExpired())
         AnswerChangeQueryNo(300);
     EXPECT_TRUE(ended) << ShownWindows();
+}
+
+namespace {
+
+// Holds the exclusive lock of a file (as an appending program does) until it
+// is released or goes out of scope.
+class HeldLock {
+public:
+    explicit HeldLock(const QString& path)
+        : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC)) {
+        if (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) Release();
+    }
+    ~HeldLock() { Release(); }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+    void Release() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_ = -1;
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile in(path);
+    return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+}
+
+} // namespace
+
+// Another program saves the project (its file renamed over the name) while
+// this one writes its own save of it: the end of the save asks whether the
+// other program's file is to be overwritten. "Nein" keeps that file and the
+// backup as they were; "Ja" overwrites it, and the backup then holds that
+// file, the one the save replaced.
+class OverlappingSaveTest : public RealProgramTest {
+protected:
+    void SaveWhileAnotherProgramSaves(const QString& answer, bool overwrite) {
+        const QString home = session.Home();
+        const QString project = home + "/zwilling.dpr", backup = home + "/zwilling.dp~";
+        Start();
+        ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
+        const QByteArray ours = ReadAll(project);
+        ASSERT_FALSE(ours.isEmpty());
+        // The other program's save: its file is made beside the project and
+        // renamed over it while this one waits for the lock to put its own there.
+        const QByteArray theirs = "das Projekt des anderen Programms";
+        const QString other = home + "/anderes.tmp";
+        ASSERT_TRUE(WriteFile(other, theirs));
+        HeldLock lock(project);
+        ASSERT_TRUE(lock.Held());
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Keys({"ctrl+shift+s"}));
+        // The save writes its file under a temporary name beside the project.
+        const auto temporaries = [&] {
+            return QDir(home).entryList({"zwilling.dpr.~*.tmp"}, QDir::Files);
+        };
+        const QDeadlineTimer deadline(20000);
+        while (temporaries().isEmpty() && !deadline.hasExpired())
+            QThread::msleep(20);
+        ASSERT_FALSE(temporaries().isEmpty()) << ShownWindows();
+        ASSERT_EQ(
+            ::rename(QFile::encodeName(other).constData(), QFile::encodeName(project).constData()),
+            0);
+        lock.Release();
+        const QString caption = QStringLiteral("^Projekt speichern \\(\\*\\.dpr\\)$");
+        const QString box = session.WaitForWindow(caption, 15000);
+        ASSERT_FALSE(box.isEmpty()) << "the other program's file "
+                                    << (ReadAll(project) == theirs ? "stayed" : "was overwritten")
+                                    << " without a question; " << ShownWindows();
+        const QString text = CopiedText(box, "Trotzdem", {"ctrl+c"});
+        EXPECT_TRUE(text.contains(QStringLiteral("seit dem letzten Zugriff geändert")))
+            << text.toStdString();
+        ASSERT_TRUE(session.Focus(box));
+        ASSERT_TRUE(session.Keys({answer}));
+        ASSERT_TRUE(session.WaitUntilGone(caption));
+        // The temporary file goes in either case, and no error box follows.
+        const QDeadlineTimer gone(20000);
+        while (!temporaries().isEmpty() && !gone.hasExpired())
+            QThread::msleep(50);
+        EXPECT_TRUE(temporaries().isEmpty());
+        EXPECT_TRUE(session.WaitForWindow("^Fehler", 1000).isEmpty()) << ShownWindows();
+        if (overwrite) {
+            EXPECT_EQ(ReadAll(project).left(64), ours.left(64));
+            EXPECT_EQ(ReadAll(backup), theirs);
+        } else {
+            EXPECT_EQ(ReadAll(project), theirs);
+            EXPECT_EQ(ReadAll(backup), ours);
+        }
+        EXPECT_TRUE(session.ProgramRunning());
+    }
+};
+
+TEST_F(OverlappingSaveTest, NoKeepsTheFileAnotherProgramSavedMeanwhile) {
+    SaveWhileAnotherProgramSaves("alt+n", false);
+}
+
+TEST_F(OverlappingSaveTest, YesOverwritesItAndKeepsItAsTheBackup) {
+    SaveWhileAnotherProgramSaves("alt+j", true);
+}
+
+namespace {
+
+// Lowers the address space that programs started from here may take, while it
+// lives: a read that grows without end then fails soon, instead of taking the
+// machine's memory. The test process itself keeps its own limit back.
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_AS, &before_);
+        rlimit lowered = before_;
+        lowered.rlim_cur = std::min(bytes, before_.rlim_max);
+        ::setrlimit(RLIMIT_AS, &lowered);
+    }
+    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &before_); }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit before_{};
+};
+
+// The room a started velquo gets: far more than it uses, far less than a read
+// without end would take.
+constexpr rlim_t kProgramAddressSpace = rlim_t(3) << 30;
+
+} // namespace
+
+// Files that are devices which never end (/dev/zero, also named as
+// /dev/./zero, and /dev/full) or give nothing (/dev/null), reached through
+// links: a string's read, a text import into a data set and a command file
+// run by EXEC each refuse them at once with a box, and the command file goes
+// on to its end.
+TEST_F(RealProgramTest, DevicesAreRefusedByEveryRead) {
+    const QString home = session.Home();
+    const QStringList devices = {"/dev/zero", "/dev/./zero", "/dev/full", "/dev/null"};
+    QStringList links;
+    for (qsizetype i = 0; i < devices.size(); ++i) {
+        links << home + "/geraet" + QString::number(i) + ".txt";
+        ASSERT_TRUE(QFile::link(devices[i], links.back()));
+    }
+    const QString done = home + "/fertig.txt";
+    QStringList lines = {"VAR S", "S = \"\""};
+    QStringList answers;
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString n = QString::number(i);
+        lines << "S = FORMAT(\"%i\", S.OPEN(\"" + links[i] + "\"))"
+              << "S.SAVEAS(\"" + home + "/offen" + n + ".txt\", 1)"
+              << "S = FORMAT(\"%i\", S.OPENTXT(\"" + links[i] + "\"))"
+              << "S.SAVEAS(\"" + home + "/text" + n + ".txt\", 1)"
+              << "S = FORMAT(\"%i\", DS(2).OPENTXT(\"" + links[i] + "\"))"
+              << "S.SAVEAS(\"" + home + "/daten" + n + ".txt\", 1)"
+              << "EXEC(\"" + links[i] + "\")";
+    }
+    lines << "\"ja\".SAVEAS(\"" + done + "\", 1)";
+    const QString script = WriteCommandFile("geraete.dcm", (lines.join("\r\n") + "\r\n").toUtf8());
+    {
+        const AddressSpaceLimit limit(kProgramAddressSpace);
+        const QString started = session.StartProgram({script}, false);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+    const QStringList boxes = BoxesUntilDone(session, "geraet[0-9]\\.txt|^Fehler", done, 120000);
+    ASSERT_TRUE(QFile::exists(done)) << ShownWindows();
+    EXPECT_GE(boxes.size(), 4 * links.size()) << boxes.join('|').toStdString();
+    for (const QString& text : boxes)
+        EXPECT_TRUE(text.contains("geraet")) << text.toStdString();
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        const QString n = QString::number(i);
+        EXPECT_EQ(WaitForText(home + "/offen" + n + ".txt", 5000), "-1")
+            << devices[i].toStdString();
+        EXPECT_EQ(WaitForText(home + "/text" + n + ".txt", 5000), "-1") << devices[i].toStdString();
+        EXPECT_EQ(WaitForText(home + "/daten" + n + ".txt", 5000), "0") << devices[i].toStdString();
+    }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A command file named on the command line that is a link to /dev/zero is
+// refused with a box that says it is no file; the program runs on.
+TEST_F(RealProgramTest, ACommandFileThatIsADeviceIsRefusedAtTheStart) {
+    const QString script = session.Home() + "/null.dcm";
+    ASSERT_TRUE(QFile::link("/dev/zero", script));
+    {
+        const AddressSpaceLimit limit(kProgramAddressSpace);
+        const QString started = session.StartProgram({script}, false);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    }
+    const QString box = WaitThrough("^Fehler", 30000);
+    ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+    const QString text = CopiedText(box, "null.dcm", {"ctrl+c"});
+    EXPECT_TRUE(text.contains(QStringLiteral("Keine gewöhnliche Datei"))) << text.toStdString();
+    EXPECT_TRUE(session.ProgramRunning());
 }

@@ -194,6 +194,23 @@ QString XSession::StartedMainWindow(QProcess& process) {
 QString XSession::StartProgram(const QStringList& args, bool focusMain) {
     if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
         return failed;
+    return Started(focusMain);
+}
+
+QString XSession::StartProgramWithNativeArgument(const QByteArray& argument, bool focusMain) {
+    // printf's %b turns each byte written as \0ooo back into that byte; exec
+    // keeps the process (and its windows' process id) the program's.
+    QString escaped;
+    for (const char byte : argument)
+        escaped += QStringLiteral("\\0%1").arg(uint(uchar(byte)), 3, 8, QLatin1Char('0'));
+    const QStringList shell = {"-c", "exec \"$0\" \"$(printf '%b' \"$1\")\"",
+                               QStringLiteral(VELQUO_PROGRAM), escaped};
+    if (QString failed = Launch(QStringLiteral("/bin/sh"), shell, program_); !failed.isEmpty())
+        return failed;
+    return Started(focusMain);
+}
+
+QString XSession::Started(bool focusMain) {
     // A second start (after the first run ended) finds its own main window.
     main_ = StartedMainWindow(*program_);
     if (main_.isEmpty()) return "no main window; output: " + ProgramOutput();

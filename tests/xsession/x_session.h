@@ -35,6 +35,9 @@ public:
     // window then gets the keyboard focus (a program whose command file opens a
     // modal dialog at once keeps the focus in that dialog).
     QString StartProgram(const QStringList& args = {}, bool focusMain = true);
+    // StartProgram with one argument given as the file system's bytes (a name
+    // that is not UTF-8, which a QString cannot carry), handed over by a shell.
+    QString StartProgramWithNativeArgument(const QByteArray& argument, bool focusMain = true);
     // Starts a second velquo beside the first, on the same desktop and with
     // the same home, and waits until its start-up is over as StartProgram
     // does; its main window then has the keyboard focus. `args` are its command
@@ -139,6 +142,8 @@ public:
 
 private:
     QProcessEnvironment Environment() const;
+    // The rest of a start of velquo once its process runs.
+    QString Started(bool focusMain);
     // Starts `path` as `process`; the visible windows of the process.
     QString Launch(const QString& path, const QStringList& args,
                    std::unique_ptr<QProcess>& process);

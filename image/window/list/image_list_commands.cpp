@@ -19,6 +19,7 @@
 #include "image/window/list/image_desc_dialog.h"
 #include "image/window/list/image_list_files.h"
 #include "platform/files/native_path.h"
+#include "platform/qt/desktop_trash.h"
 #include "platform/qt/menu.h"
 #include "platform/qt/message_box.h"
 #include "uikit/controls/drag_list.h"
@@ -69,8 +70,7 @@ ListCommandMemory& Memory() {
 }
 
 bool TrashImageFile(const char* path) {
-    const std::string native = win::PathToNative(path);
-    return QFile::moveToTrash(QFile::decodeName(QByteArray(native.data(), int(native.size()))));
+    return win::MoveToTrash(path);
 }
 
 bool DeleteImageFile(const char* path) {

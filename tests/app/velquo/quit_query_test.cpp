@@ -1,26 +1,31 @@
 // The quit of the program with plots, a fit and an optics window open, each
 // holding work no file has: "Nein" to saving the project with "einzeln
-// speichern" ticked asks every one of them in turn.
+// speichern" ticked asks every one of them in turn; the end of the desktop's
+// session asks as the quit does, or keeps the work where it may not ask.
 #include "program_windows_fixture.h"
 
 #include "docwin/dset_dialogs.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_frame.h"
 #include "optics/window/optics_window_register.h"
+#include "platform/files/native_path.h"
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
 #include "shell/app/app_services.h"
+#include "shell/app/velquo_app.h"
 #include "shell/client/client_commands.h"
 #include "shell/client/client_request.h"
 #include "shell/client/client_windows.h"
 #include "shell/docwin/dmdi_child.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "uikit/settings/profile_key.h"
 
 #include <QApplication>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -140,3 +145,31 @@ TEST_F(QuitQueryTest, ANewPlotAsksOnItsOwnClose) {
 }
 
 } // namespace
+
+// The desktop's request at a log-out: where the program may ask, the usual
+// close query decides ("Abbrechen" keeps the program, and the log-out is to be
+// cancelled); where it may not, the unsaved work goes into the crash save
+// beside the settings without any box.
+TEST_F(QuitQueryTest, TheEndOfTheSessionAsksTheCloseQueryOrKeepsTheWork) {
+    ASSERT_TRUE(InitialDataSets(*client));
+    client->SetDataChanged(true);
+    VelquoApp::InstallHelpKeys(frame.get());
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDCANCEL);
+    EXPECT_FALSE(VelquoApp::CommitSessionData(true));
+    EXPECT_EQ(driver.Boxes().size(), 1u);
+
+    std::unique_ptr<ProfileKey> key(GetProfileKey(client, "Client", nullptr));
+    ASSERT_NE(key, nullptr);
+    const std::string settings = key->FileName();
+    const std::string crashSave =
+        settings.substr(0, settings.find_last_of('/') + 1) + "CrashSave.dpr";
+    key.reset();
+    win::RemoveFile(crashSave);
+    driver.ClearBoxes();
+    EXPECT_TRUE(VelquoApp::CommitSessionData(false));
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_TRUE(win::StatFile(crashSave).exists) << crashSave;
+    win::RemoveFile(crashSave);
+    VelquoApp::InstallHelpKeys(nullptr);
+}

@@ -1106,6 +1106,43 @@ TEST_F(ImageFormatsTest, DamagedFitsGivesItsMessages) {
     }
 }
 
+// A valid frame of more pixels than a frame may have (a sparse file that holds
+// all of its data) is refused with its size and the limit; the limit's square
+// itself is not refused for its size.
+TEST_F(ImageFormatsTest, AFitsFrameBeyondThePixelLimitNamesIt) {
+    const struct {
+        int width, height;
+        bool named;
+    } cases[] = {{20000, 20000, true}, {16384, 16384, false}};
+    for (const auto& c : cases) {
+        std::string header;
+        for (const std::string& card :
+             {std::string("SIMPLE  =                    T"),
+              std::string("BITPIX  =                   16"),
+              std::string("NAXIS   =                    2"),
+              "NAXIS1  = " + std::string(20 - std::to_string(c.width).size(), ' ') +
+                  std::to_string(c.width),
+              "NAXIS2  = " + std::string(20 - std::to_string(c.height).size(), ' ') +
+                  std::to_string(c.height),
+              std::string("END")})
+            header += card + std::string(80 - card.size(), ' ');
+        header.resize(2880, ' ');
+        const std::string path = Path("gross.fits");
+        WriteWholeFile(path, header);
+        const int64_t data = int64_t(c.width) * c.height * 2;
+        std::filesystem::resize_file(path, header.size() + uint64_t((data + 2879) / 2880 * 2880));
+        ImageFileIter r(nullptr, nullptr);
+        // The description is enough: the size is checked when the file is opened.
+        const bool loaded = r.OpenInfo(path.c_str(), 0, 1);
+        const std::string text = r.ErrorText() ? r.ErrorText() : "";
+        EXPECT_EQ(text.find("16384 x 16384") != std::string::npos, c.named) << text;
+        if (c.named) {
+            EXPECT_FALSE(loaded);
+            EXPECT_NE(text.find("20000 x 20000"), std::string::npos) << text;
+        }
+    }
+}
+
 TEST_F(ImageFormatsTest, DamagedPngGivesItsMessage) {
     const Arry image = MakeImage(40, 30, true);
     ASSERT_EQ(WritePngFile(Path("good.png"), image, true, false, false), nullptr);
