@@ -515,7 +515,13 @@ public:
                         NarrowDeviationAt(i, mean, options.deviationHigh, options.deviationLow);
                 }
             });
+        // Every pass reads every frame's bands: the source keeps them from the
+        // first pass on where it can.
+        source_.KeepReadRows();
     }
+    ~PassByPass() { source_.ForgetReadRows(); }
+    PassByPass(const PassByPass&) = delete;
+    PassByPass& operator=(const PassByPass&) = delete;
 
     // The steps of the passes asked for: a band of each, and the question after it.
     int32_t Steps() const {

@@ -42,6 +42,12 @@ public:
     // threads; the combinations that hold a band of every frame then read the
     // frames on all cores.
     virtual bool ConcurrentReads() const { return false; }
+    // Said before a combination that reads every frame's rows again in each of
+    // its passes: a source may keep what it reads from then on (as far as
+    // memory allows), so that the later passes read from memory what the
+    // first read from disk. Until ForgetReadRows, which gives it back.
+    virtual void KeepReadRows() {}
+    virtual void ForgetReadRows() {}
 };
 
 enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2, MeanDeviation = 3 };
