@@ -290,6 +290,25 @@ int32_t ImageListFrameSource::FramesKept() const {
                                  [](const Kept& k) { return k.data && k.filled == k.end; }));
 }
 
+bool ImageListFrameSource::KeptSamples(int32_t frame, StackKeptSamples& samples) const {
+    if (!keeping_ || frame < 0 || frame >= Frames()) return false;
+    const Kept& kept = kept_[size_t(frame)];
+    if (!kept.data || kept.filled != kept.end) return false;
+    const StackFrame& f = frames_[size_t(frame)];
+    const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
+    const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
+    // The grid rows whose frame rows are kept, and the columns the frame
+    // covers: those ReadGreyRows gives values for.
+    samples.y0 = std::clamp(kept.first - dy, 0, height_);
+    samples.y1 = std::clamp(kept.end - dy, samples.y0, height_);
+    samples.x0 = int32_t(std::clamp<int64_t>(-int64_t{dx}, 0, width_));
+    samples.x1 = int32_t(std::clamp<int64_t>(int64_t{kept.width} - dx, samples.x0, width_));
+    samples.stride = kept.width;
+    samples.dx = dx;
+    samples.rows = samples.y1 > samples.y0 ? kept.Row(samples.y0 + dy) : kept.data.get();
+    return true;
+}
+
 void ImageListFrameSource::TakeKeptRoom(Kept& kept, int32_t width, int32_t first, int32_t end) {
     if (kept.data) return;
     kept.refused = true;

@@ -78,6 +78,7 @@ public:
     // beyond the bound are read from their files again.
     void KeepReadRows() override;
     void ForgetReadRows() override;
+    bool KeptSamples(int32_t frame, StackKeptSamples& samples) const override;
     // The bound of the samples kept, in bytes; below 0 (the default) it follows
     // the memory the system has free when the keeping begins.
     void SetKeepLimit(int64_t bytes) { keepLimit_ = bytes; }
