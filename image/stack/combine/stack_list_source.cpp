@@ -219,6 +219,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
         }
         firstRow = into;
         if (keep) kept->filled = end;
+        if (keep && end == kept->end) ++keptWhole_;
     }
     // A frame kept whole needs its file no more; many frames are opened anew
     // for each band, not all held open at once.
@@ -274,20 +275,14 @@ void ImageListFrameSource::KeepReadRows() {
     kept_.clear();
     kept_.resize(frames_.size());
     keepRoom_ = keepLimit_ >= 0 ? keepLimit_ : FreeMemoryForKeeping();
+    keptWhole_ = 0;
     keeping_ = true;
 }
 
 void ImageListFrameSource::ForgetReadRows() {
-    keptWhole_ = FramesKept();
     keeping_ = false;
     kept_.clear();
     kept_.shrink_to_fit();
-}
-
-int32_t ImageListFrameSource::FramesKept() const {
-    if (!keeping_) return keptWhole_;
-    return int32_t(std::count_if(kept_.begin(), kept_.end(),
-                                 [](const Kept& k) { return k.data && k.filled == k.end; }));
 }
 
 bool ImageListFrameSource::KeptSamples(int32_t frame, StackKeptSamples& samples) const {

@@ -84,7 +84,7 @@ public:
     void SetKeepLimit(int64_t bytes) { keepLimit_ = bytes; }
     // The frames whose samples are kept whole, by the keeping running or (after
     // ForgetReadRows) the one last ended.
-    int32_t FramesKept() const;
+    int32_t FramesKept() const { return keptWhole_; }
 
     // Only the rectangle of w × h from (x0, y0) of the grid is combined; the
     // frames keep their places on the whole grid (rotations turn about its centre).
@@ -180,7 +180,7 @@ private:
     void TakeKeptRoom(Kept& kept, int32_t width, int32_t first, int32_t end);
     std::vector<Kept> kept_;
     bool keeping_ = false;
-    int32_t keptWhole_ = 0; // by the keeping last ended
+    std::atomic<int32_t> keptWhole_{0};
     int64_t keepLimit_ = -1;
     std::atomic<int64_t> keepRoom_{0};
 };
