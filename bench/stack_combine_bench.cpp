@@ -17,6 +17,7 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -227,7 +228,9 @@ public:
         std::error_code ec;
         fs::create_directories(all / "all", ec);
         if (!Make(all / "all", frames)) return {};
-        const fs::path some = all / ("first_" + std::to_string(frames));
+        // A folder of this process's own: siril-cli writes its sequence there.
+        const fs::path some =
+            all / ("first_" + std::to_string(frames) + "_" + std::to_string(::getpid()));
         fs::remove_all(some, ec);
         fs::create_directories(some, ec);
         for (int32_t k = 1; k <= frames; ++k) {
@@ -321,6 +324,8 @@ void BM_SigmaClippedStackOfStarFields(benchmark::State& state) {
         return;
     }
     StackFolderAgainstSiril(state, folder, int32_t(state.range(1)));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
 }
 BENCHMARK(BM_SigmaClippedStackOfStarFields)
     ->ArgsProduct({{5, 10, 20, 40}, {1, 2}})
