@@ -180,7 +180,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     std::unique_ptr<FitsBandReader>& band = bands_[size_t(frame)];
     // The frame's width, and its rows as far as the grid takes them.
     int32_t fw = 0, fh = 0;
-    if (kept && kept->data) {
+    if (kept && !kept->data.empty()) {
         fw = kept->width;
         fh = kept->end;
     } else {
@@ -202,10 +202,10 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     } else if (end > first) {
         if (!OpenBand(frame)) return false;
         // The next rows of a frame being kept are read where they are kept.
-        const bool keep = kept && kept->data && first == kept->filled && end <= kept->end;
+        const bool keep = kept && !kept->data.empty() && first == kept->filled && end <= kept->end;
         uint16_t* into = nullptr;
         if (keep) {
-            into = kept->data.get() + size_t(first - kept->first) * size_t(fw);
+            into = kept->data.data() + size_t(first - kept->first) * size_t(fw);
         } else {
             samples = TakeSamples(size_t(end - first) * size_t(fw));
             into = samples.data.get();
@@ -223,7 +223,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     }
     // A frame kept whole needs its file no more; many frames are opened anew
     // for each band, not all held open at once.
-    if ((kept && kept->data && kept->filled == kept->end) || Frames() > kFilesKeptOpen)
+    if ((kept && !kept->data.empty() && kept->filled == kept->end) || Frames() > kFilesKeptOpen)
         band.reset();
     // The columns [xb, xe) of the grid the frame covers.
     const int64_t xb = std::clamp<int64_t>(-int64_t{dx}, 0, width_);
@@ -288,7 +288,7 @@ void ImageListFrameSource::ForgetReadRows() {
 bool ImageListFrameSource::KeptSamples(int32_t frame, StackKeptSamples& samples) const {
     if (!keeping_ || frame < 0 || frame >= Frames()) return false;
     const Kept& kept = kept_[size_t(frame)];
-    if (!kept.data || kept.filled != kept.end) return false;
+    if (kept.data.empty() || kept.filled != kept.end) return false;
     const StackFrame& f = frames_[size_t(frame)];
     const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
     const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
@@ -300,12 +300,12 @@ bool ImageListFrameSource::KeptSamples(int32_t frame, StackKeptSamples& samples)
     samples.x1 = int32_t(std::clamp<int64_t>(int64_t{kept.width} - dx, samples.x0, width_));
     samples.stride = kept.width;
     samples.dx = dx;
-    samples.rows = samples.y1 > samples.y0 ? kept.Row(samples.y0 + dy) : kept.data.get();
+    samples.rows = samples.y1 > samples.y0 ? kept.Row(samples.y0 + dy) : kept.data.data();
     return true;
 }
 
 void ImageListFrameSource::TakeKeptRoom(Kept& kept, int32_t width, int32_t first, int32_t end) {
-    if (kept.data) return;
+    if (!kept.data.empty()) return;
     kept.refused = true;
     const int64_t bytes = int64_t(end - first) * width * int64_t(sizeof(uint16_t));
     if (bytes <= 0) return;
@@ -313,8 +313,9 @@ void ImageListFrameSource::TakeKeptRoom(Kept& kept, int32_t width, int32_t first
     while (room >= bytes && !keepRoom_.compare_exchange_weak(room, room - bytes)) {
     }
     if (room < bytes) return;
-    kept.data.reset(new (std::nothrow) uint16_t[size_t(end - first) * size_t(width)]);
-    if (!kept.data) {
+    try {
+        kept.data.resize(size_t(end - first) * size_t(width));
+    } catch (const std::bad_alloc&) {
         keepRoom_ += bytes;
         return;
     }

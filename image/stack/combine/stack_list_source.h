@@ -7,6 +7,7 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/render/bayer_row_decoder.h"
+#include "image/stack/frames/channel_view.h"
 #include "image/stack/frames/fits_band_reader.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/frames/reader_correction.h"
@@ -166,13 +167,17 @@ private:
     // The rows of a frame kept: frame rows [first, end), of which [first,
     // filled) are read; `refused` when they do not fit the bound.
     struct Kept {
-        std::unique_ptr<uint16_t[]> data;
+        // Whole 2 MB pages where the system offers them: a frame of 24 MP takes
+        // some 12000 first touches of 4 KB pages otherwise.
+        ChannelValues data;
         int32_t width = 0;
         int32_t first = 0, end = 0, filled = 0;
         bool refused = false;
-        bool Holds(int32_t b, int32_t e) const { return data && b >= first && e <= filled; }
+        bool Holds(int32_t b, int32_t e) const {
+            return !data.empty() && b >= first && e <= filled;
+        }
         const uint16_t* Row(int32_t y) const {
-            return data.get() + size_t(y - first) * size_t(width);
+            return data.data() + size_t(y - first) * size_t(width);
         }
     };
     // Makes room for the rows [first, end) of a frame `width` samples wide, or
