@@ -6,9 +6,10 @@
 #include "image/stack/combine/stack_combine.h"
 
 #include "core/arrays/arry_parallel.h"
-#include "image/stack/list/image_list.h"
+#include "image/io/fits_file.h"
 #include "image/stack/combine/stack_list_source.h"
-#include "image/io/image_file_iter.h"
+#include "image/stack/frames/fits_band_reader.h"
+#include "image/stack/list/image_list.h"
 
 #include "bench/reference_ratio.h"
 #include "bench/siril_run.h"
@@ -16,13 +17,18 @@
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -89,24 +95,19 @@ BENCHMARK(BM_SigmaClippedStack)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
-// The same combination of real files through the image list, as the image
-// window's stack command runs it: every *.fit of the folder named by
-// VELQUO_STACK_FILES (the first the master), clipped with kappa 3 on both sides
-// pass by pass (each pass reading every frame again, with the window's question
-// between the passes answered by going on) until a pass rejects nothing new (at
-// most 10 passes), on the given number of threads (0 = all cores): the files and
-// the rejection siril stacks with "stack light rej s 3 3 -nonorm" (files named
-// light_*.fit, as bench/siril_compare.py makes them). siril-cli runs on as many
-// threads right after each of our runs, round by round. Counters: "ms_median"
-// of three runs; with siril-cli "ms_siril", "peak_siril_MB" (medians of its
-// runs), "ratio_siril" = ours / siril's and "ratio_mem_siril" = our peak /
-// siril's.
-void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
-    const char* folder = std::getenv("VELQUO_STACK_FILES");
-    if (!folder) {
-        state.SkipWithError("VELQUO_STACK_FILES names no folder");
-        return;
-    }
+// The combination of real files through the image list, as the image window's
+// stack command runs it: every *.fit of the folder (the first the master),
+// clipped with kappa 3 on both sides pass by pass (the window's question between
+// the passes answered by going on) until a pass rejects nothing new (at most 10
+// passes), on the given number of threads (0 = all cores): the files and the
+// rejection siril stacks with "stack light rej s 3 3 -nonorm" (files named
+// light_*.fit). siril-cli runs on as many threads right after each of our runs,
+// round by round. Counters: "ms_median" of three runs, "peak_MB" the process's
+// peak resident size (run one row a process to read it for that row); with
+// siril-cli "ms_siril", "peak_siril_MB" (medians of its runs), "ratio_siril" =
+// ours / siril's and "ratio_mem_siril" = our peak / siril's.
+void StackFolderAgainstSiril(benchmark::State& state, const std::string& folder,
+                             int32_t threadsAsked) {
     std::vector<std::string> paths;
     for (const auto& e : std::filesystem::directory_iterator(folder))
         if (e.path().extension() == ".fit") paths.push_back(e.path().string());
@@ -125,25 +126,23 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
         list.Entry(s)->SetMarked(true);
     list.master = 0;
     list.stackOptions = 0;
-    SetParallelThreadsForTesting(int32_t(state.range(0)));
-    const int32_t threads = ParallelThreads();
-    // The grid is the first frame's size, read from its file: the list source
-    // reads grey FITS frames by bands and keeps no whole frame to ask.
-    ImageFileIter probe(nullptr, nullptr);
-    if (!probe.Load(paths.front().c_str(), 0, true, 1) || probe.GetArray()->NumDims() != 2) {
-        SetParallelThreadsForTesting(0);
-        state.SkipWithError("the first frame cannot be read");
+    // The grid is the first frame's size, read from its header.
+    FitsBandReader probe;
+    if (!probe.Open(paths.front(), 0)) {
+        state.SkipWithError("the first frame is no grey FITS frame");
         return;
     }
-    const int32_t w = probe.GetArray()->DimSize(0);
-    const int32_t h = probe.GetArray()->DimSize(1);
+    const int32_t w = probe.Width(), h = probe.Height();
+    probe.Close();
+    SetParallelThreadsForTesting(threadsAsked);
+    const int32_t threads = ParallelThreads();
     StackCombineOptions o;
     o.mode = StackCombineMode::SigmaClip;
     o.kappaHigh = 3.0;
     o.kappaLow = 3.0;
     o.passes = 10;
     int64_t rejected = 0;
-    int32_t passesRun = 0;
+    int32_t passesRun = 0, kept = 0;
     // The window's question after each pass: on until the last.
     o.betweenPasses = [](StackPassState& pass) {
         return pass.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
@@ -152,7 +151,11 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ImageListFrameSource source(list, nullptr, w, h, false);
-        const StackCombineResult r = CombineStack(source, o);
+        StackCombiner combiner(source, o);
+        while (!combiner.Step()) {
+        }
+        kept = std::max(kept, source.FramesKept());
+        const StackCombineResult r = combiner.Take();
         rejected = r.rejected;
         passesRun = r.passesRun;
         benchmark::DoNotOptimize(r.values.data());
@@ -184,11 +187,148 @@ void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
     }
     state.counters["rejected"] = double(rejected);
     state.counters["passes"] = double(passesRun);
+    // Frames whose samples the source kept between the passes (read once).
+    state.counters["frames_kept"] = double(kept);
+}
+
+// The files of the folder named by VELQUO_STACK_FILES (as bench/siril_compare.py
+// makes them). Argument: threads.
+void BM_SigmaClippedStackOfFiles(benchmark::State& state) {
+    const char* folder = std::getenv("VELQUO_STACK_FILES");
+    if (!folder) {
+        state.SkipWithError("VELQUO_STACK_FILES names no folder");
+        return;
+    }
+    StackFolderAgainstSiril(state, folder, int32_t(state.range(0)));
 }
 BENCHMARK(BM_SigmaClippedStackOfFiles)
     ->Arg(1)
     ->Arg(2)
     ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// A star field as a night's aligned frames show it: 2000 Gaussian stars on a
+// sky of 1000, Gaussian noise of sigma 20 drawn anew for every frame, and
+// cosmic-ray hits on 1/4096 of the pixels of every frame, 6000 × 4000 16-bit
+// grey FITS frames named light_NNNNN.fit. Made once into the folder (kept for
+// later runs) and reused while it holds them.
+class StarFieldFrames {
+public:
+    static constexpr int32_t kW = 6000, kH = 4000;
+
+    // The folder of the first `frames` frames (links to the files made), or
+    // empty when they cannot be made.
+    static std::string Folder(int32_t frames) {
+        namespace fs = std::filesystem;
+        const char* base = std::getenv("VELQUO_STAR_FRAMES");
+        const fs::path all =
+            base ? fs::path(base) : fs::temp_directory_path() / "velquo_star_frames";
+        std::error_code ec;
+        fs::create_directories(all / "all", ec);
+        if (!Make(all / "all", frames)) return {};
+        // A folder of this process's own: siril-cli writes its sequence there.
+        const fs::path some =
+            all / ("first_" + std::to_string(frames) + "_" + std::to_string(::getpid()));
+        fs::remove_all(some, ec);
+        fs::create_directories(some, ec);
+        for (int32_t k = 1; k <= frames; ++k) {
+            fs::create_symlink(all / "all" / Name(k), some / Name(k), ec);
+            if (ec) return {};
+        }
+        return some.string();
+    }
+
+private:
+    static std::string Name(int32_t k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "light_%05d.fit", int(k));
+        return name;
+    }
+
+    // A cheap generator of its own per frame and row, so that every run makes
+    // the same frames.
+    struct Random {
+        uint64_t s;
+        uint64_t Next() {
+            s += 0x9E3779B97F4A7C15ull;
+            uint64_t z = s;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            return z ^ (z >> 31);
+        }
+        double Uniform() { return double(Next() >> 11) * (1.0 / 9007199254740992.0); }
+        // A normal deviate (Box-Muller).
+        double Normal() {
+            const double u = 1.0 - Uniform(), v = Uniform();
+            return std::sqrt(-2.0 * std::log(u)) * std::cos(6.283185307179586 * v);
+        }
+    };
+
+    static bool Make(const std::filesystem::path& folder, int32_t frames) {
+        namespace fs = std::filesystem;
+        int32_t have = 0;
+        while (have < frames && fs::exists(folder / Name(have + 1)))
+            ++have;
+        if (have == frames) return true;
+        // The sky with its stars, the same in every frame.
+        std::vector<float> sky(size_t(kW) * kH, 1000.0f);
+        Random r{20261217};
+        for (int32_t star = 0; star < 2000; ++star) {
+            const double x = r.Uniform() * kW, y = r.Uniform() * kH;
+            const double peak = 200.0 * std::pow(200.0, r.Uniform()); // 200 … 40000
+            const double sigma = 1.0 + 1.5 * r.Uniform();
+            const int32_t reach = int32_t(std::ceil(5 * sigma));
+            for (int32_t yy = std::max(0, int32_t(y) - reach);
+                 yy <= std::min(kH - 1, int32_t(y) + reach); ++yy)
+                for (int32_t xx = std::max(0, int32_t(x) - reach);
+                     xx <= std::min(kW - 1, int32_t(x) + reach); ++xx) {
+                    const double d2 = (xx - x) * (xx - x) + (yy - y) * (yy - y);
+                    sky[size_t(yy) * kW + size_t(xx)] +=
+                        float(peak * std::exp(-d2 / (2 * sigma * sigma)));
+                }
+        }
+        std::atomic<bool> ok{true};
+        ParallelLines(frames - have, 1, [&](int64_t b, int64_t e) {
+            std::vector<uint16_t> samples(size_t(kW) * kH);
+            for (int64_t f = b; f < e; ++f) {
+                const int32_t k = have + int32_t(f) + 1;
+                Random noise{uint64_t(k) * 0x1000003ull};
+                for (size_t i = 0; i < samples.size(); ++i) {
+                    const double v = std::round(sky[i] + 20.0 * noise.Normal());
+                    samples[i] = uint16_t(std::clamp(v, 0.0, 65535.0));
+                }
+                // The hits: 1/4096 of the pixels, bright.
+                for (size_t hit = 0; hit < samples.size() / 4096; ++hit)
+                    samples[size_t(noise.Next() % samples.size())] =
+                        uint16_t(20000 + noise.Next() % 45000);
+                FitsGreyWriter writer;
+                if (writer.Create((folder / Name(k)).string(), kW, kH, kFitsGreyPlane, nullptr) ||
+                    writer.WriteRows(samples.data(), kH) || writer.Finish())
+                    ok = false;
+            }
+        });
+        return ok;
+    }
+};
+
+// The sigma-clipped stack of the first N star-field frames (N the first
+// argument) on T threads (the second), against siril-cli on the same files and
+// threads, as BM_SigmaClippedStackOfFiles. Star fields need more passes than
+// uniform frames before a pass rejects nothing new.
+void BM_SigmaClippedStackOfStarFields(benchmark::State& state) {
+    const std::string folder = StarFieldFrames::Folder(int32_t(state.range(0)));
+    if (folder.empty()) {
+        state.SkipWithError("the star-field frames cannot be made");
+        return;
+    }
+    StackFolderAgainstSiril(state, folder, int32_t(state.range(1)));
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+BENCHMARK(BM_SigmaClippedStackOfStarFields)
+    ->ArgsProduct({{5, 10, 20, 40}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

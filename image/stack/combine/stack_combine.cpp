@@ -269,6 +269,30 @@ void MapRejected(const float* values, size_t stride, int32_t frames, size_t m, c
     }
 }
 
+// The values [t, t + m) of a band beginning at grid row y0 (`row` values a
+// row) of a frame whose samples are kept, as its source reads them.
+void KeptValues(const StackKeptSamples& k, size_t row, int32_t y0, size_t t, size_t m, float* out) {
+    while (m > 0) {
+        const int32_t y = y0 + int32_t(t / row);
+        const size_t x = t % row;
+        const size_t n = std::min(m, row - x);
+        if (y < k.y0 || y >= k.y1) {
+            std::fill(out, out + n, kMissing);
+        } else {
+            const uint16_t* line = k.rows + int64_t(y - k.y0) * k.stride;
+            const size_t b = std::clamp<size_t>(size_t(k.x0), x, x + n);
+            const size_t e = std::clamp<size_t>(size_t(k.x1), b, x + n);
+            std::fill(out, out + (b - x), kMissing);
+            for (size_t c = b; c < e; ++c)
+                out[c - x] = float(line[int64_t(c) + k.dx]);
+            std::fill(out + (e - x), out + n, kMissing);
+        }
+        out += n;
+        t += n;
+        m -= n;
+    }
+}
+
 // The largest float not above v and the smallest not below it: a float value
 // lies inside double limits exactly when it lies inside these.
 float FloatBelow(double v) {
@@ -515,7 +539,13 @@ public:
                         NarrowDeviationAt(i, mean, options.deviationHigh, options.deviationLow);
                 }
             });
+        // Every pass reads every frame's bands: the source keeps them from the
+        // first pass on where it can.
+        source_.KeepReadRows();
     }
+    ~PassByPass() { source_.ForgetReadRows(); }
+    PassByPass(const PassByPass&) = delete;
+    PassByPass& operator=(const PassByPass&) = delete;
 
     // The steps of the passes asked for: a band of each, and the question after it.
     int32_t Steps() const {
@@ -576,6 +606,13 @@ private:
         total_ = 0;
         byFrame_.assign(size_t(frames_), 0);
         skipped_ = false;
+        // After the first pass a source may hold every frame's samples: the
+        // passes then take them straight into the tiles, with no band of values.
+        samples_.assign(size_t(frames_), StackKeptSamples{});
+        fromSamples_ = pass_ > 0 && source_.Channels() == 1;
+        for (int32_t f = 0; f < frames_ && fromSamples_; ++f)
+            fromSamples_ = source_.KeptSamples(f, samples_[size_t(f)]);
+        if (fromSamples_) StackValues<float>().swap(all_);
     }
 
     // Reads the band of every frame and gathers its moments; false when the
@@ -585,11 +622,15 @@ private:
         const Band band{y0_, std::min(bandRows_, h_ - y0_), row_};
         const size_t bn = band.Size();
         const size_t at = size_t(y0_) * row_;
-        all_.resize(bn * size_t(frames_));
-        const std::vector<char> read =
-            reader_.ReadAtOnce(frames_, band.y0, band.rows, all_.data(), bn);
+        std::vector<char> read;
+        if (!fromSamples_) {
+            all_.resize(bn * size_t(frames_));
+            read = reader_.ReadAtOnce(frames_, band.y0, band.rows, all_.data(), bn);
+        }
         for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
-            if (!reader_.ReadInTurn(read, f, band.y0, band.rows, all_.data() + size_t(f) * bn)) {
+            if (fromSamples_ ? !reader_.Report(f)
+                             : !reader_.ReadInTurn(read, f, band.y0, band.rows,
+                                                   all_.data() + size_t(f) * bn)) {
                 if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
                     finish = FinishRequest{pass_, frames_}; // the passes completed
                 else if (reader_.finishAsked && reader_.finishFrames > 0)
@@ -621,15 +662,25 @@ private:
             double* sd = sums.data() + 4 * kTile;
             int64_t seen = 0, k = 0;
             std::vector<int64_t> rejectedHere(size_t(frames_), 0);
+            // The tile's values of every frame, made from the kept samples.
+            std::vector<float> tile(fromSamples_ ? size_t(frames_) * kTile : 0);
             for (size_t t = b; t < e; t += kTile) {
                 const size_t m = std::min(e, t + kTile) - t;
                 moments.Clear(0, m);
                 float* low = low_.data() + at + t;
                 float* high = high_.data() + at + t;
-                seen +=
-                    moments.Gather(all_.data() + t, bn, frames_, m, low, high, rejectedHere.data());
+                const float* values = all_.data() + t;
+                size_t stride = bn;
+                if (fromSamples_) {
+                    for (int32_t f = 0; f < frames_; ++f)
+                        KeptValues(samples_[size_t(f)], row_, band.y0, t, m,
+                                   tile.data() + size_t(f) * kTile);
+                    values = tile.data();
+                    stride = kTile;
+                }
+                seen += moments.Gather(values, stride, frames_, m, low, high, rejectedHere.data());
                 if (options_.rejectionMap)
-                    MapRejected(all_.data() + t, bn, frames_, m, low, high,
+                    MapRejected(values, stride, frames_, m, low, high,
                                 result.rejectedMax.data() + at + t,
                                 result.rejectedFrame.data() + at + t);
                 moments.Statistics(m, mean, sd);
@@ -733,6 +784,9 @@ private:
     StackValues<double> passMean_;
     StackValues<float> sigma_;
     StackValues<float> all_;
+    // The running pass takes every frame's kept samples, not bands read.
+    std::vector<StackKeptSamples> samples_;
+    bool fromSamples_ = false;
     BandReader reader_;
     StackValues<float> keptLow_, keptHigh_, keptValues_;
     StackValues<double> keptMean_;

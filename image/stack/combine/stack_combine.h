@@ -26,6 +26,17 @@ class ProgressInfo;
 // one thread clear hundreds of megabytes before the work starts.
 template <class T> using StackValues = std::vector<T, ChannelAllocator<T>>;
 
+// The samples of a frame that a source keeps in memory (one channel), as the
+// combination takes them without asking the source row by row: the value of
+// grid place (x, y) is the sample rows[(y − y0) × stride + x + dx] for x in
+// [x0, x1) and y in [y0, y1); the frame does not cover any other place.
+struct StackKeptSamples {
+    const uint16_t* rows = nullptr;
+    int64_t stride = 0;
+    int32_t dx = 0;
+    int32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+
 // The aligned frames of a stack. Values are channel-interleaved floats; a value
 // that is not a number marks a place the frame does not cover (it is left out).
 class StackFrameSource {
@@ -42,6 +53,15 @@ public:
     // threads; the combinations that hold a band of every frame then read the
     // frames on all cores.
     virtual bool ConcurrentReads() const { return false; }
+    // Said before a combination that reads every frame's rows again in each of
+    // its passes: a source may keep what it reads from then on (as far as
+    // memory allows), so that the later passes read from memory what the
+    // first read from disk. Until ForgetReadRows, which gives it back.
+    virtual void KeepReadRows() {}
+    virtual void ForgetReadRows() {}
+    // A frame whose rows are all kept: its samples, which give exactly the
+    // values ReadRows gives. False for a frame not kept whole.
+    virtual bool KeptSamples(int32_t /*frame*/, StackKeptSamples& /*kept*/) const { return false; }
 };
 
 enum class StackCombineMode : int32_t { Mean = 0, Median = 1, SigmaClip = 2, MeanDeviation = 3 };

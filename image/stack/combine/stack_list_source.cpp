@@ -15,7 +15,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <limits>
+#include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -151,45 +155,76 @@ bool ImageListFrameSource::ConcurrentReads() const {
     return grey_ && FitsBandReader::Concurrent();
 }
 
+bool ImageListFrameSource::OpenBand(int32_t frame) {
+    std::unique_ptr<FitsBandReader>& band = bands_[size_t(frame)];
+    if (band) return true;
+    band = std::make_unique<FitsBandReader>();
+    const StackFrame& f = frames_[size_t(frame)];
+    if (band->Open(f.path, f.index)) return true;
+    // A file that no longer opens as a grey band is read whole: the reader
+    // names what is wrong with it.
+    band.reset();
+    const std::lock_guard<std::mutex> hold(failing_);
+    if (Load(frame)) {
+        error_ = "Lesefehler!";
+        failed_ = frame;
+    }
+    return false;
+}
+
 bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out) {
     const StackFrame& f = frames_[size_t(frame)];
-    std::unique_ptr<FitsBandReader>& band = bands_[size_t(frame)];
-    if (!band) {
-        band = std::make_unique<FitsBandReader>();
-        // A file that no longer opens as a grey band is read whole: the reader
-        // names what is wrong with it.
-        if (!band->Open(f.path, f.index)) {
-            band.reset();
-            const std::lock_guard<std::mutex> hold(failing_);
-            if (Load(frame)) {
-                error_ = "Lesefehler!";
-                failed_ = frame;
-            }
-            return false;
-        }
-    }
-    // Samples of this call's own: frames may be read at once.
-    Samples samples;
     const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
     const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
-    const int32_t fw = band->Width();
-    const int32_t fh = band->Height();
+    Kept* kept = keeping_ ? &kept_[size_t(frame)] : nullptr;
+    std::unique_ptr<FitsBandReader>& band = bands_[size_t(frame)];
+    // The frame's width, and its rows as far as the grid takes them.
+    int32_t fw = 0, fh = 0;
+    if (kept && !kept->data.empty()) {
+        fw = kept->width;
+        fh = kept->end;
+    } else {
+        if (!OpenBand(frame)) return false;
+        fw = band->Width();
+        fh = band->Height();
+        if (kept && !kept->refused)
+            TakeKeptRoom(*kept, fw, std::clamp(dy, 0, fh), std::clamp(height_ + dy, 0, fh));
+    }
     const float missing = std::numeric_limits<float>::quiet_NaN();
-    // The frame rows the band needs, read in one piece.
+    // The frame rows the band needs, read in one piece (or taken from those kept).
     const int32_t first = std::clamp(y0 + dy, 0, fh);
     const int32_t end = std::clamp(y0 + rows + dy, 0, fh);
-    if (end > first) {
-        samples = TakeSamples(size_t(end - first) * size_t(fw));
-        if (!band->ReadRows(first, end - first, samples.data.get())) {
+    // Samples of this call's own: frames may be read at once.
+    Samples samples;
+    const uint16_t* firstRow = nullptr;
+    if (end > first && kept && kept->Holds(first, end)) {
+        firstRow = kept->Row(first);
+    } else if (end > first) {
+        if (!OpenBand(frame)) return false;
+        // The next rows of a frame being kept are read where they are kept.
+        const bool keep = kept && !kept->data.empty() && first == kept->filled && end <= kept->end;
+        uint16_t* into = nullptr;
+        if (keep) {
+            into = kept->data.data() + size_t(first - kept->first) * size_t(fw);
+        } else {
+            samples = TakeSamples(size_t(end - first) * size_t(fw));
+            into = samples.data.get();
+        }
+        if (!band->ReadRows(first, end - first, into)) {
             ReturnSamples(std::move(samples));
             const std::lock_guard<std::mutex> hold(failing_);
             error_ = "Lesefehler!";
             failed_ = frame;
             return false;
         }
+        firstRow = into;
+        if (keep) kept->filled = end;
+        if (keep && end == kept->end) ++keptWhole_;
     }
-    // Many frames are opened anew for each band, not all held open at once.
-    if (Frames() > kFilesKeptOpen) band.reset();
+    // A frame kept whole needs its file no more; many frames are opened anew
+    // for each band, not all held open at once.
+    if ((kept && !kept->data.empty() && kept->filled == kept->end) || Frames() > kFilesKeptOpen)
+        band.reset();
     // The columns [xb, xe) of the grid the frame covers.
     const int64_t xb = std::clamp<int64_t>(-int64_t{dx}, 0, width_);
     const int64_t xe = std::clamp<int64_t>(int64_t{fw} - dx, xb, width_);
@@ -200,7 +235,7 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
             std::fill(row, row + width_, missing);
             continue;
         }
-        const uint16_t* src = samples.data.get() + size_t(sy - first) * size_t(fw);
+        const uint16_t* src = firstRow + size_t(sy - first) * size_t(fw);
         std::fill(row, row + xb, missing);
         for (int64_t x = xb; x < xe; ++x)
             row[x] = float(src[x + dx]);
@@ -208,6 +243,86 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     }
     ReturnSamples(std::move(samples));
     return true;
+}
+
+namespace {
+
+// The bytes kept samples may take when no bound is set: the memory the system
+// has free, less a quarter of it (at least 1 GiB) for everything else.
+int64_t FreeMemoryForKeeping() {
+    int64_t available = -1;
+    if (FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        long long kb = 0;
+        while (std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+                available = int64_t(kb) * 1024;
+                break;
+            }
+        std::fclose(info);
+    }
+    if (available < 0) {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+        available = pages > 0 && size > 0 ? int64_t(pages) * size : 0;
+    }
+    return std::max<int64_t>(0, available - std::max(available / 4, int64_t{1} << 30));
+}
+
+} // namespace
+
+void ImageListFrameSource::KeepReadRows() {
+    if (!grey_) return;
+    kept_.clear();
+    kept_.resize(frames_.size());
+    keepRoom_ = keepLimit_ >= 0 ? keepLimit_ : FreeMemoryForKeeping();
+    keptWhole_ = 0;
+    keeping_ = true;
+}
+
+void ImageListFrameSource::ForgetReadRows() {
+    keeping_ = false;
+    kept_.clear();
+    kept_.shrink_to_fit();
+}
+
+bool ImageListFrameSource::KeptSamples(int32_t frame, StackKeptSamples& samples) const {
+    if (!keeping_ || frame < 0 || frame >= Frames()) return false;
+    const Kept& kept = kept_[size_t(frame)];
+    if (kept.data.empty() || kept.filled != kept.end) return false;
+    const StackFrame& f = frames_[size_t(frame)];
+    const int32_t dx = WholePixelShift(f.entry.shiftX) + x0_;
+    const int32_t dy = WholePixelShift(f.entry.shiftY) + y0_;
+    // The grid rows whose frame rows are kept, and the columns the frame
+    // covers: those ReadGreyRows gives values for.
+    samples.y0 = std::clamp(kept.first - dy, 0, height_);
+    samples.y1 = std::clamp(kept.end - dy, samples.y0, height_);
+    samples.x0 = int32_t(std::clamp<int64_t>(-int64_t{dx}, 0, width_));
+    samples.x1 = int32_t(std::clamp<int64_t>(int64_t{kept.width} - dx, samples.x0, width_));
+    samples.stride = kept.width;
+    samples.dx = dx;
+    samples.rows = samples.y1 > samples.y0 ? kept.Row(samples.y0 + dy) : kept.data.data();
+    return true;
+}
+
+void ImageListFrameSource::TakeKeptRoom(Kept& kept, int32_t width, int32_t first, int32_t end) {
+    if (!kept.data.empty()) return;
+    kept.refused = true;
+    const int64_t bytes = int64_t(end - first) * width * int64_t(sizeof(uint16_t));
+    if (bytes <= 0) return;
+    int64_t room = keepRoom_.load();
+    while (room >= bytes && !keepRoom_.compare_exchange_weak(room, room - bytes)) {
+    }
+    if (room < bytes) return;
+    try {
+        kept.data.resize(size_t(end - first) * size_t(width));
+    } catch (const std::bad_alloc&) {
+        keepRoom_ += bytes;
+        return;
+    }
+    kept.refused = false;
+    kept.width = width;
+    kept.first = kept.filled = first;
+    kept.end = end;
 }
 
 ImageListFrameSource::Samples ImageListFrameSource::TakeSamples(size_t n) {

@@ -7,11 +7,14 @@
 
 #include "core/arrays/arry.h"
 #include "image/calib/render/bayer_row_decoder.h"
+#include "image/stack/frames/channel_view.h"
 #include "image/stack/frames/fits_band_reader.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/frames/reader_correction.h"
 #include "image/stack/combine/stack_combine.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -70,6 +73,19 @@ public:
     bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override;
     // The grey frames' bands, each read from its own file.
     bool ConcurrentReads() const override;
+    // Grey frames: the samples of the rows the grid takes of each frame are kept
+    // as they are first read (16 bits a sample), frame by frame as long as they
+    // fit the bound, so that a frame's rows come from its file once; frames
+    // beyond the bound are read from their files again.
+    void KeepReadRows() override;
+    void ForgetReadRows() override;
+    bool KeptSamples(int32_t frame, StackKeptSamples& samples) const override;
+    // The bound of the samples kept, in bytes; below 0 (the default) it follows
+    // the memory the system has free when the keeping begins.
+    void SetKeepLimit(int64_t bytes) { keepLimit_ = bytes; }
+    // The frames whose samples are kept whole, by the keeping running or (after
+    // ForgetReadRows) the one last ended.
+    int32_t FramesKept() const { return keptWhole_; }
 
     // Only the rectangle of w × h from (x0, y0) of the grid is combined; the
     // frames keep their places on the whole grid (rotations turn about its centre).
@@ -109,6 +125,9 @@ private:
     // through the image reader.
     bool ProbeGrey();
     bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
+    // The frame's file opened as a grey band (kept open); false, with the
+    // reader's word on the file, when it no longer opens as one.
+    bool OpenBand(int32_t frame);
     // Rows of a frame that is not shifted by whole pixels, through the sampler.
     void SampleRows(const ImageListEntry& entry, int32_t y0, int32_t rows, float* out);
 
@@ -145,4 +164,28 @@ private:
     void ReturnSamples(Samples samples);
     std::mutex sparesMutex_;
     std::vector<Samples> spares_;
+    // The rows of a frame kept: frame rows [first, end), of which [first,
+    // filled) are read; `refused` when they do not fit the bound.
+    struct Kept {
+        // Whole 2 MB pages where the system offers them: a frame of 24 MP takes
+        // some 12000 first touches of 4 KB pages otherwise.
+        ChannelValues data;
+        int32_t width = 0;
+        int32_t first = 0, end = 0, filled = 0;
+        bool refused = false;
+        bool Holds(int32_t b, int32_t e) const {
+            return !data.empty() && b >= first && e <= filled;
+        }
+        const uint16_t* Row(int32_t y) const {
+            return data.data() + size_t(y - first) * size_t(width);
+        }
+    };
+    // Makes room for the rows [first, end) of a frame `width` samples wide, or
+    // refuses them when they do not fit the bound (or memory runs out).
+    void TakeKeptRoom(Kept& kept, int32_t width, int32_t first, int32_t end);
+    std::vector<Kept> kept_;
+    bool keeping_ = false;
+    std::atomic<int32_t> keptWhole_{0};
+    int64_t keepLimit_ = -1;
+    std::atomic<int64_t> keepRoom_{0};
 };

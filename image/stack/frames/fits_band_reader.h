@@ -2,7 +2,10 @@
 // a stack of large frames reads each frame's band without loading the frame:
 // one image plane of 8- or 16-bit integers, in the file's row order (the pixel
 // array's order: bottom row first). Frames written top row first, of more planes
-// or of other sample types are refused; the caller reads them whole.
+// or of other sample types are refused; the caller reads them whole. The rows of
+// a plain (uncompressed, unpacked) file are read as the file's bytes and turned
+// into samples in one pass, as cfitsio turns them; a compressed frame is read
+// through cfitsio.
 #pragma once
 
 #include <cstdint>
@@ -37,11 +40,21 @@ public:
     const std::string& Path() const { return path_; }
     const Samples& SampleForm() const { return samples_; }
     // Rows [y0, y0 + rows) into out (rows × width samples), scaled and clipped to
-    // 0 … 65535 as the image reader does.
+    // 0 … 65535 as the image reader does. False when they cannot be read, also
+    // when the file ends before them.
     bool ReadRows(int32_t y0, int32_t rows, uint16_t* out);
+    // Whether the rows are read as the file's bytes (not through cfitsio).
+    bool ReadsBytes() const { return fd_ >= 0; }
 
 private:
+    // The file's own descriptor and the data's first byte, for a plain file
+    // whose bytes on disk are the FITS stream cfitsio reads.
+    void OpenBytes(const std::string& path);
+    bool ReadBytes(int32_t y0, int32_t rows, uint16_t* out) const;
+
     void* file_ = nullptr; // fitsfile*
+    int fd_ = -1;
+    int64_t dataStart_ = 0;
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::string path_;

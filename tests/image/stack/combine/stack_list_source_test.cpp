@@ -11,13 +11,16 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/combine/stack_combine.h"
 #include "image/stack/list/image_list.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <limits>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -164,6 +167,138 @@ TEST_F(StackListSourceTest, GreyFramesShiftedByWholePixelsTakeTheShiftedPixels) 
             EXPECT_EQ(covered > 0, k != 2) << "frame " << k;
         }
     }
+}
+
+// The frames' values as the reader gives their pixels, placed on the grid as
+// a list source places them: what a stack of the files must combine.
+class ReaderValues final : public StackFrameSource {
+public:
+    ReaderValues(int32_t w, int32_t h) : w_(w), h_(h) {}
+    void Add(std::vector<float> frame) { frames_.push_back(std::move(frame)); }
+    int32_t Frames() const override { return int32_t(frames_.size()); }
+    int32_t Width() const override { return w_; }
+    int32_t Height() const override { return h_; }
+    int32_t Channels() const override { return 1; }
+    bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override {
+        const std::vector<float>& f = frames_[size_t(frame)];
+        std::copy_n(f.begin() + std::ptrdiff_t(size_t(y0) * size_t(w_)), size_t(rows) * size_t(w_),
+                    out);
+        return true;
+    }
+
+private:
+    int32_t w_, h_;
+    std::vector<std::vector<float>> frames_;
+};
+
+bool SameBytes(const StackCombineResult& a, const StackCombineResult& b) {
+    const auto same = [](const auto& x, const auto& y) {
+        return x.size() == y.size() &&
+               std::memcmp(x.data(), y.data(), x.size() * sizeof(*x.data())) == 0;
+    };
+    return same(a.values, b.values) && same(a.used, b.used) && a.rejected == b.rejected &&
+           a.rejectedByFrame == b.rejectedByFrame && a.passesRun == b.passesRun &&
+           same(a.rejectedMax, b.rejectedMax) && same(a.rejectedFrame, b.rejectedFrame);
+}
+
+// The image window's clipping, pass by pass over the whole grid, of grey frames
+// shifted by whole pixels and cut to a section: with every frame's samples
+// kept, with one frame's and with none (the passes reading the files again),
+// the stack is byte for byte the stack of the reader's pixels. Kept frames are
+// read from their files once: cut short after the first pass, the files still
+// give the stack when every frame is kept, and a frame read again from its cut
+// file is a read failure, never a stack of wrong samples.
+TEST_F(StackListSourceTest, ClippingPassesReadKeptFramesFromTheirFilesOnce) {
+    constexpr int32_t kFrames = 12;
+    const auto writeFrames = [&] {
+        for (uint32_t k = 0; k < kFrames; ++k) {
+            Arry a;
+            MakePixelArray(a, kWStackListSource, kHStackListSource);
+            std::mt19937 rng(k + 7);
+            for (int32_t y = 0; y < kHStackListSource; ++y)
+                for (int32_t x = 0; x < kWStackListSource; ++x) {
+                    uint16_t v = uint16_t(1000 + 10 * (x + y) + rng() % 200);
+                    if (rng() % 23 == 0) v = uint16_t(30000 + rng() % 30000);
+                    *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                }
+            const std::string path = (folder / ("s" + std::to_string(k) + ".fits")).string();
+            ASSERT_EQ(WriteFitsImage(path, a, false, 0x0001, nullptr, FitsWriteOptions{}), nullptr);
+            list.SetEntry(k, path.c_str());
+            list.Entry(k)->Reset();
+            list.Entry(k)->position = int32_t(k);
+            list.Entry(k)->SetMarked(true);
+            list.Entry(k)->shiftX = float(int32_t(k % 5) - 2) * 256.0f;
+            list.Entry(k)->shiftY = float(int32_t(k % 3) - 1) * 256.0f;
+        }
+        list.Entry(3)->shiftX = 60 * 256.0f; // beyond the grid
+        list.master = -1;
+        list.active = true;
+    };
+    writeFrames();
+    const int32_t x0 = 4, y0 = 2, w = kWStackListSource - 9, h = kHStackListSource - 5;
+    ReaderValues values(w, h);
+    for (uint32_t k = 0; k < kFrames; ++k) {
+        ImageFileIter reader(&settings, nullptr);
+        ASSERT_TRUE(reader.Load(list.Name(k), 0, true, 1));
+        const Arry* image = reader.GetArray();
+        ASSERT_NE(image, nullptr);
+        const int32_t dx = WholePixelShift(list.Entry(k)->shiftX) + x0;
+        const int32_t dy = WholePixelShift(list.Entry(k)->shiftY) + y0;
+        std::vector<float> frame(size_t(w) * h, std::numeric_limits<float>::quiet_NaN());
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x)
+                if (x + dx >= 0 && x + dx < kWStackListSource && y + dy >= 0 &&
+                    y + dy < kHStackListSource)
+                    frame[size_t(y) * w + x] = PixelAt(*image, x + dx, y + dy)->r;
+        values.Add(std::move(frame));
+    }
+    StackCombineOptions o;
+    o.mode = StackCombineMode::SigmaClip;
+    o.kappaHigh = 1.5;
+    o.kappaLow = 1.5;
+    o.passes = 6;
+    o.bandRows = 4;
+    o.rejectionMap = true;
+    bool cut = false;
+    o.betweenPasses = [&](StackPassState& state) {
+        if (cut && state.pass == 0)
+            for (uint32_t k = 0; k < kFrames; ++k)
+                fs::resize_file(list.Name(k), 2880);
+        return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+    };
+    const StackCombineResult expected = CombineStack(values, o);
+    ASSERT_EQ(expected.error, nullptr);
+    ASSERT_GT(expected.passesRun, 1);
+    ASSERT_GT(expected.rejected, 0);
+    // Every frame needs the section's rows of its own width.
+    const int64_t frameBytes = int64_t(h) * kWStackListSource * 2;
+    struct Case {
+        const char* name;
+        int64_t limit;
+        int32_t kept;
+    };
+    for (const Case c : {Case{"all kept", -1, kFrames}, Case{"one kept", frameBytes + 100, 1},
+                         Case{"none kept", 0, 0}})
+        for (const bool cutFiles : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (cutFiles ? ", files cut" : ""));
+            writeFrames();
+            cut = cutFiles;
+            ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource,
+                                        false);
+            ASSERT_EQ(source.Channels(), 1);
+            source.SetSection(x0, y0, w, h);
+            source.SetKeepLimit(c.limit);
+            const StackCombineResult r = CombineStack(source, o);
+            EXPECT_EQ(source.FramesKept(), c.kept);
+            if (cutFiles && c.kept < kFrames) {
+                EXPECT_NE(r.error, nullptr);
+                EXPECT_GE(source.FailedFrame(), 0);
+                EXPECT_EQ(source.Error(), "Lesefehler!");
+                continue;
+            }
+            ASSERT_EQ(r.error, nullptr);
+            EXPECT_TRUE(SameBytes(r, expected));
+        }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "image/io/fits_file.h"
 #include "support/damaged_files.h"
 
+#include <fitsio.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -22,17 +23,25 @@
 
 namespace {
 
-// A primary FITS header of 80-character cards padded to 2880 bytes.
-std::string Header(long width, long height) {
-    std::vector<std::string> cards = {
-        "SIMPLE  =                    T",
-        "BITPIX  =                   16",
-        "NAXIS   =                    2",
-        "NAXIS1  = " + std::string(20 - std::to_string(width).size(), ' ') + std::to_string(width),
-        "NAXIS2  = " + std::string(20 - std::to_string(height).size(), ' ') +
-            std::to_string(height),
-        "BZERO   =                32768",
-        "END"};
+// A card with a value right-aligned in columns 11 to 30.
+std::string Card(const char* key, const std::string& value) {
+    std::string c = key;
+    c.resize(8, ' ');
+    return c + "= " + std::string(value.size() < 20 ? 20 - value.size() : 0, ' ') + value;
+}
+
+// A primary FITS header of 80-character cards padded to 2880 bytes (no BSCALE
+// card when `scale` is empty).
+std::string Header(long width, long height, int bitpix = 16, const std::string& zero = "32768",
+                   const std::string& scale = "") {
+    std::vector<std::string> cards = {Card("SIMPLE", "T"),
+                                      Card("BITPIX", std::to_string(bitpix)),
+                                      Card("NAXIS", "2"),
+                                      Card("NAXIS1", std::to_string(width)),
+                                      Card("NAXIS2", std::to_string(height)),
+                                      Card("BZERO", zero)};
+    if (!scale.empty()) cards.push_back(Card("BSCALE", scale));
+    cards.push_back("END");
     std::string h;
     for (std::string c : cards) {
         c.resize(80, ' ');
@@ -124,6 +133,7 @@ TEST(FitsBandReaderTest, CompressedFramesOfEveryMethodReadTheirRows) {
         ASSERT_EQ(WriteFitsImage(path, image, false, 0x0001, nullptr, options), nullptr);
         FitsBandReader reader;
         ASSERT_TRUE(reader.Open(path, 0));
+        EXPECT_FALSE(reader.ReadsBytes());
         ASSERT_EQ(reader.Width(), kW);
         ASSERT_EQ(reader.Height(), kH);
         std::vector<uint16_t> rows(size_t(kW) * 5);
@@ -134,6 +144,102 @@ TEST(FitsBandReaderTest, CompressedFramesOfEveryMethodReadTheirRows) {
         reader.Close();
         RemoveWritten(path);
     }
+}
+
+// The samples cfitsio gives for rows of a file (the image reader's road).
+std::vector<uint16_t> CfitsioRows(const std::string& path, int32_t y0, int32_t rows, int32_t w) {
+    std::vector<uint16_t> out(size_t(rows) * size_t(w));
+    fitsfile* f = nullptr;
+    int status = 0, anynul = 0;
+    uint16_t nul = 0;
+    fits_open_diskfile(&f, path.c_str(), READONLY, &status);
+    fits_read_img(f, TUSHORT, LONGLONG(y0) * w + 1, LONGLONG(out.size()), &nul, out.data(), &anynul,
+                  &status);
+    fits_close_file(f, &status);
+    return out;
+}
+
+// A plain frame's rows are its bytes turned into samples in one pass: for every
+// sample size and scaling (the common offset of unsigned 16-bit samples, none,
+// and scalings that round, clip below 0 and clip above 65535) they are the
+// samples cfitsio gives, including the integers at the ends of the range.
+TEST(FitsBandReaderTest, BytesTurnIntoTheSamplesCfitsioGives) {
+    struct Case {
+        int bitpix;
+        const char* zero;
+        const char* scale;
+    };
+    const Case cases[] = {{16, "32768", ""},       {16, "0", ""},        {16, "0", "1.0"},
+                          {16, "100", "2"},        {16, "-10.3", "0.5"}, {16, "32768", "1.7"},
+                          {16, "40000.7", "-1.3"}, {8, "0", ""},         {8, "-5", "300"},
+                          {8, "0.49", "0.999"}};
+    constexpr int32_t kW = 517, kH = 300; // more samples than one chunk of the reader
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bitpix << " zero " << c.zero << " scale " << c.scale);
+        std::string data;
+        for (int32_t i = 0; i < kW * kH; ++i) {
+            // Every stored integer in turn, the ends of the range among them.
+            const uint32_t stored = uint32_t(i * 7919u) % (c.bitpix == 16 ? 65536u : 256u);
+            if (c.bitpix == 16) data += char(stored >> 8);
+            data += char(stored & 0xff);
+        }
+        data.resize((data.size() + 2879) / 2880 * 2880, '\0');
+        const std::string path =
+            Write("velquo_band_forms.fits", Header(kW, kH, c.bitpix, c.zero, c.scale) + data);
+        FitsBandReader reader;
+        ASSERT_TRUE(reader.Open(path, 0));
+        EXPECT_TRUE(reader.ReadsBytes());
+        std::vector<uint16_t> rows(size_t(kW) * 200);
+        ASSERT_TRUE(reader.ReadRows(77, 200, rows.data()));
+        EXPECT_EQ(rows, CfitsioRows(path, 77, 200, kW));
+        reader.Close();
+        RemoveWritten(path);
+    }
+}
+
+// A file cut short after it was opened: the rows it still holds read, those
+// beyond its end are a read failure, never samples.
+TEST(FitsBandReaderTest, RowsBeyondTheEndOfAShortenedFileAreAReadFailure) {
+    constexpr int32_t kW = 64, kH = 40;
+    const std::string data(size_t(kW) * kH * 2 + 2880 - (size_t(kW) * kH * 2) % 2880, '\x10');
+    const std::string path = Write("velquo_band_short.fits", Header(kW, kH) + data);
+    FitsBandReader reader;
+    ASSERT_TRUE(reader.Open(path, 0));
+    std::filesystem::resize_file(path, 2880 + size_t(kW) * 20 * 2);
+    std::vector<uint16_t> rows(size_t(kW) * kH);
+    EXPECT_TRUE(reader.ReadRows(0, 20, rows.data()));
+    EXPECT_EQ(rows[0], 0x1010 ^ 0x8000);
+    EXPECT_FALSE(reader.ReadRows(10, 11, rows.data()));
+    EXPECT_FALSE(reader.ReadRows(30, 10, rows.data()));
+    reader.Close();
+    RemoveWritten(path);
+}
+
+// A gzipped frame is unpacked by cfitsio: its bytes on disk are not its
+// samples, so its rows are read through the library, the samples written.
+TEST(FitsBandReaderTest, GzippedFramesAreReadThroughTheLibrary) {
+    constexpr long kW = 300, kH = 200;
+    std::vector<uint16_t> written(size_t(kW) * kH);
+    for (size_t i = 0; i < written.size(); ++i)
+        written[i] = uint16_t(i * 31 % 65536);
+    const std::string path = Write("velquo_band_packed.fits.gz", "");
+    std::filesystem::remove(path);
+    fitsfile* f = nullptr;
+    int status = 0;
+    long axes[2] = {kW, kH};
+    fits_create_file(&f, path.c_str(), &status);
+    fits_create_img(f, USHORT_IMG, 2, axes, &status);
+    fits_write_img(f, TUSHORT, 1, LONGLONG(written.size()), written.data(), &status);
+    fits_close_file(f, &status);
+    ASSERT_EQ(status, 0);
+    FitsBandReader reader;
+    ASSERT_TRUE(reader.Open(path, 0));
+    EXPECT_FALSE(reader.ReadsBytes());
+    std::vector<uint16_t> rows(size_t(kW) * kH);
+    ASSERT_TRUE(reader.ReadRows(0, int32_t(kH), rows.data()));
+    EXPECT_EQ(rows, written);
+    reader.Close();
+    RemoveWritten(path);
 }
 
 } // namespace
