@@ -10,7 +10,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/mlv_file.h"
-#include "support/image/info_request.h"
+#include "support/image/io/info_request.h"
 
 #include <gtest/gtest.h>
 

@@ -18,7 +18,7 @@
 #include "image/io/image_file_iter.h"
 #include "image/io/master_read.h"
 #include "support/damaged_files.h"
-#include "support/image/info_request.h"
+#include "support/image/io/info_request.h"
 #include "support/temp_folder.h"
 
 #include <fitsio.h>
