@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/base/win_constants.h"
+#include "platform/base/win_types.h"
 
 #include <QPaintEvent>
 #include <QPainter>
