@@ -9,11 +9,14 @@
 #include <functional>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +169,15 @@ template <typename Fn> void ForValues(const Band& band, Fn&& fn) {
 // stay in the cache while every frame's values go through them.
 constexpr size_t kTile = 2048;
 
+// Whether x lies within its limits as the clipping takes them: limits beyond
+// the float range count as the largest finite floats, so that infinite values
+// are left out as missing ones (not a number) are. Without a branch, for loops
+// that vectorise.
+inline bool InLimits(float x, float lo, float hi) {
+    constexpr float kBig = std::numeric_limits<float>::max();
+    return (x >= (lo > -kBig ? lo : -kBig)) & (x <= (hi < kBig ? hi : kBig));
+}
+
 // Adds to the clipping moments of m values (structure of arrays: shift, sums,
 // counts) the values of every frame (`stride` apart from frame to frame) that
 // lie within their limits, each value meeting the frames in their order, and
@@ -189,7 +201,7 @@ GatherTile(const float* __restrict values, size_t stride, int32_t frames, size_t
         for (size_t j = 0; j < m; ++j) {
             const float x = v[j], lo = low[j], hi = high[j];
             const uint32_t c = count[j];
-            const bool in = (x >= (lo > -kBig ? lo : -kBig)) & (x <= (hi < kBig ? hi : kBig));
+            const bool in = InLimits(x, lo, hi);
             const double xd = x;
             const double sh = (in & (c == 0)) ? xd : shift[j];
             const double diff = xd - sh;
@@ -503,6 +515,115 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     return true;
 }
 
+// What the passes after a value's clipping settled count of it in every pass:
+// the values taken, the numbers seen, and per frame the numbers left out.
+struct SettledCounts {
+    int64_t kept = 0;
+    int64_t seen = 0;
+    std::vector<int64_t> byFrame;
+
+    void Add(const SettledCounts& other) {
+        kept += other.kept;
+        seen += other.seen;
+        byFrame.resize(std::max(byFrame.size(), other.byFrame.size()), 0);
+        for (size_t f = 0; f < other.byFrame.size(); ++f)
+            byFrame[f] += other.byFrame[f];
+    }
+};
+
+// Marks which of m values have settled (settled[j] = 1) and counts the settled
+// ones into `into`. A value's clipping has settled when the limits its pass
+// narrowed still take every value the pass took (count[j] of them): the next
+// pass then takes the same values, gives the same moments and the same limits,
+// and so does every pass after it. The test is GatherTile's, without a branch.
+__attribute__((target_clones("avx2", "default"))) void
+SettleTile(const float* __restrict values, size_t stride, int32_t frames, size_t m,
+           const float* __restrict low, const float* __restrict high,
+           const uint32_t* __restrict count, uint32_t* __restrict inside,
+           uint8_t* __restrict settled, SettledCounts& into) {
+    constexpr float kBig = std::numeric_limits<float>::max();
+    std::fill(inside, inside + m, 0u);
+    for (int32_t f = 0; f < frames; ++f) {
+        const float* __restrict v = values + size_t(f) * stride;
+        for (size_t j = 0; j < m; ++j) {
+            const float x = v[j], lo = low[j], hi = high[j];
+            inside[j] += uint32_t(InLimits(x, lo, hi));
+        }
+    }
+    int64_t kept = 0;
+    for (size_t j = 0; j < m; ++j) {
+        settled[j] = uint8_t(inside[j] == count[j]);
+        kept += settled[j] ? count[j] : 0;
+    }
+    into.kept += kept;
+    into.byFrame.resize(size_t(frames), 0);
+    for (int32_t f = 0; f < frames; ++f) {
+        const float* __restrict v = values + size_t(f) * stride;
+        uint32_t seen = 0, out = 0;
+        for (size_t j = 0; j < m; ++j) {
+            const float x = v[j], lo = low[j], hi = high[j];
+            const uint32_t s = settled[j];
+            const uint32_t number = uint32_t(std::fabs(x) <= kBig);
+            const uint32_t in = uint32_t(InLimits(x, lo, hi));
+            seen += s & number;
+            out += s & number & (1u - in);
+        }
+        into.seen += seen;
+        into.byFrame[size_t(f)] += out;
+    }
+}
+
+// Every frame's values of the places whose clipping has not settled, with
+// their limits, in chunks of kChunk places laid out as a tile is (frame by
+// frame, kChunk apart), so that a later pass gathers a chunk as it gathers a
+// tile of a band. The limits of the places settled are never needed again.
+constexpr size_t kChunk = 256;
+struct UnsettledValues {
+    std::vector<size_t> place; // the value's index in the grid
+    std::vector<float> low, high;
+    std::vector<std::unique_ptr<float[]>> chunks;
+
+    // The chunk bytes a place may need, with its index and limits.
+    static int64_t ChunkBytes(int32_t frames) {
+        return int64_t(kChunk) * (int64_t(frames) * int64_t(sizeof(float)) +
+                                  int64_t(sizeof(size_t)) + 2 * int64_t(sizeof(float)));
+    }
+    // Adds the values of every frame (`stride` apart) of a place and its
+    // limits; false when a new chunk does not fit the room left or memory.
+    bool Add(size_t at, const float* v, size_t stride, int32_t frames, float lo, float hi,
+             std::atomic<int64_t>& room) {
+        const size_t k = place.size() % kChunk;
+        if (k == 0) {
+            const int64_t bytes = ChunkBytes(frames);
+            int64_t left = room.load();
+            while (left >= bytes && !room.compare_exchange_weak(left, left - bytes)) {
+            }
+            if (left < bytes) return false;
+            try {
+                // Left unset: only the places added are ever read.
+                chunks.emplace_back(new float[size_t(frames) * kChunk]);
+                if (place.capacity() < chunks.size() * kChunk) {
+                    const size_t n =
+                        std::max(chunks.size() * kChunk, place.capacity() + place.capacity() / 2);
+                    place.reserve(n);
+                    low.reserve(n);
+                    high.reserve(n);
+                }
+            } catch (const std::bad_alloc&) {
+                room += bytes;
+                return false;
+            }
+        }
+        float* c = chunks.back().get() + k;
+        for (int32_t f = 0; f < frames; ++f)
+            c[size_t(f) * kChunk] = v[size_t(f) * stride];
+        place.push_back(at);
+        low.push_back(lo);
+        high.push_back(hi);
+        return true;
+    }
+};
+
 // The clipping passes one after the other over the whole image, for a caller
 // that looks at (and may change) what a pass gave before the next one: each pass
 // reads every frame's bands again and keeps per value only its limits (as the
@@ -510,6 +631,13 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
 // change between passes, the pass's mean. The passes give the same values as
 // CombineClipped. It runs in steps: each combines one band of a pass, and the
 // step after a pass's last band asks between the passes.
+//
+// Sigma clipping reads every frame once: the first pass keeps every frame's
+// values of the places whose clipping has not settled (on star fields about a
+// tenth of them), and the later passes combine those alone; a settled place
+// keeps its value, limits and rejections, and adds what it counts to every
+// later pass. Where they do not fit the bound, the source keeps what the
+// second pass reads for the passes after it.
 class PassByPass {
 public:
     enum class Outcome { Running, Done, Stopped };
@@ -527,8 +655,10 @@ public:
           deviationHigh_(options.deviationHigh),
           deviationLow_(options.deviationLow), reader_{source, options.progress, nullptr,
                                                        &options.readFailed} {
-        AssignParallel(low_, n_, -std::numeric_limits<float>::infinity());
-        AssignParallel(high_, n_, std::numeric_limits<float>::infinity());
+        // Sigma clipping keeps the limits of the places not settled with their
+        // values; the others' are never needed again.
+        const bool store = sigmaMode_ && passes_ > 0;
+        if (!store) AssignLimits();
         AssignParallel(passMean_, sigmaMode_ ? 0 : n_, 0.0);
         AssignParallel(sigma_, sigmaMode_ ? n_ : 0, kMissing);
         if (started_)
@@ -539,9 +669,15 @@ public:
                         NarrowDeviationAt(i, mean, options.deviationHigh, options.deviationLow);
                 }
             });
-        // Every pass reads every frame's bands: the source keeps them from the
-        // first pass on where it can.
-        source_.KeepReadRows();
+        if (store) {
+            store_ = Store::Building;
+            storeRoom_ = options.keepLimit >= 0 ? options.keepLimit : StackFreeMemory();
+            unsettled_.resize(size_t(bands_));
+        } else if (!sigmaMode_) {
+            // Every pass reads every frame's bands: the source keeps them from
+            // the first pass on where it can.
+            source_.KeepReadRows();
+        }
     }
     ~PassByPass() { source_.ForgetReadRows(); }
     PassByPass(const PassByPass&) = delete;
@@ -559,6 +695,12 @@ public:
         if (asking_) return Ask();
         if (y0_ == 0) BeginPass();
         if (!CombineBand(finish)) return Outcome::Stopped;
+        if (restart_) {
+            // The first pass again from its first band.
+            restart_ = false;
+            y0_ = 0;
+            return Outcome::Running;
+        }
         y0_ += bandRows_;
         asking_ = skipped_ || y0_ >= h_;
         return Outcome::Running;
@@ -571,6 +713,8 @@ private:
 
     void BeginPass() {
         StackCombineResult& result = result_;
+        if (pass_ > 0 && store_ == Store::Building) store_ = Store::Complete;
+        fromStore_ = pass_ > 0 && store_ == Store::Complete;
         if (pass_ > 0 && skippable_) {
             // What a skipped pass goes back to: the last completed pass's values
             // and the limits before the skipped pass narrowed them.
@@ -598,7 +742,8 @@ private:
             options_.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands_ * frames_)));
             options_.progress->SetPos(0);
         }
-        if (options_.rejectionMap) {
+        // A settled place keeps the rejections its last pass mapped.
+        if (options_.rejectionMap && !fromStore_) {
             AssignParallel(result.rejectedMax, n_, kMissing);
             AssignParallel(result.rejectedFrame, n_, -1);
         }
@@ -606,13 +751,132 @@ private:
         total_ = 0;
         byFrame_.assign(size_t(frames_), 0);
         skipped_ = false;
+        if (fromStore_) {
+            settled_.Add(settling_);
+            settling_ = SettledCounts{};
+            kept_ = settled_.kept;
+            total_ = settled_.seen;
+            for (size_t f = 0; f < settled_.byFrame.size(); ++f)
+                byFrame_[f] = settled_.byFrame[f];
+        }
         // After the first pass a source may hold every frame's samples: the
         // passes then take them straight into the tiles, with no band of values.
         samples_.assign(size_t(frames_), StackKeptSamples{});
-        fromSamples_ = pass_ > 0 && source_.Channels() == 1;
+        fromSamples_ = !fromStore_ && pass_ > 0 && source_.Channels() == 1;
         for (int32_t f = 0; f < frames_ && fromSamples_; ++f)
             fromSamples_ = source_.KeptSamples(f, samples_[size_t(f)]);
-        if (fromSamples_) StackValues<float>().swap(all_);
+        if (fromSamples_ || fromStore_) StackValues<float>().swap(all_);
+    }
+
+    // The pass's value of place i from its moments and, in sigma clipping, the
+    // next pass's limits.
+    void TakeMoments(size_t i, uint32_t n, double mean, double sd, float& low, float& high) {
+        StackCombineResult& result = result_;
+        result.values[i] = n ? float(mean) : kMissing;
+        result.used[i] = Used(n);
+        if (!sigmaMode_) {
+            passMean_[i] = mean;
+            return;
+        }
+        if (n == 0) {
+            sigma_[i] = kMissing;
+            return;
+        }
+        sigma_[i] = float(sd);
+        // The next pass's limits, as the sigma mode's never change.
+        NarrowSigma(mean, sd, options_, low, high);
+    }
+
+    // The values of a band whose clipping has not settled, as a pass after the
+    // first combines them; what settles now leaves them.
+    void CombineUnsettled(std::vector<UnsettledValues>& band, int64_t& keptAll, int64_t& seenAll) {
+        StackCombineResult& result = result_;
+        std::mutex merge;
+        ParallelLines(int64_t(band.size()), 1, [&](int64_t b, int64_t e) {
+            std::vector<double> sums(5 * kChunk);
+            std::vector<uint32_t> counts(kChunk), inside(kChunk);
+            const MomentRun moments{sums.data(), sums.data() + kChunk, sums.data() + 2 * kChunk,
+                                    counts.data()};
+            double* mean = sums.data() + 3 * kChunk;
+            double* sd = sums.data() + 4 * kChunk;
+            float low[kChunk], high[kChunk], worst[kChunk];
+            int32_t worstFrame[kChunk];
+            uint8_t settled[kChunk];
+            std::vector<int64_t> rejectedHere(size_t(frames_), 0);
+            SettledCounts settling;
+            int64_t seen = 0, k = 0;
+            for (int64_t s = b; s < e; ++s) {
+                UnsettledValues& u = band[size_t(s)];
+                // The places that stay are moved forward in place: none is
+                // ever written ahead of where it is read.
+                size_t stay = 0;
+                for (size_t c = 0; c < u.chunks.size(); ++c) {
+                    const float* values = u.chunks[c].get();
+                    const size_t* place = u.place.data() + c * kChunk;
+                    const size_t m = std::min(kChunk, u.place.size() - c * kChunk);
+                    std::copy_n(u.low.data() + c * kChunk, m, low);
+                    std::copy_n(u.high.data() + c * kChunk, m, high);
+                    moments.Clear(0, m);
+                    seen +=
+                        moments.Gather(values, kChunk, frames_, m, low, high, rejectedHere.data());
+                    if (options_.rejectionMap) {
+                        std::fill(worst, worst + m, kMissing);
+                        std::fill(worstFrame, worstFrame + m, -1);
+                        MapRejected(values, kChunk, frames_, m, low, high, worst, worstFrame);
+                        for (size_t j = 0; j < m; ++j) {
+                            result.rejectedMax[place[j]] = worst[j];
+                            result.rejectedFrame[place[j]] = worstFrame[j];
+                        }
+                    }
+                    moments.Statistics(m, mean, sd);
+                    for (size_t j = 0; j < m; ++j) {
+                        k += moments.count[j];
+                        TakeMoments(place[j], moments.count[j], mean[j], sd[j], low[j], high[j]);
+                    }
+                    SettleTile(values, kChunk, frames_, m, low, high, moments.count, inside.data(),
+                               settled, settling);
+                    for (size_t j = 0; j < m; ++j) {
+                        if (settled[j]) continue;
+                        float* to = u.chunks[stay / kChunk].get() + stay % kChunk;
+                        for (int32_t f = 0; f < frames_; ++f)
+                            to[size_t(f) * kChunk] = values[size_t(f) * kChunk + j];
+                        u.low[stay] = low[j];
+                        u.high[stay] = high[j];
+                        u.place[stay++] = place[j];
+                    }
+                }
+                for (std::vector<float>* v : {&u.low, &u.high}) {
+                    v->resize(stay);
+                    v->shrink_to_fit();
+                }
+                u.place.resize(stay);
+                u.place.shrink_to_fit();
+                u.chunks.resize((stay + kChunk - 1) / kChunk);
+            }
+            const std::lock_guard<std::mutex> lock(merge);
+            keptAll += k;
+            seenAll += seen;
+            for (size_t f = 0; f < byFrame_.size(); ++f)
+                byFrame_[f] += rejectedHere[f];
+            settling_.Add(settling);
+        });
+    }
+
+    void AssignLimits() {
+        AssignParallel(low_, n_, -std::numeric_limits<float>::infinity());
+        AssignParallel(high_, n_, std::numeric_limits<float>::infinity());
+    }
+
+    // The values of the places not settled do not fit: the first pass starts
+    // again with the limits of every place, and the later passes read the
+    // frames again, from the samples the source keeps where they fit.
+    void DropStore() {
+        store_ = Store::Dropped;
+        std::vector<std::vector<UnsettledValues>>().swap(unsettled_);
+        settling_ = SettledCounts{};
+        AssignLimits();
+        source_.KeepReadRows();
+        restart_ = true;
     }
 
     // Reads the band of every frame and gathers its moments; false when the
@@ -623,14 +887,14 @@ private:
         const size_t bn = band.Size();
         const size_t at = size_t(y0_) * row_;
         std::vector<char> read;
-        if (!fromSamples_) {
+        if (!fromSamples_ && !fromStore_) {
             all_.resize(bn * size_t(frames_));
             read = reader_.ReadAtOnce(frames_, band.y0, band.rows, all_.data(), bn);
         }
         for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
-            if (fromSamples_ ? !reader_.Report(f)
-                             : !reader_.ReadInTurn(read, f, band.y0, band.rows,
-                                                   all_.data() + size_t(f) * bn)) {
+            if (fromSamples_ || fromStore_ ? !reader_.Report(f)
+                                           : !reader_.ReadInTurn(read, f, band.y0, band.rows,
+                                                                 all_.data() + size_t(f) * bn)) {
                 if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
                     finish = FinishRequest{pass_, frames_}; // the passes completed
                 else if (reader_.finishAsked && reader_.finishFrames > 0)
@@ -649,8 +913,18 @@ private:
             }
         }
         if (skipped_) return true;
+        if (fromStore_) {
+            int64_t kept = 0, seen = 0;
+            CombineUnsettled(unsettled_[size_t(y0_ / bandRows_)], kept, seen);
+            kept_ += kept;
+            total_ += seen;
+            return true;
+        }
         std::atomic<int64_t> kept{0}, total{0};
         std::mutex byFrameMutex;
+        const bool storing = store_ == Store::Building;
+        std::vector<UnsettledValues>* unsettled =
+            storing ? &unsettled_[size_t(y0_ / bandRows_)] : nullptr;
         ForValues(band, [&](size_t b, size_t e) {
             // The moments of one tile at a time, held by the worker.
             // Shift, sums, means and standard deviations of kTile values each.
@@ -664,11 +938,22 @@ private:
             std::vector<int64_t> rejectedHere(size_t(frames_), 0);
             // The tile's values of every frame, made from the kept samples.
             std::vector<float> tile(fromSamples_ ? size_t(frames_) * kTile : 0);
+            // The first pass of sigma clipping: the tile's limits, which values
+            // settled, and every frame's values and limits of the others.
+            std::vector<float> tileLimits(storing ? 2 * kTile : 0);
+            std::vector<uint32_t> inside(storing ? kTile : 0);
+            std::vector<uint8_t> settled(storing ? kTile : 0);
+            SettledCounts settling;
+            UnsettledValues left;
             for (size_t t = b; t < e; t += kTile) {
                 const size_t m = std::min(e, t + kTile) - t;
                 moments.Clear(0, m);
-                float* low = low_.data() + at + t;
-                float* high = high_.data() + at + t;
+                float* low = storing ? tileLimits.data() : low_.data() + at + t;
+                float* high = storing ? tileLimits.data() + kTile : high_.data() + at + t;
+                if (storing) {
+                    std::fill_n(low, m, -std::numeric_limits<float>::infinity());
+                    std::fill_n(high, m, std::numeric_limits<float>::infinity());
+                }
                 const float* values = all_.data() + t;
                 size_t stride = bn;
                 if (fromSamples_) {
@@ -685,22 +970,16 @@ private:
                                 result.rejectedFrame.data() + at + t);
                 moments.Statistics(m, mean, sd);
                 for (size_t j = 0; j < m; ++j) {
-                    const size_t i = at + t + j;
-                    const uint32_t n = moments.count[j];
-                    k += n;
-                    result.values[i] = n ? float(mean[j]) : kMissing;
-                    result.used[i] = Used(n);
-                    if (!sigmaMode_) {
-                        passMean_[i] = mean[j];
-                        continue;
-                    }
-                    if (n == 0) {
-                        sigma_[i] = kMissing;
-                        continue;
-                    }
-                    sigma_[i] = float(sd[j]);
-                    // The next pass's limits, as the sigma mode's never change.
-                    NarrowSigma(mean[j], sd[j], options_, low[j], high[j]);
+                    k += moments.count[j];
+                    TakeMoments(at + t + j, moments.count[j], mean[j], sd[j], low[j], high[j]);
+                }
+                if (storing && !storeFull_) {
+                    SettleTile(values, stride, frames_, m, low, high, moments.count, inside.data(),
+                               settled.data(), settling);
+                    for (size_t j = 0; j < m && !storeFull_; ++j)
+                        if (!settled[j] && !left.Add(at + t + j, values + j, stride, frames_,
+                                                     low[j], high[j], storeRoom_))
+                            storeFull_ = true;
                 }
             }
             kept += k;
@@ -708,9 +987,14 @@ private:
             const std::lock_guard<std::mutex> lock(byFrameMutex);
             for (size_t f = 0; f < byFrame_.size(); ++f)
                 byFrame_[f] += rejectedHere[f];
+            if (storing && !storeFull_) {
+                settling_.Add(settling);
+                unsettled->push_back(std::move(left));
+            }
         });
         kept_ += kept;
         total_ += total;
+        if (storing && storeFull_) DropStore();
         if (pass_ == 0 && !started_ && options_.keepFirstMean)
             ForValues(band, [&](size_t b, size_t e) {
                 std::copy(result.values.begin() + std::ptrdiff_t(at + b),
@@ -787,6 +1071,18 @@ private:
     // The running pass takes every frame's kept samples, not bands read.
     std::vector<StackKeptSamples> samples_;
     bool fromSamples_ = false;
+    // Sigma clipping: the values of the places not settled, band by band, as
+    // the first pass builds them (and drops them when they do not fit), and
+    // what the settled places count in every pass after (those settled in the
+    // running pass count from the next).
+    enum class Store { None, Building, Complete, Dropped };
+    Store store_ = Store::None;
+    std::atomic<int64_t> storeRoom_{0};
+    std::atomic<bool> storeFull_{false};
+    std::vector<std::vector<UnsettledValues>> unsettled_;
+    SettledCounts settled_, settling_;
+    bool fromStore_ = false;
+    bool restart_ = false; // the first pass starts again without the store
     BandReader reader_;
     StackValues<float> keptLow_, keptHigh_, keptValues_;
     StackValues<double> keptMean_;
@@ -805,6 +1101,25 @@ private:
 };
 
 } // namespace
+
+int64_t StackFreeMemory() {
+    int64_t available = -1;
+    if (FILE* info = std::fopen("/proc/meminfo", "r")) {
+        char line[256];
+        long long kb = 0;
+        while (std::fgets(line, sizeof line, info))
+            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
+                available = int64_t(kb) * 1024;
+                break;
+            }
+        std::fclose(info);
+    }
+    if (available < 0) {
+        const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
+        available = pages > 0 && size > 0 ? int64_t(pages) * size : 0;
+    }
+    return std::max<int64_t>(0, available - std::max(available / 4, int64_t{1} << 30));
+}
 
 // Ends a combination that was asked to finish: the first pass's (or a band-by-
 // band mode's) combination of the frames read so far, or the passes completed

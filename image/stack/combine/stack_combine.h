@@ -117,6 +117,11 @@ struct StackCombineOptions {
     bool keepFirstMean = false;
     // Keep, per value, the largest value the clipping rejected and its frame.
     bool rejectionMap = false;
+    // Sigma clipping pass by pass: the bound, in bytes, of the values kept
+    // between the passes (every frame's values of the places a later pass can
+    // still change); beyond it the later passes read the frames again. Below 0
+    // it follows the memory the system has free when the stack starts.
+    int64_t keepLimit = -1;
     // Rows read at a time; 0 chooses about 4 million values per band and frame.
     int32_t bandRows = 0;
     // Advanced by one for every frame band read; a stop ends the combination
@@ -196,6 +201,11 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
+
+// The bytes a stack may keep of its frames between passes when no bound is set:
+// the memory the system has free, less a quarter of it (at least 1 GiB) for
+// everything else.
+int64_t StackFreeMemory();
 
 // Combines the frames of the source. Errors: "Das Bild enthält keine Daten!" for a
 // source without frames or a frame that cannot be read, "Bildaddition

@@ -15,11 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <limits>
 #include <new>
-
-#include <unistd.h>
 
 namespace {
 
@@ -245,36 +242,11 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     return true;
 }
 
-namespace {
-
-// The bytes kept samples may take when no bound is set: the memory the system
-// has free, less a quarter of it (at least 1 GiB) for everything else.
-int64_t FreeMemoryForKeeping() {
-    int64_t available = -1;
-    if (FILE* info = std::fopen("/proc/meminfo", "r")) {
-        char line[256];
-        long long kb = 0;
-        while (std::fgets(line, sizeof line, info))
-            if (std::sscanf(line, "MemAvailable: %lld kB", &kb) == 1) {
-                available = int64_t(kb) * 1024;
-                break;
-            }
-        std::fclose(info);
-    }
-    if (available < 0) {
-        const long pages = ::sysconf(_SC_AVPHYS_PAGES), size = ::sysconf(_SC_PAGESIZE);
-        available = pages > 0 && size > 0 ? int64_t(pages) * size : 0;
-    }
-    return std::max<int64_t>(0, available - std::max(available / 4, int64_t{1} << 30));
-}
-
-} // namespace
-
 void ImageListFrameSource::KeepReadRows() {
     if (!grey_) return;
     kept_.clear();
     kept_.resize(frames_.size());
-    keepRoom_ = keepLimit_ >= 0 ? keepLimit_ : FreeMemoryForKeeping();
+    keepRoom_ = keepLimit_ >= 0 ? keepLimit_ : StackFreeMemory();
     keptWhole_ = 0;
     keeping_ = true;
 }

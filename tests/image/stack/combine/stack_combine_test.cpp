@@ -658,38 +658,54 @@ TEST(StackCombineTest, PassByPassStepsAreBandsAndTheQuestionsComeBetweenThem) {
             bandStarts.push_back(y0);
             return inner.ReadRows(f, y0, rows, out);
         }
-    } counting(source);
-    StackCombiner combiner(counting, o);
-    EXPECT_GE(combiner.Steps(), 3 * 2 + 2);
-    int32_t steps = 0;
-    bool done = false;
-    while (!done) {
-        const int32_t readsBefore = counting.reads, askedBefore = asked;
-        counting.bandStarts.clear();
-        done = combiner.Step();
-        ++steps;
-        const int32_t read = counting.reads - readsBefore;
-        if (asked != askedBefore) {
-            EXPECT_EQ(read, 0) << steps; // a question step reads nothing
-            EXPECT_EQ(asked, askedBefore + 1);
-            continue;
+    };
+    // The first pass reads one band of every frame a step. The later passes
+    // take the values the first kept of the places not settled, and read
+    // only when those did not fit the bound (0).
+    for (const int64_t keepLimit : {int64_t{-1}, int64_t{0}}) {
+        SCOPED_TRACE(testing::Message() << "bound " << keepLimit);
+        o.keepLimit = keepLimit;
+        asked = 0;
+        Counting counting(source);
+        StackCombiner combiner(counting, o);
+        EXPECT_GE(combiner.Steps(), 3 * 2 + 2);
+        int32_t steps = 0;
+        bool done = false;
+        while (!done) {
+            const int32_t readsBefore = counting.reads, askedBefore = asked;
+            counting.bandStarts.clear();
+            done = combiner.Step();
+            ++steps;
+            const int32_t read = counting.reads - readsBefore;
+            if (asked != askedBefore) {
+                EXPECT_EQ(read, 0) << steps; // a question step reads nothing
+                EXPECT_EQ(asked, askedBefore + 1);
+                continue;
+            }
+            ASSERT_FALSE(done);
+            if (asked > 0 && keepLimit < 0) {
+                EXPECT_EQ(read, 0) << steps;
+                continue;
+            }
+            // One band of every frame.
+            EXPECT_EQ(read, source.Frames()) << steps;
+            ASSERT_FALSE(counting.bandStarts.empty());
+            EXPECT_TRUE(std::all_of(counting.bandStarts.begin(), counting.bandStarts.end(),
+                                    [&](int32_t y) { return y == counting.bandStarts[0]; }));
         }
-        ASSERT_FALSE(done);
-        // One band of every frame.
-        EXPECT_EQ(read, source.Frames()) << steps;
-        ASSERT_FALSE(counting.bandStarts.empty());
-        EXPECT_TRUE(std::all_of(counting.bandStarts.begin(), counting.bandStarts.end(),
-                                [&](int32_t y) { return y == counting.bandStarts[0]; }));
+        EXPECT_EQ(asked, askedWhole);
+        // Three bands and a question per pass; without room for the values
+        // of the places not settled, the first band once more as the first
+        // pass starts again.
+        EXPECT_EQ(steps, asked * 4 + (keepLimit == 0 ? 1 : 0));
+        const StackCombineResult stepped = combiner.Take();
+        ASSERT_EQ(stepped.values.size(), whole.values.size());
+        EXPECT_EQ(std::memcmp(stepped.values.data(), whole.values.data(),
+                              whole.values.size() * sizeof(float)),
+                  0);
+        EXPECT_EQ(stepped.used, whole.used);
+        EXPECT_EQ(stepped.rejected, whole.rejected);
     }
-    EXPECT_EQ(asked, askedWhole);
-    EXPECT_EQ(steps, asked * 4); // three bands and a question per pass
-    const StackCombineResult stepped = combiner.Take();
-    ASSERT_EQ(stepped.values.size(), whole.values.size());
-    EXPECT_EQ(std::memcmp(stepped.values.data(), whole.values.data(),
-                          whole.values.size() * sizeof(float)),
-              0);
-    EXPECT_EQ(stepped.used, whole.used);
-    EXPECT_EQ(stepped.rejected, whole.rejected);
 }
 
 } // namespace
@@ -796,33 +812,40 @@ TEST(StackCombineTest, ClippedStacksOfAFixedSeriesKeepTheirBytes) {
         std::vector<float> level(size_t(source.Width() * source.Height() * c.channels));
         for (size_t i = 0; i < level.size(); ++i)
             level[i] = float(1256 + (i % 97) * 40);
-        for (const bool passByPass : {false, true})
-            for (const int32_t threads : {1, 4}) {
-                SCOPED_TRACE(testing::Message()
-                             << c.name << " pass by pass " << passByPass << " threads " << threads);
-                SetParallelThreadsForTesting(threads);
-                StackCombineOptions o;
-                o.mode = c.mode;
-                o.kappaHigh = c.high;
-                o.kappaLow = c.low;
-                o.deviationHigh = c.high;
-                o.deviationLow = c.low;
-                o.passes = c.passes;
-                o.bandRows = c.bandRows;
-                o.keepFirstMean = true;
-                o.rejectionMap = true;
-                if (c.fromStart) o.startMean = &level;
-                if (passByPass)
-                    o.betweenPasses = [](StackPassState& state) {
-                        return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
-                    };
-                const StackCombineResult r = CombineStack(source, o);
-                SetParallelThreadsForTesting(0);
-                ASSERT_EQ(r.error, nullptr);
-                EXPECT_GT(r.rejected, 0);
-                EXPECT_EQ(HashOf(r), passByPass ? c.passesHash : c.hash)
-                    << std::hex << "0x" << HashOf(r) << std::dec << " passes " << r.passesRun;
-            }
+        // Pass by pass, sigma clipping keeps the values of the places not
+        // settled: without a bound, with none fitting, and with a bound the
+        // first pass outgrows part of the way through.
+        for (const int64_t keepLimit : {int64_t{-1}, int64_t{0}, int64_t{100000}})
+            for (const bool passByPass : {false, true})
+                for (const int32_t threads : {1, 4}) {
+                    if (!passByPass && keepLimit >= 0) continue;
+                    SCOPED_TRACE(testing::Message()
+                                 << c.name << " pass by pass " << passByPass << " threads "
+                                 << threads << " bound " << keepLimit);
+                    SetParallelThreadsForTesting(threads);
+                    StackCombineOptions o;
+                    o.keepLimit = keepLimit;
+                    o.mode = c.mode;
+                    o.kappaHigh = c.high;
+                    o.kappaLow = c.low;
+                    o.deviationHigh = c.high;
+                    o.deviationLow = c.low;
+                    o.passes = c.passes;
+                    o.bandRows = c.bandRows;
+                    o.keepFirstMean = true;
+                    o.rejectionMap = true;
+                    if (c.fromStart) o.startMean = &level;
+                    if (passByPass)
+                        o.betweenPasses = [](StackPassState& state) {
+                            return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+                        };
+                    const StackCombineResult r = CombineStack(source, o);
+                    SetParallelThreadsForTesting(0);
+                    ASSERT_EQ(r.error, nullptr);
+                    EXPECT_GT(r.rejected, 0);
+                    EXPECT_EQ(HashOf(r), passByPass ? c.passesHash : c.hash)
+                        << std::hex << "0x" << HashOf(r) << std::dec << " passes " << r.passesRun;
+                }
     }
 }
 

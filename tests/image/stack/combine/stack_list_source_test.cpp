@@ -272,17 +272,23 @@ TEST_F(StackListSourceTest, ClippingPassesReadKeptFramesFromTheirFilesOnce) {
     ASSERT_GT(expected.rejected, 0);
     // Every frame needs the section's rows of its own width.
     const int64_t frameBytes = int64_t(h) * kWStackListSource * 2;
+    // The first pass keeps the values of the places whose clipping has not
+    // settled, and no later pass reads a file. Where those do not fit
+    // (storeLimit 0), the first pass starts again and the source keeps what it
+    // reads, within its own bound; only the frames beyond it are read again.
     struct Case {
         const char* name;
+        int64_t storeLimit;
         int64_t limit;
         int32_t kept;
     };
-    for (const Case c : {Case{"all kept", -1, kFrames}, Case{"one kept", frameBytes + 100, 1},
-                         Case{"none kept", 0, 0}})
+    for (const Case c : {Case{"places kept", -1, -1, 0}, Case{"all kept", 0, -1, kFrames},
+                         Case{"one kept", 0, frameBytes + 100, 1}, Case{"none kept", 0, 0, 0}})
         for (const bool cutFiles : {false, true}) {
             SCOPED_TRACE(testing::Message() << c.name << (cutFiles ? ", files cut" : ""));
             writeFrames();
             cut = cutFiles;
+            o.keepLimit = c.storeLimit;
             ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource,
                                         false);
             ASSERT_EQ(source.Channels(), 1);
@@ -290,7 +296,7 @@ TEST_F(StackListSourceTest, ClippingPassesReadKeptFramesFromTheirFilesOnce) {
             source.SetKeepLimit(c.limit);
             const StackCombineResult r = CombineStack(source, o);
             EXPECT_EQ(source.FramesKept(), c.kept);
-            if (cutFiles && c.kept < kFrames) {
+            if (cutFiles && c.storeLimit >= 0 && c.kept < kFrames) {
                 EXPECT_NE(r.error, nullptr);
                 EXPECT_GE(source.FailedFrame(), 0);
                 EXPECT_EQ(source.Error(), "Lesefehler!");
