@@ -1207,10 +1207,16 @@ StackCombiner::StackCombiner(StackFrameSource& source, const StackCombineOptions
     int32_t bandRows = options.bandRows;
     if (bandRows <= 0) {
         // The mean holds one frame's band, the other modes the band of every
-        // frame: about 4 million values, and 32 million over all frames.
-        size_t values = size_t(4) << 20;
+        // frame: about 4 million values, and 32 million over all frames. The
+        // clipping pass by pass holds the whole grid's moments and limits
+        // besides, and half of that.
+        const bool passByPass = (options.mode == StackCombineMode::SigmaClip ||
+                                 options.mode == StackCombineMode::MeanDeviation) &&
+                                options.betweenPasses;
+        size_t values = size_t(passByPass ? 2 : 4) << 20;
         if (options.mode != StackCombineMode::Mean)
-            values = std::min(values, (size_t(32) << 20) / size_t(source.Frames()));
+            values =
+                std::min(values, (size_t(passByPass ? 16 : 32) << 20) / size_t(source.Frames()));
         bandRows = int32_t(std::clamp<size_t>(values / row, 1, size_t(h)));
     }
     s.bandRows = bandRows;
