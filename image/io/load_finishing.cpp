@@ -11,14 +11,14 @@
 namespace {
 
 // Readers that fill the bad pixels and cut the crop themselves: camera RAW
-// files, the mosaics of sensor frames (their phase known), and the formats that
-// have no bad-pixel step. A video's frames are frames like any file's: they
-// take the crop here.
+// files and the mosaics of sensor frames (their phase known). A video's frames
+// and bitmaps are frames like any file's and are filled and cut here; a grey
+// bitmap handed over as a grey sensor frame is not cut by the sensor-frame
+// step, one read as a mosaic is, and has its phase known.
 bool FinishedByReader(const ImageFileIter& r) {
     switch (r.format & kImageFormatCodeMask) {
     case kImageCameraRaw:
     case kImageMlv:
-    case kImageBmp:
         return true;
     default:
         return (r.format & kImageRawPhaseKnown) != 0;

@@ -1,10 +1,13 @@
 // The bitmap and XDF image readers on files made byte by byte: the two header
 // forms and top-down rows read right; a wrong signature, header size, depth or
 // compression, a size the file cannot hold and rows cut short are refused with
-// the reader's message before anything large is allocated; an XDF array that is
-// not two-dimensional gives "Kein 2D-Feld!".
+// the reader's message before anything large is allocated; the bad-pixel data
+// cut grey and colour bitmaps once; an XDF array that is not two-dimensional
+// gives "Kein 2D-Feld!".
 #include "core/arrays/arry.h"
 #include "datafiles/xdf_container.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/image_file_iter.h"
 
@@ -64,6 +67,32 @@ std::vector<uint8_t> Bitmap24(int32_t w, int32_t h, bool core = false) {
     return f;
 }
 
+// An 8-bit bitmap of w × h whose palette is the grey ramp (entry i is grey i):
+// pixel (x, y from the top) is 40 y + 3 x + 1.
+std::vector<uint8_t> GreyBitmap8(int32_t w, int32_t h) {
+    const size_t stride = (size_t(w) + 3) / 4 * 4;
+    const uint32_t bits = 14 + 40 + 256 * 4;
+    std::vector<uint8_t> f(bits + stride * size_t(h), 0);
+    f[0] = 'B';
+    f[1] = 'M';
+    Put(f, 2, uint32_t(f.size()), 4);
+    Put(f, 10, bits, 4);
+    Put(f, 14, 40, 4);
+    Put(f, 18, uint32_t(w), 4);
+    Put(f, 22, uint32_t(h), 4);
+    Put(f, 26, 1, 2);
+    Put(f, 28, 8, 2);
+    Put(f, 46, 256, 4);
+    for (uint32_t i = 0; i < 256; ++i)
+        Put(f, 54 + 4 * i, i | i << 8 | i << 16, 4);
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = f.data() + bits + stride * size_t(h - 1 - y); // rows bottom first
+        for (int32_t x = 0; x < w; ++x)
+            p[x] = uint8_t(40 * y + 3 * x + 1);
+    }
+    return f;
+}
+
 class BmpXdfFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -105,6 +134,60 @@ TEST_F(BmpXdfFileTest, BothHeaderFormsAndTopDownRowsReadTheSamePicture) {
                 EXPECT_EQ(px.g, (20 * y) << 8);
                 EXPECT_EQ(px.b, 7 << 8);
             }
+    }
+}
+
+// The bad-pixel data (a crop of 1 left, 2 right, 1 top, and one bad pixel, so
+// that the filling step runs too) cut a bitmap once: a colour one and a grey
+// one after they are read, a grey one read as a sensor mosaic (the window's
+// matrix forced) while it is read and not again after. The pixels kept but the
+// bad one are those of the whole picture inside the margins.
+TEST_F(BmpXdfFileTest, TheBadPixelDataCutGreyAndColourBitmapsOnce) {
+    Arry data;
+    BadPixelEntry bad[1] = {{3, 2, kBadAllChannels, {}}}; // row 2 from the top
+    const int32_t margins[4] = {1, 2, 1, 0};
+    BadPixelData::Build(bad, 1, margins, 5, data);
+    ImageSettings mosaic;
+    InitImageSettings(mosaic);
+    mosaic.procFlags |= kProcMaskGiven;
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const ImageSettings* settings;
+    };
+    for (const Case& c :
+         {Case{"colour.bmp", Bitmap24(6, 5), nullptr}, Case{"grey.bmp", GreyBitmap8(6, 5), nullptr},
+          Case{"mosaic.bmp", GreyBitmap8(6, 5), &mosaic}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = Write(c.name, c.bytes);
+        ImageFileIter whole(nullptr, nullptr);
+        ASSERT_TRUE(whole.Load(path.c_str(), 0, true, 1)) << whole.ErrorText();
+        const Arry* all = whole.GetArray();
+        ASSERT_NE(all, nullptr);
+        ASSERT_EQ(all->DimSize(0), 6);
+        ImageFileIter r(c.settings, nullptr);
+        r.badPixelData = &data;
+        ASSERT_TRUE(r.Load(path.c_str(), 0, true, 1)) << r.ErrorText();
+        EXPECT_EQ(r.bayerResult >= 0, c.settings != nullptr);
+        const Arry* kept = r.GetArray();
+        ASSERT_NE(kept, nullptr);
+        ASSERT_EQ(kept->DimSize(0), 3);
+        ASSERT_EQ(kept->DimSize(1), 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 3; ++x) {
+                if (x == 2 && y == 2) continue; // the bad pixel, filled
+                dRGB16 a, b;
+                std::memcpy(&a, kept->Array2DElementPtr(x, y), sizeof a);
+                std::memcpy(&b, all->Array2DElementPtr(x + 1, y), sizeof b);
+                EXPECT_EQ(a.r, b.r) << x << "," << y;
+                EXPECT_EQ(a.g, b.g) << x << "," << y;
+                EXPECT_EQ(a.b, b.b) << x << "," << y;
+            }
+        EXPECT_EQ(r.crop.left, 1);
+        EXPECT_EQ(r.crop.right, 2);
+        EXPECT_EQ(r.crop.top, 1);
+        EXPECT_EQ(r.width, 6);
+        EXPECT_EQ(r.height, 5);
     }
 }
 

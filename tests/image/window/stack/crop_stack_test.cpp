@@ -5,7 +5,8 @@
 // frames (shifted, two of them turned) give a stack that must equal the stack of
 // the uncropped series cut the same way, within the noise: a crop that moved the
 // stack by half the difference of opposite margins, or turned frames about the
-// wrong centre, lies far outside it. The frames of a video are cut as well.
+// wrong centre, lies far outside it. The frames of a video and of bitmap files
+// take the bad pixels and the crop as well.
 #include "convert_command.h"
 #include "crop_and_alignment.h"
 #include "grey_star_frame.h"
@@ -16,6 +17,7 @@
 #include "support/platform/qt/file_dialog_answer.h"
 #include "support/shell/shell_fixture.h"
 #include "core/arrays/arry.h"
+#include "image/calib/badpixels/bad_pixel_data.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
@@ -37,6 +39,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QList>
+#include <QRgb>
+#include <QString>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -170,17 +176,19 @@ protected:
         Settle();
         return f ? f->View() : nullptr;
     }
-    // Strg+O with every frame chosen: the list, the first frame on display.
-    void OpenFrames(ImageWindow& view) {
-        win::SetFileDialogHookForTesting([this](const win::FileDialogRequest&) {
+    // Strg+O with the files chosen (the star frames unless named): the list,
+    // the first frame on display.
+    void OpenFrames(ImageWindow& view) { OpenFiles(view, paths, uint32_t(paths.size())); }
+    void OpenFiles(ImageWindow& view, const std::vector<std::string>& names, uint32_t frames) {
+        win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
             win::FileDialogResult result;
             result.accepted = true;
-            result.names = paths;
+            result.names = names;
             return std::optional<win::FileDialogResult>(result);
         });
         Press(view, Qt::Key_O);
         win::SetFileDialogHookForTesting({});
-        ASSERT_EQ(view.List().Count(), uint32_t(paths.size()));
+        ASSERT_EQ(view.List().Count(), frames);
         ASSERT_NE(view.GetSourceArray(), nullptr);
     }
     // "Master-Dark laden..." and "Master-Flat laden...", both used.
@@ -342,20 +350,55 @@ TEST_F(CropStackTest, FramesOnEachOtherAreCutByACropWithoutMasters) {
     EXPECT_LT(Residual(cropped, whole, 0), 0.01);
 }
 
-// The frames of a video take the crop as the frames of image files do: a grey
-// and a colour AVI opened with Strg+O, the crop set through its dialog before
-// or after opening. The window shows the frame cut, the stack (Strg+I) is the
-// stack of the whole frames cut the same way, and "Bilder konvertieren" writes
-// the frames cut.
-TEST_F(CropStackTest, VideoFramesAreCutOnEveryRoadAFileFrameIs) {
+// How the frames of the crop table lie in files: all in one video, or one
+// bitmap file each (grey ones with a palette of the grey ramp, colour ones of
+// 24 bits).
+struct FrameFiles {
+    const char* name;
+    bool video;
+    bool grey;
+};
+
+// Writes frame f of w x h as the bitmap `path` through Qt's writer, each byte
+// chosen as for a video.
+void WriteBitmap(const std::string& path, int32_t w, int32_t h, bool grey, int32_t f,
+                 const smallavi::FrameByte& byte) {
+    QImage image(w, h, grey ? QImage::Format_Indexed8 : QImage::Format_RGB32);
+    if (grey) {
+        QList<QRgb> ramp;
+        for (int v = 0; v < 256; ++v)
+            ramp.push_back(qRgb(v, v, v));
+        image.setColorTable(ramp);
+    }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            if (grey)
+                image.setPixel(x, y, byte(f, x, y, 0));
+            else
+                image.setPixel(x, y, qRgb(byte(f, x, y, 2), byte(f, x, y, 1), byte(f, x, y, 0)));
+        }
+    ASSERT_TRUE(image.save(QString::fromStdString(path), "BMP")) << path;
+}
+
+// The frames of a video and of a list of bitmap files take the window's
+// bad-pixel data and crop as the frames of other image files do: grey and
+// colour frames opened with Strg+O, one hot pixel listed as bad, the crop set
+// through its dialog before or after opening. The window shows the frame filled
+// and cut, the stack (Strg+I) is the stack of the whole frames cut the same way,
+// and "Bilder konvertieren" writes the frames filled and cut.
+TEST_F(CropStackTest, FramesOfVideosAndBitmapsAreFilledAndCutOnEveryRoadAFileFrameIs) {
     namespace fs = std::filesystem;
     constexpr int32_t w = 40, h = 30, frames = 4;
     constexpr CropMargins crop{5, 8, 3, 6};
-    // Different everywhere, so that a frame cut at the wrong place shows.
+    // The hot pixel, inside the crop (counted from the picture's top).
+    constexpr int32_t hotX = 20, hotY = 12;
+    // Different everywhere, so that a frame cut at the wrong place shows; the
+    // hot pixel lies far above its neighbours in every channel.
     const auto byte = [](int32_t f, int32_t x, int32_t y, int32_t c) {
+        if (x == hotX && y == hotY) return uint8_t(255);
         return uint8_t((5 * x + 3 * y * (c + 1) + 7 * f + 40 * c) & 0xFF);
     };
-    // The frame as its file holds it, read without a crop.
+    // The frame as its file holds it, read without bad pixels or a crop.
     const auto whole = [](const std::string& path, int32_t frame) {
         ImageFileIter reader(nullptr, nullptr);
         Arry a;
@@ -363,16 +406,19 @@ TEST_F(CropStackTest, VideoFramesAreCutOnEveryRoadAFileFrameIs) {
             a.Copy(*reader.GetArray(), 0);
         return a;
     };
-    // Pixels of `cut` that differ from `full` cut by the crop by more than
-    // `tolerance` in a channel; -1 for arrays of other sizes.
+    const int32_t cw = w - crop.left - crop.right, ch = h - crop.top - crop.bottom;
+    // The hot pixel in the array of the cut frame (its first row the bottom).
+    const int32_t cutHotX = hotX - crop.left, cutHotY = h - 1 - hotY - crop.bottom;
+    // Pixels of `cut` but the hot one that differ from `full` cut by the crop by
+    // more than `tolerance` in a channel; -1 for arrays of other sizes.
     const auto differing = [&](const Arry& cut, const Arry& full, int32_t tolerance) {
-        const int32_t cw = w - crop.left - crop.right, ch = h - crop.top - crop.bottom;
         if (cut.NumDims() != 2 || cut.DimSize(0) != cw || cut.DimSize(1) != ch ||
             full.NumDims() != 2 || full.DimSize(0) != w || full.DimSize(1) != h)
             return int64_t{-1};
         int64_t n = 0;
         for (int32_t y = 0; y < ch; ++y)
             for (int32_t x = 0; x < cw; ++x) {
+                if (x == cutHotX && y == cutHotY) continue;
                 const dRGB16 a = *PixelAt(cut, x, y);
                 const dRGB16 b = *PixelAt(full, x + crop.left, y + crop.bottom);
                 n += std::abs(a.r - b.r) > tolerance || std::abs(a.g - b.g) > tolerance ||
@@ -380,48 +426,90 @@ TEST_F(CropStackTest, VideoFramesAreCutOnEveryRoadAFileFrameIs) {
             }
         return n;
     };
-    // Strg+O with the video chosen: every frame in the list, each taken as it lies.
-    const auto open = [&](ImageWindow& view, const std::string& path) {
-        {
-            const FileDialogAnswer answer(path);
-            Press(view, Qt::Key_O);
-        }
-        ASSERT_EQ(view.List().Count(), uint32_t(frames));
-        ASSERT_NE(view.GetSourceArray(), nullptr);
-        for (uint32_t s = 0; s < view.List().Count(); ++s)
-            view.List().Entry(s)->deviation = 256;
+    // Whether the hot pixel of the cut frame was filled from its neighbours:
+    // below its value in the file in every channel.
+    const auto filled = [&](const Arry& cut, const Arry& full) {
+        if (cut.NumDims() != 2 || cut.DimSize(0) != cw || cut.DimSize(1) != ch ||
+            full.NumDims() != 2 || full.DimSize(0) != w || full.DimSize(1) != h)
+            return false;
+        const dRGB16 a = *PixelAt(cut, cutHotX, cutHotY);
+        const dRGB16 b = *PixelAt(full, hotX, h - 1 - hotY);
+        return a.r < b.r && a.g < b.g && a.b < b.b;
     };
-    for (const bool grey : {true, false}) {
-        const std::string name = grey ? "grey" : "colour";
+    // A new window whose bad-pixel data list the hot pixel.
+    const auto newWindow = [&] {
+        ImageWindow* view = NewWindow();
+        if (!view) return view;
+        BadPixelEntry hot{int16_t(hotX), int16_t(hotY), kBadAllChannels, {}};
+        BadPixelData::Build(&hot, 1, nullptr, h, view->Master(kMasterBadPixel)->image);
+        view->EnableMaster(kMasterBadPixel, true);
+        return view;
+    };
+    for (const FrameFiles files :
+         {FrameFiles{"video_grey", true, true}, FrameFiles{"video_colour", true, false},
+          FrameFiles{"bitmap_grey", false, true}, FrameFiles{"bitmap_colour", false, false}}) {
+        const std::string name = files.name;
         SCOPED_TRACE(name);
-        const std::string path = dir.filePath(QString::fromStdString(name + ".avi")).toStdString();
-        smallavi::Write(path, w, h, grey, frames, {0, 1, 2, 3}, byte);
-        ImageWindow* full = NewWindow();
+        const auto path = [&](const std::string& file) {
+            return dir.filePath(QString::fromStdString(file)).toStdString();
+        };
+        // The files chosen, and frame f as the file that holds it and its
+        // index there.
+        std::vector<std::string> names;
+        std::vector<std::pair<std::string, int32_t>> frameAt;
+        if (files.video) {
+            names = {path(name + ".avi")};
+            smallavi::Write(names[0], w, h, files.grey, frames, {0, 1, 2, 3}, byte);
+            for (int32_t f = 0; f < frames; ++f)
+                frameAt.emplace_back(names[0], f);
+        } else {
+            for (int32_t f = 0; f < frames; ++f) {
+                names.push_back(path(name + std::to_string(f) + ".bmp"));
+                ASSERT_NO_FATAL_FAILURE(WriteBitmap(names.back(), w, h, files.grey, f, byte));
+                frameAt.emplace_back(names.back(), 0);
+            }
+        }
+        // Strg+O with the files chosen: every frame in the list, each taken as
+        // it lies.
+        const auto open = [&](ImageWindow& view) {
+            ASSERT_NO_FATAL_FAILURE(OpenFiles(view, names, uint32_t(frames)));
+            for (uint32_t s = 0; s < view.List().Count(); ++s)
+                view.List().Entry(s)->deviation = 256;
+        };
+        ImageWindow* full = newWindow();
         ASSERT_NE(full, nullptr);
-        ASSERT_NO_FATAL_FAILURE(open(*full, path));
+        ASSERT_NO_FATAL_FAILURE(open(*full));
         const Arry fullStack = Stack(*full);
         ASSERT_EQ(fullStack.NumDims(), 2);
         ASSERT_EQ(fullStack.DimSize(0), w);
+        const Arry first = whole(frameAt[0].first, frameAt[0].second);
         for (const bool cropFirst : {true, false}) {
             SCOPED_TRACE(cropFirst ? "crop before Strg+O" : "crop after Strg+O");
             driver.ClearBoxes();
-            ImageWindow* view = NewWindow();
+            ImageWindow* view = newWindow();
             ASSERT_NE(view, nullptr);
             if (cropFirst) SetCropByDialog(driver, *view, crop, w, h, CropQuestion::kExpected);
-            ASSERT_NO_FATAL_FAILURE(open(*view, path));
+            ASSERT_NO_FATAL_FAILURE(open(*view));
             if (!cropFirst) SetCropByDialog(driver, *view, crop, w, h, CropQuestion::kExpected);
-            EXPECT_EQ(differing(*view->GetSourceArray(), whole(path, 0), 0), 0);
-            EXPECT_EQ(differing(Stack(*view), fullStack, 1), 0);
+            EXPECT_EQ(differing(*view->GetSourceArray(), first, 0), 0);
+            EXPECT_TRUE(filled(*view->GetSourceArray(), first));
+            const Arry stack = Stack(*view);
+            EXPECT_EQ(differing(stack, fullStack, 1), 0);
+            EXPECT_TRUE(filled(stack, first));
             const fs::path out =
                 fs::path(dir.path().toStdString()) / (name + (cropFirst ? "_before" : "_after"));
             fs::create_directories(out);
             convertcommand::Run(driver, *view, out);
             for (int32_t f = 0; f < frames; ++f) {
                 SCOPED_TRACE(f);
+                const auto& [file, index] = frameAt[size_t(f)];
                 char suffix[16] = "";
-                if (f != 0) std::snprintf(suffix, sizeof suffix, "_%04d", int(f));
-                const Arry written = whole((out / (name + suffix + ".fits")).string(), 0);
-                EXPECT_EQ(differing(written, whole(path, f), 0), 0);
+                if (index != 0) std::snprintf(suffix, sizeof suffix, "_%04d", int(index));
+                const std::string stem = fs::path(file).stem().string();
+                const Arry written = whole((out / (stem + suffix + ".fits")).string(), 0);
+                const Arry source = whole(file, index);
+                EXPECT_EQ(differing(written, source, 0), 0);
+                EXPECT_TRUE(filled(written, source));
             }
             for (const auto& box : driver.Boxes())
                 ADD_FAILURE() << box.caption << ": " << box.text;
