@@ -1,0 +1,204 @@
+// Calibration and the crop under a real X server, as an astronomer works in
+// the image window: a grey FITS frame, a master dark with hot pixels and a
+// vignetting master flat, a list of frames by Strg+O and a crop set through
+// "Crop-Daten bearbeiten...": the pixel text at a pixel names the masters'
+// values of the same file pixel and its calibrated value, and the picture is
+// the calibrated frame cut the same way.
+#include "real_program_fixture.h"
+#include "small_files.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kCalWalkW = 160, kCalWalkH = 120;
+
+// A grey frame of the walk's size as values row by row (the file's first row
+// at the bottom).
+std::vector<uint16_t> GreyValues(int w, int h, const std::function<int(int, int)>& value) {
+    std::vector<uint16_t> values;
+    values.reserve(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            values.push_back(uint16_t(std::clamp(value(x, y), 0, 65535)));
+    return values;
+}
+
+bool HotInDark(int x, int y) {
+    return (x * 31 + y * 17) % 97 == 0;
+}
+int LightValue(int x, int y) {
+    return 9000 + 40 * x + 25 * y + (x * y) % 13 * 30;
+}
+// A pattern that differs a good deal from itself moved by a few pixels, and
+// hot pixels.
+int DarkValue(int x, int y) {
+    return HotInDark(x, y) ? 6000 : 500 + (x * 7 + y * 3) % 90 * 30;
+}
+// Vignetting: brightest (least corrected) at (80, 60), which every crop of
+// the walk keeps, so the flat's normalisation is the same cut or whole.
+int FlatValue(int x, int y) {
+    return 20000 + 90 * std::abs(x - 80) + 120 * std::abs(y - 60);
+}
+constexpr int kFlatLeast = 20000;
+
+// The calibrated value at a file pixel: the dark subtracted, the difference
+// multiplied by the flat's least value over the flat's value there.
+float FlatFactor(int x, int y) {
+    return float(kFlatLeast) / float(FlatValue(x, y));
+}
+int CalibratedValue(int x, int y) {
+    const int diff = std::max(0, LightValue(x, y) - DarkValue(x, y));
+    return int(std::min(65535.0f, float(diff) * FlatFactor(x, y)));
+}
+
+class CalibratedCropWalkTest : public RealProgramTest {
+protected:
+    QString WriteGrey(const QString& name, int w, int h,
+                      const std::function<int(int, int)>& value) {
+        const QString path = session.Home() + "/" + name;
+        EXPECT_TRUE(WriteFile(path, Fits16(w, h, GreyValues(w, h, value), true)));
+        return path;
+    }
+
+    // A master read through its menu keys (or Strg+D) and its file dialog
+    // ("Master-Dark auswählen ..."); waits until the image information names
+    // its file.
+    void LoadMaster(const QStringList& keys, const QString& kind, const QString& path) {
+        const QString dialog = KeysUntil(keys, "^Master-" + kind + " ausw");
+        ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(dialog));
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Master-" + kind + " ausw")) << ShownWindows();
+        const QString name = path.section('/', -1);
+        QString info;
+        const QDeadlineTimer deadline(30000);
+        while (!info.contains(name) && !deadline.hasExpired())
+            info = ImageInfo();
+        ASSERT_TRUE(info.contains(name)) << info.toStdString() << ShownWindows();
+    }
+
+    // Where the image window shows its picture of w x h pixels in the main
+    // window, at 100 %: found from the pixel text of two points of it.
+    struct PictureOnScreen {
+        bool found = false;
+        int x = 0, y = 0;
+    };
+    PictureOnScreen FindPicture(int w, int h) {
+        const PixelInfo p = PixelUnder(40, 120);
+        if (p.x < 0) return {};
+        const PictureOnScreen at{true, 40 - p.x, 120 - p.y};
+        const PixelInfo q = PixelUnder(at.x + w - 1, at.y + h - 1);
+        if (q.x != w - 1 || q.y != h - 1) return {};
+        return at;
+    }
+
+    // Waits until the main window's screen shows, at each pixel (x, y) of the
+    // picture (rows from the bottom), the grey of the high byte of value(x, y)
+    // (one step of rounding allowed); the mouse is moved off the picture first.
+    void ExpectPicture(const PictureOnScreen& picture, int w, int h,
+                       const std::function<int(int, int)>& value) {
+        ASSERT_TRUE(session.Xdo({"mousemove", "--window", session.MainWindow(), "600", "460"}));
+        int wrong = 0;
+        std::string first;
+        const QDeadlineTimer deadline(15000);
+        do {
+            const XSession::Picture shot = session.Screenshot(session.MainWindow());
+            wrong = 0;
+            first.clear();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int sx = picture.x + x, sy = picture.y + h - 1 - y;
+                    const int grey = value(x, y) >> 8;
+                    const quint32 c = sx < shot.width && sy < shot.height ? shot.At(sx, sy) : 0;
+                    const int r = int(c >> 16) & 0xFF, g = int(c >> 8) & 0xFF, b = int(c) & 0xFF;
+                    if (std::abs(r - grey) <= 1 && g == r && b == r) continue;
+                    if (wrong++ == 0)
+                        first = std::to_string(x) + ", " + std::to_string(y) + ": " +
+                                std::to_string(r) + "/" + std::to_string(g) + "/" +
+                                std::to_string(b) + " for " + std::to_string(grey);
+                }
+            if (wrong != 0) QThread::msleep(200);
+        } while (wrong != 0 && !deadline.hasExpired());
+        EXPECT_EQ(wrong, 0) << "first: " << first;
+    }
+};
+
+TEST_F(CalibratedCropWalkTest, TheCroppedWindowShowsAndReadsTheCalibrationOfItsFilePixels) {
+    constexpr int left = 10, right = 20, top = 6, bottom = 9;
+    constexpr int w = kCalWalkW - left - right, h = kCalWalkH - top - bottom;
+    const QString light = WriteGrey("light.fits", kCalWalkW, kCalWalkH, LightValue);
+    const QString second = WriteGrey("light2.fits", kCalWalkW, kCalWalkH,
+                                     [](int x, int y) { return LightValue(x, y) + 300; });
+    const QString dark = WriteGrey("dark.fits", kCalWalkW, kCalWalkH, DarkValue);
+    const QString flat = WriteGrey("flat.fits", kCalWalkW, kCalWalkH, FlatValue);
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames({light}));
+    // Strg+D without a master dark asks for one.
+    ASSERT_NO_FATAL_FAILURE(LoadMaster({"ctrl+d"}, "Dark", dark));
+    ASSERT_NO_FATAL_FAILURE(LoadMaster({"alt+n", "f", "f", "Return"}, "Flat", flat));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames({light, second}));
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
+    const QString info = ImageInfo();
+    ASSERT_TRUE(info.contains(QStringLiteral("%1 x %2 Pixel (Raw: %3 x %4), Crop(%5, %6, %7, %8)")
+                                  .arg(w)
+                                  .arg(h)
+                                  .arg(kCalWalkW)
+                                  .arg(kCalWalkH)
+                                  .arg(left)
+                                  .arg(right)
+                                  .arg(top)
+                                  .arg(bottom)))
+        << info.toStdString();
+
+    const PictureOnScreen picture = FindPicture(w, h);
+    ASSERT_TRUE(picture.found) << ShownWindows();
+
+    // File pixels inside the crop: its first one, an ordinary one and the
+    // dark's hot pixels.
+    std::vector<std::pair<int, int>> probes = {{left, bottom}, {46, 70}};
+    for (int y = bottom + 2; y < kCalWalkH - top - 2 && probes.size() < 5; ++y)
+        for (int x = left + 2; x < kCalWalkW - right - 2 && probes.size() < 5; ++x)
+            if (HotInDark(x, y)) probes.push_back({x, y});
+    ASSERT_EQ(probes.size(), 5u);
+    for (const auto& [fx, fy] : probes) {
+        SCOPED_TRACE(std::to_string(fx) + ", " + std::to_string(fy));
+        // The window's pixel of the file pixel, its rows counted from the top.
+        const int wx = fx - left, wy = h - 1 - (fy - bottom);
+        const int cal = CalibratedValue(fx, fy), raw = LightValue(fx, fy);
+        char expected[400];
+        std::snprintf(expected, sizeof expected,
+                      "Pixel %d, %d:\n R, G, B = %d, %d, %d\n RawRGB: 0x%x, 0x%x, 0x%x\n"
+                      " Flat: %.3f\n Dark: 0x%x\n cal.Raw: 0x%x, 0x%x, 0x%x",
+                      wx, wy, cal >> 8, cal >> 8, cal >> 8, raw, raw, raw,
+                      double(FlatFactor(fx, fy)), DarkValue(fx, fy), cal, cal, cal);
+        const QString text = PixelTextUnder(picture.x + wx, picture.y + wy);
+        EXPECT_EQ(Lines(text), Lines(QString::fromLatin1(expected))) << text.toStdString();
+    }
+
+    // The picture is the calibrated frame cut by the crop: each pixel's grey
+    // the high byte of its calibrated value (within the rounding).
+    ExpectPicture(picture, w, h,
+                  [&](int x, int y) { return CalibratedValue(x + left, y + bottom); });
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+} // namespace
