@@ -109,6 +109,23 @@ protected:
         return at;
     }
 
+    // A click at the point of `dialog` given in the dialog units of its
+    // layout (its client is 650 x 298 of them); waits until the dialog shows
+    // the click.
+    void ClickInDialog(const QString& dialog, int ux, int uy) {
+        const XSession::Picture before = session.Screenshot(dialog);
+        ASSERT_GT(before.width, 0) << ShownWindows();
+        ASSERT_TRUE(session.Click(dialog, int(std::lround(ux * before.width / 650.0)),
+                                  int(std::lround(uy * before.height / 298.0))));
+        const QDeadlineTimer deadline(15000);
+        XSession::Picture now = session.Screenshot(dialog);
+        while (now.pixels == before.pixels && !deadline.hasExpired()) {
+            QThread::msleep(50);
+            now = session.Screenshot(dialog);
+        }
+        ASSERT_TRUE(now.pixels != before.pixels) << ShownWindows();
+    }
+
     // Waits until the main window's screen shows, at each pixel (x, y) of the
     // picture (rows from the bottom), the grey of the high byte of value(x, y)
     // (one step of rounding allowed); the mouse is moved off the picture first.
@@ -198,6 +215,58 @@ TEST_F(CalibratedCropWalkTest, TheCroppedWindowShowsAndReadsTheCalibrationOfItsF
     // the high byte of its calibrated value (within the rounding).
     ExpectPicture(picture, w, h,
                   [&](int x, int y) { return CalibratedValue(x + left, y + bottom); });
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A master dark and a "Master-Bias für Dark-Skalierung", then Strg+E with
+// "Skalierung:" 0.5 and "mit Bias als zweitem Dark" ticked, OK: the dark the
+// calibration subtracts is bias + 0.5 × (dark − bias) at once, in the pixel
+// text and in the picture, without switching the dark off and on.
+TEST_F(CalibratedCropWalkTest, TheBiasAsSecondDarkIsShownAndReadAtOnce) {
+    const auto lightValue = [](int x, int y) { return 20000 + 60 * x + 40 * y; };
+    const auto darkValue = [](int x, int y) { return 3000 + 20 * x + 7 * y; };
+    constexpr int bias = 1200;
+    // The dark the calibration takes: bias + 0.5 × (dark − bias).
+    const auto usedDark = [&](int x, int y) { return int(bias * 0.5 + darkValue(x, y) * 0.5); };
+    const QString light = WriteGrey("light.fits", kCalWalkW, kCalWalkH, lightValue);
+    const QString dark = WriteGrey("dark.fits", kCalWalkW, kCalWalkH, darkValue);
+    const QString biasFile =
+        WriteGrey("bias.fits", kCalWalkW, kCalWalkH, [](int, int) { return bias; });
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames({light}));
+    ASSERT_NO_FATAL_FAILURE(LoadMaster({"ctrl+d"}, "Dark", dark));
+    // "Nachbearbeitung" opens on "Master-Dark", whose entries "b" steps
+    // through: "...&berechnen", then "Master-&Bias für Dark-Skalierung".
+    ASSERT_NO_FATAL_FAILURE(LoadMaster({"alt+n", "Right", "b", "b", "Return"}, "Bias", biasFile));
+    const PictureOnScreen picture = FindPicture(kCalWalkW, kCalWalkH);
+    ASSERT_TRUE(picture.found) << ShownWindows();
+
+    // Strg+E opens the settings named after the image.
+    const QString settings = KeysUntil({"ctrl+e"}, "^Bild 1: light\\.fits");
+    ASSERT_FALSE(settings.isEmpty()) << ShownWindows();
+    ASSERT_NO_FATAL_FAILURE(ClickInDialog(settings, 410, 234)); // "Skalierung:"
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type("0.5"));
+    ASSERT_NO_FATAL_FAILURE(ClickInDialog(settings, 481, 191)); // "mit Bias als zweitem Dark"
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bild 1: light\\.fits")) << ShownWindows();
+
+    for (const auto& [x, y] : {std::pair{7, 5}, std::pair{120, 90}}) {
+        SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
+        const int wy = kCalWalkH - 1 - y;
+        const int used = usedDark(x, y), cal = lightValue(x, y) - used, raw = lightValue(x, y);
+        char expected[300];
+        std::snprintf(expected, sizeof expected,
+                      "Pixel %d, %d:\n R, G, B = %d, %d, %d\n RawRGB: 0x%x, 0x%x, 0x%x\n"
+                      " Dark: 0x%x\n cal.Raw: 0x%x, 0x%x, 0x%x",
+                      x, wy, cal >> 8, cal >> 8, cal >> 8, raw, raw, raw, used, cal, cal, cal);
+        const QString text = PixelTextUnder(picture.x + x, picture.y + wy);
+        EXPECT_EQ(Lines(text), Lines(QString::fromLatin1(expected))) << text.toStdString();
+    }
+    ExpectPicture(picture, kCalWalkW, kCalWalkH,
+                  [&](int x, int y) { return lightValue(x, y) - usedDark(x, y); });
     EXPECT_TRUE(session.ProgramRunning());
 }
 
