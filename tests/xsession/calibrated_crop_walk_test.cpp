@@ -1,11 +1,15 @@
 // Calibration and the crop under a real X server, as an astronomer works in
-// the image window: a grey FITS frame, a master dark with hot pixels and a
+// the image window. A grey FITS frame, a master dark with hot pixels and a
 // vignetting master flat, a list of frames by Strg+O and a crop set through
 // "Crop-Daten bearbeiten...": the pixel text at a pixel names the masters'
 // values of the same file pixel and its calibrated value, and the picture is
-// the calibrated frame cut the same way.
+// the calibrated frame cut the same way. A master dark with a bias taken as
+// second dark in Strg+E: the new dark shows at once. A video opened as a list
+// and cropped: the window names the cut, and the stack has the cut size.
 #include "real_program_fixture.h"
 #include "small_files.h"
+#include "star_fits.h"
+#include "support/image/io/small_avi.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -20,6 +24,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -267,6 +272,79 @@ TEST_F(CalibratedCropWalkTest, TheBiasAsSecondDarkIsShownAndReadAtOnce) {
     }
     ExpectPicture(picture, kCalWalkW, kCalWalkH,
                   [&](int x, int y) { return lightValue(x, y) - usedDark(x, y); });
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A grey video opened as a list with Strg+O and cropped through "Crop-Daten
+// bearbeiten...": the window names the cut size, the video's and the crop, and
+// the stack (Strg+A, Strg+I) has the cut size with the stars where the first
+// frame's cut has them.
+TEST_F(CalibratedCropWalkTest, AVideosFramesAreCutAndStackedCut) {
+    constexpr int w = 320, h = 240, frames = 4;
+    constexpr int left = 12, right = 20, top = 8, bottom = 14;
+    // Stars on a grid 45 pixels apart inside the crop (the alignment takes
+    // only stars far from brighter ones), each a little off the grid.
+    std::vector<SkyStar> stars;
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 5; ++j)
+            stars.push_back(SkyStar{30 + 45.0 * i + (i * 7 + j * 3) % 5 * 0.7,
+                                    32 + 45.0 * j + (i * 3 + j * 5) % 7 * 0.6,
+                                    8000.0 + (i * 5 + j * 11) % 7 * 3000});
+    // Each frame moved by whole pixels, as the video's bytes: a background of
+    // 20, the stars 40 to 200 above it and noise of two steps (rows counted from
+    // the bottom, as the stars').
+    static const int shifts[frames][2] = {{0, 0}, {3, -2}, {-4, 1}, {2, 4}};
+    std::vector<std::vector<uint8_t>> bytes;
+    for (int f = 0; f < frames; ++f) {
+        const std::vector<uint16_t> sky =
+            StarFrameValues(w, h, stars, shifts[f][0], shifts[f][1], uint32_t(30 + f));
+        std::mt19937 random(uint32_t(70 + f));
+        std::normal_distribution<double> noise(0.0, 2.0);
+        std::vector<uint8_t> frame;
+        for (const uint16_t v : sky)
+            frame.push_back(uint8_t(
+                std::clamp(std::lround(20 + (v - 1000) / 150.0 + noise(random)), 0L, 255L)));
+        bytes.push_back(std::move(frame));
+    }
+    const QString video = session.Home() + "/video.avi";
+    smallavi::Write(video.toStdString(), w, h, true, frames, {0, 1, 2, 3},
+                    [&](int32_t f, int32_t x, int32_t yFromTop, int32_t) {
+                        return bytes[size_t(f)][size_t(h - 1 - yFromTop) * size_t(w) + size_t(x)];
+                    });
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames({video}));
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
+    const int cw = w - left - right, ch = h - top - bottom;
+    const QString info = ImageInfo();
+    EXPECT_TRUE(info.contains(QStringLiteral("%1 x %2 Pixel (Raw: %3 x %4), Crop(%5, %6, %7, %8)")
+                                  .arg(cw)
+                                  .arg(ch)
+                                  .arg(w)
+                                  .arg(h)
+                                  .arg(left)
+                                  .arg(right)
+                                  .arg(top)
+                                  .arg(bottom)))
+        << info.toStdString();
+
+    const QString log = AlignFrames("video.avi");
+    EXPECT_EQ(log.count("[+]"), frames - 1) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(OpenStackOptionsAndConfirm());
+    ASSERT_TRUE(session.WaitUntilGone("^Bildaddition", 60000)) << ShownWindows();
+    const QString saved = session.Home() + "/stack.fits";
+    ASSERT_NO_FATAL_FAILURE(SavePictureAs(saved));
+    const FitsPlane stack = ReadFitsPlane(saved);
+    ASSERT_EQ(stack.width, cw);
+    ASSERT_EQ(stack.height, ch);
+    for (const SkyStar& s : stars) {
+        const double x = s.x - left, y = s.y - bottom;
+        double cx = 0, cy = 0;
+        ASSERT_TRUE(StarCentre(stack, x, y, cx, cy)) << x << ", " << y;
+        EXPECT_NEAR(cx, x, 0.3) << "star at " << x << ", " << y;
+        EXPECT_NEAR(cy, y, 0.3) << "star at " << x << ", " << y;
+    }
     EXPECT_TRUE(session.ProgramRunning());
 }
 
