@@ -12,7 +12,6 @@
 #include "support/image/io/small_avi.h"
 
 #include <QDeadlineTimer>
-#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -22,10 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -73,6 +73,20 @@ int CalibratedValue(int x, int y) {
 
 class CalibratedCropWalkTest : public RealProgramTest {
 protected:
+    // How the image information names the size of frames of w x h pixels cut
+    // by a crop: the cut size, the frames' own and the margins.
+    static QString CutSize(int w, int h, int left, int right, int top, int bottom) {
+        return QStringLiteral("%1 x %2 Pixel (Raw: %3 x %4), Crop(%5, %6, %7, %8)")
+            .arg(w - left - right)
+            .arg(h - top - bottom)
+            .arg(w)
+            .arg(h)
+            .arg(left)
+            .arg(right)
+            .arg(top)
+            .arg(bottom);
+    }
+
     QString WriteGrey(const QString& name, int w, int h,
                       const std::function<int(int, int)>& value) {
         const QString path = session.Home() + "/" + name;
@@ -114,10 +128,34 @@ protected:
         return at;
     }
 
-    // A click at the point of `dialog` given in the dialog units of its
-    // layout (its client is 650 x 298 of them); waits until the dialog shows
-    // the click.
-    void ClickInDialog(const QString& dialog, int ux, int uy) {
+    // The pixel text of the window's pixel (x, y) (rows from the top) of a
+    // grey frame whose file holds `raw` there: the grey shown (the high byte of
+    // the calibrated value), the file's value, the flat's factor when a flat is
+    // in use, the dark subtracted and the calibrated value.
+    static QString PixelText(int x, int y, int raw, std::optional<float> flat, int dark,
+                             int calibrated) {
+        QString text = QStringLiteral("Pixel %1, %2:\n R, G, B = %3, %3, %3\n"
+                                      " RawRGB: 0x%4, 0x%4, 0x%4\n")
+                           .arg(x)
+                           .arg(y)
+                           .arg(calibrated >> 8)
+                           .arg(raw, 0, 16);
+        if (flat) text += QStringLiteral(" Flat: %1\n").arg(double(*flat), 0, 'f', 3);
+        return text + QStringLiteral(" Dark: 0x%1\n cal.Raw: 0x%2, 0x%2, 0x%2")
+                          .arg(dark, 0, 16)
+                          .arg(calibrated, 0, 16);
+    }
+    // The text "Pixel-Info kopieren" gives for the picture's pixel (x, y), rows
+    // from the top, line by line against `expected`.
+    void ExpectPixelText(const PictureOnScreen& picture, int x, int y, const QString& expected) {
+        const QString text = PixelTextUnder(picture.x + x, picture.y + y);
+        EXPECT_EQ(Lines(text).join(" | ").toStdString(), Lines(expected).join(" | ").toStdString());
+    }
+
+    // A click at the point of the settings of Strg+E given in the dialog units
+    // of its layout (its client is 650 x 298 of them), where its fields without
+    // a letter are; waits until the dialog shows the click.
+    void ClickInSettings(const QString& dialog, int ux, int uy) {
         const XSession::Picture before = session.Screenshot(dialog);
         ASSERT_GT(before.width, 0) << ShownWindows();
         ASSERT_TRUE(session.Click(dialog, int(std::lround(ux * before.width / 650.0)),
@@ -176,19 +214,13 @@ TEST_F(CalibratedCropWalkTest, TheCroppedWindowShowsAndReadsTheCalibrationOfItsF
     ASSERT_NO_FATAL_FAILURE(OpenFrames({light}));
     // Strg+D without a master dark asks for one.
     ASSERT_NO_FATAL_FAILURE(LoadMaster({"ctrl+d"}, "Dark", dark));
+    // "Nachbearbeitung > Master-Flat"; its "f" marks the first of two entries,
+    // "Master-&Flat laden...", and Return takes it.
     ASSERT_NO_FATAL_FAILURE(LoadMaster({"alt+n", "f", "f", "Return"}, "Flat", flat));
     ASSERT_NO_FATAL_FAILURE(OpenFrames({light, second}));
     ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
     const QString info = ImageInfo();
-    ASSERT_TRUE(info.contains(QStringLiteral("%1 x %2 Pixel (Raw: %3 x %4), Crop(%5, %6, %7, %8)")
-                                  .arg(w)
-                                  .arg(h)
-                                  .arg(kCalWalkW)
-                                  .arg(kCalWalkH)
-                                  .arg(left)
-                                  .arg(right)
-                                  .arg(top)
-                                  .arg(bottom)))
+    ASSERT_TRUE(info.contains(CutSize(kCalWalkW, kCalWalkH, left, right, top, bottom)))
         << info.toStdString();
 
     const PictureOnScreen picture = FindPicture(w, h);
@@ -205,15 +237,9 @@ TEST_F(CalibratedCropWalkTest, TheCroppedWindowShowsAndReadsTheCalibrationOfItsF
         SCOPED_TRACE(std::to_string(fx) + ", " + std::to_string(fy));
         // The window's pixel of the file pixel, its rows counted from the top.
         const int wx = fx - left, wy = h - 1 - (fy - bottom);
-        const int cal = CalibratedValue(fx, fy), raw = LightValue(fx, fy);
-        char expected[400];
-        std::snprintf(expected, sizeof expected,
-                      "Pixel %d, %d:\n R, G, B = %d, %d, %d\n RawRGB: 0x%x, 0x%x, 0x%x\n"
-                      " Flat: %.3f\n Dark: 0x%x\n cal.Raw: 0x%x, 0x%x, 0x%x",
-                      wx, wy, cal >> 8, cal >> 8, cal >> 8, raw, raw, raw,
-                      double(FlatFactor(fx, fy)), DarkValue(fx, fy), cal, cal, cal);
-        const QString text = PixelTextUnder(picture.x + wx, picture.y + wy);
-        EXPECT_EQ(Lines(text), Lines(QString::fromLatin1(expected))) << text.toStdString();
+        ExpectPixelText(picture, wx, wy,
+                        PixelText(wx, wy, LightValue(fx, fy), FlatFactor(fx, fy), DarkValue(fx, fy),
+                                  CalibratedValue(fx, fy)));
     }
 
     // The picture is the calibrated frame cut by the crop: each pixel's grey
@@ -251,24 +277,20 @@ TEST_F(CalibratedCropWalkTest, TheBiasAsSecondDarkIsShownAndReadAtOnce) {
     // Strg+E opens the settings named after the image.
     const QString settings = KeysUntil({"ctrl+e"}, "^Bild 1: light\\.fits");
     ASSERT_FALSE(settings.isEmpty()) << ShownWindows();
-    ASSERT_NO_FATAL_FAILURE(ClickInDialog(settings, 410, 234)); // "Skalierung:"
+    ASSERT_NO_FATAL_FAILURE(ClickInSettings(settings, 410, 234)); // "Skalierung:"
     ASSERT_TRUE(session.Keys({"ctrl+a"}));
     ASSERT_TRUE(session.Type("0.5"));
-    ASSERT_NO_FATAL_FAILURE(ClickInDialog(settings, 481, 191)); // "mit Bias als zweitem Dark"
+    ASSERT_NO_FATAL_FAILURE(ClickInSettings(settings, 481, 191)); // "mit Bias als zweitem Dark"
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Bild 1: light\\.fits")) << ShownWindows();
 
     for (const auto& [x, y] : {std::pair{7, 5}, std::pair{120, 90}}) {
         SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(y));
         const int wy = kCalWalkH - 1 - y;
-        const int used = usedDark(x, y), cal = lightValue(x, y) - used, raw = lightValue(x, y);
-        char expected[300];
-        std::snprintf(expected, sizeof expected,
-                      "Pixel %d, %d:\n R, G, B = %d, %d, %d\n RawRGB: 0x%x, 0x%x, 0x%x\n"
-                      " Dark: 0x%x\n cal.Raw: 0x%x, 0x%x, 0x%x",
-                      x, wy, cal >> 8, cal >> 8, cal >> 8, raw, raw, raw, used, cal, cal, cal);
-        const QString text = PixelTextUnder(picture.x + x, picture.y + wy);
-        EXPECT_EQ(Lines(text), Lines(QString::fromLatin1(expected))) << text.toStdString();
+        const int used = usedDark(x, y);
+        ExpectPixelText(
+            picture, x, wy,
+            PixelText(x, wy, lightValue(x, y), std::nullopt, used, lightValue(x, y) - used));
     }
     ExpectPicture(picture, kCalWalkW, kCalWalkH,
                   [&](int x, int y) { return lightValue(x, y) - usedDark(x, y); });
@@ -318,16 +340,7 @@ TEST_F(CalibratedCropWalkTest, AVideosFramesAreCutAndStackedCut) {
     ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
     const int cw = w - left - right, ch = h - top - bottom;
     const QString info = ImageInfo();
-    EXPECT_TRUE(info.contains(QStringLiteral("%1 x %2 Pixel (Raw: %3 x %4), Crop(%5, %6, %7, %8)")
-                                  .arg(cw)
-                                  .arg(ch)
-                                  .arg(w)
-                                  .arg(h)
-                                  .arg(left)
-                                  .arg(right)
-                                  .arg(top)
-                                  .arg(bottom)))
-        << info.toStdString();
+    EXPECT_TRUE(info.contains(CutSize(w, h, left, right, top, bottom))) << info.toStdString();
 
     const QString log = AlignFrames("video.avi");
     EXPECT_EQ(log.count("[+]"), frames - 1) << log.toStdString();
