@@ -378,11 +378,8 @@ protected:
     };
     // "Bearbeiten > Pixel-Info kopieren" and a click at (x, y) of the main
     // window, again until the pixel text arrives (keys sent while the window
-    // still works are lost).
-    PixelInfo PixelUnder(int x, int y) {
-        static const QRegularExpression info(
-            "Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
-        QRegularExpressionMatch m;
+    // still works are lost): the whole text, empty when none came.
+    QString PixelTextUnder(int x, int y) {
         // A picture just opened may still be read and painted on a busy machine.
         const QDeadlineTimer deadline(30000);
         do {
@@ -391,14 +388,25 @@ protected:
             EXPECT_TRUE(session.Keys({"alt+b"}));
             EXPECT_TRUE(session.Keys({"p"}));
             EXPECT_TRUE(session.Click(session.MainWindow(), x, y));
-            for (int i = 0; i < 10 && !m.hasMatch(); ++i) {
-                m = info.match(session.Clipboard());
-                if (!m.hasMatch()) QThread::msleep(100);
+            for (int i = 0; i < 10; ++i) {
+                const QString text = session.Clipboard();
+                if (PixelInfoLine().match(text).hasMatch()) return text;
+                QThread::msleep(100);
             }
-        } while (!m.hasMatch() && !deadline.hasExpired());
+        } while (!deadline.hasExpired());
+        return {};
+    }
+    // The same, the pixel's place and its colour on the screen read from it.
+    PixelInfo PixelUnder(int x, int y) {
+        const QRegularExpressionMatch m = PixelInfoLine().match(PixelTextUnder(x, y));
         if (!m.hasMatch()) return {};
         return PixelInfo{m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
                          m.captured(4).toInt(), m.captured(5).toInt()};
+    }
+    static const QRegularExpression& PixelInfoLine() {
+        static const QRegularExpression info(
+            "Pixel (\\d+), (\\d+):\\s+R, G, B = (\\d+), (\\d+), (\\d+)");
+        return info;
     }
 
     // `files` dragged with the real mouse from another program's file list (as

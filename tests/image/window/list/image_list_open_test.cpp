@@ -4,7 +4,7 @@
 #include "image/window/list/video_frames_dialog.h"
 
 #include "support/shell/shell_fixture.h"
-#include "small_avi.h"
+#include "support/image/io/small_avi.h"
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/io/fits_file.h"

@@ -11,7 +11,7 @@
 #include "crop_and_alignment.h"
 #include "grey_star_frame.h"
 #include "image_window_mouse.h"
-#include "small_avi.h"
+#include "support/image/io/small_avi.h"
 #include "stack_memory_reset.h"
 #include "support/image/stack/star_field.h"
 #include "support/platform/qt/file_dialog_answer.h"
