@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,10 +55,13 @@ protected:
     // is there; the message boxes and windows shown when it does not come.
     QString Written(const QString& name, int timeoutMs = 20000) {
         const QString text = WaitForText(session.Home() + "/" + name, timeoutMs);
-        EXPECT_FALSE(text.isEmpty()) << name.toStdString() << " was not written; "
-                                     << ShownWindows();
+        EXPECT_FALSE(text.isEmpty())
+            << name.toStdString() << " was not written; " << ShownWindows();
         return text;
     }
+
+    // A command file that makes a fit window of a peak (see below).
+    QString FitOfThePeak(const QByteArray& more);
 
     // The box a fit shows when its weights were dropped, or any other error
     // box, among the windows shown; empty when there is none.
@@ -71,8 +76,8 @@ protected:
     }
 };
 
-// Set 2 of the data file: a Gaussian peak with a ripple on it, so that the
-// weighted and the unweighted fit differ.
+// A data file of a Gaussian peak with a ripple on it, so that the weighted
+// and the unweighted fit differ.
 void WritePeak(const QString& path) {
     std::vector<double> x, y;
     for (int k = 0; k <= 20; ++k) {
@@ -83,25 +88,34 @@ void WritePeak(const QString& path) {
     ASSERT_TRUE(WriteDataFile(path, "Peak", x, y));
 }
 
+// A command file in the home folder that reads the peak into set 2 and fits a
+// Gauss peak to its points 3 to 16, then runs `more`; its path.
+QString DataRoadsWalkTest::FitOfThePeak(const QByteArray& more) {
+    const QString data = session.Home() + "/peak.xdf";
+    WritePeak(data);
+    return WriteCommandFile("fit.dcm", "?DS(2).OPEN(\"" + data.toUtf8() +
+                                           "\", 1)\r\n"
+                                           "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\n"
+                                           "F.SETMODEL(3, 1)\r\nF.SETPARAM(1, 1)\r\n"
+                                           "F.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
+                                           "F.SUB(3, 14)\r\n" +
+                                           more);
+}
+
 // A fit of a range of 14 points of a peak with individual weights, iterated
 // and saved as a project with Strg+Shift+S; the program ended and started
 // again with the project: "x Iterieren" in the parameter dialog (Strg+M) and
-// ITERATE of a command file fit with the weights as before, without the box
-// that says they do not fit the data, to the same chi-square.
+// ITERATE typed into the command window fit with the weights as before,
+// without the box that says they do not fit the data, to the same chi-square.
 TEST_F(DataRoadsWalkTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
     const QString home = session.Home();
-    const QString data = home + "/peak.xdf", project = home + "/gewichte.dpr";
-    ASSERT_NO_FATAL_FAILURE(WritePeak(data));
-    const QString setUp = WriteCommandFile(
-        "gewichte.dcm",
-        "?DS(2).OPEN(\"" + data.toUtf8() +
-            "\", 1)\r\n"
-            "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
-            "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
-            "F.SUB(3, 14)\r\nVAR W = VECTOR(1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9)\r\n"
-            "F.SETWEIGHT(W)\r\nF.ITERATE(50, 1e-12)\r\n"
-            "FORMAT(\"%.12g\", F.GETCHISQR()).SAVEAS(\"" +
-            home.toUtf8() + "/chi_vorher.txt\", 1)\r\n");
+    const QString project = home + "/gewichte.dpr";
+    const QString setUp =
+        FitOfThePeak("VAR W = VECTOR(1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9)\r\n"
+                     "F.SETWEIGHT(W)\r\nF.ITERATE(50, 1e-12)\r\n"
+                     "FORMAT(\"%.12g\", F.GETCHISQR()).SAVEAS(\"" +
+                     home.toUtf8() + "/chi_vorher.txt\", 1)\r\n");
+    ASSERT_FALSE(HasFailure());
     Start({setUp});
     const double before = Written("chi_vorher.txt").toDouble();
     ASSERT_GT(before, 0.0);
@@ -149,8 +163,7 @@ TEST_F(DataRoadsWalkTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
     ASSERT_TRUE(session.FocusMain());
     OpenCommandWindow();
     const QString chi = QStringLiteral("?FORMAT(\"%.12g\", F.GETCHISQR())");
-    const QStringList answers =
-        AnswersOf({"HANDLE F = FIT(1)", chi, "?F.ITERATE(50, 1e-12)", chi});
+    const QStringList answers = AnswersOf({"HANDLE F = FIT(1)", chi, "?F.ITERATE(50, 1e-12)", chi});
     ASSERT_EQ(answers.size(), 4);
     EXPECT_NEAR(answers[1].toDouble(), before, 1e-6 * before)
         << "the dialog's run dropped the weights; " << answers.join(" | ").toStdString();
@@ -160,6 +173,97 @@ TEST_F(DataRoadsWalkTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
     EXPECT_NEAR(afterCommand, before, 1e-6 * before)
         << "ITERATE dropped the weights; " << lines.join(" | ").right(800).toStdString();
     EXPECT_TRUE(ErrorBoxShown().isEmpty()) << ShownWindows();
+}
+
+// The left and right x of the dark pixels (a text's ink) of the cell between
+// the vertical grid lines around `x` in the row band between the horizontal
+// grid lines around `y` of a picture, and those lines' x; -1 where none is.
+struct CellInk {
+    int left = -1, right = -1, inkLeft = -1, inkRight = -1;
+};
+CellInk InkOfCell(const XSession::Picture& picture, int x, int y) {
+    const auto line = [&](int px, int py) {
+        const quint32 v = picture.At(px, py);
+        const int r = int(v >> 16 & 0xFF), g = int(v >> 8 & 0xFF), b = int(v & 0xFF);
+        return std::abs(r - 0x80) < 24 && std::abs(g - 0x80) < 24 && std::abs(b - 0x80) < 24;
+    };
+    CellInk cell;
+    int top = y, bottom = y;
+    while (top > 0 && !line(x, top))
+        --top;
+    while (bottom < picture.height - 1 && !line(x, bottom))
+        ++bottom;
+    for (int px = x; px > 0 && cell.left < 0; --px)
+        if (line(px, y) && line(px, y - 2) && line(px, y + 2)) cell.left = px;
+    for (int px = x; px < picture.width && cell.right < 0; ++px)
+        if (line(px, y) && line(px, y - 2) && line(px, y + 2)) cell.right = px;
+    if (cell.left < 0 || cell.right < 0) return cell;
+    for (int py = top + 1; py < bottom; ++py)
+        for (int px = cell.left + 1; px < cell.right; ++px) {
+            const quint32 v = picture.At(px, py);
+            if (int(v >> 16 & 0xFF) + int(v >> 8 & 0xFF) + int(v & 0xFF) >= 300) continue;
+            if (cell.inkLeft < 0 || px < cell.inkLeft) cell.inkLeft = px;
+            cell.inkRight = std::max(cell.inkRight, px);
+        }
+    return cell;
+}
+
+// "Bearbeiten > Gewichtung..." of a fit window: "Einzelgewichte definieren"
+// with the weights computed by "0 - 100 / 7": the grid's value column shows
+// "-14.2857" whole, the ink of each drawn number clear of its cell's lines,
+// and its cell holds the whole number.
+TEST_F(DataRoadsWalkTest, TheWeightColumnShowsWholeNumbers) {
+    Start({FitOfThePeak("F.ITERATE(50, 1e-12)\r\n\"ja\".SAVEAS(\"" + session.Home().toUtf8() +
+                        "/fertig.txt\", 1)\r\n")});
+    ASSERT_EQ(Written("fertig.txt"), "ja");
+    QString weights;
+    for (int i = 0; i < 5 && weights.isEmpty(); ++i) {
+        ClickIntoTheWindow(150, 65);
+        session.Keys({"alt+b"});
+        session.Keys({"g"});
+        weights = session.WaitForWindow("^Gewichtung der Fitdaten", 5000);
+    }
+    ASSERT_FALSE(weights.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(weights));
+    const XSession::Picture before = SettledPicture(weights, session.Screenshot(weights));
+    ASSERT_GT(before.width, 0) << ShownWindows();
+    // The scheme by its letter; the formula's field is the third stop from
+    // there (the arrow button beside the schemes is off for this one).
+    ASSERT_TRUE(session.Keys({"alt+e"}));
+    ASSERT_TRUE(session.Keys({"Tab", "Tab", "Tab"}));
+    ASSERT_TRUE(session.Type("0 - 100 / 7"));
+    ASSERT_TRUE(session.Keys({"alt+b"}));
+    // The grid shows the computed weights once the picture has changed and
+    // holds still.
+    XSession::Picture shown = session.Screenshot(weights);
+    const QDeadlineTimer deadline(15000);
+    while (shown.pixels == before.pixels && !deadline.hasExpired()) {
+        QThread::msleep(50);
+        shown = session.Screenshot(weights);
+    }
+    shown = SettledPicture(weights, std::move(shown));
+    // The grid stands at the dialog's right (its template: 200 .. 303 of 310
+    // units wide, 7 .. 143 of 170 high); the value column is its right part,
+    // the second row lies a little below its top.
+    ASSERT_GT(shown.width, 0);
+    const int x = shown.width * 265 / 310;
+    for (const int y : {shown.height * 33 / 170, shown.height * 60 / 170}) {
+        const CellInk cell = InkOfCell(shown, x, y);
+        SCOPED_TRACE(y);
+        ASSERT_GE(cell.left, 0) << "no grid line left of the value";
+        ASSERT_GE(cell.right, 0) << "no grid line right of the value";
+        ASSERT_GE(cell.inkLeft, 0) << "no value drawn";
+        EXPECT_GE(cell.inkLeft - cell.left, 3) << "the value is cut at its left";
+        EXPECT_GE(cell.right - cell.inkRight, 1) << "the value is cut at its right";
+        // Eight characters are much wider than the "1" before.
+        EXPECT_GE(cell.inkRight - cell.inkLeft, (cell.right - cell.left) / 3);
+    }
+    // The second cell's text, in the editor that Tab puts into the grid's
+    // first cell and the arrow key moves down.
+    ASSERT_TRUE(session.Keys({"Tab", "Down"}));
+    const QString text = CopiedText(weights, "14", {"ctrl+a", "ctrl+c"});
+    EXPECT_EQ(text.trimmed(), "-14.2857");
+    ASSERT_TRUE(session.Keys({"Escape"}));
 }
 
 class OpticsSectionWalkTest : public DataRoadsWalkTest {
@@ -309,7 +413,8 @@ TEST_F(OpticsSectionWalkTest, ASavedSectionKeepsTheWholeMeasurement) {
 // first set "Kraft vs. Zeit", without the mark.
 TEST_F(DataRoadsWalkTest, TheMenuTextImportTakesAMarkedUtf8SheetWithEmptyLastCells) {
     const QString path = session.Home() + "/markiert.csv";
-    ASSERT_TRUE(WriteFile(path, "\xEF\xBB\xBFZeit\tKraft\tRest\n0,5\t1,5\t2,5\n1\t3\t\n1,5\t4,5\t6\n"));
+    ASSERT_TRUE(
+        WriteFile(path, "\xEF\xBB\xBFZeit\tKraft\tRest\n0,5\t1,5\t2,5\n1\t3\t\n1,5\t4,5\t6\n"));
     Start();
     CloseDataSetManager();
     const QString choose = KeysUntil({"alt+d", "m", "t"}, "^Text-Datei importieren");

@@ -93,14 +93,16 @@ protected:
     }
 
     // Ends the program as a person does: Alt+F4 on the main window, and No to
-    // every question about unsaved work.
+    // every question about unsaved work (the project's own one is captioned
+    // with the project's name when it has one).
     void QuitAnsweringNo() {
         ASSERT_TRUE(session.FocusMain());
         ASSERT_TRUE(session.Keys({"alt+F4"}));
         const QDeadlineTimer deadline(30000);
         while (session.ProgramRunning() && !deadline.hasExpired()) {
-            if (!session.WaitForWindow("Projektverwaltung|speichern", 1000).isEmpty())
-                session.Keys({"alt+n"});
+            const QString query =
+                session.WaitForWindow("Projektverwaltung|speichern|^Projekt .*\\.dpr$", 1000);
+            if (!query.isEmpty() && session.Focus(query)) session.Keys({"alt+n"});
         }
         ASSERT_TRUE(session.WaitForProgramEnd(20000)) << ShownWindows();
     }
