@@ -211,7 +211,7 @@ CellInk InkOfCell(const XSession::Picture& picture, int x, int y) {
 // "Bearbeiten > Gewichtung..." of a fit window: "Einzelgewichte definieren"
 // with the weights computed by "0 - 100 / 7": the grid's value column shows
 // "-14.2857" whole, the ink of each drawn number clear of its cell's lines,
-// and its cell holds the whole number.
+// and the cells hold the whole number, the one the editor stood in too.
 TEST_F(DataRoadsWalkTest, TheWeightColumnShowsWholeNumbers) {
     Start({FitOfThePeak("F.ITERATE(50, 1e-12)\r\n\"ja\".SAVEAS(\"" + session.Home().toUtf8() +
                         "/fertig.txt\", 1)\r\n")});
@@ -258,11 +258,13 @@ TEST_F(DataRoadsWalkTest, TheWeightColumnShowsWholeNumbers) {
         // Eight characters are much wider than the "1" before.
         EXPECT_GE(cell.inkRight - cell.inkLeft, (cell.right - cell.left) / 3);
     }
-    // The second cell's text, in the editor that Tab puts into the grid's
-    // first cell and the arrow key moves down.
-    ASSERT_TRUE(session.Keys({"Tab", "Down"}));
-    const QString text = CopiedText(weights, "14", {"ctrl+a", "ctrl+c"});
-    EXPECT_EQ(text.trimmed(), "-14.2857");
+    // The first cell's editor, which Tab reaches, holds the new weight too,
+    // and so does the second cell's, which the arrow key moves it to.
+    ASSERT_TRUE(session.Keys({"Tab"}));
+    EXPECT_EQ(CopiedText(weights, "14", {"ctrl+a", "ctrl+c"}).trimmed(), "-14.2857")
+        << "the first cell's editor shows the old weight";
+    ASSERT_TRUE(session.Keys({"Down"}));
+    EXPECT_EQ(CopiedText(weights, "14", {"ctrl+a", "ctrl+c"}).trimmed(), "-14.2857");
     ASSERT_TRUE(session.Keys({"Escape"}));
 }
 
