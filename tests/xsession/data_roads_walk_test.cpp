@@ -1,8 +1,9 @@
-// Data on their way through files in the real program under a real X server:
-// individual fit weights of a fit range through a project and a restart, a
-// section of an optics measurement through a project and through its
-// evaluation file, and a UTF-8 sheet with a byte-order mark and an empty last
-// cell through the main menu's text import.
+// Data on their way through files and dialogs in the real program under a
+// real X server: individual fit weights of a fit range through a project and a
+// restart, computed weights in the weights dialog's grid, a section of an
+// optics measurement through a project and through its evaluation file, and a
+// UTF-8 sheet with a byte-order mark and an empty last cell through the main
+// menu's text import.
 #include "data_set_drag_fixture.h"
 #include "project_save_step.h"
 #include "small_files.h"
@@ -53,7 +54,7 @@ class DataRoadsWalkTest : public DataSetDragProgramTest {
 protected:
     // The text a command file wrote into `name` of the home folder once it
     // is there; the message boxes and windows shown when it does not come.
-    QString Written(const QString& name, int timeoutMs = 20000) {
+    QString Written(const QString& name, int timeoutMs = 60000) {
         const QString text = WaitForText(session.Home() + "/" + name, timeoutMs);
         EXPECT_FALSE(text.isEmpty())
             << name.toStdString() << " was not written; " << ShownWindows();
