@@ -25,9 +25,12 @@ inline constexpr const char* kNoMetafileText = "Kann Metafile nicht erstellen";
 inline constexpr const char* kCannotDeleteText = "Kann Datei nicht löschen!";
 inline constexpr const char* kPrintErrorCaption = "Fehler bei der Druckausgabe!";
 inline constexpr const char* kMetafileDialogTitle = "Grafik speichern in Windows Metafile";
+inline constexpr const char* kHighResDialogTitle = "Grafik in hoher Auflösung speichern (PNG-Bild)";
 inline constexpr const char* kNoPictureText = "Kann Bild nicht erstellen";
 inline constexpr const char* kMetafileFilter =
     "Windows Metafile(*.wmf, *.emf)|*.wmf;*.emf|PNG-Bild (*.png)|*.png|Alle Dateien   (*.*)|*.*|";
+// The place of the PNG picture in that filter (counted from 1).
+inline constexpr int32_t kMetafileFilterPng = 2;
 inline constexpr const char* kPaperMismatchText =
     "Das gewählte Plotformat stimmt nicht mit dem am Drucker eingestellten Papierformat "
     "überein!\nSoll der Plot auf die Größe und das Seitenverhältnis des Druckerformats "

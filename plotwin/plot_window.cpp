@@ -169,9 +169,9 @@ PlotWindow::PlotWindow(win::Window* parent, const char* titleText, int32_t count
                        Diagram* const* diagrams)
     : DiagWindow(parent, titleText) {
     RegisterPlotwinResources();
-    // The export writes Enhanced Metafiles, so their extension is proposed.
+    // The export writes Enhanced Metafiles or pictures; each export command
+    // chooses the kind its dialog proposes.
     metafileFile.SetFilter(kMetafileFilter);
-    metafileFile.SetDefaultExtension("emf");
     const uint8_t undo = count < 0 ? 1 : 0;
     const int32_t n = count < 0 ? -count : count;
     for (int32_t i = 0; diagrams && i < n; ++i)

@@ -103,7 +103,7 @@ void FitWeightDialog::CmFill() {
                                    : scheme == 1 ? (a == 0 ? 100.0 : 1.0 / a)
                                                  : std::exp(-a);
     }
-    if (grid_) grid_->Invalidate(true);
+    ShowWorking();
 }
 
 bool FitWeightDialog::Ask(const char* question) {
@@ -165,7 +165,15 @@ void FitWeightDialog::TakeFrom(int32_t kind) {
     const Arry& source = *data.Slot(field & 0xFF);
     for (int32_t i = 0, n = working_.Count(); i < n; ++i)
         working_.At1D<double>(i) = source.Value1D(i);
-    if (grid_) grid_->Invalidate(true);
+    ShowWorking();
+}
+
+void FitWeightDialog::ShowWorking() {
+    if (!grid_) return;
+    // The editor keeps the text it was loaded with until it is told: without
+    // this the weight it shows would be the old one.
+    grid_->LoadEditor();
+    grid_->Invalidate(true);
 }
 
 NewStr& FitWeightDialog::Formula() {
@@ -214,5 +222,5 @@ void FitWeightDialog::CmCompute() {
         ErrorBox(this, e.Message());
         return;
     }
-    if (grid_) grid_->Invalidate(true);
+    ShowWorking();
 }

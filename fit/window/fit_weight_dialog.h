@@ -53,6 +53,9 @@ private:
     bool Ask(const char* question);
     // Fills the weights from a field of a data set (kind 2) or the clipboard (1).
     void TakeFrom(int32_t kind);
+    // The grid drawn anew after the weights were filled in, its cell editor
+    // with the new weight of its cell.
+    void ShowWorking();
 
     FitFrame* frame_;
     Arry working_;

@@ -419,6 +419,44 @@ TEST(PlotMetafile, AFileNamedPngGetsAPictureOfThePage) {
     EXPECT_GT(dark, 100);
 }
 
+// Each file export's dialog names what it writes and starts with that kind
+// chosen in its list: the plain export the metafile, the high-resolution one
+// the PNG picture (whose extension a name typed without one gets), also after
+// the other export ran.
+TEST(PlotMetafile, EachFileExportsDialogProposesItsKind) {
+    InstallCurvePainter2D();
+    QTemporaryDir dir;
+    PlotWindow plot(nullptr, "Plot");
+    plot.AddDiagram(LineDiagram(), 1, nullptr, -1);
+    struct Case {
+        uint32_t command;
+        const char* title;
+        const char* chosen; // the pattern of the filter chosen at the start
+        const char* extension;
+    };
+    const Case cases[] = {
+        {CM_METAFILE_FILE_HIGH, "Grafik in hoher Auflösung speichern (PNG-Bild)", "*.png", "png"},
+        {CM_METAFILE_FILE, "Grafik speichern in Windows Metafile", "*.wmf;*.emf", "emf"},
+        {CM_METAFILE_FILE_HIGH, "Grafik in hoher Auflösung speichern (PNG-Bild)", "*.png", "png"},
+    };
+    win::TestDriver driver;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        FileDialogAnswer answer(dir.filePath(QStringLiteral("bild.") + c.extension).toStdString());
+        plot.EvCommand(c.command, win::HWND::Null, 0);
+        ASSERT_EQ(answer.requests.size(), 1u);
+        const win::FileDialogRequest& r = answer.requests[0];
+        EXPECT_EQ(r.title, c.title);
+        EXPECT_EQ(r.defaultExt, c.extension);
+        const std::vector<std::string> parts = win::SplitFilterParts(r.filter);
+        ASSERT_GE(r.filterIndex, 1);
+        ASSERT_LE(size_t(r.filterIndex) * 2, parts.size()) << r.filter;
+        EXPECT_EQ(parts[size_t(r.filterIndex) * 2 - 1], c.chosen) << r.filter;
+    }
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_FALSE(QImage(dir.filePath("bild.png")).isNull());
+}
+
 TEST(PlotMetafile, FileExportHasTheFrameAndSizeAndLibreOfficeShowsIt) {
     InstallCurvePainter2D();
     QTemporaryDir dir;

@@ -47,18 +47,6 @@ protected:
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone(dialog)) << ShownWindows();
     }
-    // Ends the program as a person does: Alt+F4 on the main window, and No to
-    // every question about unsaved work.
-    void Quit() {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Keys({"alt+F4"}));
-        const QDeadlineTimer deadline(30000);
-        while (session.ProgramRunning() && !deadline.hasExpired()) {
-            if (!session.WaitForWindow("Projektverwaltung|speichern", 1000).isEmpty())
-                session.Keys({"alt+n"});
-        }
-        ASSERT_TRUE(session.WaitForProgramEnd(20000)) << ShownWindows();
-    }
 };
 
 TEST_F(FileDialogStartTest, DialogsOpenInTheImagesFolderNowAndAtTheNextStart) {
@@ -101,7 +89,7 @@ TEST_F(FileDialogStartTest, DialogsOpenInTheImagesFolderNowAndAtTheNextStart) {
     ASSERT_NO_FATAL_FAILURE(TypeName(data + "/dark01.fits", "^Darks ausw"));
     for (int i = 0; i < 5 && !session.WaitForWindow("Master-Dark|Dark", 1500).isEmpty(); ++i)
         session.Keys({"Escape"});
-    ASSERT_NO_FATAL_FAILURE(Quit());
+    ASSERT_NO_FATAL_FAILURE(QuitAnsweringNo());
 
     // The next start: each dialog opens in "data" with an empty name field.
     Start();

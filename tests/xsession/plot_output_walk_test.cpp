@@ -53,29 +53,34 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     EXPECT_GE(longest, 2) << svg.left(3000).toStdString();
 }
 
-// "Datei > Export > Grafik in Datei, hohe Auflösung..." under a name ending in
-// ".png" writes a picture of the page at 300 dots per inch, not a metafile.
+// "Datei > Export > Grafik in Datei, hohe Auflösung..." opens a dialog that
+// names the PNG picture it writes: a name ending in ".png" gets a picture of
+// the page at 300 dots per inch, not a metafile, and so does a name typed
+// without an extension, which the dialog's chosen kind completes.
 TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
     Start();
     CloseDataSetManager();
     OpenCommandWindow();
     OpenPlotWithOneDiagram();
-    const QString path = session.Home() + "/hires.png";
-    const QString dialog =
-        PlotMenuUntil({"alt+d", "x", "a"}, "^Grafik speichern in Windows Metafile");
-    ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Keys({"ctrl+a"}));
-    ASSERT_TRUE(session.Type(path));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    ASSERT_TRUE(session.WaitUntilGone("^Grafik speichern in Windows Metafile"));
-    QImage page;
-    for (int i = 0; i < 100 && page.isNull(); ++i) {
-        QThread::msleep(100);
-        page = QImage(path);
+    const QString title = QStringLiteral("^Grafik in hoher Aufl.*sung speichern \\(PNG-Bild\\)");
+    for (const QString& name : {QStringLiteral("hires.png"), QStringLiteral("ohne_endung")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString dialog = PlotMenuUntil({"alt+d", "x", "a"}, title);
+        ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Keys({"ctrl+a"}));
+        ASSERT_TRUE(session.Type(session.Home() + "/" + name));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone(title));
+        const QString stem = session.Home() + "/" + name.section('.', 0, 0);
+        QImage page;
+        for (int i = 0; i < 100 && page.isNull(); ++i) {
+            QThread::msleep(100);
+            page = QImage(stem + ".png");
+        }
+        ASSERT_FALSE(page.isNull()) << ShownWindows();
+        EXPECT_EQ(page.size(), QSize(3508, 2480));
+        EXPECT_FALSE(QFile::exists(stem + ".emf"));
     }
-    ASSERT_FALSE(page.isNull()) << ShownWindows();
-    EXPECT_EQ(page.size(), QSize(3508, 2480));
-    EXPECT_FALSE(QFile::exists(session.Home() + "/hires.emf"));
 }
 
 // The pixels of the most frequent strongly coloured shade of a picture (the

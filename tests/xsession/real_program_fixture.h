@@ -92,6 +92,21 @@ protected:
         return session.WaitUntilGone(query, 2000);
     }
 
+    // Ends the program as a person does: Alt+F4 on the main window, and No to
+    // every question about unsaved work (the project's own one is captioned
+    // with the project's name when it has one).
+    void QuitAnsweringNo() {
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Keys({"alt+F4"}));
+        const QDeadlineTimer deadline(30000);
+        while (session.ProgramRunning() && !deadline.hasExpired()) {
+            const QString query =
+                session.WaitForWindow("Projektverwaltung|speichern|^Projekt .*\\.dpr$", 1000);
+            if (!query.isEmpty() && session.Focus(query)) session.Keys({"alt+n"});
+        }
+        ASSERT_TRUE(session.WaitForProgramEnd(20000)) << ShownWindows();
+    }
+
     // Keys to the main window, or to `window` (a menu's letters one after the
     // other) until a window of the name shows; the window, empty when none came.
     QString KeysUntil(const QStringList& keys, const QString& name, const QString& window = {}) {
@@ -196,16 +211,8 @@ protected:
     // program handled the key) and then holds still (the click shown); a late
     // program cannot take the next key or Return before the box's click.
     void SwitchBoxesAndConfirm(const QString& dialog, const QStringList& keys) {
-        // The picture once two looks 200 ms apart are the same (a field's
-        // blinking cursor never lets it hold still: then after 5 s).
         const auto settled = [&](XSession::Picture now) {
-            const QDeadlineTimer deadline(5000);
-            for (XSession::Picture last; !deadline.hasExpired() && last.pixels != now.pixels;) {
-                last = std::move(now);
-                QThread::msleep(200);
-                now = session.Screenshot(dialog);
-            }
-            return now;
+            return SettledPicture(dialog, std::move(now));
         };
         XSession::Picture shown = settled(session.Screenshot(dialog));
         ASSERT_GT(shown.width, 0) << ShownWindows();
@@ -222,6 +229,19 @@ protected:
             shown = settled(std::move(now));
         }
         ASSERT_TRUE(session.Keys({"Return"}));
+    }
+
+    // The picture of `window` once two looks 200 ms apart are the same, from
+    // `now` on (a field's blinking cursor never lets it hold still: then after
+    // 5 s).
+    XSession::Picture SettledPicture(const QString& window, XSession::Picture now) {
+        const QDeadlineTimer deadline(5000);
+        for (XSession::Picture last; !deadline.hasExpired() && last.pixels != now.pixels;) {
+            last = std::move(now);
+            QThread::msleep(200);
+            now = session.Screenshot(window);
+        }
+        return now;
     }
 
     // The first image window made active again through the window menu

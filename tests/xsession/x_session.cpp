@@ -184,7 +184,15 @@ QString XSession::StartedMainWindow(QProcess& process) {
             if (name == QStringLiteral("Startbild")) picture = true;
         }
         pictureSeen = pictureSeen || picture;
-        if (started || (pictureSeen && !picture && process.arguments().size() > 0)) main = named;
+        // A project named on the command line gives the main window its name
+        // once it is open: a picture that came and went between two looks
+        // leaves that sign.
+        bool titled = false;
+        for (const QString& argument : process.arguments())
+            titled = titled || (!named.isEmpty() && argument.endsWith(QStringLiteral(".dpr")) &&
+                                WindowName(named).contains(QFileInfo(argument).fileName()));
+        if (started || ((pictureSeen || titled) && !picture && process.arguments().size() > 0))
+            main = named;
         if (&process == program_.get()) manager_shown_ = started;
         if (main.isEmpty()) QThread::msleep(50);
     }
