@@ -405,13 +405,13 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
         selector.SetParent(&window);
         selector.SetDialogFlags(kOfnOverwritePrompt | kOfnHideReadOnly);
         // The high resolution is wanted for a picture to print or publish: its
-        // dialog says so and starts with the PNG picture chosen, so that a name
-        // typed without an extension becomes one; the plain export proposes
-        // the metafile.
+        // dialog starts with the PNG picture chosen, so that a name typed
+        // without an extension becomes one; the plain export proposes the
+        // metafile.
         const bool highRes = (flags & kMetafileHighRes) != 0;
         selector.SetFilterIndex(highRes ? kMetafileFilterPng : 1);
         selector.SetDefaultExtension(highRes ? "png" : "emf");
-        if (!selector.RunSaveDialog(highRes ? kHighResDialogTitle : kMetafileDialogTitle)) return;
+        if (!selector.RunSaveDialog(kMetafileDialogTitle)) return;
         picture = PictureFormatOf(selector);
         if (picture.isEmpty() && !GiveMetafileExtension(window, selector)) return;
         name = selector.GetName();

@@ -25,7 +25,6 @@ inline constexpr const char* kNoMetafileText = "Kann Metafile nicht erstellen";
 inline constexpr const char* kCannotDeleteText = "Kann Datei nicht löschen!";
 inline constexpr const char* kPrintErrorCaption = "Fehler bei der Druckausgabe!";
 inline constexpr const char* kMetafileDialogTitle = "Grafik speichern in Windows Metafile";
-inline constexpr const char* kHighResDialogTitle = "Grafik in hoher Auflösung speichern (PNG-Bild)";
 inline constexpr const char* kNoPictureText = "Kann Bild nicht erstellen";
 inline constexpr const char* kMetafileFilter =
     "Windows Metafile(*.wmf, *.emf)|*.wmf;*.emf|PNG-Bild (*.png)|*.png|Alle Dateien   (*.*)|*.*|";

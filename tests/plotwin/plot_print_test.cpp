@@ -419,10 +419,9 @@ TEST(PlotMetafile, AFileNamedPngGetsAPictureOfThePage) {
     EXPECT_GT(dark, 100);
 }
 
-// Each file export's dialog names what it writes and starts with that kind
-// chosen in its list: the plain export the metafile, the high-resolution one
-// the PNG picture (whose extension a name typed without one gets), also after
-// the other export ran.
+// Each file export's dialog starts with the kind it writes chosen in its list:
+// the plain export the metafile, the high-resolution one the PNG picture (whose
+// extension a name typed without one gets), also after the other export ran.
 TEST(PlotMetafile, EachFileExportsDialogProposesItsKind) {
     InstallCurvePainter2D();
     QTemporaryDir dir;
@@ -435,9 +434,9 @@ TEST(PlotMetafile, EachFileExportsDialogProposesItsKind) {
         const char* extension;
     };
     const Case cases[] = {
-        {CM_METAFILE_FILE_HIGH, "Grafik in hoher Auflösung speichern (PNG-Bild)", "*.png", "png"},
+        {CM_METAFILE_FILE_HIGH, "Grafik speichern in Windows Metafile", "*.png", "png"},
         {CM_METAFILE_FILE, "Grafik speichern in Windows Metafile", "*.wmf;*.emf", "emf"},
-        {CM_METAFILE_FILE_HIGH, "Grafik in hoher Auflösung speichern (PNG-Bild)", "*.png", "png"},
+        {CM_METAFILE_FILE_HIGH, "Grafik speichern in Windows Metafile", "*.png", "png"},
     };
     win::TestDriver driver;
     for (const Case& c : cases) {

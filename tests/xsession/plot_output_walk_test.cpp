@@ -53,8 +53,8 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     EXPECT_GE(longest, 2) << svg.left(3000).toStdString();
 }
 
-// "Datei > Export > Grafik in Datei, hohe Auflösung..." opens a dialog that
-// names the PNG picture it writes: a name ending in ".png" gets a picture of
+// "Datei > Export > Grafik in Datei, hohe Auflösung..." opens the export's
+// dialog with the PNG picture chosen: a name ending in ".png" gets a picture of
 // the page at 300 dots per inch, not a metafile, and so does a name typed
 // without an extension, which the dialog's chosen kind completes.
 TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
@@ -62,7 +62,7 @@ TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
     CloseDataSetManager();
     OpenCommandWindow();
     OpenPlotWithOneDiagram();
-    const QString title = QStringLiteral("^Grafik in hoher Aufl.*sung speichern \\(PNG-Bild\\)");
+    const QString title = QStringLiteral("^Grafik speichern in Windows Metafile");
     for (const QString& name : {QStringLiteral("hires.png"), QStringLiteral("ohne_endung")}) {
         SCOPED_TRACE(name.toStdString());
         const QString dialog = PlotMenuUntil({"alt+d", "x", "a"}, title);

@@ -165,7 +165,7 @@ TEST_F(TypedAheadTest, ValuesTypedIntoTheGridWhileACommandFileRunsStayInTheGrid)
         ClickAndType(kGridX, kGridRow12, {"11", "22"});
         ClickAndType(kGridY, kGridRow12, {"33"});
     });
-    for (const QString& typed : {">11", ">22", ">33"})
+    for (const char* typed : {">11", ">22", ">33"})
         EXPECT_FALSE(lines.contains(typed)) << Shown(lines);
     // "Ok" of the grid puts its values into the data set.
     ASSERT_TRUE(session.Click(session.MainWindow(), kGridX, kGridRow12 + 8 * 16));
