@@ -410,7 +410,7 @@ void ExportPlotMetafile(PlotWindow& window, uint32_t flags) {
         // metafile.
         const bool highRes = (flags & kMetafileHighRes) != 0;
         selector.SetFilterIndex(highRes ? kMetafileFilterPng : 1);
-        selector.SetDefaultExtension(highRes ? "png" : "emf");
+        selector.SetDefaultExtension(highRes ? kMetafileFilterPngExtension : "emf");
         if (!selector.RunSaveDialog(kMetafileDialogTitle)) return;
         picture = PictureFormatOf(selector);
         if (picture.isEmpty() && !GiveMetafileExtension(window, selector)) return;

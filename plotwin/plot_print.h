@@ -28,8 +28,9 @@ inline constexpr const char* kMetafileDialogTitle = "Grafik speichern in Windows
 inline constexpr const char* kNoPictureText = "Kann Bild nicht erstellen";
 inline constexpr const char* kMetafileFilter =
     "Windows Metafile(*.wmf, *.emf)|*.wmf;*.emf|PNG-Bild (*.png)|*.png|Alle Dateien   (*.*)|*.*|";
-// The place of the PNG picture in that filter (counted from 1).
+// The place of the PNG picture in that filter (counted from 1), and its extension.
 inline constexpr int32_t kMetafileFilterPng = 2;
+inline constexpr const char* kMetafileFilterPngExtension = "png";
 inline constexpr const char* kPaperMismatchText =
     "Das gewählte Plotformat stimmt nicht mit dem am Drucker eingestellten Papierformat "
     "überein!\nSoll der Plot auf die Größe und das Seitenverhältnis des Druckerformats "
