@@ -518,6 +518,12 @@ TEST_F(FitFilesTest, AFitWindowSurvivesItsProject) {
     EXPECT_FALSE(b->State() & kWinModified);
 }
 
+// The start of the command files below: a fit window for set 2 with the Gauss
+// model and its starting parameters.
+constexpr const char* kGaussFitOfSet2 =
+    "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
+    "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n";
+
 // The command file of a person: a fit window for set 2, the Gauss model, a fit
 // and the parameters printed; the printed values are the window's.
 TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
@@ -526,9 +532,8 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
     ASSERT_NE(window, nullptr);
     const std::string script = Path("fit.dcm");
     std::ofstream(script, std::ios::binary)
-        << "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
-           "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
-           "F.ITERATE(50, 1e-12)\r\n?FORMAT(\"P=%.10g;%.10g;%.10g;%i;%i\", F.GETPARAM(1), "
+        << kGaussFitOfSet2
+        << "F.ITERATE(50, 1e-12)\r\n?FORMAT(\"P=%.10g;%.10g;%.10g;%i;%i\", F.GETPARAM(1), "
            "F.GETPARAM(2), F.GETPARAM(3), F.GETPARCOUNT(), F.GETMODEL())\r\n";
     ASSERT_TRUE(RunCommandFile(script));
     const std::vector<FitFrame*> fits = FitWindows();
@@ -564,10 +569,7 @@ TEST_F(FitFilesTest, AFitShowsItsCurveAfterIterateItsProjectAndItsFile) {
     CmdFrame* window = FreshCommandWindow(client);
     ASSERT_NE(window, nullptr);
     const std::string script = Path("iter.dcm");
-    std::ofstream(script, std::ios::binary)
-        << "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
-           "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
-           "F.ITERATE(50, 1e-12)\r\n";
+    std::ofstream(script, std::ios::binary) << kGaussFitOfSet2 << "F.ITERATE(50, 1e-12)\r\n";
     ASSERT_TRUE(RunCommandFile(script));
     ResetCommandVariables();
     auto expectFitShown = [&](FitFrame* f, const char* road) {
@@ -628,9 +630,8 @@ TEST_F(FitFilesTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
     ASSERT_NE(window, nullptr);
     const std::string script = Path("weights.dcm");
     std::ofstream(script, std::ios::binary)
-        << "HANDLE F = FIT()\r\nF.SETDATA(DS(2))\r\nF.SETMODEL(3, 1)\r\n"
-           "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
-           "F.SUB(3, 14)\r\nVAR W = VECTOR(1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9)\r\n"
+        << kGaussFitOfSet2
+        << "F.SUB(3, 14)\r\nVAR W = VECTOR(1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9, 1, 9)\r\n"
            "F.SETWEIGHT(W)\r\nF.ITERATE(50, 1e-12)\r\n?FORMAT(\"C=%.12g\", F.GETCHISQR())\r\n";
     ASSERT_TRUE(RunCommandFile(script));
     ResetCommandVariables();

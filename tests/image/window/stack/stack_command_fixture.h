@@ -10,6 +10,7 @@
 #include "stack_memory_reset.h"
 #include "support/damaged_files.h"
 #include "shell/client/client_windows.h"
+#include "convert_command.h"
 #include "file_dialog_answer.h"
 #include "image_window_mouse.h"
 #include "core/arrays/arry.h"
@@ -209,15 +210,7 @@ protected:
     void Convert(ImageWindow* view, const fs::path& out, std::vector<std::string>* titles = nullptr,
                  std::function<void(win::Window&)> action = ReturnKey) {
         driver.OnNextModal(std::move(action));
-        win::SetFileDialogHookForTesting([out, titles](const win::FileDialogRequest& request) {
-            if (titles) titles->push_back(request.title);
-            win::FileDialogResult result;
-            result.accepted = true;
-            result.names = {(out / "ignored.fits").string()};
-            result.filterIndex = 6;
-            win::SetFileDialogHookForTesting({});
-            return std::optional<win::FileDialogResult>(result);
-        });
+        convertcommand::ChooseFitsFolder(out, titles);
         view->Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
         for (int i = 0; i < 20000; ++i)
             win::App::Instance().PumpWaitingMessages();

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace convertcommand {
 
@@ -37,11 +39,12 @@ inline void Pump(const std::function<bool()>& stop = {}) {
     QApplication::processEvents();
 }
 
-// Runs the command of `view` into the folder `out` (FITS files), then Pump.
-inline void Run(win::TestDriver& driver, ImageWindow& view, const std::filesystem::path& out,
-                const std::function<bool()>& stop = {}) {
-    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
-    win::SetFileDialogHookForTesting([out](const win::FileDialogRequest&) {
+// The command's next file dialog chooses the folder `out` and the FITS type;
+// its title is added to `titles` when given.
+inline void ChooseFitsFolder(const std::filesystem::path& out,
+                             std::vector<std::string>* titles = nullptr) {
+    win::SetFileDialogHookForTesting([out, titles](const win::FileDialogRequest& request) {
+        if (titles) titles->push_back(request.title);
         win::FileDialogResult result;
         result.accepted = true;
         result.names = {(out / "ignored.fits").string()};
@@ -49,6 +52,13 @@ inline void Run(win::TestDriver& driver, ImageWindow& view, const std::filesyste
         win::SetFileDialogHookForTesting({});
         return std::optional<win::FileDialogResult>(result);
     });
+}
+
+// Runs the command of `view` into the folder `out` (FITS files), then Pump.
+inline void Run(win::TestDriver& driver, ImageWindow& view, const std::filesystem::path& out,
+                const std::function<bool()>& stop = {}) {
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::PressKey(w, Qt::Key_Return); });
+    ChooseFitsFolder(out);
     view.Send(win::WM_COMMAND, CM_BV_CONVERT, 0);
     Pump(stop);
 }
