@@ -420,13 +420,7 @@ TEST_F(DataRoadsWalkTest, TheMenuTextImportTakesAMarkedUtf8SheetWithEmptyLastCel
         WriteFile(path, "\xEF\xBB\xBFZeit\tKraft\tRest\n0,5\t1,5\t2,5\n1\t3\t\n1,5\t4,5\t6\n"));
     Start();
     CloseDataSetManager();
-    const QString choose = KeysUntil({"alt+d", "m", "t"}, "^Text-Datei importieren");
-    ASSERT_FALSE(choose.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Type(path));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    const QString format = session.WaitForWindow("^Datei im Textformat laden");
-    ASSERT_FALSE(format.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(format));
+    ASSERT_NO_FATAL_FAILURE(OpenTextImportOf(path));
     // Both columns behind the time, "Kraft" and "Rest", as two sets.
     ASSERT_TRUE(session.Keys({"alt+a"}));
     ASSERT_TRUE(session.Keys({"ctrl+a"}));

@@ -149,6 +149,18 @@ protected:
         return text;
     }
 
+    // "Datei > Importieren > Textformate" with the file's full name typed and
+    // Return: the format dialog "Datei im Textformat laden" has the focus.
+    void OpenTextImportOf(const QString& path) {
+        const QString choose = KeysUntil({"alt+d", "m", "t"}, "^Text-Datei importieren");
+        ASSERT_FALSE(choose.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Keys({"Return"}));
+        const QString format = session.WaitForWindow("^Datei im Textformat laden");
+        ASSERT_FALSE(format.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(format));
+    }
+
     // The active image window's picture saved with Strg+S, "Grafik", "...
     // speichern unter" and the full name typed over the field's text; waits
     // until the file is there.

@@ -86,13 +86,7 @@ TEST_F(RealProgramTest, ATabSheetImportedByTheFileMenusLettersKeepsEmptyCells) {
     }
     Start();
     CloseDataSetManager();
-    const QString choose = KeysUntil({"alt+d", "m", "t"}, "^Text-Datei importieren");
-    ASSERT_FALSE(choose.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Type(path));
-    ASSERT_TRUE(session.Keys({"Return"}));
-    const QString format = session.WaitForWindow("^Datei im Textformat laden");
-    ASSERT_FALSE(format.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(format));
+    ASSERT_NO_FATAL_FAILURE(OpenTextImportOf(path));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden"));
     ASSERT_FALSE(session.WaitForWindow("^Datensatzauswahl").isEmpty()) << ShownWindows();
