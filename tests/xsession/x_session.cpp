@@ -225,7 +225,15 @@ QString XSession::Started(bool focusMain) {
     // The pointer over the main window and the keyboard focus in it, as after
     // a click into it.
     Xdo({"mousemove", "--window", main_, "300", "300"});
-    if (focusMain && !FocusMain()) return "the main window takes no keyboard focus";
+    // A program that opens a project named on the command line may still be
+    // making its windows, which take the activation meanwhile: the main window
+    // is asked again until it has the focus.
+    const QDeadlineTimer deadline(20000);
+    while (focusMain && !FocusMain()) {
+        if (deadline.hasExpired() || !ProgramRunning())
+            return "the main window takes no keyboard focus";
+        QThread::msleep(100);
+    }
     return {};
 }
 
