@@ -7,17 +7,25 @@
 // opens a grey frame, read into the plane of samples it is held as. The input's
 // first byte picks the name's extension, the rest is the file.
 // A FITS frame read by the plane road must be the frame of the records road,
-// and a compressed frame of 8- or 16-bit integers the frame of an uncompressed
-// copy of its data (cfitsio's own decompression): a difference stops the run.
+// a compressed frame of 8- or 16-bit integers the frame of an uncompressed
+// copy of its data (cfitsio's own decompression), and a frame the band reader
+// takes the same samples by its rows, alone and as the second frame of a
+// stacked list whose first is a plain frame of its size: a difference stops
+// the run.
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
 #include "fuzz_file_p.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
+#include "image/io/fits_file.h"
 #include "image/io/fits_open.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/master_read.h"
+#include "image/stack/combine/stack_list_source.h"
 #include "image/stack/frames/fits_band_reader.h"
+#include "image/stack/list/image_list.h"
 
 #include <fitsio.h>
 
@@ -105,6 +113,66 @@ void CompareFitsRoads(const char* path) {
     std::remove(copy.c_str());
 }
 
+// Whether `rows` (w × h samples, bottom row first) are the grey pixels of the
+// records road.
+bool SameAsPixels(const Arry& records, const float* rows, int32_t w, int32_t h) {
+    if (records.NumDims() != 2 || records.DimSize(0) != w || records.DimSize(1) != h) return false;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const dRGB16* p = PixelAt(records, x, y);
+            const float v = rows[size_t(y) * size_t(w) + size_t(x)];
+            if (p->r != v || p->g != v || p->b != v) return false;
+        }
+    return true;
+}
+
+// The band road against the records road: the band reader's rows, and the
+// frame's rows as a stacked list reads them when it stands second, behind a
+// plain frame of its size (which the list compares with the records road).
+void CompareBandRoad(const char* path) {
+    FitsBandReader bands;
+    if (!bands.Open(path, 0)) return;
+    const int32_t w = bands.Width(), h = bands.Height();
+    if (int64_t{w} * h > (int64_t{1} << 22)) return;
+    Arry records;
+    std::string note;
+    if (!ReadFrame(path, false, records, note)) return;
+    std::vector<uint16_t> samples(size_t(w) * size_t(h));
+    if (!bands.ReadRows(0, h, samples.data())) return;
+    const std::vector<float> rows(samples.begin(), samples.end());
+    if (!SameAsPixels(records, rows.data(), w, h)) std::abort();
+    bands.Close();
+    const std::string companion = std::string(path) + "_first.fits";
+    Arry plain;
+    MakePixelArray(plain, w, h);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = uint16_t(x * 7 + y * 13);
+            *PixelAt(plain, x, y) = MakeRGB16(v, v, v);
+        }
+    if (WriteFitsImage(companion, plain, false, kFitsGreyPlane, nullptr, FitsWriteOptions{}) ==
+        nullptr) {
+        ImageList list;
+        const char* const frames[] = {companion.c_str(), path};
+        for (uint32_t k = 0; k < 2; ++k) {
+            list.SetEntry(k, frames[k]);
+            list.Entry(k)->Reset();
+            list.Entry(k)->position = int32_t(k);
+            list.Entry(k)->SetMarked(true);
+        }
+        list.master = -1;
+        list.active = true;
+        ImageSettings settings;
+        InitImageSettings(settings);
+        ImageListFrameSource source(list, &settings, w, h, false);
+        std::vector<float> second(size_t(w) * size_t(h) * size_t(source.Channels()));
+        if (source.Frames() == 2 && source.Channels() == 1 &&
+            source.ReadRows(1, 0, h, second.data()) && !SameAsPixels(records, second.data(), w, h))
+            std::abort();
+    }
+    std::remove(companion.c_str());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -122,12 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (extension[1] == 'f') {
         CompareFitsRoads(file.Path());
-        FitsBandReader bands;
-        if (bands.Open(file.Path(), 0)) {
-            const int32_t rows = std::min(bands.Height(), 64);
-            std::vector<uint16_t> out(size_t(bands.Width()) * size_t(rows));
-            bands.ReadRows(0, rows, out.data());
-        }
+        CompareBandRoad(file.Path());
     }
     for (int32_t frame = 0; frame < 2; ++frame) {
         ImageFileIter reader(nullptr, nullptr);

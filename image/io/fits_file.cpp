@@ -250,21 +250,10 @@ bool FitsReader::ReadHeader(int32_t n, ImageFileIter& r) {
     return true;
 }
 
-bool FitsReader::ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out) {
-    const int64_t pixels = int64_t{f.width} * f.height;
-    out.resize(size_t(pixels));
-    // Undefined pixels (BLANK of integer data, NaN of floating-point data) come
-    // as NaN and are read as 0.
-    const int64_t first = pixels * (f.indexInHdu * f.planes + plane) + 1;
-    const int s = ReadFitsFloats(Fits(file), first, pixels, out.data());
-    status = s;
-    return s == 0;
-}
-
 namespace {
 
 // The directions in which values had to be clipped.
-enum : uint32_t { kClippedBelow = 1, kClippedAbove = 2 };
+enum : uint32_t { kClippedBelow = kFitsCutBelow, kClippedAbove = kFitsCutAbove };
 
 // Scales a plane to 0 … 65535: normalised floating-point data are spread over
 // the whole range, everything else is taken as it is, rounded. Returns the
@@ -280,6 +269,32 @@ uint32_t ToWords(const std::vector<float>& in, bool normalisedFloat, SampleBuffe
         if (outside) clipped |= v < 0.0f ? kClippedBelow : kClippedAbove;
     }
     return clipped;
+}
+
+// Reads the planes of a frame of floating-point samples into words:
+// `normalised` when all values lie in 0 … 1, which are then spread over
+// 0 … 65535; others taken as they are, rounded, undefined ones 0. `clipped`
+// gets the directions in which values were cut; cfitsio's status.
+int ReadFloatPlanesAsWords(fitsfile* file, const FitsFrame& f, int32_t planes, bool& normalised,
+                           std::vector<SampleBuffer>& words, uint32_t& clipped) {
+    const int64_t pixels = int64_t{f.width} * f.height;
+    std::vector<std::vector<float>> values(static_cast<size_t>(planes));
+    for (int32_t i = 0; i < planes; ++i) {
+        std::vector<float>& plane = values[size_t(i)];
+        plane.resize(size_t(pixels));
+        // Undefined pixels come as NaN and are read as 0.
+        const int s =
+            ReadFitsFloats(file, pixels * (f.indexInHdu * f.planes + i) + 1, pixels, plane.data());
+        if (s != 0) return s;
+    }
+    normalised = true;
+    for (int32_t i = 0; i < planes && normalised; ++i)
+        normalised = FloatsInUnitRange(values[size_t(i)].data(), values[size_t(i)].size());
+    for (int32_t i = 0; i < planes; ++i) {
+        clipped |= ToWords(values[size_t(i)], normalised, words[size_t(i)]);
+        std::vector<float>().swap(values[size_t(i)]);
+    }
+    return 0;
 }
 
 // cfitsio cuts 8- and 16-bit integers to 0 … 65535 without telling which way:
@@ -299,25 +314,17 @@ const char* ClippedText(uint32_t clipped) {
 }
 
 // Whether the current HDU's integers are the values themselves: a scaling to
-// whole numbers and no BLANK value for undefined pixels.
+// whole numbers and no BLANK value for undefined pixels, as cfitsio took them
+// from the header.
 bool PlainIntegerData(fitsfile* f) {
-    int s = 0;
-    double scale = 1.0, zero = 0.0;
-    if (fits_read_key(f, TDOUBLE, "BSCALE", &scale, nullptr, &s) != 0) scale = 1.0;
-    s = 0;
-    if (fits_read_key(f, TDOUBLE, "BZERO", &zero, nullptr, &s) != 0) zero = 0.0;
-    s = 0;
-    long blank = 0;
-    const bool hasBlank = fits_read_key(f, TLONG, "BLANK", &blank, nullptr, &s) == 0;
-    return scale == 1.0 && zero == std::trunc(zero) && !hasBlank;
+    FitsWordRule rule;
+    return FitsUnitWordRule(f, rule) && rule.Whole();
 }
 
-// The header's BZERO (0 without one).
+// The zero of the scaling cfitsio applies (0 without one).
 double HeaderZero(fitsfile* f) {
-    int s = 0;
-    double zero = 0.0;
-    if (fits_read_key(f, TDOUBLE, "BZERO", &zero, nullptr, &s) != 0) zero = 0.0;
-    return zero;
+    FitsWordRule rule;
+    return FitsUnitWordRule(f, rule) ? rule.zero : 0.0;
 }
 
 // Lowers every value of cfitsio's integer reads by a zero offset for as long as
@@ -595,34 +602,41 @@ bool FitsReader::ReadFrameData(int32_t n, ImageFileIter& r) {
         FinishIntegerFrame(f, flip, clipped ? reach : 0, r);
         return true;
     }
-    std::vector<std::vector<float>> values(static_cast<size_t>(planes));
+    uint32_t clipped = 0;
+    double smallest = 0.0;
+    bool normalised = false;
+    std::vector<SampleBuffer> words(static_cast<size_t>(planes));
     try {
-        for (int32_t i = 0; i < planes; ++i)
-            if (!ReadPlane(f, i, values[size_t(i)])) {
+        if (isFloat) {
+            status = ReadFloatPlanesAsWords(Fits(file), f, planes, normalised, words, clipped);
+            if (status != 0) {
                 ReadFailed(r);
                 return false;
             }
+        } else {
+            // Integers become words by the rule of every road that reads them,
+            // lowered by the zero offset first.
+            const int64_t pixels = int64_t{f.width} * f.height;
+            for (int32_t i = 0; i < planes; ++i) {
+                SampleBuffer& out = words[size_t(i)];
+                out.resize(size_t(pixels));
+                status = ReadFitsDoubles(Fits(file), pixels * (f.indexInHdu * f.planes + i) + 1,
+                                         pixels, [&](int64_t at, const double* v, int64_t n) {
+                                             for (int64_t k = 0; k < n; ++k) {
+                                                 const double x = v[k] - zeroOffset;
+                                                 if (x < smallest) smallest = x;
+                                                 out[size_t(at + k)] = FitsValueWord(x, clipped);
+                                             }
+                                         });
+                if (status != 0) {
+                    ReadFailed(r);
+                    return false;
+                }
+            }
+        }
     } catch (const std::bad_alloc&) {
         r.SetOutOfMemory();
         return false;
-    }
-    bool normalised = isFloat;
-    for (int32_t i = 0; i < planes && normalised; ++i)
-        normalised = FloatsInUnitRange(values[size_t(i)].data(), values[size_t(i)].size());
-    float smallest = 0.0f;
-    for (std::vector<float>& plane : values) {
-        if (zeroOffset != 0)
-            for (float& v : plane)
-                v -= float(zeroOffset);
-        if (signedData)
-            for (const float v : plane)
-                smallest = std::min(smallest, v);
-    }
-    uint32_t clipped = 0;
-    std::vector<SampleBuffer> words(static_cast<size_t>(planes));
-    for (int32_t i = 0; i < planes; ++i) {
-        clipped |= ToWords(values[size_t(i)], normalised, words[size_t(i)]);
-        std::vector<float>().swap(values[size_t(i)]);
     }
     // Bottom row first unless the header says otherwise; the list's flip asks to
     // take unmarked files as written top row first.
@@ -660,7 +674,7 @@ bool FitsReader::ReadFrameData(int32_t n, ImageFileIter& r) {
     if (signedData) {
         // The offset that lifts the smallest value to 0; only 16-bit integers
         // tell it reliably.
-        r.signedOffset = int32_t(std::min(-double(smallest), 65535.0));
+        r.signedOffset = int32_t(std::min(-smallest, 65535.0));
         if (f.bitpix != 16) r.raw.rawFlags &= uint16_t(~kRawSignedData);
     } else if (clipped && !(r.raw.rawFlags & kRawSilentOverflow)) {
         if (isFloat)

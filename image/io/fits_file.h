@@ -87,9 +87,6 @@ private:
     // A read of samples failed: the reader's error, and the file is closed when
     // the frame's read ends.
     void ReadFailed(ImageFileIter& r);
-    // Reads `count` samples of plane `plane` of frame f as floats, scaled to
-    // 0 … 65535 (`unitRange`: all values of float data lie in 0 … 1).
-    bool ReadPlane(const FitsFrame& f, int32_t plane, std::vector<float>& out);
     // A grey frame of 8- or 16-bit integers straight into pixels, a band of rows
     // at a time (`flip`: the list takes an unmarked file as top row first;
     // `reach`: the directions in which the file's values can leave 0 … 65535).

@@ -19,7 +19,10 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +165,46 @@ bool CompressedKeysFitTheLibrary(const FitsKeys& keys) {
     return true;
 }
 
+// The bytes of a gzipped file unpacked for the library, in one block of the
+// bound's size that the system lends as address space: only the pages written
+// take memory, and those never written read as zeros. The data of units that
+// no reader of the program reads (tables other than compressed images) are
+// passed over in it unwritten, so that a file takes in memory the size of its
+// headers and images.
+class UnpackedBytes {
+public:
+    UnpackedBytes() = default;
+    ~UnpackedBytes() {
+        if (data_) ::munmap(data_, kMost);
+    }
+    UnpackedBytes(const UnpackedBytes&) = delete;
+    UnpackedBytes& operator=(const UnpackedBytes&) = delete;
+
+    char* Data() const { return data_; }
+    size_t Size() const { return size_; }
+    // Room for `n` bytes more, within the bound; null when they pass it or the
+    // system lends no address space.
+    char* Grow(size_t n) {
+        if (!data_) {
+            void* block = ::mmap(nullptr, kMost, PROT_READ | PROT_WRITE,
+                                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (block == MAP_FAILED) return nullptr;
+            data_ = static_cast<char*>(block);
+        }
+        if (n > kMost - size_) return nullptr;
+        char* at = data_ + size_;
+        size_ += n;
+        return at;
+    }
+    // Keeps the first `n` bytes.
+    void Shrink(size_t n) { size_ = std::min(size_, n); }
+
+private:
+    static constexpr size_t kMost = size_t(kFitsGzipUnpackedBound);
+    char* data_ = nullptr;
+    size_t size_ = 0;
+};
+
 // What the walk of a file's headers found. For a gzipped file it holds the
 // bytes unpacked on the way: the units taken, whole (header and data).
 struct FitsWalk {
@@ -169,8 +212,118 @@ struct FitsWalk {
     bool packed = false;
     bool leftOut = false;
     bool tooLarge = false;
-    std::vector<char> bytes;
+    // The walk ended behind the image units asked for (`images`).
+    bool endedForImages = false;
+    int32_t images = 0;
+    UnpackedBytes bytes;
 };
+
+constexpr int kBlock = 2880;
+constexpr int kCard = 80;
+
+// A file's bytes as the walk reads them, through zlib, which reads a plain
+// file as it lies and unpacks a gzipped one: the blocks of a header, then the
+// unit's data, skipped in a plain file and unpacked into the walk's bytes in a
+// gzipped one.
+class WalkStream {
+public:
+    WalkStream(const std::string& native, FitsWalk& walk)
+        : in_(gzopen(native.c_str(), "rb")), walk_(walk) {
+        // A large buffer lets zlib unpack straight into the bytes.
+        if (in_) gzbuffer(in_, 1 << 17);
+        walk_.packed = in_ && gzdirect(in_) == 0;
+    }
+    ~WalkStream() {
+        if (in_) gzclose(in_);
+    }
+    WalkStream(const WalkStream&) = delete;
+    WalkStream& operator=(const WalkStream&) = delete;
+
+    bool Opened() const { return in_ != nullptr; }
+    // The next block of a header; false when the stream ends before it or (in a
+    // gzipped file) no memory is left for it.
+    bool ReadBlock(char* block) {
+        if (gzread(in_, block, kBlock) != kBlock) return false;
+        if (!walk_.packed) return true;
+        char* into = walk_.bytes.Grow(kBlock);
+        if (into) std::memcpy(into, block, kBlock);
+        return into != nullptr;
+    }
+    // Passes over `n` bytes of a plain file's data; false when it cannot.
+    bool Skip(int64_t n) { return n == 0 || gzseek(in_, z_off_t(n), SEEK_CUR) >= 0; }
+    // Unpacks `n` bytes of data into the walk's bytes, written there when
+    // `kept`, else passed over; those the stream held.
+    int64_t Unpack(int64_t n, bool kept) {
+        const size_t start = walk_.bytes.Size();
+        char* into = walk_.bytes.Grow(size_t(n));
+        if (!into) return 0;
+        std::vector<char> scratch(kept ? 0 : size_t(std::min<int64_t>(n, int64_t{1} << 20)));
+        int64_t got = 0;
+        while (got < n) {
+            const int64_t room = kept ? int64_t{1} << 30 : int64_t(scratch.size());
+            const unsigned part = unsigned(std::min(n - got, room));
+            const int read = gzread(in_, kept ? into + got : scratch.data(), part);
+            if (read <= 0) break;
+            got += read;
+        }
+        walk_.bytes.Shrink(start + size_t(got));
+        return got;
+    }
+
+private:
+    gzFile in_;
+    FitsWalk& walk_;
+};
+
+// How the reading of a unit's header ended.
+enum class HeaderEnd {
+    kComplete,   // END found
+    kStreamEnds, // the file ends before END (or no memory for the next block)
+    kNotFits,    // the file's first card is none that opens a FITS file
+    kEndless,    // no END within the most blocks a header may take
+    kBeyondBound // a block would unpack beyond the bound
+};
+
+// Reads a unit's header cards up to END into `keys`, as the library takes them
+// apart; `first`: the file's first unit, whose first card must be SIMPLE or
+// XTENSION for the library to open the file (one packed by other means than
+// gzip, which the library would unpack, shows other bytes there).
+HeaderEnd ReadUnitHeader(WalkStream& in, const FitsWalk& walk, bool first, FitsKeys& keys,
+                         int64_t& blocksRead) {
+    constexpr int64_t kMaxHeaderBlocks = 10000;
+    char block[kBlock];
+    for (blocksRead = 0; blocksRead < kMaxHeaderBlocks; ++blocksRead) {
+        if (walk.packed && int64_t(walk.bytes.Size()) + kBlock > kFitsGzipUnpackedBound)
+            return HeaderEnd::kBeyondBound;
+        if (!in.ReadBlock(block)) return HeaderEnd::kStreamEnds;
+        for (int c = 0; c < kBlock / kCard; ++c) {
+            const std::string_view card(block + c * kCard, kCard);
+            // The name of the first card and of END ends at its first blank,
+            // as the library takes them when it looks for a header's limits.
+            std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
+            for (char& ch : name)
+                ch = char(std::toupper(static_cast<unsigned char>(ch)));
+            if (first && blocksRead == 0 && c == 0 && name != "SIMPLE" && name != "XTENSION")
+                return HeaderEnd::kNotFits;
+            if (name == "END") return HeaderEnd::kComplete;
+            const FitsCard split = SplitCard(card.data());
+            if (split.valued) keys.emplace(split.name, split.value);
+        }
+    }
+    return HeaderEnd::kEndless;
+}
+
+// Whether cfitsio can be given a header's keys: a compressed image's keys must
+// be sound (CompressedKeysFitTheLibrary), and a table's column keys (TTYPEn
+// and the other T keys, a compressed image's own table as well) must fit the
+// fields of 70 bytes the library copies them into (69 characters and the end
+// mark): a value without quotes can fill a card's 70 or more value columns.
+bool HeaderFitsTheLibrary(const FitsKeys& keys) {
+    for (const auto& [name, value] : keys)
+        if (name[0] == 'T' && CopiedLength(value) >= 70) return false;
+    const auto zimage = keys.find("ZIMAGE");
+    return zimage == keys.end() || zimage->second[0] != 'T' || CompressedKeysFitTheLibrary(keys);
+}
 
 // Whether a unit's keys describe an image (of a unit of the file, or one
 // compressed in a table) with at least two axes.
@@ -191,162 +344,111 @@ bool UnitHoldsImage(const FitsKeys& keys, bool primary) {
     return axes("NAXIS") >= 2;
 }
 
+// The bytes a unit's data take, padded to whole blocks, as its keys declare
+// them; -1 for sizes the walk cannot read, which the library may read its own
+// way and move on: the walk cannot vouch for the units behind them.
+// `image`: whether the data are an image (of a unit, or compressed in a
+// table), the only data the program's readers read.
+int64_t UnitDataBytes(const FitsKeys& keys, bool primary, bool& image) {
+    const auto integer = [&](const std::string& key, int64_t fallback) {
+        const auto it = keys.find(key);
+        return it == keys.end() ? fallback : IntegerValue(it->second);
+    };
+    const int64_t bitpix = integer("BITPIX", 8);
+    const int64_t axes = integer("NAXIS", 0);
+    const int64_t pcount = integer("PCOUNT", 0);
+    const int64_t gcount = integer("GCOUNT", 1);
+    if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) return -1;
+    // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
+    const auto groups = keys.find("GROUPS");
+    const bool grouped =
+        primary && groups != keys.end() && integer("NAXIS1", -1) == 0 && groups->second[0] == 'T';
+    image = !grouped && UnitHoldsImage(keys, primary);
+    int64_t elements = axes > 0 ? 1 : 0;
+    for (int64_t d = grouped ? 2 : 1; d <= axes && elements > 0; ++d) {
+        const int64_t n = integer("NAXIS" + std::to_string(d), 0);
+        if (n < 0 || (n > 0 && elements > (int64_t{1} << 50) / n)) return -1;
+        elements *= n;
+    }
+    const int64_t bytesOfData = std::abs(bitpix) / 8 * gcount * (pcount + elements);
+    const int64_t padded = (bytesOfData + kBlock - 1) / kBlock * kBlock;
+    if (bytesOfData < 0 || padded > (int64_t{1} << 50)) return -1;
+    return padded;
+}
+
 // Walks the file's headers, whether every one of them can be handed to
 // cfitsio, which parses each unit's header into fixed fields as soon as it
-// moves to the unit (counting the units moves to all of them):
-// - a compressed image's keys must be sound (CompressedKeysFitTheLibrary);
-// - a table's column keys (TTYPEn and the other T keys, a compressed image's
-//   own table as well) must fit the 70-byte fields the library copies them
-//   into: a value without quotes can fill a card's 70 or more value columns.
-// The cards are read as the library reads them, in every form it accepts. The
-// headers are walked here from the file's blocks, unit after unit as the
-// library finds them. A walk that runs out of file ends without a verdict,
-// since the library then finds no further unit either, while a file that does
-// not begin with a header (one packed by other means than gzip, which the
-// library would unpack), a unit whose sizes the walk cannot read, or a header
-// without end, refuses the file.
-// A gzipped file is unpacked as it is walked, into `walk.bytes`, and only as far
-// as it is read: the walk ends behind the unit that holds image unit
-// `images` - 1, or before a unit whose data would take the bytes beyond the
-// bound (`leftOut`; `tooLarge` when no image came before it). The library then
-// reads those bytes; the data are never unpacked beyond what the headers
+// moves to the unit (counting the units moves to all of them): each must pass
+// HeaderFitsTheLibrary. The headers are walked here from the file's blocks,
+// unit after unit as the library finds them. A walk that runs out of file ends
+// without a verdict, since the library then finds no further unit either,
+// while a file that does not begin with a header (one packed by other means
+// than gzip, which the library would unpack), a unit whose sizes the walk
+// cannot read, or a header without end, refuses the file.
+// A gzipped file is unpacked as it is walked, into `walk.bytes`, in one pass
+// (the data no reader reads passed over) and only as far as it is read: the walk ends behind the
+// unit that holds image unit `images` - 1, or before a unit whose data would take the bytes beyond
+// the bound (`leftOut`; `tooLarge` when no image came before it). The library
+// then reads those bytes; the data are never unpacked beyond what the headers
 // declare.
 void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
-    const gzFile in = gzopen(native.c_str(), "rb");
-    if (!in) return; // the library's open reports it
-    walk.packed = gzdirect(in) == 0;
-    constexpr int kBlock = 2880, kCard = 80;
-    constexpr int64_t kMaxUnits = 10000, kMaxHeaderBlocks = 10000;
-    char block[kBlock];
+    WalkStream in(native, walk);
+    walk.images = images;
+    if (!in.Opened()) return; // the library's open reports it
+    constexpr int64_t kMaxUnits = 10000;
     int64_t imagesTaken = 0;
-    std::vector<char>& bytes = walk.bytes;
+    // Units after those taken are left out; none was taken without an image.
+    const auto leaveOut = [&](size_t unitStart) {
+        walk.bytes.Shrink(unitStart);
+        walk.leftOut = true;
+        walk.tooLarge = imagesTaken == 0;
+    };
     for (int64_t unit = 0; unit < kMaxUnits && walk.sane; ++unit) {
         if (walk.packed && imagesTaken >= images) {
-            walk.leftOut = true;
-            break;
+            walk.leftOut = walk.endedForImages = true;
+            return;
         }
-        const size_t unitStart = bytes.size();
-        // The header's cards up to END.
+        const size_t unitStart = walk.bytes.Size();
         FitsKeys keys;
-        bool end = false;
-        for (int64_t b = 0; b < kMaxHeaderBlocks && !end; ++b) {
-            if (gzread(in, block, kBlock) != kBlock) {
-                gzclose(in);
-                // Without a first header the walk read nothing it can vouch for.
-                walk.sane = walk.sane && (unit > 0 || b > 0);
-                // A header cut short is no unit for the library.
-                bytes.resize(unitStart);
-                return;
-            }
-            if (walk.packed) {
-                if (int64_t(bytes.size()) + kBlock > kFitsGzipUnpackedBound) {
-                    gzclose(in);
-                    bytes.resize(unitStart);
-                    walk.leftOut = true;
-                    walk.tooLarge = imagesTaken == 0;
-                    return;
-                }
-                bytes.insert(bytes.end(), block, block + kBlock);
-            }
-            for (int c = 0; c < kBlock / kCard && !end; ++c) {
-                const std::string_view card(block + c * kCard, kCard);
-                // The name of the first card and of END ends at its first blank,
-                // as the library takes them when it looks for a header's limits.
-                std::string first(card.substr(0, std::min<size_t>(card.find(' '), 8)));
-                for (char& ch : first)
-                    ch = char(std::toupper(static_cast<unsigned char>(ch)));
-                // The library opens only a file whose first card is one of these
-                // (packed by other means than gzip, the walk reads them not).
-                if (unit == 0 && b == 0 && c == 0 && first != "SIMPLE" && first != "XTENSION") {
-                    gzclose(in);
-                    walk.sane = false;
-                    return;
-                }
-                if (first == "END") {
-                    end = true;
-                    continue;
-                }
-                const FitsCard split = SplitCard(card.data());
-                if (!split.valued) continue;
-                keys.emplace(split.name, split.value);
-                // The library's column fields hold 69 characters and the end mark.
-                if (split.name[0] == 'T' && CopiedLength(split.value) >= 70) walk.sane = false;
-            }
-        }
-        if (!end) {
-            walk.sane = false;
+        int64_t blocks = 0;
+        switch (ReadUnitHeader(in, walk, unit == 0, keys, blocks)) {
+        case HeaderEnd::kComplete:
             break;
-        }
-        const auto integer = [&](const std::string& key, int64_t fallback) {
-            const auto it = keys.find(key);
-            return it == keys.end() ? fallback : IntegerValue(it->second);
-        };
-        const auto zimage = keys.find("ZIMAGE");
-        if (zimage != keys.end() && zimage->second[0] == 'T' && !CompressedKeysFitTheLibrary(keys))
+        case HeaderEnd::kStreamEnds:
+            // Without a first header the walk read nothing it can vouch for;
+            // a header cut short is no unit for the library.
+            walk.sane = unit > 0 || blocks > 0;
+            walk.bytes.Shrink(unitStart);
+            return;
+        case HeaderEnd::kNotFits:
+        case HeaderEnd::kEndless:
             walk.sane = false;
-        // The unit's data, padded to whole blocks, are skipped.
-        const int64_t bitpix = integer("BITPIX", 8);
-        const int64_t axes = integer("NAXIS", 0);
-        const int64_t pcount = integer("PCOUNT", 0);
-        const int64_t gcount = integer("GCOUNT", 1);
-        // Sizes the walk cannot read, which the library may read its own way
-        // and move on: the walk cannot vouch for the units behind them.
-        if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) {
-            walk.sane = false;
-            break;
+            return;
+        case HeaderEnd::kBeyondBound:
+            leaveOut(unitStart);
+            return;
         }
-        // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
-        const auto groups = keys.find("GROUPS");
-        const bool grouped = unit == 0 && groups != keys.end() && integer("NAXIS1", -1) == 0 &&
-                             groups->second[0] == 'T';
-        int64_t elements = axes > 0 ? 1 : 0;
-        for (int64_t d = grouped ? 2 : 1; d <= axes && elements > 0; ++d) {
-            const int64_t n = integer("NAXIS" + std::to_string(d), 0);
-            if (n < 0 || (n > 0 && elements > (int64_t{1} << 50) / n)) {
-                elements = -1;
-                break;
-            }
-            elements *= n;
-        }
-        if (elements < 0) {
+        walk.sane = HeaderFitsTheLibrary(keys);
+        bool image = false;
+        const int64_t data = UnitDataBytes(keys, unit == 0, image);
+        if (data < 0) {
             walk.sane = false;
-            break;
-        }
-        const int64_t bytesOfData = std::abs(bitpix) / 8 * gcount * (pcount + elements);
-        const int64_t skip = (bytesOfData + kBlock - 1) / kBlock * kBlock;
-        if (bytesOfData < 0 || skip > (int64_t{1} << 50)) {
-            walk.sane = false;
-            break;
+            return;
         }
         if (!walk.packed) {
-            if (skip > 0 && gzseek(in, z_off_t(skip), SEEK_CUR) < 0) break;
+            if (!in.Skip(data)) return;
             continue;
         }
-        const bool image = !grouped && UnitHoldsImage(keys, unit == 0);
-        // The data declared, as far as the stream holds them.
-        if (int64_t(bytes.size()) + skip > kFitsGzipUnpackedBound) {
-            bytes.resize(unitStart);
-            walk.leftOut = true;
-            walk.tooLarge = imagesTaken == 0;
-            break;
+        if (int64_t(walk.bytes.Size()) + data > kFitsGzipUnpackedBound) {
+            leaveOut(unitStart);
+            return;
         }
-        const size_t dataStart = bytes.size();
-        bytes.resize(dataStart + size_t(skip));
-        int64_t got = 0;
-        while (got < skip) {
-            const unsigned part = unsigned(std::min<int64_t>(skip - got, int64_t{1} << 30));
-            const int n = gzread(in, bytes.data() + dataStart + got, part);
-            if (n <= 0) break;
-            got += n;
-        }
+        // The data declared, as far as the stream holds them; the library
+        // finds data that end early cut short.
+        const int64_t got = in.Unpack(data, image);
         if (image) ++imagesTaken;
-        if (got < skip) {
-            // The stream ends inside the data: the library finds them cut short.
-            bytes.resize(dataStart + size_t(got));
-            break;
-        }
+        if (got < data) return;
     }
-    gzclose(in);
 }
 
 // The bytes of a file's whole blocks of 2880: cfitsio reads a file a block at a
@@ -407,12 +509,66 @@ int ReadAsDoubles(fitsfile* f, int64_t first, int64_t count, double undefined, T
 // The bytes unpacked for a file open from memory, with the pointer and size
 // the library reads them through, until the file is closed.
 struct UnpackedFile {
-    std::vector<char> bytes;
+    std::shared_ptr<const FitsWalk> walk; // whose bytes they are
     void* memory = nullptr;
     size_t size = 0;
 };
 std::mutex gUnpackedLock;
 std::map<fitsfile*, std::unique_ptr<UnpackedFile>> gUnpacked;
+
+// A file as its disk knows it, with its last 8 bytes (of a gzipped file the
+// check sum and size of what it packs): one written since is another, also
+// when the clock's step left its time as it was.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t node = 0;
+    off_t size = 0;
+    time_t seconds = 0;
+    long nanoseconds = 0;
+    uint64_t last = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+bool IdentityOf(const std::string& native, FileIdentity& id) {
+    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    uint64_t last = 0;
+    const bool known = ::fstat(fd, &st) == 0 && st.st_size >= 8 &&
+                       ::pread(fd, &last, sizeof last, st.st_size - 8) == sizeof last;
+    ::close(fd);
+    if (known) id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, last};
+    return known;
+}
+
+// The walk of the gzipped file unpacked last, kept for the next open of the
+// same file: one open of a picture in the program reads the file several
+// times (its frames counted, the frame read, its information), and each would
+// unpack it again. It holds what the walk wrote, the headers and images.
+std::mutex gLastWalkLock;
+FileIdentity gLastWalkOf;
+std::shared_ptr<const FitsWalk> gLastWalk;
+
+// The walk of a file's headers up to image unit `images` - 1 (WalkHeaders):
+// the last one when it is of the same file, unchanged, and reached as far.
+std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images) {
+    FileIdentity id;
+    const bool known = IdentityOf(native, id);
+    if (known) {
+        const std::lock_guard lock(gLastWalkLock);
+        if (gLastWalk && gLastWalkOf == id &&
+            (!gLastWalk->endedForImages || images <= gLastWalk->images))
+            return gLastWalk;
+    }
+    auto walk = std::make_shared<FitsWalk>();
+    WalkHeaders(native, images, *walk);
+    if (known && walk->packed) {
+        const std::lock_guard lock(gLastWalkLock);
+        gLastWalkOf = id;
+        gLastWalk = walk;
+    }
+    return walk;
+}
 
 } // namespace
 
@@ -420,15 +576,15 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
                           FitsUnpacking* unpacking) {
     status = 0;
     dataBytes = 0;
-    if (unpacking) unpacking->leftOut = false;
+    if (unpacking) unpacking->leftOut = unpacking->packed = false;
     const std::string native = win::PathToNative(path);
     // A named pipe or device would hold the library's open.
     if (win::CheckFileKind(path) != 0) {
         status = FILE_NOT_OPENED;
         return nullptr;
     }
-    auto walk = std::make_unique<FitsWalk>();
-    WalkHeaders(native, unpacking ? unpacking->images : std::numeric_limits<int32_t>::max(), *walk);
+    std::shared_ptr<const FitsWalk> walk =
+        WalkOf(native, unpacking ? unpacking->images : std::numeric_limits<int32_t>::max());
     if (!walk->sane) return nullptr;
     if (walk->tooLarge) {
         status = kFitsUnpackedTooLarge;
@@ -446,21 +602,24 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
     }
     // The library is given the part unpacked, never the file, which it would
     // unpack whole.
-    if (unpacking) unpacking->leftOut = walk->leftOut;
+    if (unpacking) {
+        unpacking->leftOut = walk->leftOut;
+        unpacking->packed = true;
+    }
+    if (walk->bytes.Size() == 0) return nullptr;
     auto unpacked = std::make_unique<UnpackedFile>();
-    unpacked->bytes = std::move(walk->bytes);
-    walk.reset();
-    if (unpacked->bytes.empty()) return nullptr;
-    // The library keeps the addresses of the block's pointer and size.
-    unpacked->memory = unpacked->bytes.data();
-    unpacked->size = unpacked->bytes.size();
+    // The library keeps the addresses of the block's pointer and size; it
+    // only reads the block, which other opens of the file may share.
+    unpacked->memory = walk->bytes.Data();
+    unpacked->size = walk->bytes.Size();
+    unpacked->walk = std::move(walk);
     if (fits_open_memfile(&f, "gzip", READONLY, &unpacked->memory, &unpacked->size, 0, nullptr,
                           &s) != 0 ||
         !f) {
         status = s ? s : FILE_NOT_OPENED;
         return nullptr;
     }
-    dataBytes = int64_t(unpacked->bytes.size());
+    dataBytes = int64_t(unpacked->size);
     const std::lock_guard lock(gUnpackedLock);
     gUnpacked[f] = std::move(unpacked);
     return f;
@@ -487,29 +646,145 @@ void CloseFitsChecked(fitsfile* f) {
     }
 }
 
+uint16_t FitsValueWord(double value, uint32_t& cut) {
+    if (std::isnan(value)) return 0;
+    if (value < 0.0) {
+        cut |= kFitsCutBelow;
+        return 0;
+    }
+    if (value > 65535.0) {
+        cut |= kFitsCutAbove;
+        return 65535;
+    }
+    return uint16_t(std::lround(value));
+}
+
+bool FitsWordRule::Whole() const {
+    return scale == 1.0 && zero == std::trunc(zero) && !blankSet;
+}
+
+namespace {
+
+// The stored integer `i` of `n` (big-endian words or bytes).
+template <int Bits> int32_t StoredAt(const unsigned char* stored, size_t i) {
+    if constexpr (Bits == 8) {
+        return stored[i];
+    } else {
+        uint16_t word = 0;
+        std::memcpy(&word, stored + 2 * i, 2);
+        return int16_t(__builtin_bswap16(word));
+    }
+}
+
+template <int Bits>
+uint32_t StoredToWordsOf(const FitsWordRule& rule, const unsigned char* stored, size_t n,
+                         uint16_t* out) {
+    uint32_t cut = 0;
+    // The common forms of camera frames without a multiplication: unsigned
+    // 16-bit words stored with the offset 32768, and the values as they lie.
+    if (!rule.blankSet && rule.scale == 1.0 && rule.zero == 32768.0 && Bits == 16) {
+        for (size_t i = 0; i < n; ++i)
+            out[i] = uint16_t(StoredAt<Bits>(stored, i) + 32768);
+        return cut;
+    }
+    if (!rule.blankSet && rule.scale == 1.0 && rule.zero == 0.0) {
+        for (size_t i = 0; i < n; ++i) {
+            const int32_t v = StoredAt<Bits>(stored, i);
+            if (v < 0) cut |= kFitsCutBelow;
+            out[i] = uint16_t(std::max(v, 0));
+        }
+        return cut;
+    }
+    // As cfitsio scales: in doubles, stored × scale + zero.
+    for (size_t i = 0; i < n; ++i) {
+        const int32_t v = StoredAt<Bits>(stored, i);
+        out[i] = rule.blankSet && v == rule.blank
+                     ? 0
+                     : FitsValueWord(double(v) * rule.scale + rule.zero, cut);
+    }
+    return cut;
+}
+
+} // namespace
+
+uint32_t FitsWordRule::StoredToWords(const void* stored, size_t n, uint16_t* out) const {
+    const auto* bytes = static_cast<const unsigned char*>(stored);
+    return bits == 16 ? StoredToWordsOf<16>(*this, bytes, n, out)
+                      : StoredToWordsOf<8>(*this, bytes, n, out);
+}
+
+bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule) {
+    rule = FitsWordRule{};
+    int s = 0, bitpix = 0, type = 0;
+    if (!f) return false;
+    const bool compressed = CompressedUnit(f);
+    if ((!compressed && (fits_get_hdu_type(f, &type, &s) != 0 || type != IMAGE_HDU)) ||
+        fits_get_img_type(f, &bitpix, &s) != 0 || (bitpix != 8 && bitpix != 16))
+        return false;
+    // cfitsio keeps what it took from the unit's header in its file record
+    // (its interface has no function that gives it): of a compressed image as
+    // the image's scaling and undefined value, of any other as the second
+    // field of a table (an image unit's pixels), with the scaling its reads
+    // apply. The keys read again from the cards would be others: a search by
+    // name finds the first of keys given twice, reads a quoted number and
+    // matches a key of lower case.
+    const FITSfile* file = f->Fptr;
+    if (!file || file->curhdu != f->HDUposition) return false;
+    rule.bits = bitpix;
+    if (compressed) {
+        rule.scale = file->cn_bscale;
+        rule.zero = file->cn_bzero;
+        // A column of undefined values (above 0) or one value for all (-1).
+        rule.blankSet = file->cn_zblank != 0;
+        rule.blank = file->cn_zblank == -1 ? file->zblank : 0;
+        return true;
+    }
+    if (file->tfield != 2 || !file->tableptr) return false;
+    const tcolumn& pixels = file->tableptr[1];
+    rule.scale = pixels.tscale;
+    rule.zero = pixels.tzero;
+    // cfitsio's mark of a unit without BLANK.
+    constexpr LONGLONG kNoBlank = 1234554321;
+    rule.blankSet = pixels.tnull != kNoBlank;
+    rule.blank = rule.blankSet ? int64_t(pixels.tnull) : 0;
+    return true;
+}
+
+int ReadFitsDoubles(fitsfile* f, int64_t first, int64_t count,
+                    const std::function<void(int64_t, const double*, int64_t)>& take) {
+    return ReadAsDoubles(f, first, count, std::numeric_limits<double>::quiet_NaN(), take);
+}
+
 int ReadFitsWords(fitsfile* f, int64_t first, int64_t count, uint16_t* out, bool& clipped) {
     clipped = false;
-    int s = 0, anynul = 0;
-    uint16_t nul = 0;
-    fits_read_img(f, TUSHORT, LONGLONG(first), LONGLONG(count), &nul, out, &anynul, &s);
-    if (s != NUM_OVERFLOW) return s;
-    clipped = true;
-    if (!CompressedUnit(f)) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
-    s = ReadAsDoubles(f, first, count, 0.0, [&](int64_t at, const double* v, int64_t n) {
-        for (int64_t i = 0; i < n; ++i) {
-            const double x = v[i];
-            out[at + i] = !(x > 0.0) ? 0 : x >= 65535.0 ? 65535 : uint16_t(x);
-        }
-    });
-    return s;
+    FitsWordRule rule;
+    if (!CompressedUnit(f) && FitsUnitWordRule(f, rule) && rule.Whole()) {
+        int s = 0, anynul = 0;
+        uint16_t nul = 0;
+        fits_read_img(f, TUSHORT, LONGLONG(first), LONGLONG(count), &nul, out, &anynul, &s);
+        if (s != NUM_OVERFLOW) return s;
+        clipped = true;
+        return RangeInFile(f, first, count) ? 0 : READ_ERROR;
+    }
+    uint32_t cut = 0;
+    const int s = ReadAsDoubles(f, first, count, std::numeric_limits<double>::quiet_NaN(),
+                                [&](int64_t at, const double* v, int64_t n) {
+                                    for (int64_t i = 0; i < n; ++i)
+                                        out[at + i] = FitsValueWord(v[i], cut);
+                                });
+    if (s != 0) return s;
+    clipped = cut != 0;
+    return CompressedUnit(f) || RangeInFile(f, first, count) ? 0 : READ_ERROR;
 }
 
 int ReadFitsFloats(fitsfile* f, int64_t first, int64_t count, float* out) {
     int s = 0, anynul = 0;
     float nul = std::numeric_limits<float>::quiet_NaN();
     fits_read_img(f, TFLOAT, LONGLONG(first), LONGLONG(count), &nul, out, &anynul, &s);
-    if (s != NUM_OVERFLOW) return s;
-    if (!CompressedUnit(f)) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
+    const bool compressed = CompressedUnit(f);
+    // A GZIP_2 tile reports the value it cut as OVERFLOW_ERR.
+    if (s != NUM_OVERFLOW && !(compressed && s == OVERFLOW_ERR)) return s;
+    if (!compressed) return RangeInFile(f, first, count) ? 0 : READ_ERROR;
     constexpr double kMost = std::numeric_limits<float>::max();
     return ReadAsDoubles(f, first, count, std::numeric_limits<double>::quiet_NaN(),
                          [&](int64_t at, const double* v, int64_t n) {

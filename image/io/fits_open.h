@@ -9,7 +9,9 @@
 
 #include <fitsio.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <string_view>
 
@@ -28,12 +30,18 @@ struct FitsUnpacking {
     int32_t images = std::numeric_limits<int32_t>::max();
     // Set by the open: units after those unpacked were left out.
     bool leftOut = false;
+    // Set by the open: the file was gzipped, and cfitsio reads what was
+    // unpacked of it; otherwise the file's bytes are those cfitsio reads.
+    bool packed = false;
 };
 
 // Opens the file at a program path read-only (a name is never read as cfitsio's
 // filter syntax) once its headers were walked. A gzipped file is unpacked here,
 // as far as `unpacking` asks and its headers declare, a unit at a time as the
-// walk streams through it, and cfitsio reads that part from memory. Null when
+// walk streams through it, and cfitsio reads that part from memory; the data
+// of units no reader reads (tables other than compressed images) are passed
+// over and read as zeros. The part unpacked last serves the next opens of the
+// same file, unchanged, as far as it reaches. Null when
 // the walk refuses the file (`status` 0), the part asked for unpacks to more
 // than the bound (`status` kFitsUnpackedTooLarge) or cfitsio cannot open it
 // (`status` its code). `dataBytes` gets the most bytes the file's data can
@@ -43,18 +51,57 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
 // Closes a file of OpenFitsChecked and frees what was unpacked for it.
 void CloseFitsChecked(fitsfile* f);
 
+// The directions in which a value left 0 … 65535 on its way to a word.
+enum : uint32_t { kFitsCutBelow = 1, kFitsCutAbove = 2 };
+
+// The 16-bit word of a sample's value, the one rule of every road that reads
+// integer FITS samples as words: rounded to the nearest whole number, cut to
+// 0 … 65535 (`cut` gets the direction), an undefined pixel (NaN) 0.
+uint16_t FitsValueWord(double value, uint32_t& cut);
+
+// How the current unit's stored integers become values, as cfitsio took the
+// header apart when it moved to the unit (the last of keys given twice, a
+// number in quotes, no key of lower case) and applies it in its reads: value =
+// stored × scale + zero; the stored integer `blank` marks an undefined pixel.
+struct FitsWordRule {
+    int32_t bits = 0; // 8 (unsigned) or 16 (signed, big-endian)
+    double scale = 1.0;
+    double zero = 0.0;
+    bool blankSet = false;
+    int64_t blank = 0;
+    bool operator==(const FitsWordRule&) const = default;
+
+    // Whether every value is a whole number and none undefined: cfitsio's own
+    // conversion to 16-bit words then gives the words of FitsValueWord.
+    bool Whole() const;
+    // `n` stored samples as they lie in the file (big-endian words or bytes)
+    // into words; `stored` may be `out` itself. The directions of values cut.
+    uint32_t StoredToWords(const void* stored, size_t n, uint16_t* out) const;
+};
+
+// The rule of the current unit, when it is an image of 8- or 16-bit integers
+// (of a compressed one the rule its tiles are decoded by); false otherwise.
+bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule);
+
 // Reads `count` samples of the current image from element `first` (counted from
-// 1) as 16-bit words, values cut to 0 … 65535 as cfitsio cuts them (the same
-// in a compressed image as in the plain one), or as floats. cfitsio's report
-// of values cut (NUM_OVERFLOW) does not tell a complete read: it is also set
-// by the conversion of the words read before a read that failed, and a
-// compressed image is not decoded past the tile that held such a value. Such a
-// read is made again as doubles, which nothing cuts, and cut here. The status
-// of the read, 0 also when values were cut (`clipped` set; a float beyond the
-// range of floats becomes the largest of its sign; undefined pixels of floats
-// come as NaN).
+// 1) as 16-bit words by FitsValueWord (the same in a compressed image as in the
+// plain one), or as floats. Whole values of a plain image go through cfitsio's
+// own conversion to words, whose report of values cut (NUM_OVERFLOW) does not
+// tell a complete read: it is also set by the conversion of the words read
+// before a read that failed. Every other image (scaled to fractions, with
+// undefined pixels, compressed: a compressed image is not decoded past the
+// tile that held a value its conversion cut, and GZIP_2 tiles report such a
+// value as OVERFLOW_ERR) is read as doubles, which nothing cuts, and turned
+// into words here. The status of the read, 0 also when values were cut
+// (`clipped` set; a float beyond the range of floats becomes the largest of its
+// sign; undefined pixels of floats come as NaN).
 int ReadFitsWords(fitsfile* f, int64_t first, int64_t count, uint16_t* out, bool& clipped);
 int ReadFitsFloats(fitsfile* f, int64_t first, int64_t count, float* out);
+// Reads `count` samples as doubles (undefined pixels NaN), a part at a time,
+// each part handed to `take` (its first index within the range, the values,
+// their count). cfitsio's status.
+int ReadFitsDoubles(fitsfile* f, int64_t first, int64_t count,
+                    const std::function<void(int64_t, const double*, int64_t)>& take);
 
 // Whether an image unit of the file has more pixels than a frame may have
 // (kMaxImagePixels) while the file holds its data: the first such unit's axis

@@ -96,9 +96,18 @@ void ImageListFrameSource::SetCorrection(CorrIter* correction) {
 
 bool ImageListFrameSource::ProbeGrey() {
     if (frames_.empty()) return false;
+    // Every frame must open as a grey band whose header the image reader reads
+    // as the first frame's (its Bayer pattern, by which the reader may decode
+    // it into colours): the words of the samples follow one rule on both
+    // roads, so that the first frame's comparison below then stands for all.
     FitsBandReader probe;
-    for (const StackFrame& f : frames_)
+    int32_t bayer = 0;
+    for (size_t k = 0; k < frames_.size(); ++k) {
+        const StackFrame& f = frames_[k];
         if (!f.entry.IsWholePixelShift() || !probe.Open(f.path, f.index)) return false;
+        if (k == 0) bayer = probe.SampleForm().bayer;
+        if (probe.SampleForm().bayer != bayer) return false;
+    }
     // The reader keeps a grey frame as its samples where it can, so that the look
     // costs no frame of pixels; otherwise the frame is loaded as the stack would.
     const StackFrame& first = frames_[0];

@@ -121,8 +121,10 @@ public:
 private:
     bool Load(int32_t frame);
     // Whether the frames can be read as grey bands from their files: every one
-    // opens as such, and the first reads the same through its file's rows as
-    // through the image reader.
+    // opens as such with the first one's Bayer pattern (the band reader takes
+    // the words of the samples by the image reader's own rule), and the first
+    // reads the same through its file's rows as through the image reader,
+    // which shows that the list's reading settings leave the samples alone.
     bool ProbeGrey();
     bool ReadGreyRows(int32_t frame, int32_t y0, int32_t rows, float* out);
     // The frame's file opened as a grey band (kept open); false, with the

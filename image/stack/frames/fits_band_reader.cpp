@@ -1,5 +1,6 @@
 #include "image/stack/frames/fits_band_reader.h"
 
+#include "image/io/fits_file.h"
 #include "image/io/fits_open.h"
 #include "platform/files/native_path.h"
 
@@ -19,46 +20,6 @@ namespace {
 // Samples read from the file and turned into samples at a time: few enough to
 // stay in the cache between the two.
 constexpr size_t kChunk = size_t{1} << 15;
-
-// Scaled values that still become samples, rounded towards zero: cfitsio's
-// limits, a little beyond 0 … 65535; values beyond them are clipped.
-constexpr double kLowestSample = -0.49;
-constexpr double kHighestSample = 65535.49;
-
-uint16_t ScaledSample(double v) {
-    if (v < kLowestSample) return 0;
-    if (v > kHighestSample) return 65535;
-    return uint16_t(v);
-}
-
-// n big-endian 16-bit integers, as they lie in the file, turned in place into
-// samples by the file's scaling, exactly as cfitsio turns them.
-void WordsToSamples(uint16_t* words, size_t n, double zero, double scale) {
-    if (scale == 1.0 && zero == 32768.0) {
-        for (size_t i = 0; i < n; ++i)
-            words[i] = uint16_t(__builtin_bswap16(words[i]) ^ 0x8000u);
-    } else if (scale == 1.0 && zero == 0.0) {
-        for (size_t i = 0; i < n; ++i) {
-            const int16_t v = int16_t(__builtin_bswap16(words[i]));
-            words[i] = uint16_t(v < 0 ? 0 : v);
-        }
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            words[i] = ScaledSample(double(int16_t(__builtin_bswap16(words[i]))) * scale + zero);
-    }
-}
-
-// n unsigned bytes turned into samples by the file's scaling.
-void BytesToSamples(const unsigned char* bytes, size_t n, double zero, double scale,
-                    uint16_t* out) {
-    if (scale == 1.0 && zero == 0.0) {
-        for (size_t i = 0; i < n; ++i)
-            out[i] = bytes[i];
-    } else {
-        for (size_t i = 0; i < n; ++i)
-            out[i] = ScaledSample(double(bytes[i]) * scale + zero);
-    }
-}
 
 // n bytes from offset `at`; false when the file ends before them or cannot be read.
 bool ReadFully(int fd, void* into, size_t n, int64_t at) {
@@ -93,7 +54,26 @@ void FitsBandReader::Close() {
     }
     width_ = height_ = 0;
     path_.clear();
+    samples_ = Samples{};
 }
+
+namespace {
+
+// The row order and Bayer keys of the current unit's header as the image
+// reader reads them; false when the header cannot be read.
+bool ReadKeywords(fitsfile* f, FitsKeywordState& state) {
+    int s = 0, keys = 0, more = 0;
+    if (fits_get_hdrspace(f, &keys, &more, &s) != 0) return false;
+    char card[FLEN_CARD];
+    for (int i = 1; i <= keys; ++i) {
+        if (fits_read_record(f, i, card, &s) != 0) return false;
+        ParseFitsKeyword(state, card);
+    }
+    state.Finish();
+    return true;
+}
+
+} // namespace
 
 bool FitsBandReader::Open(const std::string& path, int32_t frame) {
     Close();
@@ -117,29 +97,21 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         int naxis = 0;
         fits_get_img_dim(f, &naxis, &status);
         if (status != 0) break;
-        if (naxis == 0) continue;
+        // A unit of fewer axes holds no frame; the image reader passes it over.
+        if (naxis < 2) continue;
         FitsImageShape shape;
         if (!FitsImageReadable(f, dataBytes, shape)) break;
         const int bitpix = shape.bitpix;
         if (shape.naxis != 2 || (bitpix != 8 && bitpix != 16)) break;
-        char order[FLEN_VALUE] = "";
-        int s = 0;
-        fits_read_key(f, TSTRING, "ROWORDER", order, nullptr, &s);
-        if (s == 0 && std::strstr(order, "TOP-DOWN")) break;
-        Samples form;
-        form.bits = bitpix;
-        s = 0;
-        fits_read_key(f, TDOUBLE, "BZERO", &form.zero, nullptr, &s);
-        if (s != 0) form.zero = 0.0;
-        s = 0;
-        fits_read_key(f, TDOUBLE, "BSCALE", &form.scale, nullptr, &s);
-        if (s != 0) form.scale = 1.0;
-        samples_ = form;
+        FitsKeywordState keywords;
+        if (!ReadKeywords(f, keywords) || keywords.topDown) break;
+        if (!FitsUnitWordRule(f, samples_.words)) break;
+        samples_.bayer = keywords.BayerCode(int32_t(shape.naxes[1]));
         file_ = f;
         width_ = int32_t(shape.naxes[0]);
         height_ = int32_t(shape.naxes[1]);
         path_ = path;
-        OpenBytes(path);
+        if (!unpacking.packed) OpenBytes(path);
         return true;
     }
     CloseFitsChecked(f);
@@ -155,21 +127,13 @@ void FitsBandReader::OpenBytes(const std::string& path) {
         return;
     const int fd = win::OpenFile(path, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
-    // A packed file (gzip and the like) is unpacked by cfitsio: its bytes on
-    // disk are not the stream, and its unit does not begin where cfitsio says.
-    char key[8];
-    if (!ReadFully(fd, key, sizeof key, int64_t(head)) ||
-        std::memcmp(key, head == 0 ? "SIMPLE  " : "XTENSION", sizeof key) != 0) {
-        ::close(fd);
-        return;
-    }
     fd_ = fd;
     dataStart_ = int64_t(data);
 }
 
 bool FitsBandReader::ReadBytes(int32_t y0, int32_t rows, uint16_t* out) const {
     const size_t width = size_t(width_);
-    const size_t sampleBytes = samples_.bits == 16 ? 2 : 1;
+    const size_t sampleBytes = samples_.words.bits == 16 ? 2 : 1;
     const size_t count = size_t(rows) * width;
     int64_t at = dataStart_ + int64_t(y0) * int64_t(width * sampleBytes);
     unsigned char bytes[kChunk];
@@ -180,10 +144,8 @@ bool FitsBandReader::ReadBytes(int32_t y0, int32_t rows, uint16_t* out) const {
                        at))
             return false;
         at += int64_t(n * sampleBytes);
-        if (sampleBytes == 2)
-            WordsToSamples(out + i, n, samples_.zero, samples_.scale);
-        else
-            BytesToSamples(bytes, n, samples_.zero, samples_.scale, out + i);
+        samples_.words.StoredToWords(sampleBytes == 2 ? static_cast<const void*>(out + i) : bytes,
+                                     n, out + i);
     }
     return true;
 }

@@ -3,21 +3,27 @@
 // one image plane of 8- or 16-bit integers, in the file's row order (the pixel
 // array's order: bottom row first). Frames written top row first, of more planes
 // or of other sample types are refused; the caller reads them whole. The rows of
-// a plain (uncompressed, unpacked) file are read as the file's bytes and turned
-// into samples in one pass, as cfitsio turns them; a compressed frame is read
-// through cfitsio.
+// a file whose bytes on disk are those cfitsio reads (neither gzipped nor
+// compressed) are read as those bytes and turned into samples in one pass, the
+// others through cfitsio; both take the words of the samples by the image
+// reader's own rule (FitsWordRule), so that a frame gives the samples the image
+// window shows.
 #pragma once
+
+#include "image/io/fits_open.h"
 
 #include <cstdint>
 #include <string>
 
 class FitsBandReader {
 public:
-    // How the file keeps its samples: bits a sample and the scaling to values.
+    // How the file keeps its samples: the rule of their words (bits a sample,
+    // the scaling to values, the mark of undefined pixels) and the Bayer
+    // pattern the image reader takes from the header (-1 none), by which it
+    // may decode the frame into colours.
     struct Samples {
-        int32_t bits = 0;
-        double zero = 0.0;
-        double scale = 1.0;
+        FitsWordRule words;
+        int32_t bayer = -1;
         bool operator==(const Samples&) const = default;
     };
 
@@ -30,8 +36,9 @@ public:
     // (the FITS library built thread-safe).
     static bool Concurrent();
     // Opens the file's first image (frame 0 only) at a program path; false when
-    // it is not such a grey frame, cannot be opened, or fails the checks the
-    // whole-image reader makes before cfitsio reads a frame.
+    // it is not such a grey frame (its header's row order read as the image
+    // reader reads it), cannot be opened, or fails the checks the whole-image
+    // reader makes before cfitsio reads a frame.
     bool Open(const std::string& path, int32_t frame);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
@@ -47,8 +54,9 @@ public:
     bool ReadsBytes() const { return fd_ >= 0; }
 
 private:
-    // The file's own descriptor and the data's first byte, for a plain file
-    // whose bytes on disk are the FITS stream cfitsio reads.
+    // The file's own descriptor and the data's first byte, for a file that
+    // cfitsio read from the disk as it lies (not unpacked) and whose image is
+    // not compressed.
     void OpenBytes(const std::string& path);
     bool ReadBytes(int32_t y0, int32_t rows, uint16_t* out) const;
 

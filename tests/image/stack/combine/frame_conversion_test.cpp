@@ -366,7 +366,7 @@ TEST_F(FrameConversionTest, OnlyGreyFitsFramesWrittenWholeGoByBands) {
     const auto same = [](FrameConversionSetup&) {};
     const std::optional<FitsBandReader::Samples> form = matches(frames[0], same);
     ASSERT_TRUE(form.has_value());
-    EXPECT_EQ(form->bits, 16);
+    EXPECT_EQ(form->words.bits, 16);
     EXPECT_FALSE(matches(frames[1], same).has_value()); // three planes
     EXPECT_FALSE(matches(frames[0], [](FrameConversionSetup& s) { s.scale = 0.5; }));
     EXPECT_FALSE(matches(frames[0], [](FrameConversionSetup& s) { s.type = kExportTiff16; }));

@@ -66,6 +66,30 @@ protected:
         list.active = true;
     }
 
+    // Every frame's rows as the source reads them against the reader's pixels.
+    void ExpectRowsAreTheReadersPixels(ImageListFrameSource& source) {
+        const size_t channels = size_t(source.Channels());
+        std::vector<float> rows(size_t(kWStackListSource) * kHStackListSource * channels);
+        for (int32_t k = 0; k < source.Frames(); ++k) {
+            ASSERT_TRUE(source.ReadRows(k, 0, kHStackListSource, rows.data()));
+            ImageFileIter reader(&settings, nullptr);
+            ASSERT_TRUE(reader.Load(list.Name(uint32_t(k)), 0, true, 1));
+            const Arry* image = reader.GetArray();
+            ASSERT_NE(image, nullptr);
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < kHStackListSource; ++y)
+                for (int32_t x = 0; x < kWStackListSource; ++x) {
+                    const dRGB16* p = PixelAt(*image, x, y);
+                    const float* v =
+                        rows.data() + (size_t(y) * kWStackListSource + size_t(x)) * channels;
+                    const bool same = channels == 1 ? v[0] == p->r && p->g == p->r && p->b == p->r
+                                                    : v[0] == p->r && v[1] == p->g && v[2] == p->b;
+                    if (!same) ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << "frame " << k;
+        }
+    }
+
     fs::path folder;
     ImageSettings settings;
     ImageList list;
@@ -92,28 +116,30 @@ TEST_F(StackListSourceTest, GreyIsDecidedAsTheReaderGivesTheFramesAndRowsAreItsP
         ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource, false);
         ASSERT_EQ(source.Frames(), 3);
         EXPECT_EQ(source.Channels(), c.channels);
-        std::vector<float> rows(size_t(kWStackListSource) * kHStackListSource *
-                                size_t(source.Channels()));
-        for (int32_t k = 0; k < 3; ++k) {
-            ASSERT_TRUE(source.ReadRows(k, 0, kHStackListSource, rows.data()));
-            ImageFileIter reader(&settings, nullptr);
-            ASSERT_TRUE(reader.Load(list.Name(uint32_t(k)), 0, true, 1));
-            const Arry* image = reader.GetArray();
-            ASSERT_NE(image, nullptr);
-            int32_t wrong = 0;
-            for (int32_t y = 0; y < kHStackListSource; ++y)
-                for (int32_t x = 0; x < kWStackListSource; ++x) {
-                    const dRGB16* p = PixelAt(*image, x, y);
-                    const float* v = rows.data() + (size_t(y) * kWStackListSource + size_t(x)) *
-                                                       size_t(c.channels);
-                    const bool same = c.channels == 1
-                                          ? v[0] == p->r && p->g == p->r && p->b == p->r
-                                          : v[0] == p->r && v[1] == p->g && v[2] == p->b;
-                    if (!same) ++wrong;
-                }
-            EXPECT_EQ(wrong, 0) << "frame " << k;
-        }
+        ExpectRowsAreTheReadersPixels(source);
     }
+}
+
+// A list of grey frames whose last one carries a Bayer pattern in its header,
+// which the reader decodes into colours: the list is not read as grey bands,
+// and every frame's rows are the reader's pixels, the last one's as well.
+TEST_F(StackListSourceTest, ALaterFrameWithABayerPatternIsReadAsTheReaderGivesIt) {
+    settings.decoding = kDecodeBilinear;
+    WriteFrames(0x0001);
+    Arry mosaic;
+    MakePixelArray(mosaic, kWStackListSource, kHStackListSource);
+    for (int32_t y = 0; y < kHStackListSource; ++y)
+        for (int32_t x = 0; x < kWStackListSource; ++x) {
+            const uint16_t v = uint16_t(2000 + 997 * ((x + 3 * y) % 37));
+            *PixelAt(mosaic, x, y) = MakeRGB16(v, v, v);
+        }
+    ASSERT_EQ(
+        WriteFitsImage(list.Name(2), mosaic, false, 0x0002 | (2 << 8), nullptr, FitsWriteOptions{}),
+        nullptr);
+    ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource, false);
+    ASSERT_EQ(source.Frames(), 3);
+    EXPECT_EQ(source.Channels(), 3);
+    ExpectRowsAreTheReadersPixels(source);
 }
 
 // Grey frames shifted by whole pixels (to the left, to the right, and beyond the

@@ -13,6 +13,8 @@
 #include <fitsio.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -147,23 +149,29 @@ TEST(FitsBandReaderTest, CompressedFramesOfEveryMethodReadTheirRows) {
 }
 
 // The samples cfitsio gives for rows of a file (the image reader's road).
+// Rows as the image window takes them: cfitsio's values (in doubles, which
+// nothing cuts) rounded to the nearest whole number and cut to 0 … 65535.
 std::vector<uint16_t> CfitsioRows(const std::string& path, int32_t y0, int32_t rows, int32_t w) {
-    std::vector<uint16_t> out(size_t(rows) * size_t(w));
+    std::vector<double> values(size_t(rows) * size_t(w));
     fitsfile* f = nullptr;
     int status = 0, anynul = 0;
-    uint16_t nul = 0;
+    double nul = 0;
     fits_open_diskfile(&f, path.c_str(), READONLY, &status);
-    fits_read_img(f, TUSHORT, LONGLONG(y0) * w + 1, LONGLONG(out.size()), &nul, out.data(), &anynul,
-                  &status);
+    fits_read_img(f, TDOUBLE, LONGLONG(y0) * w + 1, LONGLONG(values.size()), &nul, values.data(),
+                  &anynul, &status);
     fits_close_file(f, &status);
+    std::vector<uint16_t> out;
+    for (const double v : values)
+        out.push_back(uint16_t(std::lround(std::clamp(v, 0.0, 65535.0))));
     return out;
 }
 
 // A plain frame's rows are its bytes turned into samples in one pass: for every
 // sample size and scaling (the common offset of unsigned 16-bit samples, none,
-// and scalings that round, clip below 0 and clip above 65535) they are the
-// samples cfitsio gives, including the integers at the ends of the range.
-TEST(FitsBandReaderTest, BytesTurnIntoTheSamplesCfitsioGives) {
+// and scalings that round, clip below 0 and clip above 65535) they are
+// cfitsio's values rounded and cut, including the integers at the ends of the
+// range.
+TEST(FitsBandReaderTest, BytesTurnIntoTheRoundedValuesCfitsioGives) {
     struct Case {
         int bitpix;
         const char* zero;

@@ -5,7 +5,9 @@
 // short gives the reader's error on each road, also when it was cut after the
 // reader opened it; a compressed frame whose tile holds a value that is cut
 // reads the same picture as the plain file of its data; a gzipped file is
-// unpacked only as far as the frame asked for lies.
+// unpacked only as far as the frame asked for lies; a frame whose header
+// scales its samples in any form cfitsio reads gives the image window's samples
+// on every road, the stacked list and the conversion as well.
 #include "image/stack/frames/fits_band_reader.h"
 
 #include "core/arrays/arry.h"
@@ -13,10 +15,14 @@
 #include "image/calib/masters/master_frame.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
+#include "image/calib/settings/image_settings.h"
 #include "image/io/fits_file.h"
 #include "image/io/fits_open.h"
 #include "image/io/image_file_iter.h"
 #include "image/io/master_read.h"
+#include "image/stack/combine/frame_conversion.h"
+#include "image/stack/combine/stack_list_source.h"
+#include "image/stack/list/image_list.h"
 #include "support/damaged_files.h"
 #include "support/image/io/info_request.h"
 #include "support/temp_folder.h"
@@ -25,10 +31,12 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -207,16 +215,16 @@ TEST(FitsFrameRoadsTest, AFileCutAfterTheReaderOpenedItGivesTheReadError) {
 }
 
 // Writes w × h signed 16-bit values, the image compressed by cfitsio's method
-// `method` in tiles of 16 × 12 (0: plain).
+// `method` in tiles of `tileW` × `tileH` (0: plain).
 void WriteSigned(const std::string& path, int32_t w, int32_t h, const std::vector<int16_t>& values,
-                 int method) {
+                 int method, long tileW = 16, long tileH = 12) {
     fitsfile* f = nullptr;
     int s = 0;
     const std::string name = "!" + path;
     ASSERT_EQ(fits_create_file(&f, name.c_str(), &s), 0);
     if (method != 0) {
         fits_set_compression_type(f, method, &s);
-        long tile[2] = {16, 12};
+        long tile[2] = {tileW, tileH};
         fits_set_tile_dim(f, 2, tile, &s);
         if (method == HCOMPRESS_1) fits_set_hcomp_scale(f, 0.0f, &s);
     }
@@ -259,8 +267,9 @@ void ExpectSameRead(const Read& compressed, const Read& plain) {
 
 // Frames whose first tile holds a negative value, which is cut to 0: cfitsio
 // stops decoding at that tile, the other three quarters of the picture came
-// out as zeros or as what the memory held. Each method, and the fuzzers'
-// RICE files, read on every road as the plain file of the same values reads.
+// out as zeros or as what the memory held, or (GZIP_2 tiles of a row) reports
+// a failure. Each method, and the fuzzers' RICE files, read on every road as
+// the plain file of the same values reads.
 TEST(FitsFrameRoadsTest, ACompressedFrameWithAValueCutReadsAsItsPlainFile) {
     TempFolder folder;
     const std::string plain = folder.File("flach.fits");
@@ -284,6 +293,19 @@ TEST(FitsFrameRoadsTest, ACompressedFrameWithAValueCutReadsAsItsPlainFile) {
     for (const char* name : {"fits_rice_first_tile_negative_value_other_tiles_never_read.fits",
                              "fits_rice_256x192_first_tile_negative_value_garbage_tiles.fits"})
         cases.push_back({name, damaged::Path(name)});
+    // One row in GZIP_2 tiles of 9 × 1, whose last tile with its negative
+    // value cfitsio reports as OVERFLOW_ERR rather than as values cut.
+    {
+        std::vector<int16_t> row(24, 17219);
+        row[7] = 5;
+        row[10] = 17251;
+        row[16] = 14895;
+        row[17] = 12099;
+        row[20] = -29117; // in the third tile
+        const std::string path = folder.File("gzip2_row.fits");
+        WriteSigned(path, 24, 1, row, GZIP_2, 9, 1);
+        cases.push_back({"gzip2, one row in tiles of 9", path});
+    }
     for (const Case& c : cases) {
         int32_t w = 0, h = 0;
         const std::vector<int16_t> held = SignedValues(c.path, w, h);
@@ -384,6 +406,293 @@ TEST(FitsFrameRoadsTest, TheFramesOfAGzippedFileReadAsThoseOfThePlainFile) {
         ExpectSameRead(x, y);
         EXPECT_EQ(x.width, 12 + frame * 4);
         EXPECT_EQ(x.samples[0], 1000 * (frame + 1)) << y.samples[0];
+    }
+}
+
+// A grey frame's file written card by card: SIMPLE, the sample type and the
+// axes, the cards given, END, then the stored integers (big-endian 16-bit or
+// bytes), each part padded to whole blocks.
+void WriteCards(const std::string& path, int32_t bitpix, int32_t w, int32_t h,
+                const std::vector<std::string>& cards, const std::vector<int32_t>& stored) {
+    const auto card = [](const std::string& name, const std::string& value) {
+        std::string c = name;
+        c.resize(8, ' ');
+        c += "= ";
+        c += std::string(value.front() == '\'' ? 0
+                                               : std::max<size_t>(20, value.size()) - value.size(),
+                         ' ') +
+             value;
+        return c;
+    };
+    std::vector<std::string> all = {card("SIMPLE", "T"), card("BITPIX", std::to_string(bitpix)),
+                                    card("NAXIS", "2"), card("NAXIS1", std::to_string(w)),
+                                    card("NAXIS2", std::to_string(h))};
+    all.insert(all.end(), cards.begin(), cards.end());
+    all.push_back("END");
+    std::string bytes;
+    for (std::string c : all) {
+        c.resize(80, ' ');
+        bytes += c;
+    }
+    bytes.resize((bytes.size() + 2879) / 2880 * 2880, ' ');
+    for (const int32_t v : stored) {
+        if (bitpix == 16) bytes += char((v >> 8) & 0xff);
+        bytes += char(v & 0xff);
+    }
+    bytes.resize((bytes.size() + 2879) / 2880 * 2880, '\0');
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The file gzipped as it is (`level` 0: deflate's stored blocks, which keep
+// the bytes where they stand, 15 bytes on).
+void Gzip(const std::string& from, const std::string& to, int level) {
+    std::ifstream in(from, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    gzFile out = gzopen(to.c_str(), ("wb" + std::to_string(level)).c_str());
+    ASSERT_NE(out, nullptr);
+    gzwrite(out, bytes.data(), unsigned(bytes.size()));
+    gzclose(out);
+}
+
+// The list of `first` then `second` as a stack reads it on a grid of w × h: the
+// second frame's values, bottom row first, as samples ("" or the failure).
+Read ReadSecondOfAList(const std::string& first, const std::string& second, int32_t w, int32_t h) {
+    Read out;
+    ImageList list;
+    const std::string paths[] = {first, second};
+    for (uint32_t k = 0; k < 2; ++k) {
+        list.SetEntry(k, paths[k].c_str());
+        list.Entry(k)->Reset();
+        list.Entry(k)->position = int32_t(k);
+        list.Entry(k)->SetMarked(true);
+    }
+    list.master = -1;
+    list.active = true;
+    ImageSettings settings;
+    InitImageSettings(settings);
+    ImageListFrameSource source(list, &settings, w, h, false);
+    std::vector<float> rows(size_t(w) * size_t(h) * size_t(source.Channels()));
+    if (source.Frames() != 2 || !source.ReadRows(1, 0, h, rows.data())) {
+        out.error = "read failed";
+        return out;
+    }
+    out.width = w;
+    out.height = h;
+    for (size_t i = 0; i < size_t(w) * size_t(h); ++i)
+        out.samples.push_back(uint16_t(rows[i * size_t(source.Channels())]));
+    return out;
+}
+
+// `first` then `second` converted to FITS files (no correction) by a queue of
+// one thread, which looks with the first frame whether the series may go by
+// bands: the second frame read back.
+Read ConvertSecond(const std::string& first, const std::string& second, const fs::path& out) {
+    Read read;
+    CorrIterCopy corr;
+    corr.SetMode(0);
+    FrameConversionSetup setup;
+    setup.type = kExportFits;
+    setup.greyOrColourWord = 1;
+    setup.correction = &corr;
+    InitImageSettings(setup.settings);
+    std::vector<StackFrame> frames(2);
+    frames[0].path = first;
+    frames[1].path = second;
+    fs::create_directories(out);
+    ConversionQueue queue(setup, frames, (out / "x.fit").string(), 1);
+    for (size_t k = 0; k < queue.Count(); ++k) {
+        const FrameOutcome* outcome = nullptr;
+        while (!outcome)
+            outcome = queue.Wait(k, 100);
+        if (outcome->kind != FrameOutcome::kWritten) {
+            read.error = outcome->text;
+            return read;
+        }
+        EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
+        queue.Release(k);
+    }
+    const std::string written = (out / fs::path(second).stem()).string() + ".fit";
+    ImageFileIter reader(nullptr, nullptr);
+    Arry image;
+    if (!reader.Load(written.c_str(), 0, true, 1) || !reader.ReadArray(image)) {
+        read.error = reader.ErrorText();
+        return read;
+    }
+    TakePixels(image, read);
+    return read;
+}
+
+void ExpectSamples(const Read& read, const std::vector<uint16_t>& expected) {
+    EXPECT_EQ(read.error, "");
+    ASSERT_EQ(read.samples.size(), expected.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+        differ += read.samples[i] != expected[i];
+    EXPECT_EQ(differ, 0u) << "first: " << read.samples[0] << " for " << expected[0];
+}
+
+// Frames of 8 × 6 samples whose header gives the scaling in forms cfitsio
+// reads its own way (a key twice: the last counts; a number in quotes and a
+// key in lower case: not taken), with BLANK (undefined: 0) and with a
+// fractional BSCALE (rounded), 8-bit ones too, and a gzipped frame whose
+// packed bytes show "XTENSION" where its image unit begins: each gives the same
+// samples on every road that reads it, alone, gzipped, as the second frame of
+// a stacked list and of a conversion, whose first frame is a plain one of the
+// same size.
+TEST(FitsFrameRoadsTest, EveryRoadTakesTheSamplesByTheKeysAsCfitsioReadsThem) {
+    constexpr int32_t kW = 8, kH = 6;
+    std::vector<int32_t> ramp(kW * kH);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = int32_t(i) * 701 - 3000;
+    std::vector<int32_t> withBlank = ramp;
+    withBlank[5] = 11;
+    std::vector<int32_t> bytes(kW * kH);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = int32_t(i) * 5;
+    bytes[3] = 7;
+    const auto words = [](const std::vector<int32_t>& stored, auto rule) {
+        std::vector<uint16_t> out;
+        for (const int32_t v : stored)
+            out.push_back(uint16_t(std::clamp<double>(rule(v), 0.0, 65535.0)));
+        return out;
+    };
+    const auto as = [](int32_t v) { return double(v); };
+    struct Case {
+        const char* name;
+        int32_t bitpix;
+        std::vector<std::string> cards;
+        std::vector<int32_t> stored;
+        std::vector<uint16_t> expected;
+    };
+    const Case cases[] = {
+        {"BZERO 32768",
+         16,
+         {"BZERO   =                32768"},
+         ramp,
+         words(ramp, [](int32_t v) { return v + 32768.0; })},
+        {"BZERO twice, 0 then 32768",
+         16,
+         {"BZERO   =                    0", "BZERO   =                32768"},
+         ramp,
+         words(ramp, [](int32_t v) { return v + 32768.0; })},
+        {"BZERO quoted", 16, {"BZERO   =              '32768'"}, ramp, words(ramp, as)},
+        {"bzero in lower case", 16, {"bzero   =                32768"}, ramp, words(ramp, as)},
+        {"BSCALE twice, 1 then 2",
+         16,
+         {"BSCALE  =                    1", "BSCALE  =                    2"},
+         ramp,
+         words(ramp, [](int32_t v) { return 2.0 * v; })},
+        {"BLANK 11",
+         16,
+         {"BLANK   =                   11"},
+         withBlank,
+         words(withBlank, [](int32_t v) { return v == 11 ? 0.0 : v; })},
+        {"BSCALE 0.5",
+         16,
+         {"BSCALE  =                  0.5"},
+         ramp,
+         words(ramp, [](int32_t v) { return double(std::lround(v * 0.5)); })},
+        {"8 bits, BZERO 100 and BLANK 7",
+         8,
+         {"BZERO   =                  100", "BLANK   =                    7"},
+         bytes,
+         words(bytes, [](int32_t v) { return v == 7 ? 0.0 : v + 100.0; })},
+    };
+    TempFolder folder;
+    const std::string first = folder.File("erstes.fits");
+    std::vector<int32_t> plain(kW * kH);
+    for (size_t i = 0; i < plain.size(); ++i)
+        plain[i] = int32_t(i) * 97 - 1000;
+    WriteCards(first, 16, kW, kH, {"BZERO   =                32768"}, plain);
+    const auto everyRoad = [&](const std::string& name, const std::string& path,
+                               const std::vector<uint16_t>& expected) {
+        for (const Road road : kRoads) {
+            SCOPED_TRACE(name + ", " + RoadName(road));
+            ExpectSamples(ReadBy(road, path), expected);
+        }
+        SCOPED_TRACE(name);
+        {
+            SCOPED_TRACE("bands");
+            ExpectSamples(ReadByBands(path), expected);
+        }
+        {
+            SCOPED_TRACE("stacked list");
+            ExpectSamples(ReadSecondOfAList(first, path, kW, kH), expected);
+        }
+        {
+            SCOPED_TRACE("conversion");
+            ExpectSamples(ConvertSecond(first, path, folder.File("konvertiert_" + name)), expected);
+        }
+        EXPECT_EQ(InfoError(path), "");
+    };
+    for (const Case& c : cases) {
+        const std::string path = folder.File("bild.fits");
+        WriteCards(path, c.bitpix, kW, kH, c.cards, c.stored);
+        everyRoad(c.name, path, c.expected);
+        const std::string packed = folder.File("bild.fits.gz");
+        Gzip(path, packed, 6);
+        everyRoad(std::string(c.name) + ", gzipped", packed, c.expected);
+    }
+    // A primary unit of one axis (no frame) whose 2880 bytes of data end in
+    // "XTENSION" 15 bytes before the image unit: gzipped in deflate's stored
+    // blocks, the file shows that word where the image unit begins.
+    const std::string image = folder.File("bild.fits");
+    WriteCards(image, 16, kW, kH, {"BZERO   =                32768"}, ramp);
+    std::string unit;
+    {
+        std::ifstream in(image, std::ios::binary);
+        unit.assign((std::istreambuf_iterator<char>(in)), {});
+    }
+    // The image's cards moved into an extension's header.
+    unit.replace(0, 80, std::string("XTENSION= 'IMAGE   '").append(60, ' '));
+    unit.insert(5 * 80, std::string("PCOUNT  =                    0").append(50, ' ') +
+                            std::string("GCOUNT  =                    1").append(50, ' '));
+    unit.erase(2880, 160);
+    std::string primary;
+    for (std::string c : {"SIMPLE  =                    T", "BITPIX  =                    8",
+                          "NAXIS   =                    1", "NAXIS1  =                 2880",
+                          "EXTEND  =                    T", "END"}) {
+        c.resize(80, ' ');
+        primary += c;
+    }
+    primary.resize(2880, ' ');
+    primary += std::string(2880, '\0');
+    primary.replace(5760 - 15, 8, "XTENSION");
+    const std::string twoUnits = folder.File("zwei.fits");
+    std::ofstream(twoUnits, std::ios::binary) << primary << unit;
+    const std::string packed = folder.File("gepackt.fits");
+    Gzip(twoUnits, packed, 0);
+    {
+        std::ifstream in(packed, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        ASSERT_GT(bytes.size(), 5768u);
+        ASSERT_EQ(bytes.substr(5760, 8), "XTENSION");
+    }
+    everyRoad("gzipped, XTENSION where the unit begins", packed,
+              words(ramp, [](int32_t v) { return v + 32768.0; }));
+}
+
+// The part of a gzipped file unpacked last serves the next reads of that file:
+// the file written anew under its name, of the same size and at once, is read
+// with its new samples on every road.
+TEST(FitsFrameRoadsTest, AGzippedFileWrittenAnewReadsItsNewSamples) {
+    constexpr int32_t kW = 8, kH = 6;
+    TempFolder folder;
+    const std::string plain = folder.File("bild.fits");
+    const std::string packed = folder.File("bild.fits.gz");
+    for (const int32_t base : {1000, 2000, 3000}) {
+        SCOPED_TRACE(base);
+        std::vector<int32_t> stored(kW * kH);
+        for (size_t i = 0; i < stored.size(); ++i)
+            stored[i] = base + int32_t(i);
+        WriteCards(plain, 16, kW, kH, {}, stored);
+        Gzip(plain, packed, 6);
+        const std::vector<uint16_t> expected(stored.begin(), stored.end());
+        for (const Road road : kRoads) {
+            SCOPED_TRACE(RoadName(road));
+            ExpectSamples(ReadBy(road, packed), expected);
+        }
+        ExpectSamples(ReadByBands(packed), expected);
     }
 }
 
