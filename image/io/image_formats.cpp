@@ -24,6 +24,9 @@ bool StartsWith(const FileProbe& probe, const char* pattern) {
 // --- Extensions -------------------------------------------------------------------
 
 const char* const kFitsExtensions[] = {"fit", "fits", "fts", nullptr};
+// Gzipped FITS files, which the reader unpacks, and fpack's files (FITS files
+// of tile-compressed images, "m31.fits.fz"), which it reads as FITS.
+const char* const kFitsPackedForms[] = {"fit.gz", "fits.gz", "fts.gz", "fz", nullptr};
 const char* const kTiffExtensions[] = {"tif", "tiff", nullptr};
 const char* const kPngExtensions[] = {"png", nullptr};
 const char* const kJpegExtensions[] = {"jpg", "jpeg", nullptr};
@@ -98,7 +101,7 @@ using Id = ImageFormatId;
 // size comes after every signature.
 constexpr ImageFormat kFormats[] = {
     {Id::kFits, kKindFits, "FITS", kFitsExtensions, "fits", kFormatByName | kFormatOwnReaders,
-     nullptr, FitsHeader, GzippedFits, nullptr, R::Fits},
+     nullptr, FitsHeader, GzippedFits, nullptr, R::Fits, kFitsPackedForms},
     {Id::kTiff, kKindTiff, "TIFF", kTiffExtensions, "tif",
      kFormatByName | kFormatOwnReaders | kFormatOnePicture, nullptr, nullptr, nullptr, nullptr,
      R::Tiff},
@@ -200,9 +203,12 @@ std::string ImageFilterPatterns(std::initializer_list<ImageFormatId> formats, Pa
 
 std::string AllImageFilterPatterns() {
     std::string patterns;
-    for (const ImageFormat& f : kFormats)
+    for (const ImageFormat& f : kFormats) {
         for (const char* const* e = f.extensions; e && *e; ++e)
             AppendPattern(patterns, *e);
+        for (const char* const* e = f.packedForms; e && *e; ++e)
+            AppendPattern(patterns, *e);
+    }
     return patterns;
 }
 

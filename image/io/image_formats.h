@@ -78,6 +78,9 @@ struct ImageFormat {
     bool (*otherName)(const char* name);
     // Opens the file for ImageFileIter::OpenInfo and Load.
     bool (*read)(ImageFileIter& reader, const ImageOpening& opening);
+    // The endings of packed forms the reader opens as they are ("fits.gz"),
+    // null-terminated or null: the open dialog lists them after the extensions.
+    const char* const* packedForms = nullptr;
 };
 
 // The row of a format, of a kind code (null for none) and of a file name's
@@ -98,7 +101,8 @@ bool SameImageFormat(const char* extension, const char* other);
 enum class PatternOrder { kListed, kSaveFirst, kSaveOnly };
 std::string ImageFilterPatterns(std::initializer_list<ImageFormatId> formats,
                                 PatternOrder order = PatternOrder::kListed);
-// The patterns of every format that has extensions, in table order.
+// The patterns of every format that has extensions, in table order, each
+// format's packed forms after its extensions: every name the readers take.
 std::string AllImageFilterPatterns();
 
 // The probe's detection of image kinds at a stage (0 for none); installed into

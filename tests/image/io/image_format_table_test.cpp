@@ -115,9 +115,10 @@ TEST(ImageFormatTable, PatternsInTheListedAndTheSaveOrder) {
               "*.fits;*.fit;*.fts;*.jpg;*.jpeg");
     EXPECT_EQ(ImageFilterPatterns({Id::kFits, Id::kCameraRaw}, PatternOrder::kSaveOnly),
               "*.fits;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef");
+    // Gzipped and fpack'ed FITS files after the FITS extensions.
     EXPECT_EQ(AllImageFilterPatterns(),
-              "*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;"
-              "*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef");
+              "*.fit;*.fits;*.fts;*.fit.gz;*.fits.gz;*.fts.gz;*.fz;*.tif;*.tiff;*.png;*.jpg;*.jpeg;"
+              "*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef");
 }
 
 TEST(ImageFormatTable, NamesOfOneFormat) {

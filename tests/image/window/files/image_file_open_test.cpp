@@ -415,11 +415,12 @@ TEST_F(ImageFileOpenTest, CompressedAndGzippedFramesFromTheCommandLineShowTheirP
 } // namespace
 
 // The open dialog of image windows and lists offers every format of the table,
-// under the text it has always had.
+// under the text it has always had, gzipped and fpack'ed FITS files among them.
 TEST(ImageFileFilter, OffersEveryFormatOfTheTable) {
     EXPECT_STREQ(kImageFileFilter,
-                 "Bilddateien (*.fit;*.fits;*.fts;*.tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*."
-                 "mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*.rw2;*.pef)|*.fit;*.fits;*.fts;*."
-                 "tif;*.tiff;*.png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*."
-                 "orf;*.raf;*.rw2;*.pef|Alle Dateien (*.*)|*.*|");
+                 "Bilddateien (*.fit;*.fits;*.fts;*.fit.gz;*.fits.gz;*.fts.gz;*.fz;*.tif;*.tiff;*."
+                 "png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*."
+                 "rw2;*.pef)|*.fit;*.fits;*.fts;*.fit.gz;*.fits.gz;*.fts.gz;*.fz;*.tif;*.tiff;*."
+                 "png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*."
+                 "rw2;*.pef|Alle Dateien (*.*)|*.*|");
 }
