@@ -5,7 +5,9 @@
 // And the open of a gzipped FITS file of an 8 × 8 frame followed by an
 // extension of 512 MiB zeros (about 510 KB packed): the frame's read, with the
 // resident memory it adds at its peak ("peak_mb"; the goal: within 5 s and
-// 200 MB for the whole program).
+// 200 MB for the whole program); and of one whose 8 × 8 frame stands behind a
+// binary table of 250 MiB (about 255 KB packed), which is unpacked on the way
+// to the frame (the goal: within 2 s and 300 MB).
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_cursor.h"
 #include "image/calib/render/bayer_row_decoder.h"
@@ -160,6 +162,27 @@ std::string FitsHeader(std::initializer_list<const char*> cards) {
     return h;
 }
 
+// Reads the file's 8 × 8 frame 0 as the image window opens it, again and
+// again, with the resident memory each read adds at its peak ("peak_mb");
+// the file is removed at the end.
+void ReadFrameOfEightByEight(benchmark::State& state, const std::string& path) {
+    double peak = 0;
+    for (auto _ : state) {
+        bench::ResetPeak();
+        const int64_t before = bench::ResidentBytes(false);
+        ImageFileIter reader(nullptr, nullptr);
+        Arry image;
+        if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image) ||
+            image.DimSize(0) != 8) {
+            state.SkipWithError("the frame was not read");
+            break;
+        }
+        peak = std::max(peak, double(bench::ResidentBytes(true) - before) / (1 << 20));
+    }
+    state.counters["peak_mb"] = peak;
+    std::remove(path.c_str());
+}
+
 void ReaderGzippedFitsWithLargeExtension(benchmark::State& state) {
     const std::string path = "/tmp/velquo_bench_gzip_" + std::to_string(::getpid()) + ".fits";
     {
@@ -179,21 +202,39 @@ void ReaderGzippedFitsWithLargeExtension(benchmark::State& state) {
             gzwrite(out, zeros.data(), unsigned(zeros.size()));
         gzclose(out);
     }
-    double peak = 0;
-    for (auto _ : state) {
-        bench::ResetPeak();
-        const int64_t before = bench::ResidentBytes(false);
-        ImageFileIter reader(nullptr, nullptr);
-        Arry image;
-        if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image)) {
-            state.SkipWithError("the frame was not read");
-            break;
-        }
-        peak = std::max(peak, double(bench::ResidentBytes(true) - before) / (1 << 20));
-    }
-    state.counters["peak_mb"] = peak;
-    std::remove(path.c_str());
+    ReadFrameOfEightByEight(state, path);
 }
 BENCHMARK(ReaderGzippedFitsWithLargeExtension)->Unit(benchmark::kMillisecond);
+
+void ReaderGzippedFitsFrameBehindLargeTable(benchmark::State& state) {
+    const std::string path = "/tmp/velquo_bench_gzip_table_" + std::to_string(::getpid()) + ".fits";
+    {
+        const gzFile out = gzopen(path.c_str(), "wb9");
+        std::string head =
+            FitsHeader({"SIMPLE  =                    T", "BITPIX  =                    8",
+                        "NAXIS   =                    0", "EXTEND  =                    T", "END"});
+        // 256000 rows of 1024 bytes: 250 MiB, whole blocks of 2880 after padding.
+        head += FitsHeader({"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                            "NAXIS   =                    2", "NAXIS1  =                 1024",
+                            "NAXIS2  =               256000", "PCOUNT  =                    0",
+                            "GCOUNT  =                    1", "TFIELDS =                    1",
+                            "TFORM1  = '1024B   '", "END"});
+        gzwrite(out, head.data(), unsigned(head.size()));
+        const int64_t tableBytes = (int64_t{1024} * 256000 + 2879) / 2880 * 2880;
+        const std::vector<char> zeros(size_t{1} << 24, '\0');
+        for (int64_t left = tableBytes; left > 0; left -= int64_t(zeros.size()))
+            gzwrite(out, zeros.data(), unsigned(std::min<int64_t>(left, int64_t(zeros.size()))));
+        std::string frame =
+            FitsHeader({"XTENSION= 'IMAGE   '", "BITPIX  =                   16",
+                        "NAXIS   =                    2", "NAXIS1  =                    8",
+                        "NAXIS2  =                    8", "PCOUNT  =                    0",
+                        "GCOUNT  =                    1", "END"});
+        frame.resize(frame.size() + 2880, '\x01');
+        gzwrite(out, frame.data(), unsigned(frame.size()));
+        gzclose(out);
+    }
+    ReadFrameOfEightByEight(state, path);
+}
+BENCHMARK(ReaderGzippedFitsFrameBehindLargeTable)->Unit(benchmark::kMillisecond);
 
 } // namespace
