@@ -6,6 +6,7 @@
 
 #include "support/shell/shell_fixture.h"
 #include "support/damaged_files.h"
+#include "support/temp_folder.h"
 #include "support/image/fits_fixtures.h"
 #include "core/arrays/arry.h"
 #include "image/calib/settings/image_settings.h"
@@ -16,6 +17,7 @@
 #include "image/io/png_file.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
+#include "platform/qt/file_dialog.h"
 #include "platform/qt/window.h"
 #include "platform/testing/test_driver.h"
 #include "shell/app/app_services.h"
@@ -28,6 +30,10 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileDialog>
+#include <QListView>
+#include <QStringList>
 #include <QTest>
 #include <QWidget>
 
@@ -423,4 +429,37 @@ TEST(ImageFileFilter, OffersEveryFormatOfTheTable) {
                  "rw2;*.pef)|*.fit;*.fits;*.fts;*.fit.gz;*.fits.gz;*.fts.gz;*.fz;*.tif;*.tiff;*."
                  "png;*.jpg;*.jpeg;*.bmp;*.avi;*.mlv;*.cr2;*.cr3;*.nef;*.arw;*.dng;*.orf;*.raf;*."
                  "rw2;*.pef|Alle Dateien (*.*)|*.*|");
+}
+
+// Qt's own dialog, set up as the program shows it, lists under the default
+// type a folder's gzipped and fpack'ed FITS files, and not its text file.
+TEST(ImageFileFilter, TheDialogListsPackedFitsFilesUnderTheDefaultType) {
+    TempFolder folder;
+    for (const char* name : {"m31.fits.gz", "m31.fit.gz", "m31.fits.fz", "notiz.txt"})
+        std::ofstream(folder.File(name)) << "x";
+    QFileDialog dialog(nullptr, QStringLiteral("Bilder auswählen"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList filters;
+    for (const std::string& f : win::SplitFileFilter(kImageFileFilter))
+        filters << QString::fromLatin1(f.c_str());
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.first());
+    dialog.setDirectory(QString::fromStdString(folder.Path()));
+    const QListView* list = dialog.findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    const auto listed = [list] {
+        QStringList names;
+        const QAbstractItemModel* model = list->model();
+        for (int row = 0; row < model->rowCount(list->rootIndex()); ++row)
+            names << model->index(row, 0, list->rootIndex()).data().toString();
+        names.sort();
+        return names;
+    };
+    // The folder is read on a thread of the dialog's model: its events are
+    // handled until the list shows the files or a long bound passes.
+    const QStringList expected = {"m31.fit.gz", "m31.fits.fz", "m31.fits.gz"};
+    const QDeadlineTimer bound(60000);
+    while (listed() != expected && !bound.hasExpired())
+        QTest::qWait(10);
+    EXPECT_EQ(listed().join(' ').toStdString(), expected.join(' ').toStdString());
 }
