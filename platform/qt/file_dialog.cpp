@@ -6,6 +6,7 @@
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QStringList>
 
 #include <algorithm>
@@ -86,7 +87,10 @@ public:
             !QFileInfo(chosen[0]).isDir()) {
             const std::string named = SaveNameWithOfferedExtension(FromQString(chosen[0]), filter_,
                                                                    FromQString(defaultSuffix()));
-            if (ToQString(named) != chosen[0]) selectFile(ToQString(named));
+            // The field the name was typed into keeps its text while it has
+            // the focus (selectFile leaves it alone then): the name goes there.
+            auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            if (field && ToQString(named) != chosen[0]) field->setText(ToQString(named));
         }
         QFileDialog::accept();
     }

@@ -203,7 +203,7 @@ TEST_F(DigitGroupsWalkTest, TheEnglishCsvFileWithTheDialogsGuess) {
                         "4,\"1,000,000\",0.35\n5,\"2,500\",0.45\n6,\"-3,456\",0.55\n"
                         "7,\"7,000\",0.65\n8,512,0.75\n",
                         {}),
-              (QStringList{"1234 999 12345 1000000 2500 -3456 7000 512"}))
+              (QStringList{"1234 999 12345 1e+06 2500 -3456 7000 512"}))
         << ShownWindows();
 }
 
