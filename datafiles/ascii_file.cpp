@@ -490,7 +490,12 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
         look.wordCommas = scan.wordCommas;
         look.content = scan.content;
         look.blankNumbers = scan.blankNumbers;
-        look.groupMarks = GroupMarksOfFields(scan.text, decimalChar);
+        // Only a line with a blank between digits, or with commas beside tabs
+        // or semicolons, can hold such groups.
+        const bool commaBeside =
+            (scan.tabs > 0 || scan.semicolons > 0) && scan.text.find(',') != std::string::npos;
+        if (scan.blankNumbers || commaBeside)
+            look.groupMarks = GroupMarksOfFields(scan.text, decimalChar);
         return look;
     };
     for (uint32_t i = readPosition; i < byteCount; ++i) {
