@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -82,8 +83,8 @@ struct LineScan {
                 blankAfterDigit = false;
             }
         }
+        if (c == ',') ++commas;
         previous = c;
-        if (text.size() < kLookedAtChars) text += static_cast<char>(c);
     }
     // A comma right between two words ("Nr,Wert") parts the fields of a header.
     static bool IsWordEnd(int32_t c) { return std::isalpha(c) || c == '"' || c >= 0x80; }
@@ -91,8 +92,8 @@ struct LineScan {
     bool wordCommas = false;
     bool blankAfterDigit = false;
     bool blankNumbers = false;
-    // The line's characters, for a look at its fields (up to a bound).
-    std::string text;
+    // Commas, quoted or not.
+    int32_t commas = 0;
 };
 
 // Whether the three characters at s are digits and the fourth is none.
@@ -108,7 +109,9 @@ void NormaliseNumber(char* token, int32_t decimalChar) {
     const size_t length = std::strlen(token);
     const int32_t groups[] = {decimalChar == ',' ? '.' : ',', '\'', ' '};
     for (const int32_t group : groups) {
-        if (GroupedNumberLength(token, group, decimalChar, nullptr) != length) continue;
+        if (!std::memchr(token, group, length) ||
+            GroupedNumberLength(token, group, decimalChar, nullptr) != length)
+            continue;
         size_t out = 0;
         for (size_t i = 0; i < length; ++i)
             if (token[i] != group) token[out++] = token[i];
@@ -482,7 +485,11 @@ size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* 
 
 AsciiFile::LineLook AsciiFile::LookAhead() {
     LineScan scan;
-    auto ahead = [&] {
+    // The line's characters for the look at its fields (up to a bound): where
+    // the line ends inside the buffer they are taken from there when needed.
+    std::string text;
+    constexpr uint32_t kCollected = UINT32_MAX;
+    auto ahead = [&](uint32_t end) {
         LineLook look;
         look.tabs = scan.tabs;
         look.semicolons = scan.semicolons;
@@ -490,22 +497,28 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
         look.wordCommas = scan.wordCommas;
         look.content = scan.content;
         look.blankNumbers = scan.blankNumbers;
-        // Only a line with a blank between digits, or with commas beside tabs
-        // or semicolons, can hold such groups.
-        const bool commaBeside =
-            (scan.tabs > 0 || scan.semicolons > 0) && scan.text.find(',') != std::string::npos;
-        if (scan.blankNumbers || commaBeside)
-            look.groupMarks = GroupMarksOfFields(scan.text, decimalChar);
+        // Only a line with explicit separators and a blank between digits, or
+        // with commas beside tabs or semicolons, can hold such groups.
+        const bool others = scan.tabs > 0 || scan.semicolons > 0;
+        const bool blanks = scan.blankNumbers && (others || scan.commas > 0);
+        if (!blanks && !(others && scan.commas > 0)) return look;
+        if (end != kCollected)
+            text.assign(buffer.get() + readPosition,
+                        std::min<size_t>(end - readPosition, kLookedAtChars));
+        look.groupMarks = GroupMarksOfFields(text, decimalChar);
         return look;
     };
     for (uint32_t i = readPosition; i < byteCount; ++i) {
         const int32_t c = static_cast<unsigned char>(buffer[i]);
-        if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead();
+        if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead(i);
         scan.Look(c);
     }
-    if (!IsOpen()) return ahead();
+    if (!IsOpen()) return ahead(byteCount);
     // The line goes on behind the buffer: read on to its end, then come back
     // with the reading state as it was.
+    if (byteCount > readPosition)
+        text.assign(buffer.get() + readPosition,
+                    std::min<size_t>(byteCount - readPosition, kLookedAtChars));
     const int64_t start = Tell();
     const uint8_t endBefore = endOfData;
     const int32_t errorBefore = lastError;
@@ -516,13 +529,14 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
         const int32_t c = NextChar();
         if (c == 0 || c == '\n') break;
         scan.Look(c);
+        if (text.size() < kLookedAtChars) text += static_cast<char>(c);
     }
     Seek(start);
     endOfData = endBefore;
     lastError = errorBefore;
     commaAfterDigitEnd = commaBefore;
     separatorsSinceField = separatorsBefore;
-    return ahead();
+    return ahead(kCollected);
 }
 
 void AsciiFile::CheckLine() {
