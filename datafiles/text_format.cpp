@@ -75,10 +75,11 @@ struct UnreadableLines {
         if (commaColumns < 0) commaColumns = file.CommaParted() ? 1 : 0;
         if (commaColumns == 0 && file.JoinedCommaAt() >= 0)
             readable = std::min(readable, file.JoinedCommaAt());
-        if (readable < needed) {
-            if (count++ == 0) first = line;
-        }
+        if (readable < needed) Count(line);
         return readable;
+    }
+    void Count(int32_t line) {
+        if (count++ == 0) first = line;
     }
     void Report(TextImportNotices* notices) const {
         if (!notices || count == 0) return;
@@ -373,7 +374,7 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
             // inside it, are passed over; the table ends with the file. A line
             // inside it that cannot give its values is one whose values are
             // missing, told with the others.
-            const bool empty = got == 0 && (rows == 0 || code == 0);
+            const bool empty = got == 0 && (rows == 0 || (code == 0 && file.UnreadableAt() < 0));
             if (empty && file.AtEnd()) break;
             if (empty) {
                 if (!Cancelled(progress, file, ++passed)) continue;
@@ -419,7 +420,8 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
 }
 
 const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y, int32_t z,
-                                          int32_t k, Arry* arrays, TextImportNotices* notices) {
+                                          int32_t k, Arry* arrays, TextImportNotices* notices,
+                                          int32_t firstLine) {
     if (x < 1 || y < 1 || z < 1) return kBadColumns;
     k = std::max(k, 1);
     const int32_t needed = std::max({x, y, z + k - 1});
@@ -434,7 +436,8 @@ const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y,
     int32_t capacity = 0;
     int32_t lastGot = 0;
     const char* error = nullptr;
-    for (;;) {
+    UnreadableLines unreadable;
+    for (int64_t line = firstLine;; ++line) {
         int32_t got = 0;
         const int32_t code = ReadLine(file, needed, values.data(), &got);
         if (code == 4) {
@@ -442,6 +445,14 @@ const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y,
             break;
         }
         if (got == 0 && file.AtEnd()) break;
+        if (rows > 0 && got < least) {
+            // Inside the list an empty line is passed over; a line that gives
+            // no point is told with the others, never the silent end.
+            if (got > 0 || code != 0 || file.UnreadableAt() >= 0)
+                unreadable.Count(static_cast<int32_t>(std::min<int64_t>(line, INT32_MAX)));
+            if (file.AtEnd()) break;
+            continue;
+        }
         lastGot = got;
         if (got < least) break;
         if (rows >= capacity && !GrowAll(grow.data(), total, capacity, rows)) {
@@ -458,6 +469,7 @@ const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y,
         ++rows;
         if (file.AtEnd()) break;
     }
+    if (rows > 0) unreadable.Report(notices);
     for (int32_t i = 0; i < total; ++i)
         CutTo(arrays[i], rows);
     if (error) return error;
@@ -622,7 +634,8 @@ const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImport
             Arry arrays[3];
             error = layout == kTextRowTriples
                         ? ReadRowTriple(file, xIndex, yIndex, zIndex, arrays, notices)
-                        : ReadColumnTriples(file, xIndex, yIndex, zIndex, 1, arrays, notices);
+                        : ReadColumnTriples(file, xIndex, yIndex, zIndex, 1, arrays, notices,
+                                            (commentLines & 0x7FFFFFFF) + 1);
             read.X = std::move(arrays[0]);
             read.Y = std::move(arrays[1]);
             read.Z = std::move(arrays[2]);

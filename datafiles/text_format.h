@@ -133,9 +133,12 @@ public:
     // first line holds Y and each row starts with its X value.
     static const char* ReadMatrix(AsciiFile& file, int32_t c, d2DSet& set, bool withXY,
                                   TextImportNotices* notices);
-    // Arrays: X, Y, then k Z columns from column z on.
+    // Arrays: X, Y, then k Z columns from column z on. Inside the list a line
+    // that gives no point is told to `notices` as ReadColumnTable tells its
+    // lines (firstLine the same), and empty lines are passed over.
     static const char* ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y, int32_t z,
-                                         int32_t k, Arry* arrays, TextImportNotices* notices);
+                                         int32_t k, Arry* arrays, TextImportNotices* notices,
+                                         int32_t firstLine = 1);
     // Every number from line f (1-based) on into the set's Y.
     static const char* ReadFreeSeries(AsciiFile& file, int32_t f, d2DSet& set);
 

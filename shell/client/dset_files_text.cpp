@@ -320,8 +320,9 @@ private:
             error = TextFormat::ReadRowSet(file_, lines.data(), arrays.data(),
                                            int32_t(lines.size()), &notices_);
         } else {
-            error = TextFormat::ReadColumnTriples(file_, format_.xIndex, format_.yIndex,
-                                                  format_.zIndex, k_, arrays.data(), &notices_);
+            error =
+                TextFormat::ReadColumnTriples(file_, format_.xIndex, format_.yIndex, format_.zIndex,
+                                              k_, arrays.data(), &notices_, comments_ + 1);
         }
         progress_.reset();
         if (error) return error;

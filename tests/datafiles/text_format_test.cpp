@@ -331,6 +331,31 @@ TEST(TextFormatColumns, ApostropheAndBlankGroupsAndUnreadableLinesInsideTheTable
     }
 }
 
+// Triples in three columns: a line inside the list that gives no point is
+// named and left out, an empty one passed over; the list goes on behind them.
+TEST(TextFormatTriples, ALineThatGivesNoPointIsNamedNotTheEnd) {
+    AsciiFile file;
+    OpenOnTextFormat(file, "0 0 1\n1 0 2\n\n1 1'234 3\nkaputt\n0 1 4\n");
+    Arry arrays[3];
+    RecordedNotices notices;
+    EXPECT_EQ(TextFormat::ReadColumnTriples(file, 1, 2, 3, 1, arrays, &notices, 1), nullptr);
+    EXPECT_EQ(ValuesTextFormat(arrays[0]), (std::vector<double>{0, 1, 1, 0}));
+    EXPECT_EQ(ValuesTextFormat(arrays[1]), (std::vector<double>{0, 0, 1234, 1}));
+    EXPECT_EQ(ValuesTextFormat(arrays[2]), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(notices.texts, (std::vector<std::string>{
+                                 "Zeile 5 konnte nicht ganz gelesen werden; ihre Werte fehlen."}));
+
+    // The same text as a table of two columns, without a missing-value text:
+    // the word's line is named too.
+    AsciiFile table;
+    OpenOnTextFormat(table, "0 0 1\n1 0 2\n\n1 1'234 3\nkaputt\n0 1 4\n");
+    Arry columns[2];
+    RecordedNotices told;
+    EXPECT_EQ(TextFormat::ReadColumnTable(table, 1, 2, 1, columns, &told, nullptr, 1), nullptr);
+    EXPECT_EQ(columns[1].Length(), 5);
+    EXPECT_EQ(told.texts, notices.texts);
+}
+
 // The fields of separated text as the office writes them, read with the
 // decimal comma: digit groups go, commas part the fields of a file whose
 // header or quoted fields they part, and blanks still part numbers with
