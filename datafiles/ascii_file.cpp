@@ -17,7 +17,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -40,6 +42,9 @@ bool IsExplicitSeparator(int32_t c, int32_t decimalChar) {
 bool IsDigit(int32_t c) {
     return c >= '0' && c <= '9';
 }
+// The characters of a line kept for the look at its fields.
+constexpr size_t kLookedAtChars = 4096;
+
 // A line seen character by character up to its end: its tabs and semicolons
 // outside quotes, whether a comma stands right beside a quoted field, and
 // whether anything other than separators and quotes stands on it.
@@ -78,6 +83,7 @@ struct LineScan {
                 blankAfterDigit = false;
             }
         }
+        if (c == ',') ++commas;
         previous = c;
     }
     // A comma right between two words ("Nr,Wert") parts the fields of a header.
@@ -86,6 +92,8 @@ struct LineScan {
     bool wordCommas = false;
     bool blankAfterDigit = false;
     bool blankNumbers = false;
+    // Commas, quoted or not.
+    int32_t commas = 0;
 };
 
 // Whether the three characters at s are digits and the fourth is none.
@@ -95,20 +103,62 @@ bool DigitGroup(const char* s) {
 }
 
 // The token as a number the parser reads: digit groups of a formatted cell lose
-// their marks (the mark is the other of '.' and ','), the decimal character
-// becomes '.'.
+// their marks (the other of '.' and ',', an apostrophe or a blank), the decimal
+// character becomes '.'.
 void NormaliseNumber(char* token, int32_t decimalChar) {
-    const int32_t group = decimalChar == ',' ? '.' : ',';
     const size_t length = std::strlen(token);
-    if (GroupedNumberLength(token, group, decimalChar, nullptr) == length) {
+    const int32_t groups[] = {decimalChar == ',' ? '.' : ',', '\'', ' '};
+    for (const int32_t group : groups) {
+        if (!std::memchr(token, group, length) ||
+            GroupedNumberLength(token, group, decimalChar, nullptr) != length)
+            continue;
         size_t out = 0;
         for (size_t i = 0; i < length; ++i)
             if (token[i] != group) token[out++] = token[i];
         token[out] = 0;
+        break;
     }
     for (char* p = token; *p; ++p)
         if (*p == decimalChar) *p = '.';
 }
+
+// Marks that part the digit groups of a field of a line (GroupMarksOfFields).
+constexpr uint32_t kBlankGroups = 1;
+constexpr uint32_t kCommaGroups = 2;
+
+// Which marks part the digit groups of a number in a field of the line: a
+// blank ("1 234.5") where explicit separators part the fields (tabs, ';', or
+// ',' where it is no decimal character), a comma ("1,234.5") where tabs or
+// ';' do. On such a line only those separators part its fields.
+uint32_t GroupMarksOfFields(const std::string& line, int32_t decimalChar) {
+    const bool others = line.find_first_of("\t;") != std::string::npos;
+    const bool commas = decimalChar != ',' && !others;
+    const auto parts = [commas](char c) { return c == '\t' || c == ';' || (c == ',' && commas); };
+    if (std::none_of(line.begin(), line.end(), parts)) return 0;
+    uint32_t marks = 0;
+    size_t begin = 0;
+    while (begin <= line.size()) {
+        size_t end = begin;
+        while (end < line.size() && !parts(line[end]))
+            ++end;
+        size_t a = begin;
+        size_t b = end;
+        while (a < b && (line[a] == ' ' || line[a] == '"'))
+            ++a;
+        while (b > a && (line[b - 1] == ' ' || line[b - 1] == '"'))
+            --b;
+        const std::string field = line.substr(a, b - a);
+        const auto grouped = [&](char mark) {
+            return field.find(mark) != std::string::npos &&
+                   GroupedNumberLength(field.c_str(), mark, decimalChar, nullptr) == field.size();
+        };
+        if (grouped(' ')) marks |= kBlankGroups;
+        if (others && decimalChar != ',' && grouped(',')) marks |= kCommaGroups;
+        begin = end + 1;
+    }
+    return marks;
+}
+
 int32_t Lower(int32_t c) {
     return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
 }
@@ -435,23 +485,40 @@ size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* 
 
 AsciiFile::LineLook AsciiFile::LookAhead() {
     LineScan scan;
-    auto ahead = [&] {
+    // The line's characters for the look at its fields (up to a bound): where
+    // the line ends inside the buffer they are taken from there when needed.
+    std::string text;
+    constexpr uint32_t kCollected = UINT32_MAX;
+    auto ahead = [&](uint32_t end) {
         LineLook look;
         look.tabs = scan.tabs;
         look.semicolons = scan.semicolons;
         look.quotedCommas = scan.quotedCommas;
+        look.wordCommas = scan.wordCommas;
         look.content = scan.content;
         look.blankNumbers = scan.blankNumbers;
+        // Only a line with explicit separators and a blank between digits, or
+        // with commas beside tabs or semicolons, can hold such groups.
+        const bool others = scan.tabs > 0 || scan.semicolons > 0;
+        const bool blanks = scan.blankNumbers && (others || scan.commas > 0);
+        if (!blanks && !(others && scan.commas > 0)) return look;
+        if (end != kCollected)
+            text.assign(buffer.get() + readPosition,
+                        std::min<size_t>(end - readPosition, kLookedAtChars));
+        look.groupMarks = GroupMarksOfFields(text, decimalChar);
         return look;
     };
     for (uint32_t i = readPosition; i < byteCount; ++i) {
         const int32_t c = static_cast<unsigned char>(buffer[i]);
-        if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead();
+        if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead(i);
         scan.Look(c);
     }
-    if (!IsOpen()) return ahead();
+    if (!IsOpen()) return ahead(byteCount);
     // The line goes on behind the buffer: read on to its end, then come back
     // with the reading state as it was.
+    if (byteCount > readPosition)
+        text.assign(buffer.get() + readPosition,
+                    std::min<size_t>(byteCount - readPosition, kLookedAtChars));
     const int64_t start = Tell();
     const uint8_t endBefore = endOfData;
     const int32_t errorBefore = lastError;
@@ -462,13 +529,14 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
         const int32_t c = NextChar();
         if (c == 0 || c == '\n') break;
         scan.Look(c);
+        if (text.size() < kLookedAtChars) text += static_cast<char>(c);
     }
     Seek(start);
     endOfData = endBefore;
     lastError = errorBefore;
     commaAfterDigitEnd = commaBefore;
     separatorsSinceField = separatorsBefore;
-    return ahead();
+    return ahead(kCollected);
 }
 
 void AsciiFile::CheckLine() {
@@ -477,10 +545,12 @@ void AsciiFile::CheckLine() {
     tabLine = headerTabs > 0 && look.tabs == headerTabs;
     separatorsOnly = !look.content;
     otherSeparators = look.tabs > 0 || look.semicolons > 0;
-    // Commas beside quoted fields mark a file whose fields commas part, as the
-    // office writes it with its defaults; its unquoted fields follow the rule.
-    if (look.quotedCommas && !otherSeparators) commaFile = true;
+    // A line that shows commas parting its fields marks the whole text so; its
+    // unquoted fields follow the rule.
+    if (look.CommaFields()) commaFile = true;
     commaLine = !tabLine && commaFile && !otherSeparators && !look.blankNumbers;
+    groupLine = !tabLine && look.groupMarks != 0;
+    commaGroupLine = groupLine && (look.groupMarks & kCommaGroups) != 0;
 }
 
 bool AsciiFile::PartsFields(int32_t c) const {
@@ -488,11 +558,14 @@ bool AsciiFile::PartsFields(int32_t c) const {
     // Fields in quotes parted by commas: a comma outside the quotes parts them,
     // whatever the decimal character.
     if (commaLine) return c == ',' || c == ';';
+    if (commaGroupLine && c == ',') return false;
     return IsExplicitSeparator(c, decimalChar);
 }
 
 bool AsciiFile::EndsToken(int32_t c) const {
-    return tabLine ? c == '\t' : IsFieldSeparator(c);
+    if (tabLine) return c == '\t';
+    if (groupLine) return c == '\t' || PartsFields(c);
+    return IsFieldSeparator(c);
 }
 
 int32_t AsciiFile::NextToken() {
@@ -571,6 +644,8 @@ int32_t AsciiFile::NextToken() {
             const int32_t c = NextChar();
             terminator = c == 0 ? '\n' : c;
         }
+    }
+    if (tabLine || groupLine) {
         while (length > 0 && IsBlank(static_cast<unsigned char>(token[length - 1])))
             --length;
     }
@@ -611,16 +686,14 @@ bool AsciiFile::SkipHeaderLines(int32_t n) {
     ForgetFields();
     if (n <= 0) return true;
     if (!SkipLines(n - 1)) return false;
-    LineScan scan;
+    // The header is looked at as every line is (CheckLine).
+    const LineLook look = LookAhead();
+    if (look.tabs > 0) headerTabs = look.tabs;
+    if (look.CommaFields()) commaFile = true;
     int32_t c = 0;
-    for (;;) {
+    do {
         c = NextChar();
-        if (c == 0 || c == '\n') break;
-        scan.Look(c);
-    }
-    if (scan.tabs > 0) headerTabs = scan.tabs;
-    if (scan.tabs == 0 && scan.semicolons == 0 && (scan.quotedCommas || scan.wordCommas))
-        commaFile = true;
+    } while (c != 0 && c != '\n');
     return c != 0;
 }
 

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 class Arry;
 
@@ -162,9 +163,20 @@ private:
         int32_t tabs = 0;
         int32_t semicolons = 0;
         bool quotedCommas = false;
+        // A comma right between two words ("Nr,Wert").
+        bool wordCommas = false;
         bool content = false;
         // Numbers stand parted by blanks.
         bool blankNumbers = false;
+        // The marks that part the digit groups of a number in a field: bit 0
+        // a blank ("1 234.5"), bit 1 a comma where tabs or ';' part the fields.
+        uint32_t groupMarks = 0;
+        // Whether the line shows a text whose fields commas part, as the office
+        // writes it with its defaults: no tab or semicolon parts its fields,
+        // and a comma stands beside a quoted field or right between two words.
+        bool CommaFields() const {
+            return tabs == 0 && semicolons == 0 && (quotedCommas || wordCommas);
+        }
     };
     LineLook LookAhead();
     // Whether c parts fields one by one on the current line, and whether it ends
@@ -210,6 +222,11 @@ private:
     bool separatorsOnly = false;
     bool commaLine = false;
     bool otherSeparators = false;
+    // Whether blanks or commas part the digit groups of a number on the
+    // current line, so that only its explicit separators part its fields (and
+    // commas none, when they part groups).
+    bool groupLine = false;
+    bool commaGroupLine = false;
     // Commas part the fields of this text (its header or a line with quoted
     // fields said so).
     bool commaFile = false;
@@ -252,14 +269,30 @@ public:
     int32_t LineNumber() const { return lineNumber; }
     int32_t DecimalFound() const { return decimalFound; }
     int32_t EvidenceLine() const { return evidenceLine; }
+    // The mark of the first number that read two ways ("1,234": 1234 or
+    // 1.234) on a line that told nothing else, 0 when none; and that number.
+    int32_t AmbiguousMark() const { return ambiguousMark; }
+    const std::string& AmbiguousNumber() const { return ambiguousNumber; }
+    // Forgets what the lines read so far told of the decimal character.
+    void ForgetDecimal() {
+        decimalFound = 0;
+        ambiguousMark = 0;
+        ambiguousNumber.clear();
+    }
 
 private:
+    // The decimal character a line shows (its text from the read position,
+    // ambiguous numbers without their marks; `whole` the whole line); 0 when
+    // nothing decides it.
+    static int32_t DecimalEvidence(const char* s, const char* whole, int32_t columnSeparator);
     // Length of the keyword at the read position, 0 when it does not stand there.
     int32_t KeywordLength(const char* keyword) const;
     int32_t LineLength() const;
 
     int32_t decimalFound = 0;
     int32_t evidenceLine = -1;
+    int32_t ambiguousMark = 0;
+    std::string ambiguousNumber;
     AsciiFile* file = nullptr;
     const char* text = nullptr;
     uint32_t textPosition = 0;

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 const char* const kGridQuestion = "Koordinatenliste(n) in ein 2D-Grid einordnen?\n"
@@ -74,10 +75,11 @@ struct UnreadableLines {
         if (commaColumns < 0) commaColumns = file.CommaParted() ? 1 : 0;
         if (commaColumns == 0 && file.JoinedCommaAt() >= 0)
             readable = std::min(readable, file.JoinedCommaAt());
-        if (readable < needed) {
-            if (count++ == 0) first = line;
-        }
+        if (readable < needed) Count(line);
         return readable;
+    }
+    void Count(int32_t line) {
+        if (count++ == 0) first = line;
     }
     void Report(TextImportNotices* notices) const {
         if (!notices || count == 0) return;
@@ -139,7 +141,7 @@ int32_t ReadLine(AsciiFile& file, int32_t needed, double* values, int32_t* got) 
 
 // Every few thousand rows: reports the position in kilobytes and asks whether the
 // user cancelled.
-bool Cancelled(ProgressInfo* progress, AsciiFile& file, int32_t rows) {
+bool Cancelled(ProgressInfo* progress, AsciiFile& file, int64_t rows) {
     if (!progress || rows % kProgressRows != 0) return false;
     progress->SetPos(static_cast<int32_t>(std::min<int64_t>(file.Tell() >> 10, INT32_MAX)));
     return !progress->Advance(0);
@@ -171,39 +173,82 @@ void TextFormat::Assign(const TextFormat& other) {
     std::memcpy(decimalChar, other.decimalChar, sizeof decimalChar);
     std::memcpy(missingText, other.missingText, sizeof missingText);
     missingText[sizeof missingText - 1] = 0;
+    std::memcpy(ambiguousNumber, other.ambiguousNumber, sizeof ambiguousNumber);
+    ambiguousNumber[sizeof ambiguousNumber - 1] = 0;
     replacement = other.replacement;
 }
 
 // --- Detection ---------------------------------------------------------------
 
+std::string ReadTextHead(AsciiFile& file) {
+    std::string head;
+    head.reserve(kTextHeadBytes);
+    while (head.size() < kTextHeadBytes) {
+        const int32_t c = file.NextChar();
+        if (c == 0) return head;
+        head += static_cast<char>(c);
+    }
+    // The file goes on: its last line here may be cut, and is left to the reading.
+    const size_t end = head.find_last_of('\n');
+    if (end != std::string::npos) head.resize(end + 1);
+    return head;
+}
+
+std::string ReadTextHead(const char* fileName) {
+    AsciiFile file;
+    if (!fileName || !*fileName || file.OpenFile(fileName, false)) return {};
+    return ReadTextHead(file);
+}
+
 bool TextFormat::Detect(TextLineReader& reader) {
     int32_t hint = 0;
+    bool found = false;
+    // Every data line of the text tells the decimal character it shows; the
+    // one most lines show is taken (the first told on a tie).
+    int32_t points = 0;
+    int32_t commas = 0;
+    int32_t first = 0;
+    std::string ambiguous;
     while (reader.NextDataLine()) {
+        reader.ForgetDecimal();
         double value = 0;
         if (!reader.ReadNumber(&value, hint)) {
-            hint = reader.TrimSeparators(hint);
+            if (!found) hint = reader.TrimSeparators(hint);
             continue;
         }
-        const int32_t evidence = reader.LineNumber();
-        if (static_cast<uint32_t>(commentLines) & kTextCommentMinimum) {
-            const int32_t minimum = commentLines & 0x7FFFFFFF;
-            if (evidence > minimum)
-                commentLines = evidence | static_cast<int32_t>(kTextCommentMinimum);
-        } else {
-            commentLines = evidence;
+        if (!found) {
+            found = true;
+            const int32_t evidence = reader.LineNumber();
+            if (static_cast<uint32_t>(commentLines) & kTextCommentMinimum) {
+                const int32_t minimum = commentLines & 0x7FFFFFFF;
+                if (evidence > minimum)
+                    commentLines = evidence | static_cast<int32_t>(kTextCommentMinimum);
+            } else {
+                commentLines = evidence;
+            }
         }
-        if (reader.DecimalFound() != 0 && static_cast<signed char>(decimalChar[0]) >= 0) {
-            decimalChar[0] = static_cast<char>(reader.DecimalFound());
-            decimalChar[1] = 0;
+        if (const int32_t shown = reader.DecimalFound()) {
+            ++(shown == ',' ? commas : points);
+            if (first == 0) first = shown;
+        } else if (ambiguous.empty() && reader.AmbiguousMark() != 0) {
+            ambiguous = reader.AmbiguousNumber();
         }
-        return true;
     }
-    return false;
+    if (!found) return false;
+    std::memset(ambiguousNumber, 0, sizeof ambiguousNumber);
+    if (static_cast<signed char>(decimalChar[0]) < 0) return true;
+    const int32_t decided = points > commas ? '.' : commas > points ? ',' : first;
+    if (decided != 0) {
+        decimalChar[0] = static_cast<char>(decided);
+        decimalChar[1] = 0;
+    } else {
+        ambiguous.copy(ambiguousNumber, sizeof ambiguousNumber - 1);
+    }
+    return true;
 }
 
 bool TextFormat::DetectFromText(AsciiFile& file) {
-    TextLineReader reader(&file);
-    return Detect(reader);
+    return DetectFromMemory(ReadTextHead(file).c_str());
 }
 
 bool TextFormat::DetectFromMemory(const char* text) {
@@ -298,7 +343,10 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
     // replacement stands only for that text).
     const double missing = NaNValue;
 
-    for (int32_t line = firstLine;; ++line) {
+    // Lines without numbers passed over in front of the table; the progress
+    // is reported over them too, since a file may hold nothing else.
+    int64_t passed = 0;
+    for (int64_t line = firstLine;; ++line) {
         int32_t got = 0;
         const int32_t code = ReadLine(file, needed, values.data(), &got);
         lastGot = got;
@@ -322,9 +370,17 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
             }
         }
         if (got < least) {
-            // Lines without numbers in front of the table are passed over.
-            if (rows == 0 && got == 0 && !file.AtEnd()) continue;
-            break;
+            // Lines without numbers in front of the table, and empty lines
+            // inside it, are passed over; the table ends with the file. A line
+            // inside it that cannot give its values is one whose values are
+            // missing, told with the others.
+            const bool empty = got == 0 && (rows == 0 || (code == 0 && file.UnreadableAt() < 0));
+            if (empty && file.AtEnd()) break;
+            if (empty) {
+                if (!Cancelled(progress, file, ++passed)) continue;
+                cancelled = true;
+                break;
+            }
         }
         if (rows >= capacity &&
             !GrowAll(grow.data(), static_cast<int32_t>(grow.size()), capacity, rows)) {
@@ -333,7 +389,8 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
         }
         // A value that could not be read is missing, never a number in its place;
         // behind a token passed over, the values stand in the wrong columns.
-        const int32_t readable = unreadable.Readable(file, got, needed, line);
+        const int32_t readable = unreadable.Readable(
+            file, got, needed, static_cast<int32_t>(std::min<int64_t>(line, INT32_MAX)));
         if (x >= 1) Block(arrays[0])[rows] = x - 1 < readable ? values[size_t(x - 1)] : missing;
         for (int32_t i = 0; i < k; ++i) {
             const int32_t column = columns[static_cast<size_t>(i)];
@@ -363,7 +420,8 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
 }
 
 const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y, int32_t z,
-                                          int32_t k, Arry* arrays, TextImportNotices* notices) {
+                                          int32_t k, Arry* arrays, TextImportNotices* notices,
+                                          int32_t firstLine) {
     if (x < 1 || y < 1 || z < 1) return kBadColumns;
     k = std::max(k, 1);
     const int32_t needed = std::max({x, y, z + k - 1});
@@ -378,7 +436,8 @@ const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y,
     int32_t capacity = 0;
     int32_t lastGot = 0;
     const char* error = nullptr;
-    for (;;) {
+    UnreadableLines unreadable;
+    for (int64_t line = firstLine;; ++line) {
         int32_t got = 0;
         const int32_t code = ReadLine(file, needed, values.data(), &got);
         if (code == 4) {
@@ -386,6 +445,14 @@ const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y,
             break;
         }
         if (got == 0 && file.AtEnd()) break;
+        if (rows > 0 && got < least) {
+            // Inside the list an empty line is passed over; a line that gives
+            // no point is told with the others, never the silent end.
+            if (got > 0 || code != 0 || file.UnreadableAt() >= 0)
+                unreadable.Count(static_cast<int32_t>(std::min<int64_t>(line, INT32_MAX)));
+            if (file.AtEnd()) break;
+            continue;
+        }
         lastGot = got;
         if (got < least) break;
         if (rows >= capacity && !GrowAll(grow.data(), total, capacity, rows)) {
@@ -402,6 +469,7 @@ const char* TextFormat::ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y,
         ++rows;
         if (file.AtEnd()) break;
     }
+    if (rows > 0) unreadable.Report(notices);
     for (int32_t i = 0; i < total; ++i)
         CutTo(arrays[i], rows);
     if (error) return error;
@@ -566,7 +634,8 @@ const char* TextFormat::ReadIntoDataSet(AsciiFile& file, d2DSet& set, TextImport
             Arry arrays[3];
             error = layout == kTextRowTriples
                         ? ReadRowTriple(file, xIndex, yIndex, zIndex, arrays, notices)
-                        : ReadColumnTriples(file, xIndex, yIndex, zIndex, 1, arrays, notices);
+                        : ReadColumnTriples(file, xIndex, yIndex, zIndex, 1, arrays, notices,
+                                            (commentLines & 0x7FFFFFFF) + 1);
             read.X = std::move(arrays[0]);
             read.Y = std::move(arrays[1]);
             read.Z = std::move(arrays[2]);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class AsciiFile;
 class Arry;
@@ -26,6 +27,16 @@ public:
         return true;
     }
 };
+
+// The beginning of a text file that the detection of its format and the format
+// dialog's preview read: a file of any size, or one that holds no text at
+// all, is judged by this many bytes.
+inline constexpr uint32_t kTextHeadBytes = 65536;
+// That beginning from the file's current position: at most kTextHeadBytes,
+// cut behind its last whole line when the file goes on, every line end as
+// '\n'; a zero byte or ^Z ends the text. Empty when the file cannot be read.
+std::string ReadTextHead(AsciiFile& file);
+std::string ReadTextHead(const char* fileName);
 
 // The question whether coordinate triples are arranged in a grid.
 extern const char* const kGridQuestion;
@@ -69,10 +80,12 @@ public:
     // The program's default format, which new formats copy.
     static TextFormat& Default();
 
-    // Detection over the data from its current start: the comment lines become the
-    // number of lines before the first line that starts with a number (raised only
-    // when bit 31 marks them as a minimum) and, unless the decimal character is
-    // fixed (negative), the decimal character the line shows is taken. Nothing
+    // Detection over the head of the data from its current start (ReadTextHead
+    // for a file): the comment lines become the number of lines before the
+    // first line that starts with a number (raised only when bit 31 marks them
+    // as a minimum) and, unless the decimal character is fixed (negative), the
+    // decimal character most data lines show is taken; when none tells it but
+    // a number reads two ways, that number is kept in ambiguousNumber. Nothing
     // changes when no line starts with a number. True when a data line was found.
     bool DetectFromText(AsciiFile& file);
     bool DetectFromMemory(const char* text);
@@ -120,9 +133,12 @@ public:
     // first line holds Y and each row starts with its X value.
     static const char* ReadMatrix(AsciiFile& file, int32_t c, d2DSet& set, bool withXY,
                                   TextImportNotices* notices);
-    // Arrays: X, Y, then k Z columns from column z on.
+    // Arrays: X, Y, then k Z columns from column z on. Inside the list a line
+    // that gives no point is told to `notices` as ReadColumnTable tells its
+    // lines (firstLine the same), and empty lines are passed over.
     static const char* ReadColumnTriples(AsciiFile& file, int32_t x, int32_t y, int32_t z,
-                                         int32_t k, Arry* arrays, TextImportNotices* notices);
+                                         int32_t k, Arry* arrays, TextImportNotices* notices,
+                                         int32_t firstLine = 1);
     // Every number from line f (1-based) on into the set's Y.
     static const char* ReadFreeSeries(AsciiFile& file, int32_t f, d2DSet& set);
 
@@ -137,6 +153,11 @@ public:
     char decimalChar[2] = {'.', 0}; // negative: fixed by the caller
     char missingText[16] = "#NV";
     double replacement = 0;
+    // A number of the text that reads two ways ("1,234": 1234 with digit
+    // groups, or 1.234 with a decimal comma) when no line of its head tells
+    // the decimal character; empty otherwise. The format dialog shows both
+    // readings.
+    char ambiguousNumber[24] = {};
     FileDialogData* owner = nullptr; // not copied
 
 private:

@@ -6,6 +6,7 @@
 #include "core/strings/number_format.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -49,6 +50,14 @@ bool QuotedCommaNumber(const char* s) {
     return after > 0 && *p == '"' && (after != 3 || before > 3);
 }
 
+// The marks c among the first n characters at s.
+int32_t Marks(const char* s, size_t n, char c) {
+    int32_t count = 0;
+    for (size_t i = 0; i < n; ++i)
+        count += s[i] == c ? 1 : 0;
+    return count;
+}
+
 // The decimal character that formatted cells on the line show: a number with
 // digit groups and decimals ("1.234,50" a comma, "1,234.50" a point) or a
 // quoted number with a decimal comma; 0 when none stands there.
@@ -59,10 +68,61 @@ int32_t FormattedDecimal(const char* s) {
         if (p > s && (IsDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.' || p[-1] == ','))
             continue;
         bool decimals = false;
-        if (GroupedNumberLength(p, '.', ',', &decimals) > 0 && decimals) return ',';
-        if (GroupedNumberLength(p, ',', '.', &decimals) > 0 && decimals) return '.';
+        // Decimals behind the groups, or more than one group (1.000.000),
+        // tell which mark parts the groups.
+        if (const size_t n = GroupedNumberLength(p, '.', ',', &decimals);
+            n > 0 && (decimals || Marks(p, n, '.') > 1))
+            return ',';
+        if (const size_t n = GroupedNumberLength(p, ',', '.', &decimals);
+            n > 0 && (decimals || Marks(p, n, ',') > 1))
+            return '.';
     }
     return 0;
+}
+
+// The length of a number at s that reads two ways: one to three digits (the
+// first no 0), one point or comma and exactly three digits, then neither a
+// digit nor a mark with a digit behind it ("1,234": 1234 with digit groups, or
+// 1.234 with a decimal comma). 0 when none stands there.
+size_t AmbiguousLength(const char* s) {
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    const size_t lead = i;
+    if (s[i] == '0') return 0;
+    while (i - lead < 4 && IsDigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i == lead || i - lead > 3 || (s[i] != '.' && s[i] != ',')) return 0;
+    const size_t mark = i++;
+    while (i - mark <= 4 && IsDigit(static_cast<unsigned char>(s[i])))
+        ++i;
+    if (i - mark != 4) return 0;
+    if ((s[i] == '.' || s[i] == ',') && IsDigit(static_cast<unsigned char>(s[i + 1]))) return 0;
+    return i;
+}
+
+// The text with its ambiguous numbers (AmbiguousLength) each replaced by
+// "N", so that they say nothing about the decimal character; `mark` and
+// `example` tell the first of them. A number in a run of groups (the 234,567
+// of 1,234,567) is none; behind a comma it is one only with a point, the comma
+// then parting the fields.
+std::string WithoutAmbiguousNumbers(const char* s, int32_t* mark, std::string* example) {
+    std::string out;
+    for (const char* p = s; *p;) {
+        const int32_t before = p == s ? ' ' : static_cast<unsigned char>(p[-1]);
+        size_t n = IsDigit(before) || before == '.' ? 0 : AmbiguousLength(p);
+        const char* at = n ? std::strpbrk(p, ".,") : nullptr;
+        if (n && before == ',' && *at != '.') n = 0;
+        if (n == 0) {
+            out += *p++;
+            continue;
+        }
+        if (*mark == 0) {
+            *mark = *at;
+            example->assign(p, n);
+        }
+        out += 'N';
+        p += n;
+    }
+    return out;
 }
 
 // Whether a number with a decimal point stands in s: digits, one point and
@@ -237,12 +297,39 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
         MatchPrefixNoCase("1/cm", start))
         return false;
     evidenceLine = lineNumber;
+    // Numbers that read two ways say nothing; what the rest of the line shows
+    // decides, and without that the line is ambiguous.
+    int32_t mark = 0;
+    std::string example;
+    const std::string rest = WithoutAmbiguousNumbers(s + position, &mark, &example);
+    if (const int32_t found = DecimalEvidence(rest.c_str(), s, columnSeparator)) {
+        decimalFound = found;
+    } else if (mark != 0 && ambiguousMark == 0) {
+        ambiguousMark = mark;
+        ambiguousNumber = example;
+    }
+    return true;
+}
+
+int32_t TextLineReader::DecimalEvidence(const char* s, const char* whole, int32_t columnSeparator) {
+    const char* start = s;
+    while (*start != 0 && IsBlank(static_cast<unsigned char>(*start)))
+        ++start;
+    if (*start == '"') ++start;
+    if (*start == 'N') {
+        // An ambiguous number first: the rest of the line tells.
+        const char* rest = start + 1;
+        while (*rest == '"' || *rest == ',' || *rest == ';' ||
+               IsBlank(static_cast<unsigned char>(*rest)))
+            ++rest;
+        return *rest ? DecimalEvidence(rest, whole, columnSeparator) : 0;
+    }
+    const char* end = start;
+    StrToDoubleX(start, &end);
+    if (end == start) return 0;
     // Formatted cells with digit groups say which mark is the decimal one,
     // whatever the first number looks like.
-    if (const int32_t grouped = FormattedDecimal(s + position)) {
-        decimalFound = grouped;
-        return true;
-    }
+    if (const int32_t grouped = FormattedDecimal(s)) return grouped;
     if (*end == '.') {
         // A second point (1.234.567): the point and the digits behind it, and any
         // further groups, belong to the number.
@@ -252,10 +339,8 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
                 ++end;
         }
     } else {
-        if (columnSeparator == ',' || std::memchr(start, '.', static_cast<size_t>(end - start))) {
-            decimalFound = '.';
-            return true;
-        }
+        if (columnSeparator == ',' || std::memchr(start, '.', static_cast<size_t>(end - start)))
+            return '.';
     }
     if (*end == ',') {
         const char* q = end + 1;
@@ -274,23 +359,12 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
         }
         while (*q && IsBlank(static_cast<unsigned char>(*q)))
             ++q;
-        if (*q == ',' || *q == '.') {
-            decimalFound = '.';
-            return true;
-        }
-        if (direct || *q == ';') {
-            decimalFound = ',';
-            return true;
-        }
+        if (*q == ',' || *q == '.') return '.';
+        if (direct || *q == ';') return ',';
     }
-    if (PointNumberIn(end)) {
-        decimalFound = '.';
-    } else if (!std::strchr(end, ',')) {
-        // Nothing decides it.
-    } else if (*end != ',') {
-        decimalFound = ',';
-    } else if (std::strchr(s, ';')) {
-        decimalFound = ',';
-    }
-    return true;
+    if (PointNumberIn(end)) return '.';
+    if (!std::strchr(end, ',')) return 0; // nothing decides it
+    if (*end != ',') return ',';
+    if (std::strchr(whole, ';')) return ',';
+    return 0;
 }

@@ -47,8 +47,7 @@ bool ImportTextIntoDataSet(win::Window* owner, const char* fileName, d2DSet& set
     const bool silent = (format.flags & kTextSilent) != 0;
     for (;;) {
         if (!AllFixed(format)) {
-            AsciiFile probe;
-            if (!probe.OpenFile(fileName, false)) format.DetectFromText(probe);
+            format.DetectFromMemory(ReadTextHead(fileName).c_str());
             if (!silent && !RunTextInDialog(owner, &format, fileName)) return false;
         }
         AsciiFile file;

@@ -4,7 +4,6 @@
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
 #include "datafiles/ascii_file.h"
-#include "datafiles/data_file.h"
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "platform/qt/controls.h"
 #include "uikit/controls/number_edit.h"
@@ -12,6 +11,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace win;
@@ -19,21 +19,6 @@ using namespace win;
 namespace {
 
 constexpr int32_t kMissingTextMax = 9;
-
-// The first bytes of the file up to its last whole line; empty when unreadable.
-std::string ReadHead(const std::string& name) {
-    DataFile file;
-    if (name.empty() || file.OpenRead(name.c_str(), false)) return {};
-    const int64_t length = file.Length();
-    const uint32_t n = static_cast<uint32_t>(std::clamp<int64_t>(length, 0, kTextPreviewBytes));
-    std::string text(n, '\0');
-    if (n == 0 || file.ReadRaw(text.data(), n)) return {};
-    if (length > n) {
-        const size_t end = text.find_last_of('\n');
-        if (end != std::string::npos) text.resize(end + 1);
-    }
-    return text;
-}
 
 void AppendNumber(std::string& line, double value) {
     char text[32];
@@ -76,7 +61,7 @@ TextInDialog::TextInDialog(Window* parent, TextFormat* format, const char* fileN
     zEdit_ = new IntEdit(this, IDC_TEXT_Z, &edited_.zIndex, 1, INT32_MAX);
     countEdit_ = new IntEdit(this, IDC_TEXT_COUNT, &count_, 1, INT32_MAX);
     replacementEdit_ = new DblEdit(this, IDC_TEXT_REPLACEMENT, &edited_.replacement);
-    head_ = ReadHead(fileName_);
+    head_ = ReadTextHead(fileName_.c_str());
 }
 
 void TextInDialog::SetupWindow() {
@@ -110,6 +95,7 @@ void TextInDialog::SetupWindow() {
     }
     LayoutChanged(layout);
     SetDlgItemText(IDC_TEXT_FILE_NAME, fileName_);
+    SetDlgItemText(IDC_TEXT_AMBIGUOUS, AmbiguityNote(edited_.ambiguousNumber));
     if (Window* info = GetDlgItem(IDC_TEXT_FILE_INFO)) info->EnableWindow(!fileName_.empty());
     settingUp_ = false;
     UpdatePreview();
@@ -215,6 +201,23 @@ std::vector<std::string> TextInDialog::PreviewLines(const TextFormat& format,
     }
     if (rows > kTextPreviewRows) lines.emplace_back("...");
     return lines;
+}
+
+std::string TextInDialog::AmbiguityNote(const char* number) {
+    const std::string text(number ? number : "");
+    const size_t at = text.find_first_of(".,");
+    if (at == std::string::npos) return {};
+    std::string decimal = text;
+    decimal[at] = '.';
+    std::string grouped = text;
+    grouped.erase(at, 1);
+    const double asDecimal = std::strtod(decimal.c_str(), nullptr);
+    const double asGroups = std::strtod(grouped.c_str(), nullptr);
+    const bool point = text[at] == '.';
+    char note[128];
+    std::snprintf(note, sizeof note, "\"%s\" ist mehrdeutig: mit Punkt %g, mit Komma %g",
+                  text.c_str(), point ? asDecimal : asGroups, point ? asGroups : asDecimal);
+    return note;
 }
 
 void TextInDialog::UpdatePreview() {

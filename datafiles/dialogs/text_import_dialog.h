@@ -34,10 +34,11 @@ inline constexpr int IDC_TEXT_OK_FOR_ALL = 15826;
 inline constexpr int IDC_TEXT_PREVIEW = 15827;
 // The note on how columns are counted.
 inline constexpr int IDC_TEXT_COLUMN_NOTE = 15828;
+// The note on a number of the file that reads two ways.
+inline constexpr int IDC_TEXT_AMBIGUOUS = 15829;
 
-// Rows of the preview and bytes of the file it reads.
+// Rows of the preview (which reads the file's head, ReadTextHead).
 inline constexpr int32_t kTextPreviewRows = 12;
-inline constexpr uint32_t kTextPreviewBytes = 65536;
 
 class TextInDialog : public HDialog {
 public:
@@ -49,6 +50,9 @@ public:
 
     // The preview lines for a format over a text: the rows read, or the error text.
     static std::vector<std::string> PreviewLines(const TextFormat& format, const std::string& text);
+    // The note on a number that reads two ways ("1,234"), with its reading by
+    // either decimal character as the preview shows numbers; empty for none.
+    static std::string AmbiguityNote(const char* number);
 
 protected:
     void SetupWindow() override;

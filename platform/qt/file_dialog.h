@@ -47,4 +47,11 @@ std::vector<std::string> SplitFilterParts(const std::string& filter);
 // "desc|pat;pat|desc|pat|" as the name filters of QFileDialog ("desc (pat pat)").
 std::vector<std::string> SplitFileFilter(const std::string& filter);
 
+// The name a save dialog gives back for a typed name: an extension that one of
+// the filter's patterns names is the person's choice and stays; any other dot
+// is part of the name, and `extension` (that of the chosen filter) is added.
+// A name without a dot is left as it is (the dialog adds its extension).
+std::string SaveNameWithOfferedExtension(const std::string& name, const std::string& filter,
+                                         const std::string& extension);
+
 } // namespace win

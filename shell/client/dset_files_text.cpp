@@ -127,10 +127,7 @@ bool ChooseTextFormat(Velquo& client, ImportTarget& target, TextFormat* given, T
     // caller's own format may fix the count.
     if (!given && format.ordinateSets < 0) format.ordinateSets = -format.ordinateSets;
     const char* fileName = target.fileName.Text();
-    {
-        AsciiFile probe;
-        if (!probe.OpenFile(fileName, false)) format.DetectFromText(probe);
-    }
+    format.DetectFromMemory(ReadTextHead(fileName).c_str());
     // "Ok für alle" belongs to one series of files; a remembered format must not
     // offer it to a later single file.
     format.flags &= ~uint32_t(kTextOfferOkForAll | kTextOkForAll);
@@ -323,8 +320,9 @@ private:
             error = TextFormat::ReadRowSet(file_, lines.data(), arrays.data(),
                                            int32_t(lines.size()), &notices_);
         } else {
-            error = TextFormat::ReadColumnTriples(file_, format_.xIndex, format_.yIndex,
-                                                  format_.zIndex, k_, arrays.data(), &notices_);
+            error =
+                TextFormat::ReadColumnTriples(file_, format_.xIndex, format_.yIndex, format_.zIndex,
+                                              k_, arrays.data(), &notices_, comments_ + 1);
         }
         progress_.reset();
         if (error) return error;

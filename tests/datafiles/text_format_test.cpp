@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -112,6 +113,247 @@ TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
         EXPECT_EQ(fromMemory.DetectFromMemory(c.text), c.found);
         EXPECT_EQ(fromMemory.commentLines, c.commentsOut);
     }
+}
+
+// The detection judges a file by its head: lines of text far beyond it, and a
+// file that holds no text at all (zero bytes, as a sparse file reads), are not
+// read to their end.
+TEST(TextFormatDetect, ReadsNoFurtherThanTheHead) {
+    std::string text;
+    while (text.size() < 2 * kTextHeadBytes)
+        text += "Kommentar ohne Zahlen\n";
+    text += "1 2\n";
+    for (const std::string& data : {text, std::string(3 * kTextHeadBytes, '\0')}) {
+        AsciiFile file;
+        OpenOnTextFormat(file, data);
+        TextFormat format;
+        format.commentLines = 7;
+        EXPECT_FALSE(format.DetectFromText(file));
+        EXPECT_EQ(format.commentLines, 7);
+        EXPECT_LE(file.Tell(), int64_t{kTextHeadBytes});
+    }
+}
+
+// A file that holds no numbers, only zero bytes: the lines passed over in front
+// of the table report their progress, so the reading can be cancelled.
+TEST(TextFormatColumns, ACancelEndsThePassOverLinesWithoutNumbers) {
+    const std::string zeros(20000, '\0');
+    AsciiFile file;
+    OpenOnTextFormat(file, zeros);
+    Arry arrays[2];
+    CancellingProgress progress;
+    EXPECT_STREQ(TextFormat::ReadColumnTable(file, 1, 2, 1, arrays, nullptr, &progress),
+                 "Import abgebrochen!");
+    EXPECT_EQ(progress.asked, 1);
+    EXPECT_LT(file.Tell(), int64_t{20000});
+}
+
+// The sheet "Nr, Wert (digit groups), Messwert" as the office's CSV export
+// ("as shown") writes it in an English and a German profile, with its default
+// commas and with semicolons.
+const char* const kEnglishGroups = "Nr,Wert,Messwert\n1,\"1,234\",0.05\n2,999,0.15\n"
+                                   "3,\"12,345\",0.25\n4,\"1,000,000\",0.35\n5,\"2,500\",0.45\n"
+                                   "6,\"-3,456\",0.55\n7,\"7,000\",0.65\n8,512,0.75\n";
+const char* const kEnglishGroupsSemicolons =
+    "Nr;Wert;Messwert\n1;1,234;0.05\n2;999;0.15\n3;12,345;0.25\n4;1,000,000;0.35\n"
+    "5;2,500;0.45\n6;-3,456;0.55\n7;7,000;0.65\n8;512;0.75\n";
+const char* const kGermanGroups = "Nr,Wert,Messwert\n1,1.234,\"0,05\"\n2,999,\"0,15\"\n"
+                                  "3,12.345,\"0,25\"\n4,1.000.000,\"0,35\"\n5,2.500,\"0,45\"\n"
+                                  "6,-3.456,\"0,55\"\n7,7.000,\"0,65\"\n8,512,\"0,75\"\n";
+const char* const kGermanGroupsSemicolons =
+    "Nr;Wert;Messwert\n1;1.234;0,05\n2;999;0,15\n3;12.345;0,25\n4;1.000.000;0,35\n"
+    "5;2.500;0,45\n6;-3.456;0,55\n7;7.000;0,65\n8;512;0,75\n";
+// The same sheet without the column that tells the decimal character and
+// without a million: every number with a mark reads two ways.
+const char* const kEnglishAmbiguous = "Nr,Wert\n1,\"1,234\"\n2,999\n3,\"12,345\"\n4,\"2,500\"\n"
+                                      "5,\"-3,456\"\n";
+const char* const kGermanAmbiguous = "Nr,Wert\n1,1.234\n2,999\n3,12.345\n4,2.500\n5,-3.456\n";
+const char* const kGermanAmbiguousSemicolons =
+    "Nr;Wert\n1;1.234\n2;999\n3;12.345\n4;2.500\n5;-3.456\n";
+
+// The decimal character is what the lines of the head show together, not the
+// first line alone; a number with one mark and three digits behind it says
+// nothing, and when every line holds only such numbers the format keeps one of
+// them for the person to judge.
+TEST(TextFormatDetect, DigitGroupsWeighedOverEveryLine) {
+    struct Case {
+        const char* name;
+        const char* text;
+        char decimalIn;
+        char decimalOut;
+        const char* ambiguous;
+    };
+    const Case cases[] = {
+        {"English commas", kEnglishGroups, ',', '.', ""},
+        {"English semicolons", kEnglishGroupsSemicolons, ',', '.', ""},
+        {"German commas", kGermanGroups, '.', ',', ""},
+        {"German semicolons", kGermanGroupsSemicolons, '.', ',', ""},
+        {"English, marks only", kEnglishAmbiguous, '.', '.', "1,234"},
+        {"German, marks only", kGermanAmbiguous, '.', '.', "1.234"},
+        {"German semicolons, marks only", kGermanAmbiguousSemicolons, ',', ',', "1.234"},
+        // One million in the German sheet tells it.
+        {"a million tells", "Nr;Wert\n1;1.234\n2;1.000.000\n", '.', ',', ""},
+        // Three decimals everywhere, but a line with a leading zero tells.
+        {"a leading zero tells", "1.125 2.250\n0.500 1.375\n", ',', '.', ""},
+        // The first line with a decimal comma no longer outweighs the rest.
+        {"most lines", "1;0,5\n2;1.5\n3;2.5\n", '.', '.', ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFormat format;
+        format.decimalChar[0] = c.decimalIn;
+        std::strcpy(format.ambiguousNumber, "alt");
+        EXPECT_TRUE(format.DetectFromMemory(c.text));
+        EXPECT_EQ(format.decimalChar[0], c.decimalOut);
+        EXPECT_STREQ(format.ambiguousNumber, c.ambiguous);
+    }
+}
+
+// The office's sheets with digit groups read with the detected decimal
+// character (the ambiguous ones with the character of their profile, as the
+// person chooses it): every cell at its value.
+TEST(TextFormatColumns, DigitGroupsOfTheOfficesSheetsReadCellByCell) {
+    struct Case {
+        const char* name;
+        const char* text;
+        char decimal; // 0: the detected one
+        std::vector<double> wert, messwert;
+    };
+    const std::vector<double> wert{1234, 999, 12345, 1000000, 2500, -3456, 7000, 512};
+    const std::vector<double> messwert{0.05, 0.15, 0.25, 0.35, 0.45, 0.55, 0.65, 0.75};
+    const std::vector<double> fewer{1234, 999, 12345, 2500, -3456};
+    const Case cases[] = {
+        {"English commas", kEnglishGroups, 0, wert, messwert},
+        {"English semicolons", kEnglishGroupsSemicolons, 0, wert, messwert},
+        {"German commas", kGermanGroups, 0, wert, messwert},
+        {"German semicolons", kGermanGroupsSemicolons, 0, wert, messwert},
+        {"English, marks only", kEnglishAmbiguous, '.', fewer, {}},
+        {"German, marks only", kGermanAmbiguous, ',', fewer, {}},
+        {"German semicolons, marks only", kGermanAmbiguousSemicolons, ',', fewer, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFormat format;
+        format.layout = kTextColumns;
+        ASSERT_TRUE(format.DetectFromMemory(c.text));
+        if (c.decimal) format.decimalChar[0] = c.decimal;
+        AsciiFile file;
+        OpenOnTextFormat(file, c.text);
+        const int32_t decimal = format.decimalChar[0];
+        file.SetDecimalChar(decimal);
+        ASSERT_TRUE(file.SkipHeaderLines(format.commentLines & 0x7FFFFFFF));
+        const int32_t k = c.messwert.empty() ? 1 : 2;
+        Arry arrays[3];
+        RecordedNotices notices;
+        EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, k, arrays, &notices), nullptr);
+        EXPECT_TRUE(notices.texts.empty()) << notices.texts.front();
+        EXPECT_EQ(ValuesTextFormat(arrays[1]), c.wert);
+        if (k == 2) EXPECT_EQ(ValuesTextFormat(arrays[2]), c.messwert);
+    }
+}
+
+// Digit groups parted by apostrophes or blanks are read as the numbers they
+// are (the files of the seventh round of damaged files), and a line the table
+// cannot read is named, never the silent end of the table.
+TEST(TextFormatColumns, ApostropheAndBlankGroupsAndUnreadableLinesInsideTheTable) {
+    const double nan = NAN;
+    struct Case {
+        const char* name;
+        const char* file; // of the damaged test files, or null
+        const char* text;
+        std::vector<double> x, y;
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"blank groups parted by commas",
+         "text_comma_blank_digit_groups_cells_split_silently.csv",
+         nullptr,
+         {1234.5, 3.5},
+         {2345.25, 4.25},
+         {}},
+        {"apostrophe groups parted by tabs",
+         "text_tab_apostrophe_digit_groups_line_dropped_silently.csv",
+         nullptr,
+         {1234.5, 3.5},
+         {2345.25, 4.25},
+         {}},
+        {"apostrophe groups inside the table",
+         "text_tab_apostrophe_digit_groups_rows_from_first_group_dropped_silently.csv",
+         nullptr,
+         {3.5, 12.5, 1234.5, 5.5, 7.5},
+         {4.25, 13.75, 2345.25, 6.5, 8.5},
+         {}},
+        {"a line of text inside the table",
+         nullptr,
+         "1 2\n3 4\nSumme\n\n5 6\n",
+         {1, 3, nan, 5},
+         {2, 4, nan, 6},
+         {"Zeile 3 konnte nicht ganz gelesen werden; ihre Werte fehlen."}},
+        {"a short line and an empty one",
+         nullptr,
+         "1 2\n\n3\n5 6\n",
+         {1, 3, 5},
+         {2, nan, 6},
+         {"Zeile 3 konnte nicht ganz gelesen werden; ihre Werte fehlen."}},
+    };
+    const auto same = [](const std::vector<double>& a, const std::vector<double>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i])))) return false;
+        return true;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string text = c.text ? c.text : "";
+        if (c.file) {
+            const std::string path = std::string(VELQUO_TEST_DATA_DIR) + "/damaged/" + c.file;
+            FILE* in = std::fopen(path.c_str(), "rb");
+            ASSERT_NE(in, nullptr) << path;
+            char chunk[512];
+            for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
+                text.append(chunk, n);
+            std::fclose(in);
+        }
+        TextFormat format;
+        format.layout = kTextColumns;
+        ASSERT_TRUE(format.DetectFromMemory(text.c_str()));
+        EXPECT_EQ(format.decimalChar[0], '.');
+        AsciiFile file;
+        OpenOnTextFormat(file, text);
+        d2DSet set;
+        RecordedNotices notices;
+        ASSERT_EQ(format.ReadIntoDataSet(file, set, &notices), nullptr);
+        EXPECT_TRUE(same(ValuesTextFormat(set.X), c.x))
+            << ::testing::PrintToString(ValuesTextFormat(set.X));
+        EXPECT_TRUE(same(ValuesTextFormat(set.Y), c.y))
+            << ::testing::PrintToString(ValuesTextFormat(set.Y));
+        EXPECT_EQ(notices.texts, c.told);
+    }
+}
+
+// Triples in three columns: a line inside the list that gives no point is
+// named and left out, an empty one passed over; the list goes on behind them.
+TEST(TextFormatTriples, ALineThatGivesNoPointIsNamedNotTheEnd) {
+    AsciiFile file;
+    OpenOnTextFormat(file, "0 0 1\n1 0 2\n\n1 1'234 3\nkaputt\n0 1 4\n");
+    Arry arrays[3];
+    RecordedNotices notices;
+    EXPECT_EQ(TextFormat::ReadColumnTriples(file, 1, 2, 3, 1, arrays, &notices, 1), nullptr);
+    EXPECT_EQ(ValuesTextFormat(arrays[0]), (std::vector<double>{0, 1, 1, 0}));
+    EXPECT_EQ(ValuesTextFormat(arrays[1]), (std::vector<double>{0, 0, 1234, 1}));
+    EXPECT_EQ(ValuesTextFormat(arrays[2]), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(notices.texts, (std::vector<std::string>{
+                                 "Zeile 5 konnte nicht ganz gelesen werden; ihre Werte fehlen."}));
+
+    // The same text as a table of two columns, without a missing-value text:
+    // the word's line is named too.
+    AsciiFile table;
+    OpenOnTextFormat(table, "0 0 1\n1 0 2\n\n1 1'234 3\nkaputt\n0 1 4\n");
+    Arry columns[2];
+    RecordedNotices told;
+    EXPECT_EQ(TextFormat::ReadColumnTable(table, 1, 2, 1, columns, &told, nullptr, 1), nullptr);
+    EXPECT_EQ(columns[1].Length(), 5);
+    EXPECT_EQ(told.texts, notices.texts);
 }
 
 // The fields of separated text as the office writes them, read with the

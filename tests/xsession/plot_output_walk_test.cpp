@@ -56,30 +56,54 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
 // "Datei > Export > Grafik in Datei, hohe Auflösung..." opens the export's
 // dialog with the PNG picture chosen: a name ending in ".png" gets a picture of
 // the page at 300 dots per inch, not a metafile, and so does a name typed
-// without an extension, which the dialog's chosen kind completes.
+// without an extension, which the dialog's chosen kind completes. A dot in a
+// name is part of the name unless a kind the dialog offers follows it: a date
+// or a length in the name keeps its end, and the chosen kind's extension is
+// added, in the high-resolution and in the plain export ("Grafik in Datei
+// (Metafile)...", which proposes the metafile).
 TEST_F(PlotProgramTest, TheHighResolutionExportWritesAPictureNamedPng) {
     Start();
     CloseDataSetManager();
     OpenCommandWindow();
     OpenPlotWithOneDiagram();
     const QString title = QStringLiteral("^Grafik speichern in Windows Metafile");
-    for (const QString& name : {QStringLiteral("hires.png"), QStringLiteral("ohne_endung")}) {
-        SCOPED_TRACE(name.toStdString());
-        const QString dialog = PlotMenuUntil({"alt+d", "x", "a"}, title);
+    struct Export {
+        QString menuKey; // "a" the high resolution, "d" the metafile
+        QString typed;
+        QString written;
+        QString notWritten;
+    };
+    const Export exports[] = {
+        {"a", "hires.png", "hires.png", "hires.emf"},
+        {"a", "ohne_endung", "ohne_endung.png", "ohne_endung.emf"},
+        {"a", "Messung_17.12.2026", "Messung_17.12.2026.png", "Messung_17.12.emf"},
+        {"a", "Spektrum_2.5mm", "Spektrum_2.5mm.png", "Spektrum_2.emf"},
+        {"d", "Probe_v1.5", "Probe_v1.5.emf", "Probe_v1.emf"},
+    };
+    for (const Export& e : exports) {
+        SCOPED_TRACE(e.typed.toStdString());
+        const QString dialog = PlotMenuUntil({"alt+d", "x", e.menuKey}, title);
         ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Keys({"ctrl+a"}));
-        ASSERT_TRUE(session.Type(session.Home() + "/" + name));
+        ASSERT_TRUE(session.Type(session.Home() + "/" + e.typed));
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone(title));
-        const QString stem = session.Home() + "/" + name.section('.', 0, 0);
-        QImage page;
-        for (int i = 0; i < 100 && page.isNull(); ++i) {
+        const QString written = session.Home() + "/" + e.written;
+        QByteArray head;
+        for (int i = 0; i < 100 && head.size() < 64; ++i) {
             QThread::msleep(100);
-            page = QImage(stem + ".png");
+            QFile file(written);
+            if (file.open(QIODevice::ReadOnly)) head = file.read(64);
         }
-        ASSERT_FALSE(page.isNull()) << ShownWindows();
-        EXPECT_EQ(page.size(), QSize(3508, 2480));
-        EXPECT_FALSE(QFile::exists(stem + ".emf"));
+        ASSERT_EQ(head.size(), 64) << ShownWindows();
+        if (written.endsWith(QStringLiteral(".png"))) {
+            EXPECT_EQ(QImage(written).size(), QSize(3508, 2480));
+        } else {
+            // An enhanced metafile names itself behind its header record's
+            // first fields.
+            EXPECT_EQ(head.mid(40, 4), QByteArray(" EMF")) << head.toHex().toStdString();
+        }
+        EXPECT_FALSE(QFile::exists(session.Home() + "/" + e.notWritten));
     }
 }
 

@@ -7,6 +7,7 @@
 // &Textformate...", the file menu's letters one after the other. The CSV the
 // office writes with its default options, read at the scale of its numbers.
 #include "real_program_fixture.h"
+#include "small_files.h"
 
 #include <QFile>
 
@@ -124,6 +125,93 @@ TEST_F(RealProgramTest, TheOfficesCsvFileOnTheCommandLineKeepsItsNumbers) {
     EXPECT_EQ(AnswersOf({"?X1", "?Y1"}), (QStringList{"1 2 3 4", "1234.5 9011.85 18023.7 512"}))
         << ShownWindows();
     EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A file of 50 GB that holds no text (a sparse file named ".txt"), imported
+// through "Datei > Importieren > Textformate..." and by a command file's
+// OPENTXT: the format dialog comes at once, since the detection reads only
+// the file's head; the reading then shows its progress window "Textdatei
+// importieren", whose Escape ends it with nothing taken. The command answers 0,
+// and the program runs on.
+TEST_F(RealProgramTest, ALargeFileWithoutTextIsReadUnderAProgressWindowThatCancels) {
+    const QString path = session.Home() + "/leer.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64(50) << 30));
+    }
+    const auto cancelTheReading = [&] {
+        ASSERT_TRUE(session.Keys({"Return"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Datei im Textformat laden")) << ShownWindows();
+        const QString progress = session.WaitForWindow("^Textdatei importieren$", 30000);
+        ASSERT_FALSE(progress.isEmpty()) << ShownWindows();
+        ASSERT_TRUE(session.Focus(progress));
+        ASSERT_TRUE(session.Keys({"Escape"}));
+        ASSERT_TRUE(session.WaitUntilGone("^Textdatei importieren$")) << ShownWindows();
+    };
+    Start();
+    CloseDataSetManager();
+    ASSERT_NO_FATAL_FAILURE(OpenTextImportOf(path));
+    ASSERT_NO_FATAL_FAILURE(cancelTheReading());
+    EXPECT_TRUE(session.WaitForWindow("^Datensatzauswahl|^Fehler", 1000).isEmpty())
+        << ShownWindows();
+
+    const QString answer = session.Home() + "/antwort.txt";
+    const QString script =
+        WriteCommandFile("leer.dcm", ("VAR S\r\nS = FORMAT(\"%i\", DS(1).OPENTXT(\"" + path +
+                                      "\"))\r\nS.SAVEAS(\"" + answer + "\", 1)\r\n")
+                                         .toUtf8());
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_NO_FATAL_FAILURE(RunCommandFileByMenu(script));
+    const QString format = session.WaitForWindow("^Datei im Textformat laden");
+    ASSERT_FALSE(format.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(format));
+    ASSERT_NO_FATAL_FAILURE(cancelTheReading());
+    EXPECT_EQ(WaitForText(answer, 20000), "0") << ShownWindows();
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// The office's CSV files of a sheet with digit groups, through "Datei >
+// Importieren > Textformate...": the English one (commas, grouped numbers in
+// quotes) with the dialog's guess, every line read at its value; the German
+// one with semicolons whose numbers all read two ways ("1.234") with "Komma"
+// chosen in the dialog that shows both readings: 1234, not 1.234.
+class DigitGroupsWalkTest : public RealProgramTest {
+protected:
+    QStringList ImportedY(const QString& name, const QByteArray& text, const QStringList& keys) {
+        const QString path = session.Home() + "/" + name;
+        EXPECT_TRUE(WriteFile(path, text));
+        Start();
+        CloseDataSetManager();
+        OpenTextImportOf(path);
+        for (const QString& key : keys)
+            EXPECT_TRUE(session.Keys({key}));
+        EXPECT_TRUE(session.Keys({"Return"}));
+        EXPECT_TRUE(session.WaitUntilGone("^Datei im Textformat laden")) << ShownWindows();
+        EXPECT_FALSE(session.WaitForWindow("^Datensatzauswahl").isEmpty()) << ShownWindows();
+        EXPECT_TRUE(session.Keys({"Return"}));
+        EXPECT_TRUE(session.WaitUntilGone("^Datensatzauswahl")) << ShownWindows();
+        EXPECT_TRUE(session.FocusMain());
+        OpenCommandWindow();
+        return AnswersOf({"?Y1"});
+    }
+};
+
+TEST_F(DigitGroupsWalkTest, TheEnglishCsvFileWithTheDialogsGuess) {
+    EXPECT_EQ(ImportedY("gruppen.csv",
+                        "Nr,Wert,Messwert\n1,\"1,234\",0.05\n2,999,0.15\n3,\"12,345\",0.25\n"
+                        "4,\"1,000,000\",0.35\n5,\"2,500\",0.45\n6,\"-3,456\",0.55\n"
+                        "7,\"7,000\",0.65\n8,512,0.75\n",
+                        {}),
+              (QStringList{"1234 999 12345 1e+06 2500 -3456 7000 512"}))
+        << ShownWindows();
+}
+
+TEST_F(DigitGroupsWalkTest, TheAmbiguousGermanCsvFileWithKommaChosen) {
+    EXPECT_EQ(ImportedY("mehrdeutig.csv", "Nr;Wert\n1;1.234\n2;999\n3;12.345\n4;2.500\n5;-3.456\n",
+                        {"alt+o"}),
+              (QStringList{"1234 999 12345 2500 -3456"}))
+        << ShownWindows();
 }
 
 } // namespace

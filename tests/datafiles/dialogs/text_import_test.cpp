@@ -90,6 +90,57 @@ TEST_F(TextImportTest, CancelledProgressLeavesTheDataSetAlone) {
     EXPECT_EQ(set.X.Length(), 120000);
 }
 
+// The office's sheet of digit groups whose numbers all read two ways ("1,234"
+// in an English profile, "1.234" in a German one): the format dialog shows
+// one of them with both readings before anything is read, and the person's
+// choice of the decimal character reads every cell at its value. A sheet whose
+// other column tells the decimal character shows no such note.
+TEST_F(TextImportTest, TheDialogShowsBothReadingsOfAnAmbiguousNumber) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int choice; // the decimal button pressed, 0 for the guess
+        const char* note;
+        std::vector<double> y;
+    };
+    const Case cases[] = {
+        {"englisch.csv",
+         "Nr,Wert\n1,\"1,234\"\n2,999\n3,\"12,345\"\n4,\"-3,456\"\n",
+         IDC_TEXT_POINT,
+         "\"1,234\" ist mehrdeutig: mit Punkt 1234, mit Komma 1.234",
+         {1234, 999, 12345, -3456}},
+        {"deutsch.csv",
+         "Nr;Wert\n1;1.234\n2;999\n3;12.345\n4;-3.456\n",
+         IDC_TEXT_COMMA,
+         "\"1.234\" ist mehrdeutig: mit Punkt 1.234, mit Komma 1234",
+         {1234, 999, 12345, -3456}},
+        {"eindeutig.csv", "Nr;Wert;Messwert\n1;1.234;0,05\n2;999;0,15\n", 0, "", {1234, 999}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = Write(c.name, c.text);
+        TextFormat format;
+        format.layout = kTextColumns;
+        format.xIndex = 1;
+        format.yIndex = 2;
+        std::string note;
+        driver.OnNextModal([&](Window& w) {
+            auto& d = dynamic_cast<Dialog&>(w);
+            note = d.GetDlgItemText(IDC_TEXT_AMBIGUOUS);
+            if (c.choice) TestDriver::Click(d, c.choice);
+            TestDriver::Click(d, IDOK);
+        });
+        d2DSet set;
+        ASSERT_TRUE(ImportTextIntoDataSet(&frame, name.c_str(), set, format));
+        EXPECT_EQ(note, c.note);
+        EXPECT_TRUE(driver.Boxes().empty());
+        std::vector<double> y;
+        for (int32_t i = 0; set.Y.NumDims() && i < set.Y.Length(); ++i)
+            y.push_back(set.Y.Value1D(i));
+        EXPECT_EQ(y, c.y);
+    }
+}
+
 // Triples in rows and in columns: the dialog's preview shows the points as read,
 // one per line; the import into the data set then arranges them as a grid.
 TEST_F(TextImportTest, TriplesPreviewedAsReadAndImportedAsAGrid) {
