@@ -24,6 +24,7 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -35,6 +36,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -128,6 +130,11 @@ public:
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers();
+        // A window that answers the key itself (a dialog's F1 shows its page, a
+        // window's Ctrl+F1 accelerator its help) already did: a second answer
+        // would put the contents over the page, or open it twice.
+        if (key->key() == Qt::Key_F1 && App::Instance().KeyTakenByWindow(*key))
+            return QObject::eventFilter(watched, event);
         if (key->key() == Qt::Key_F1) {
             // F1 in an open menu: the highlighted command arrives in help mode.
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -366,6 +373,14 @@ bool VelquoApp::Guarded(const std::function<void()>& handler) {
 
 namespace {
 QString g_helpFolder;
+
+// The page's address: the file, and the anchor behind a "#".
+QUrl PageUrl(const QString& page) {
+    const qsizetype hash = page.lastIndexOf(QLatin1Char('#'));
+    QUrl url = QUrl::fromLocalFile(hash < 0 ? page : page.left(hash));
+    if (hash >= 0) url.setFragment(page.mid(hash + 1));
+    return url;
+}
 } // namespace
 
 void SetHelpFolderForTesting(const QString& folder) {
@@ -384,6 +399,23 @@ void SetHelpOpenerForTesting(std::function<bool(const QString&)> opener) {
     g_opener = std::move(opener);
 }
 
+QString HelpTopicPage(const QString& topic) {
+    const QString folder = HelpFolder();
+    const QString own = folder + QStringLiteral("/%1.html").arg(topic);
+    if (QFileInfo::exists(own)) return own;
+    // Several topics share a page: the table names it.
+    QFile table(folder + QStringLiteral("/topics.txt"));
+    if (!table.open(QIODevice::ReadOnly | QIODevice::Text)) return {};
+    while (!table.atEnd()) {
+        const QStringList fields =
+            QString::fromUtf8(table.readLine()).simplified().split(QLatin1Char(' '));
+        if (fields.size() != 2 || fields[0] != topic) continue;
+        const QString page = folder + QLatin1Char('/') + fields[1];
+        return QFileInfo::exists(PageUrl(page).toLocalFile()) ? page : QString();
+    }
+    return {};
+}
+
 namespace {
 
 // The help id of a control from a table of (control id, help id) pairs ended by a
@@ -393,11 +425,6 @@ uintptr_t ControlHelpId(Window* window, uintptr_t table) {
     for (auto* pair = reinterpret_cast<const uint32_t*>(table); pair[0] != 0; pair += 2)
         if (int(pair[0]) == window->GetId()) return pair[1];
     return 0;
-}
-
-QString TopicPage(const QString& folder, const QString& name) {
-    const QString page = folder + QStringLiteral("/%1.html").arg(name);
-    return QFileInfo::exists(page) ? page : QString();
 }
 
 // Places the viewer over the middle of its owner, inside the screen's free area
@@ -439,7 +466,7 @@ void ShowHelpViewer(const QString& page) {
             viewer->setWindowTitle(title.isEmpty() ? QStringLiteral("Hilfe") : title);
         });
     }
-    viewer->setSource(QUrl::fromLocalFile(page));
+    viewer->setSource(PageUrl(page));
     viewer->show();
     viewer->raise();
     viewer->activateWindow();
@@ -450,7 +477,7 @@ void ShowHelpViewer(const QString& page) {
 void OpenWithDesktop(const QString& page) {
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (launcher.isEmpty()) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) ShowHelpViewer(page);
+        if (!QDesktopServices::openUrl(PageUrl(page))) ShowHelpViewer(page);
         return;
     }
     auto* process = new QProcess(qApp);
@@ -467,7 +494,7 @@ void OpenWithDesktop(const QString& page) {
                          ShowHelpViewer(page);
                          process->deleteLater();
                      });
-    process->start(launcher, {QUrl::fromLocalFile(page).toString()});
+    process->start(launcher, {PageUrl(page).toString()});
 }
 
 } // namespace
@@ -494,16 +521,16 @@ bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
         break;
     case kHelpKeyword:
         if (data) {
-            QString word = ToQString(reinterpret_cast<const char*>(data)).toLower();
-            page = TopicPage(folder, QStringLiteral("kw-") + word);
+            const QString word = ToQString(reinterpret_cast<const char*>(data)).toLower();
+            page = HelpTopicPage(QStringLiteral("kw-") + word);
         }
         break;
     default:
         break;
     }
-    if (context) page = TopicPage(folder, QString::number(qulonglong(context)));
+    if (context) page = HelpTopicPage(QString::number(qulonglong(context)));
     if (page.isEmpty()) page = folder + QStringLiteral("/index.html");
-    if (!QFileInfo::exists(page)) {
+    if (!QFileInfo::exists(PageUrl(page).toLocalFile())) {
         const std::string text = "Die Hilfedatei " + FromQString(page) + " ist nicht vorhanden!";
         ShowMessageBox(window, text, "Fehler beim Starten der Hilfe:", MB_OK | MB_ICONERROR);
         return false;
