@@ -3,6 +3,8 @@
 // program; and the help launcher over the HTML pages.
 #pragma once
 
+#include "uikit/dialogs/help_pages.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -70,16 +72,3 @@ public:
 // The help launcher over the HTML pages: command 1 the page of a context id,
 // 2 close, 3 contents. False when the page could not be opened (after the box).
 bool ShowAppHelp(win::Window* window, uint32_t command, uintptr_t data);
-// The folder of the HTML help pages.
-QString HelpFolder();
-// The page of a topic in the help folder: "<topic>.html" when it exists, else
-// the page that the folder's topics.txt names for the topic (a line "topic
-// page[#anchor]"); empty when the topic has none. A topic is a context id
-// ("7684") or a keyword ("kw-sin").
-QString HelpTopicPage(const QString& topic);
-// Puts another folder in place of the program's (empty restores it).
-void SetHelpFolderForTesting(const QString& folder);
-// Opens a page (a file, "#anchor" behind it when the topic is a part of it); tests
-// put their own opener in place (null restores the desktop's). A page the opener
-// cannot open is shown in the program's own help viewer.
-void SetHelpOpenerForTesting(std::function<bool(const QString& file)> opener);

@@ -42,3 +42,13 @@ TEST_F(RealProgramTest, F1InADialogOpensItsTopicAlone) {
     ASSERT_TRUE(session.Focus(models));
     ASSERT_TRUE(session.Keys({"Escape"}));
 }
+
+// F1 in Vantrel ("Hilfe > Inhalt") opens Vantrel's page of the help.
+TEST_F(RealProgramTest, F1InVantrelOpensItsHelpPage) {
+    if (!QStandardPaths::findExecutable("xdg-open").isEmpty())
+        GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session.Keys({"F1"}));
+    EXPECT_FALSE(session.WaitForWindow("^Vantrel, das Begleitprogramm$").isEmpty());
+}
