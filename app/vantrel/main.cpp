@@ -21,6 +21,8 @@
 #include "server/vantrel_app.h"
 #include "server/vantrel_frame.h"
 #include "server/vantrel_window.h"
+#include "platform/qt/help.h"
+#include "uikit/dialogs/help_pages.h"
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
@@ -42,6 +44,14 @@ void OnSignal(int) {
     // Only the pipe is touched here; the event loop does the closing.
     [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
 }
+
+// Vantrel's help commands open Velquo's help pages at their topic.
+class HelpPagesLauncher : public win::HelpLauncher {
+public:
+    void ShowHelp(win::Window* window, uint32_t command, uintptr_t data) override {
+        ShowHelpPage(window, command, data, nullptr);
+    }
+};
 
 } // namespace
 
@@ -68,6 +78,8 @@ int main(int argc, char** argv) {
     RegisterPlotdlgResources();
     InstallServerPrinter();
     RegisterServerResources();
+    static HelpPagesLauncher help;
+    win::SetHelpLauncher(&help);
     // The program's own icon on its windows, in place of the toolkit's.
     QApplication::setWindowIcon(win::NamedIconResource("vantrel"));
 

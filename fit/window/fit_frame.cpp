@@ -23,6 +23,7 @@
 #include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "uikit/controls/dset_drop.h"
@@ -41,6 +42,8 @@
 using shell::WM_CLIENTREQUEST;
 
 namespace {
+
+constexpr int32_t kFitWindowHelp = 8200; // the fit window's own help topic
 
 constexpr const char* kFitSection = "Fit";
 constexpr const char* kCloseQuestion =
@@ -126,6 +129,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&FitFrame::EvFrameMove>(win::WM_MOVE),
     win::OnMessage<&FitFrame::EvRedock>(WM_FRAMEMOVED),
     win::OnCommand<&FitFrame::CmRecompute>(CM_FIT_RECOMPUTE),
+    win::OnCommand<&FitFrame::CmHelpActive>(shell::CM_HELPACTIVE),
     win::OnCommand<&FitFrame::CmCopySet>(CM_FIT_COPYSET),
     win::OnCommand<&FitFrame::CmReferSet>(CM_FIT_REFERSET),
     win::OnCommandRange<&FitFrame::CmExport>(CM_FIT_EXPORTFIT, CM_FIT_EXPORTDATA),
@@ -690,4 +694,8 @@ FitFrame* NewFitFrame(Velquo& client, const char* fileName) {
     }
     client.Windows().ActivateWindow(frame);
     return frame;
+}
+
+void FitFrame::CmHelpActive() {
+    ShowHelpOnId(this, kFitWindowHelp);
 }

@@ -374,6 +374,8 @@ protected:
     win::LRESULT EvRedock(win::WPARAM, win::LPARAM);
 
     void CmRecompute() { Recompute(); }
+    // Strg+F1: the fit window's help page.
+    void CmHelpActive();
     void CmCopySet();
     void CmReferSet();
     void CmExport(win::UINT id);

@@ -28,6 +28,7 @@
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "uikit/dialogs/input_dialogs.h"
@@ -43,6 +44,8 @@
 
 namespace {
 
+constexpr int32_t kOpticsWindowHelp = 7500; // the optics window's own help topic
+
 constexpr int32_t kNotifyPlot = 8;
 constexpr int32_t kSeriesCurveSymbolSize = 70;
 // Colours of the six slots.
@@ -57,6 +60,7 @@ VQ_DEFINE_RESPONSE_TABLE(
     win::OnMessage<&TrnFrame::EvDropFiles>(win::WM_DROPFILES),
     win::OnMessage<&TrnFrame::EvFileInfoRequest>(WM_FILEINFO_REQUEST),
     win::OnCommand<&TrnFrame::CmRecompute>(CM_TRN_RECOMPUTE),
+    win::OnCommand<&TrnFrame::CmHelpActive>(shell::CM_HELPACTIVE),
     win::OnCommand<&TrnFrame::CmLoadMeasurement>(CM_TRN_LOADMEASUREMENT),
     win::OnCommand<&TrnFrame::CmLoadSecond>(CM_TRN_LOADSECOND),
     win::OnCommand<&TrnFrame::CmLoadEvaluation>(CM_TRN_LOADEVALUATION),
@@ -687,4 +691,8 @@ TrnFrame* NewTrnFrame(Velquo& client, const char* fileName) {
     }
     client.Windows().ActivateWindow(frame);
     return frame;
+}
+
+void TrnFrame::CmHelpActive() {
+    ShowHelpOnId(this, kOpticsWindowHelp);
 }

@@ -417,6 +417,8 @@ protected:
     // chosen in the file information: loaded by its kind. 1 when loaded.
     win::LRESULT EvFileInfoRequest(win::WPARAM code, win::LPARAM request);
     void CmRecompute() { Recompute(); }
+    // Strg+F1: the optics window's help page.
+    void CmHelpActive();
     void CmLoadMeasurement();
     void CmLoadSecond();
     void CmLoadEvaluation();

@@ -136,6 +136,9 @@ public:
         return true;
     }
 
+    // The press of a key whose shortcut stage a window took: it is swallowed.
+    bool Swallows(const QKeyEvent& key) const { return swallow_ && key.key() == swallowKey_; }
+
 private:
     // The pre-filters of the window and its parents up to its top level.
     static bool PreProcess(Window* target, MSG& msg) {
@@ -221,6 +224,10 @@ void App::InstallKeyFilter() {
     if (keyFilter_ || !qApp) return;
     keyFilter_ = new KeyPreFilter;
     qApp->installEventFilter(keyFilter_);
+}
+
+bool App::KeyTakenByWindow(const QKeyEvent& key) const {
+    return keyFilter_ && static_cast<const KeyPreFilter*>(keyFilter_)->Swallows(key);
 }
 
 Window* App::GetMainWindow() const {

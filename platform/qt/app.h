@@ -9,6 +9,7 @@
 #include <vector>
 
 class QEventLoop;
+class QKeyEvent;
 class QObject;
 
 namespace win {
@@ -48,6 +49,11 @@ public:
     const ModalHook& GetModalHook() const { return modalHook_; }
     // Schedules the hook for a modal run that is about to start.
     void ScheduleModalHook(Window& dialog);
+
+    // True when a window's key pre-filter (an accelerator, a dialog's own key)
+    // already took the key of this press at its shortcut stage: the press is
+    // dropped, and no other handler should act on it a second time.
+    bool KeyTakenByWindow(const QKeyEvent& key) const;
 
 private:
     App();

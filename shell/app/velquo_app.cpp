@@ -23,28 +23,20 @@
 #include "uikit/dialogs/message_boxes.h"
 
 #include <QApplication>
-#include <QDesktopServices>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPainter>
-#include <QPointer>
-#include <QProcess>
 #include <QScreen>
-#include <QStandardPaths>
-#include <QTextBrowser>
 #include <QTimer>
-#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <exception>
 #include <utility>
-#include "velquo_source_paths.h"
 
 using namespace win;
 using namespace shell;
@@ -54,7 +46,6 @@ namespace {
 DecMDIFrame* g_frame = nullptr;
 bool g_helpMode = false;
 bool g_splashShown = false;
-std::function<bool(const QString&)> g_opener;
 std::function<void()> g_endHook;
 
 // The splash: held for its display time, then faded out in steps of 9 from 230;
@@ -128,6 +119,11 @@ public:
             return QObject::eventFilter(watched, event);
         auto* key = static_cast<QKeyEvent*>(event);
         const auto mods = key->modifiers();
+        // A window that answers the key itself (a dialog's F1 shows its page, a
+        // window's Ctrl+F1 accelerator its help) already did: a second answer
+        // would put the contents over the page, or open it twice.
+        if (key->key() == Qt::Key_F1 && App::Instance().KeyTakenByWindow(*key))
+            return QObject::eventFilter(watched, event);
         if (key->key() == Qt::Key_F1) {
             // F1 in an open menu: the highlighted command arrives in help mode.
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -364,156 +360,8 @@ bool VelquoApp::Guarded(const std::function<void()>& handler) {
 // ---------------------------------------------------------------------------
 // Help.
 
-namespace {
-QString g_helpFolder;
-} // namespace
-
-void SetHelpFolderForTesting(const QString& folder) {
-    g_helpFolder = folder;
-}
-
-QString HelpFolder() {
-    if (!g_helpFolder.isEmpty()) return g_helpFolder;
-    const QString exeDir = QCoreApplication::applicationDirPath();
-    const QString installed = exeDir + QStringLiteral("/../share/velquo/help");
-    if (QFileInfo::exists(installed)) return QFileInfo(installed).canonicalFilePath();
-    return QStringLiteral(VELQUO_SOURCE_DIR "/resources/help");
-}
-
-void SetHelpOpenerForTesting(std::function<bool(const QString&)> opener) {
-    g_opener = std::move(opener);
-}
-
-namespace {
-
-// The help id of a control from a table of (control id, help id) pairs ended by a
-// 0 control id; 0 when the window is not in it.
-uintptr_t ControlHelpId(Window* window, uintptr_t table) {
-    if (!window || window->GetId() == 0 || !table) return 0;
-    for (auto* pair = reinterpret_cast<const uint32_t*>(table); pair[0] != 0; pair += 2)
-        if (int(pair[0]) == window->GetId()) return pair[1];
-    return 0;
-}
-
-QString TopicPage(const QString& folder, const QString& name) {
-    const QString page = folder + QStringLiteral("/%1.html").arg(name);
-    return QFileInfo::exists(page) ? page : QString();
-}
-
-// Places the viewer over the middle of its owner, inside the screen's free area
-// (the desktop's panels left out), its window manager's title bar and frame
-// included, so that no part of it lies past an edge of the screen.
-void FitHelpViewerOnScreen(QWidget& viewer, QWidget* owner) {
-    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect free = screen->availableGeometry();
-    // Room for the title bar and borders, which are not known before the window is shown.
-    constexpr int kFrameWidth = 16, kFrameHeight = 48;
-    const QSize size(std::max(200, std::min(720, free.width() - kFrameWidth)),
-                     std::max(150, std::min(560, free.height() - kFrameHeight)));
-    viewer.resize(size);
-    const QSize outer = size + QSize(kFrameWidth, kFrameHeight);
-    QRect place(QPoint(0, 0), outer);
-    place.moveCenter(owner ? owner->frameGeometry().center() : free.center());
-    place.moveLeft(std::clamp(place.left(), free.left(),
-                              std::max(free.left(), free.right() + 1 - outer.width())));
-    place.moveTop(std::clamp(place.top(), free.top(),
-                             std::max(free.top(), free.bottom() + 1 - outer.height())));
-    viewer.move(place.topLeft());
-}
-
-// The program's own help viewer, for a desktop without a launcher for HTML
-// pages: one window over the frame, its links followed inside it.
-void ShowHelpViewer(const QString& page) {
-    static QPointer<QTextBrowser> viewer;
-    if (!viewer) {
-        QWidget* owner = g_frame ? g_frame->MainWindow() : nullptr;
-        viewer = new QTextBrowser(owner);
-        viewer->setWindowFlags(Qt::Window);
-        viewer->setAttribute(Qt::WA_DeleteOnClose);
-        viewer->setAttribute(Qt::WA_QuitOnClose, false);
-        viewer->setObjectName(QStringLiteral("HelpViewer"));
-        FitHelpViewerOnScreen(*viewer, owner);
-        QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer, [] {
-            const QString title = viewer->documentTitle();
-            viewer->setWindowTitle(title.isEmpty() ? QStringLiteral("Hilfe") : title);
-        });
-    }
-    viewer->setSource(QUrl::fromLocalFile(page));
-    viewer->show();
-    viewer->raise();
-    viewer->activateWindow();
-}
-
-// Hands the page to the desktop's launcher; the program's viewer shows it when
-// there is no launcher or the launcher cannot open it (it ends with an error).
-void OpenWithDesktop(const QString& page) {
-    const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (launcher.isEmpty()) {
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page))) ShowHelpViewer(page);
-        return;
-    }
-    auto* process = new QProcess(qApp);
-    process->setStandardOutputFile(QProcess::nullDevice());
-    process->setStandardErrorFile(QProcess::nullDevice());
-    QObject::connect(process, &QProcess::finished, process,
-                     [process, page](int code, QProcess::ExitStatus status) {
-                         if (status != QProcess::NormalExit || code != 0) ShowHelpViewer(page);
-                         process->deleteLater();
-                     });
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [process, page](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) return;
-                         ShowHelpViewer(page);
-                         process->deleteLater();
-                     });
-    process->start(launcher, {QUrl::fromLocalFile(page).toString()});
-}
-
-} // namespace
-
 bool ShowAppHelp(Window* window, uint32_t command, uintptr_t data) {
-    // Closing needs nothing: the pages live in the desktop's browser.
-    if (command == 2) return false;
-    // The switch to an older help system: the HTML pages are the one system here.
-    if (command == 34567) return false;
-    const QString folder = HelpFolder();
-    QString page;
-    uintptr_t context = 0;
-    switch (command) {
-    case 1:
-        context = data;
-        break;
-    case 10:
-        context = ControlHelpId(window, data);
-        if (!context) return false;
-        break;
-    case 12:
-        context = ControlHelpId(window, data);
-        if (!context) context = 5011;
-        break;
-    case kHelpKeyword:
-        if (data) {
-            QString word = ToQString(reinterpret_cast<const char*>(data)).toLower();
-            page = TopicPage(folder, QStringLiteral("kw-") + word);
-        }
-        break;
-    default:
-        break;
-    }
-    if (context) page = TopicPage(folder, QString::number(qulonglong(context)));
-    if (page.isEmpty()) page = folder + QStringLiteral("/index.html");
-    if (!QFileInfo::exists(page)) {
-        const std::string text = "Die Hilfedatei " + FromQString(page) + " ist nicht vorhanden!";
-        ShowMessageBox(window, text, "Fehler beim Starten der Hilfe:", MB_OK | MB_ICONERROR);
-        return false;
-    }
-    if (g_opener) {
-        if (!g_opener(page)) ShowHelpViewer(page);
-    } else {
-        OpenWithDesktop(page);
-    }
-    return true;
+    return ShowHelpPage(window, command, data, g_frame ? g_frame->MainWindow() : nullptr);
 }
 
 int VelquoApp::Run(int argc, char** argv) {

@@ -3,6 +3,8 @@
 // program; and the help launcher over the HTML pages.
 #pragma once
 
+#include "uikit/dialogs/help_pages.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -70,10 +72,3 @@ public:
 // The help launcher over the HTML pages: command 1 the page of a context id,
 // 2 close, 3 contents. False when the page could not be opened (after the box).
 bool ShowAppHelp(win::Window* window, uint32_t command, uintptr_t data);
-// The folder of the HTML help pages.
-QString HelpFolder();
-// Puts another folder in place of the program's (empty restores it).
-void SetHelpFolderForTesting(const QString& folder);
-// Opens a page; tests put their own opener in place (null restores the desktop's).
-// A page the opener cannot open is shown in the program's own help viewer.
-void SetHelpOpenerForTesting(std::function<bool(const QString& file)> opener);

@@ -27,6 +27,7 @@
 #include "shell/client/client_windows.h"
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
+#include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
@@ -38,6 +39,8 @@
 #include <string>
 
 namespace {
+
+constexpr int32_t kPlotWindowHelp = 4300; // the plot window's own help topic
 
 // The first plot id of a program run is the counter's start plus one.
 // The first plot window id is the plot counter's base.
@@ -56,7 +59,8 @@ constexpr const char* kPlotCreateFailed = "Erzeugen eines Plots fehlgeschlagen!"
 
 VQ_DEFINE_RESPONSE_TABLE(PlotFrame, DMDIChild,
                          win::OnMessage<&PlotFrame::EvSaveSettings>(WM_SAVESETTINGS),
-                         win::OnMessage<&PlotFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE));
+                         win::OnMessage<&PlotFrame::EvDataSetNotice>(shell::WM_DATASETNOTICE),
+                         win::OnCommand<&PlotFrame::CmHelpActive>(shell::CM_HELPACTIVE));
 
 PlotFrame::PlotFrame(Velquo* client, const char* caption)
     : DMDIChild(client, caption, client->Windows().Counter(kCntPlot)),
@@ -482,4 +486,8 @@ void CreateActiveSetPlot(Velquo& client) {
     creation.Entry(client.ActiveDataSet()) = {kPlotThisSet, set->layout.record.colors.colorIndex};
     int32_t target[2] = {0, 0};
     creation.CreatePlot(target, &client, &client.Palette(), false);
+}
+
+void PlotFrame::CmHelpActive() {
+    ShowHelpOnId(this, kPlotWindowHelp);
 }

@@ -44,6 +44,8 @@ public:
 protected:
     void SetupWindow() override;
     win::LRESULT EvSaveSettings(win::WPARAM wParam, win::LPARAM lParam);
+    // Strg+F1: the plot window's help page.
+    void CmHelpActive();
     win::LRESULT EvDataSetNotice(win::WPARAM notice, win::LPARAM arg);
 
 private:

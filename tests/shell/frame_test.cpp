@@ -388,9 +388,16 @@ TEST(Help, F1InATextAsksForTheWordAtTheCaret) {
 TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    for (const char* name : {"index.html", "kw-sin.html", "5011.html", "7692.html"}) {
+    for (const char* name : {"index.html", "kw-sin.html", "5011.html", "7692.html", "fit.html"}) {
         QFile f(folder.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    {
+        // Topics that share a page; a line naming a missing page is no page.
+        QFile topics(folder.path() + "/topics.txt");
+        ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+        topics.write("# topic page\n8205 fit.html#parameter\n8210  fit.html\nkw-pi fit.html#k\n"
+                     "7692 fit.html\n4712 fehlt.html\n");
     }
     SetHelpFolderForTesting(folder.path());
     QString opened;
@@ -411,6 +418,10 @@ TEST(Help, KeywordsAndContextIdsOpenTheirPages) {
         {kHelpKeyword, uintptr_t("cos"), nullptr, "index.html"},
         {1, 7692, nullptr, "7692.html"},
         {1, 4711, nullptr, "index.html"},
+        {1, 8205, nullptr, "fit.html#parameter"},
+        {1, 8210, nullptr, "fit.html"},
+        {1, 4712, nullptr, "index.html"},
+        {kHelpKeyword, uintptr_t("Pi"), nullptr, "fit.html#k"},
         {12, uintptr_t(table), &control, "7692.html"},
         {12, uintptr_t(table), &other, "5011.html"},
         {3, 0, nullptr, "index.html"},
@@ -583,7 +594,7 @@ TEST_F(FrameTest, HelpModeTurnsTheNextCommandIntoItsHelp) {
     AppPrinter::SetSetupRunnerForTesting([&](QPrinter&, QWidget*) { return ++setups > 0; });
     frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
     EXPECT_EQ(setups, 0);
-    EXPECT_EQ(help.pages, QStringList{"index.html"}); // no page of its own: the contents
+    EXPECT_EQ(help.pages, QStringList{"dateien.html"}); // the page of its menu
     EXPECT_FALSE(VelquoApp::HelpModeForTesting());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     frame->Send(win::WM_COMMAND, CM_PRINTERSETUP, 0);
@@ -678,6 +689,30 @@ TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
     qputenv("PATH", path);
     viewer()->close();
     QApplication::processEvents();
+
+    // A topic that is a part of a page: the viewer shows the page at that part.
+    {
+        QFile topics(folder.path() + "/topics.txt");
+        ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+        topics.write("8205 fit.html#parameter\n");
+        QFile page(folder.path() + "/fit.html");
+        ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+        page.write("<html><body><h1>Fit</h1>");
+        for (int i = 0; i < 200; ++i)
+            page.write("<p>Zeile</p>");
+        page.write("<h2 id=\"parameter\"><a name=\"parameter\"></a>Fitparameter</h2>"
+                   "<p>Werte</p></body></html>");
+    }
+    SetHelpOpenerForTesting([](const QString&) { return false; });
+    ASSERT_TRUE(ShowAppHelp(nullptr, 1, 8205));
+    QApplication::processEvents();
+    ASSERT_NE(viewer(), nullptr);
+    EXPECT_EQ(viewer()->source().fileName(), "fit.html");
+    EXPECT_EQ(viewer()->source().fragment(), "parameter");
+    EXPECT_GT(viewer()->verticalScrollBar()->value(), 0);
+    viewer()->close();
+    QApplication::processEvents();
+    SetHelpOpenerForTesting(nullptr);
     SetHelpFolderForTesting(QString());
 }
 

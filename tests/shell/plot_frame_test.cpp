@@ -28,6 +28,8 @@
 #include "shell/app/app_services.h"
 #include "support/shell/shell_fixture.h"
 #include "uikit/settings/profile_key.h"
+#include "support/uikit/help_topic_recorder.h"
+#include "platform/base/win_constants.h"
 
 #include <QApplication>
 #include <QImage>
@@ -311,3 +313,16 @@ TEST_F(PlotFrameTest, PlotFilesOpenThroughTheirLinkAndComeBackFromTheRecentList)
 }
 
 } // namespace
+
+// Strg+F1, which the program sends to the active window, asks for the plot
+// window's own topic.
+TEST_F(PlotFrameTest, HelpOnTheActiveWindowAsksForThePlotWindowsTopic) {
+    ASSERT_TRUE(InitialDataSets(*client));
+    client->SetActiveDataSet(1);
+    client->Send(win::WM_COMMAND, CM_CREATEPLOT, 0);
+    PlotWindow* plot = FindPlotWindow(client, 1);
+    ASSERT_TRUE(plot);
+    HelpTopicRecorder help;
+    plot->Parent()->Send(win::WM_COMMAND, shell::CM_HELPACTIVE, 0);
+    EXPECT_EQ(help.topics, std::vector<uintptr_t>{4300});
+}

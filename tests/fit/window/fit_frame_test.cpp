@@ -9,8 +9,11 @@
 #include "uikit/controls/dset_drop.h"
 #include "uikit/settings/profile_key.h"
 #include "shell/app/app_services.h"
+#include "support/uikit/help_topic_recorder.h"
+#include "platform/base/win_constants.h"
 
 #include <string>
+#include <vector>
 
 TEST_F(FitWindowTest, ClientCommandOpensAFitWindowOnTheActiveSet) {
     SetLine(0, 30, 2, 1, "Messung");
@@ -278,4 +281,14 @@ TEST_F(FitWindowTest, WeightsOfASectionWeighTheOtherPointsOne) {
     EXPECT_EQ(f->SetWeightMode(0), 1);
     EXPECT_EQ(f->weights.NumDims(), 0);
     EXPECT_EQ(f->SetWeightMode(3), 0);
+}
+
+// Strg+F1 (the window's accelerator, or the program's key sending the command
+// to the active window) asks for the fit window's own topic.
+TEST_F(FitWindowTest, HelpOnTheActiveWindowAsksForTheFitWindowsTopic) {
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    HelpTopicRecorder help;
+    f->Send(win::WM_COMMAND, shell::CM_HELPACTIVE, 0);
+    EXPECT_EQ(help.topics, std::vector<uintptr_t>{8200});
 }

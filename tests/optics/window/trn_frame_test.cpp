@@ -47,6 +47,8 @@
 #include <vector>
 
 #include "optics_window_fixture.h"
+#include "support/uikit/help_topic_recorder.h"
+#include "platform/base/win_constants.h"
 
 namespace {
 
@@ -581,3 +583,13 @@ TEST_F(OpticsWindowTest, TheXAxisTitleStaysWholeInsideThePlotAtEverySize) {
 }
 
 } // namespace
+
+// Strg+F1 (the window's accelerator, or the program's key sending the command
+// to the active window) asks for the optics window's own topic.
+TEST_F(OpticsWindowTest, HelpOnTheActiveWindowAsksForTheOpticsWindowsTopic) {
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    HelpTopicRecorder help;
+    f->Send(win::WM_COMMAND, shell::CM_HELPACTIVE, 0);
+    EXPECT_EQ(help.topics, std::vector<uintptr_t>{7500});
+}

@@ -1,0 +1,54 @@
+// The help pages in the built program: Strg+F1 in the command window opens
+// the page of the word at the caret, else the window's own page. Without a
+// desktop launcher for HTML pages the program shows them in its own viewer,
+// whose title is the page's.
+#include "real_program_fixture.h"
+
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+TEST_F(RealProgramTest, CtrlF1InTheCommandWindowOpensThePageOfTheWordAtTheCaret) {
+    if (!QStandardPaths::findExecutable("xdg-open").isEmpty())
+        GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
+    Start();
+    OpenCommandWindow();
+    ASSERT_TRUE(session.Type("?SQRT"));
+    ASSERT_TRUE(session.Keys({"ctrl+F1"}));
+    EXPECT_FALSE(session.WaitForWindow("^SQRT$").isEmpty()) << ShownWindows();
+    // At the start of the line, on the question mark: the window's own page.
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"Home"}));
+    ASSERT_TRUE(session.Keys({"ctrl+F1"}));
+    EXPECT_FALSE(session.WaitForWindow("^Die Befehlszeile$").isEmpty()) << ShownWindows();
+}
+
+// F1 in a dialog opens the dialog's topic in its window's page, and no other
+// page over it (the contents used to follow at once).
+TEST_F(RealProgramTest, F1InADialogOpensItsTopicAlone) {
+    if (!QStandardPaths::findExecutable("xdg-open").isEmpty())
+        GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
+    Start();
+    ASSERT_TRUE(session.Keys({"ctrl+f"}));
+    QString models;
+    for (int i = 0; i < 20 && models.isEmpty(); ++i) {
+        session.Keys({"ctrl+m"});
+        models = session.WaitForWindow("^Fitmodell ausw", 1000);
+    }
+    ASSERT_FALSE(models.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(models));
+    ASSERT_TRUE(session.Keys({"F1"}));
+    EXPECT_FALSE(session.WaitForWindow("^Das Fitfenster$").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(models));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+}
+
+// F1 in Vantrel ("Hilfe > Inhalt") opens Vantrel's page of the help.
+TEST_F(RealProgramTest, F1InVantrelOpensItsHelpPage) {
+    if (!QStandardPaths::findExecutable("xdg-open").isEmpty())
+        GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
+    const QString started = session.StartServerProgram();
+    ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+    ASSERT_TRUE(session.Keys({"F1"}));
+    EXPECT_FALSE(session.WaitForWindow("^Vantrel, das Begleitprogramm$").isEmpty());
+}
