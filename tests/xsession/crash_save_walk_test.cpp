@@ -27,9 +27,9 @@ class CrashSaveWalkTest : public RealProgramTest {
 protected:
     QString SettingsFolder() const { return session.Home() + "/.config/Halvorn"; }
 
-    // The crash saves ("CrashSave-…dpr") in `folder`.
+    // The crash saves ("CrashSave*.dpr") in `folder`.
     static QStringList CrashSaves(const QString& folder) {
-        return QDir(folder).entryList({QStringLiteral("CrashSave-*.dpr")}, QDir::Files);
+        return QDir(folder).entryList({QStringLiteral("CrashSave*.dpr")}, QDir::Files);
     }
 
     // A command file that loads a small picture into data set `set` and then
