@@ -158,6 +158,14 @@ bool BoxSaid(const win::TestDriver& driver, const std::string& text) {
     return false;
 }
 
+// Saves the plot as `path` through the save dialog, with Ok in the comment
+// dialog on the plot's description.
+bool SaveThroughDialog(win::TestDriver& driver, PlotWindow& plot, const std::string& path) {
+    FileDialogAnswer answer(path);
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
+    return plot.SavePlot();
+}
+
 TEST(PlotFiles, SavedAndLoadedPlotIsEqualRecordForRecord) {
     win::TestDriver driver;
     QTemporaryDir dir;
@@ -165,12 +173,7 @@ TEST(PlotFiles, SavedAndLoadedPlotIsEqualRecordForRecord) {
     Plot source;
     FillPlot(*source.w);
     source.w->modified = 1;
-    {
-        FileDialogAnswer answer(path);
-        // The comment dialog on the plot's description.
-        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
-        ASSERT_TRUE(source.w->SavePlot());
-    }
+    ASSERT_TRUE(SaveThroughDialog(driver, *source.w, path));
     EXPECT_EQ(source.w->modified, 0);
     EXPECT_EQ(source.w->boundToFile, 1);
     EXPECT_EQ(source.w->plotFileName, path);
@@ -201,11 +204,7 @@ TEST(PlotFiles, ASaveIntoAFileAnotherProgramWroteMeanwhileAsks) {
     Plot plot;
     FillPlot(*plot.w);
     plot.w->modified = 1;
-    {
-        FileDialogAnswer answer(path);
-        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
-        ASSERT_TRUE(plot.w->SavePlot());
-    }
+    ASSERT_TRUE(SaveThroughDialog(driver, *plot.w, path));
     const std::string theirs = "der Plot des anderen Programms";
     const std::string other = dir.filePath("anderes.tmp").toStdString();
     WriteWholeFile(other, theirs);
