@@ -10,15 +10,22 @@
 #include "optics/optics_types.h"
 
 #include <climits>
+#include <functional>
 
 namespace {
 
 // Writes a new container through `write`; the file at `path` is replaced only
 // when everything was written and the container was finished.
 template <class Write>
-const char* WriteNewFile(const char* path, const char* description, Write write) {
+const char* WriteNewFile(const char* path, const char* description, Write write,
+                         const std::function<bool(DataFile&)>& confirm = {}) {
     XtdDataFile file;
     if (const char* error = file.CreateFile(path, 0, description, true)) return error;
+    if (confirm && !confirm(file)) {
+        file.AbandonReplacement();
+        file.Close(false);
+        return "";
+    }
     if (const char* error = write(file)) {
         // Writers close on their own errors; the others leave the file open.
         file.AbortWrite();
@@ -47,9 +54,11 @@ int32_t Fail(DatLdr& loader, const char* error) {
 
 } // namespace
 
-const char* SaveEvaluationFile(const char* path, OpticsEvaluation& eval, EvaluationParts& parts) {
-    return WriteNewFile(path, parts.name,
-                        [&](xdfile& file) { return WriteEvaluation(file, eval, parts); });
+const char* SaveEvaluationFile(const char* path, OpticsEvaluation& eval, EvaluationParts& parts,
+                               const std::function<bool(DataFile&)>& confirm) {
+    return WriteNewFile(
+        path, parts.name, [&](xdfile& file) { return WriteEvaluation(file, eval, parts); },
+        confirm);
 }
 
 const char* ExportReferenceFile(const char* path, const Arry* const arrays[3],

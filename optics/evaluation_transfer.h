@@ -8,10 +8,12 @@
 #include "platform/base/win_types.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class Arry;
 class DatLdr;
+class DataFile;
 class OpticLayer;
 class OpticsEvaluation;
 struct EvaluationParts;
@@ -24,8 +26,11 @@ inline constexpr const char* kNoSuitableFormatText = "Kein geeignetes Datenforma
 
 // Writes the evaluation into a new XDF file `path`. An existing file is replaced
 // only once the new one is complete; after an error it is unchanged. Null on
-// success, else the file error text.
-const char* SaveEvaluationFile(const char* path, OpticsEvaluation& eval, EvaluationParts& parts);
+// success, else the file error text. `confirm`, when given, is asked once the
+// replacement is opened and may guard it; false ends the save with an empty
+// text, the file unchanged (the person kept another program's save of it).
+const char* SaveEvaluationFile(const char* path, OpticsEvaluation& eval, EvaluationParts& parts,
+                               const std::function<bool(DataFile&)>& confirm = {});
 
 // Writes a reference file (*.ord): one reference record of the arrays X
 // (wavenumber in 1/cm), n and k (may be null) with the description. Replaces an

@@ -209,6 +209,7 @@ void PlotWindow::TakePage(PlotPage& fresh) {
 void PlotWindow::BindToFile(const char* name) {
     plotFileName = name ? name : "";
     boundToFile = 1;
+    plotFileGuard.Remember(plotFileName.c_str());
     UpdateCaption(nullptr);
 }
 
@@ -250,6 +251,13 @@ bool PlotWindow::SavePlot() {
         UpdateCaption(nullptr);
         return false;
     }
+    // Another program may have saved the same plot file since it was read or
+    // written here, or does while this one writes: the person is asked.
+    if (!plotFileGuard.ConfirmSave(*container, selector.GetName(), this, kSavePlotTitle)) {
+        container->Close(false);
+        UpdateCaption(nullptr);
+        return false;
+    }
     const char* error = WritePlot(*container);
     if (error) {
         // The replaced file keeps its old contents.
@@ -257,11 +265,17 @@ bool PlotWindow::SavePlot() {
     } else {
         error = container->Close(true);
     }
+    // An empty text: the person kept the file another program saved meanwhile.
+    if (error && !*error) {
+        UpdateCaption(nullptr);
+        return false;
+    }
     if (error) {
         selector.ShowError(error);
     } else {
         plotFileName = selector.GetName();
         boundToFile = 1;
+        plotFileGuard.Remember(plotFileName.c_str());
         AddKindRecentFile(kPlotRecentKind, plotFileName.c_str());
         SetModified(false);
         if (plotFileName != before && fNamePrnPos != 0) Redraw(true);

@@ -338,6 +338,9 @@ public:
     // The plot's file and whether the plot was loaded from or saved to it.
     std::string plotFileName;
     uint8_t boundToFile = 0;
+    // The plot file as it was last read or written here: a save into it asks
+    // when another program wrote it since.
+    DocumentFileGuard plotFileGuard;
     // The caption names the plot's file: set while the plot is bound to it, and
     // kept when a project's save unbinds the plot or a project re-makes it, so
     // that the person still sees which file the plot came from; a new plot

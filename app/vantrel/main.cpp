@@ -8,6 +8,7 @@
 #include "image/io/image_formats.h"
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/icon.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -26,24 +27,13 @@
 #include "uikit/dialogs/uikit_resources.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 
 #include <clocale>
 #include <csignal>
 #include <string>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    // Only the pipe is touched here; the event loop does the closing.
-    [[maybe_unused]] const ssize_t n = write(signalPipe[1], &byte, 1);
-}
 
 // Vantrel's help commands open Velquo's help pages at their topic.
 class HelpPagesLauncher : public win::HelpLauncher {
@@ -58,6 +48,9 @@ public:
 int main(int argc, char** argv) {
     // Overflows and invalid operations give infinities and NaN, never a trap.
     SetupFloatingPoint();
+    // Caught from the first moment on: one that comes while the windows are
+    // made closes them once they are there.
+    win::CatchEndSignals({SIGTERM, SIGINT});
     VantrelApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
@@ -100,16 +93,7 @@ int main(int argc, char** argv) {
     frame.SetClient(view);
     frame.Widget()->show();
 
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&frame] {
-            char byte = 0;
-            [[maybe_unused]] const ssize_t n = read(signalPipe[0], &byte, 1);
-            frame.Post(win::WM_CLOSE);
-        });
-        std::signal(SIGTERM, OnSignal);
-        std::signal(SIGINT, OnSignal);
-    }
+    win::OnEndSignal([&frame](int) { frame.Post(win::WM_CLOSE); });
     const int result = app.MessageLoop();
     win::App::Instance().SetMainWindow(nullptr);
     return result;

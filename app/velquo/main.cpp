@@ -14,6 +14,7 @@
 #include "optics/window/optics_window_register.h"
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
+#include "platform/qt/end_signals.h"
 #include "plot/model/diagram_curves.h"
 #include "plotwin/info_pictures.h"
 #include "plotwin/plot_window.h"
@@ -41,9 +42,9 @@
 #include <QSessionManager>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QtGlobal>
 
 #include <chrono>
 #include <clocale>
@@ -52,43 +53,38 @@
 #include <functional>
 #include <csignal>
 #include <thread>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-int g_termPipe[2] = {-1, -1};
+// The signals that end the program from outside end it as its own end does (the
+// settings are written as by "Beenden", without questions, and unsaved work
+// goes into the crash save; the loop returns, what must be ended at exit is
+// ended, the office with its private folder among it).
+void EndOnSignals() {
+    win::OnEndSignal([](int) { VelquoApp::EndAtTermination(); });
+}
 
-void EndEvenIfBusy();
-
-// SIGTERM ends the program as its own end does (the settings are written as by
-// "Beenden", without questions, and unsaved work goes into the crash save; the
-// loop returns, what must be ended at exit is ended, the office with its private
-// folder among it): the handler only writes a byte that the loop reads.
-void EndOnSigterm() {
-    if (::pipe2(g_termPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    struct sigaction action {};
-    action.sa_handler = [](int) {
-        const char byte = 1;
-        [[maybe_unused]] const ssize_t written = ::write(g_termPipe[1], &byte, 1);
-    };
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, nullptr);
-    auto* notifier = new QSocketNotifier(g_termPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char byte;
-        while (::read(g_termPipe[0], &byte, 1) > 0) {
-        }
-        static bool ending = false;
-        if (ending) return;
-        ending = true;
-        VelquoApp::SaveAtTermination();
-        QCoreApplication::exit(0);
-        // A job or a wait of a script that runs a loop of its own does not hold
-        // the end.
-        EndEvenIfBusy();
-    });
+// A lost connection to the X server (the server ended, the remote desktop
+// went away) ends the process in the toolkit, right after it has said so; the
+// work is kept first, as at SIGTERM.
+void KeepWorkWhenTheDisplayBreaks() {
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (previous)
+                previous(type, context, message);
+            else
+                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            static bool saved = false;
+            if (saved || type != QtWarningMsg ||
+                !message.startsWith(QStringLiteral("The X11 connection broke")) || !qApp ||
+                QThread::currentThread() != qApp->thread())
+                return;
+            saved = true;
+            VelquoApp::SaveAtTermination();
+            std::fflush(nullptr);
+        });
 }
 
 // The desktop's session manager asks at a log-out whether the program may end:
@@ -236,6 +232,9 @@ void WarnOnceWhenSettingsFail() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // From the first moment on, these end the program as its own end does, once
+    // the loop can act on them.
+    win::CatchEndSignals({SIGTERM, SIGINT, SIGHUP, SIGQUIT});
     // Overflows and invalid operations give infinities and NaN, never a trap.
     SetupFloatingPoint();
     QApplication app(argc, argv);
@@ -271,7 +270,8 @@ int main(int argc, char** argv) {
     ArmSelfCheck();
     // Private folders of offices of earlier runs that ended without removing them.
     OfficeProcess::RemoveStaleProfiles();
-    EndOnSigterm();
+    EndOnSignals();
+    KeepWorkWhenTheDisplayBreaks();
     AnswerSessionEnd();
     VelquoApp::SetEndHook(EndEvenIfBusy);
     return VelquoApp::Run(argc, argv);

@@ -657,6 +657,17 @@ bool OverwriteChangedFile(win::Window* parent, const char* name, const char* tit
     return TitledMessageBox(parent, question.c_str(), title, win::MB_YESNO) == win::IDYES;
 }
 
+// Another program may save the same file while this one writes: the question
+// comes again at the end, and the backup (when named) then holds the file that
+// is replaced.
+void GuardByQuestion(DataFile& file, std::string backup, win::Window* parent, const char* name,
+                     const char* title) {
+    file.GuardReplacement(std::move(backup), [parent, target = std::string(name ? name : ""),
+                                              caption = std::string(title ? title : "")] {
+        return OverwriteChangedFile(parent, target.c_str(), caption.c_str());
+    });
+}
+
 } // namespace
 
 bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* name,
@@ -677,12 +688,8 @@ bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* na
     // question comes again at the end, and the backup then holds the file
     // that is replaced.
     if (file)
-        file->GuardReplacement(BackupExtension()[0] ? BackupName() : std::string(),
-                               [parent = Parent(), target = std::string(GetName()),
-                                caption = std::string(title ? title : "")] {
-                                   return OverwriteChangedFile(parent, target.c_str(),
-                                                               caption.c_str());
-                               });
+        GuardByQuestion(*file, BackupExtension()[0] ? BackupName() : std::string(), Parent(),
+                        GetName(), title);
     return true;
 }
 
@@ -692,4 +699,38 @@ void TimedFileData::RememberWriteTime() {
 
 bool TimedFileData::ReadWriteTime(uint64_t& time) const {
     return ReadFileWriteTime(GetName(), time);
+}
+
+void DocumentFileGuard::Remember(const char* name) {
+    name_ = name ? name : "";
+    const win::FileStat stat = win::StatFile(name_);
+    if (name_.empty() || !stat.exists || !ReadFileWriteTime(name_.c_str(), writeTime_)) {
+        Forget();
+        return;
+    }
+    size_ = stat.size;
+}
+
+void DocumentFileGuard::Forget() {
+    name_.clear();
+    writeTime_ = 0;
+    size_ = -1;
+}
+
+bool DocumentFileGuard::ConfirmSave(DataFile& file, const char* name, win::Window* parent,
+                                    const char* title) {
+    if (name && *name && name_ == name) {
+        uint64_t now = 0;
+        const win::FileStat stat = win::StatFile(name_);
+        // A file gone since is no one's work that could be lost.
+        const bool changed =
+            stat.exists &&
+            (stat.size != size_ || !ReadFileWriteTime(name_.c_str(), now) || now != writeTime_);
+        if (changed && !OverwriteChangedFile(parent, name, title)) {
+            file.AbandonReplacement();
+            return false;
+        }
+    }
+    GuardByQuestion(file, std::string(), parent, name, title);
+    return true;
 }

@@ -388,6 +388,13 @@ bool FitFrame::SaveFit(bool saveAs, int32_t mode, bool withComment) {
         UpdateCaption();
         return false;
     }
+    // Another program may have saved the same fit file since it was read or
+    // written here, or does while this one writes: the person is asked.
+    if (!fitFileGuard.ConfirmSave(*container, selector.GetName(), this, kSaveTitle)) {
+        container->Close(false);
+        UpdateCaption();
+        return false;
+    }
     SetComment(line);
     frameFlags =
         int16_t(check.state ? (frameFlags | kFitSaveDataSet) : (frameFlags & ~kFitSaveDataSet));
@@ -399,10 +406,16 @@ bool FitFrame::SaveFit(bool saveAs, int32_t mode, bool withComment) {
     } else {
         error = container->Close(true);
     }
+    // An empty text: the person kept the file another program saved meanwhile.
+    if (error && !*error) {
+        UpdateCaption();
+        return false;
+    }
     if (error) {
         selector.ShowError(error);
     } else {
         fitFileName = selector.GetName();
+        fitFileGuard.Remember(fitFileName.c_str());
         hasFitFile = 1;
         ModifiedState(0);
         AddRecentFitFile(fitFileName);
@@ -456,6 +469,7 @@ int32_t FitFrame::LoadModelFile(const char* name, int32_t index, int32_t dataMod
         error = ReadFitRecords(file, index, mode, &result);
         if (!error) {
             fitFileName = chosen;
+            fitFileGuard.Remember(chosen.c_str());
             if (result & kFitLoadedData) hasFitFile = 1;
             AddRecentFitFile(chosen);
         }

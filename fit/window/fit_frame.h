@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/text_format.h"
 #include "fit/files/fit_sequence.h"
 #include "shell/docwin/dmdi_child.h"
@@ -350,6 +351,9 @@ public:
     int16_t frameFlags = kFitSaveDataSet;
     uint16_t plotLabelFlags = 1;
     std::string fitFileName;
+    // The fit file as it was last read or written here: a save into it asks
+    // when another program wrote it since.
+    DocumentFileGuard fitFileGuard;
     std::string dataFileName;
     // The text format of this window's text imports.
     TextFormat textFormat;

@@ -235,7 +235,10 @@ const char* TrnFrame::LoadEvaluationRecord(DatLdr& loader, int32_t index) {
     }
     const int32_t bits = LoadEvaluationFile(loader.fileName, loader, kLoadAll, index, parts);
     const char* error = TakeEvaluation(loader, parts, bits);
-    if (!error) evaluationPath = loader.fileName;
+    if (!error) {
+        evaluationPath = loader.fileName;
+        evaluationGuard.Remember(loader.fileName);
+    }
     return error;
 }
 
@@ -416,7 +419,14 @@ bool TrnFrame::SaveEvaluation(const char* path) {
     if (!path || !*path) return false;
     EvaluationParts parts;
     FillEvaluationParts(parts);
-    if (const char* error = SaveEvaluationFile(path, eval, parts)) {
+    // Another program may have saved the same evaluation since it was read or
+    // written here, or does while this one writes: the person is asked.
+    const auto confirm = [&](DataFile& file) {
+        return evaluationGuard.ConfirmSave(file, path, this, "Auswertung speichern (*.trd)");
+    };
+    if (const char* error = SaveEvaluationFile(path, eval, parts, confirm)) {
+        // An empty text: the person kept the file another program saved.
+        if (!*error) return false;
         const std::string text = std::string(kSaveEvaluationErrorText) + "\n" + error;
         ErrorBox("", text.c_str());
         return false;
@@ -424,6 +434,7 @@ bool TrnFrame::SaveEvaluation(const char* path) {
     // The window keeps the block as it was written.
     std::memcpy(static_cast<void*>(&settings), &parts.settings, sizeof settings);
     evaluationPath = path;
+    evaluationGuard.Remember(path);
     AddKindRecentFile(KindIndex(), path);
     ModifiedState(0);
     return true;

@@ -505,6 +505,9 @@ private:
     std::string loadError;
     FileDialogData measurementFiles;
     FileDialogData evaluationFiles;
+    // The evaluation file as it was last read or written here: a save into it
+    // asks when another program wrote it since.
+    DocumentFileGuard evaluationGuard;
     std::unique_ptr<SpectrumImportSettings> textImport;
     std::unique_ptr<PdsImportSettings> pdsImport;
     int menuId = kTrnMenuShort;

@@ -32,6 +32,15 @@ QString EncodeName(std::string_view name) {
     return out;
 }
 
+std::string DecodeName(const QString& key) {
+    if (key == QStringLiteral("%")) return {};
+    QString out = key;
+    out.replace(QStringLiteral("%2F"), QStringLiteral("/"))
+        .replace(QStringLiteral("%5C"), QStringLiteral("\\"))
+        .replace(QStringLiteral("%25"), QStringLiteral("%"));
+    return FromQString(out);
+}
+
 struct Location {
     QString organization;
     QString application;
@@ -240,6 +249,29 @@ bool RegKey::QueryDword(std::string_view name, uint32_t& value) const {
     if (!Load(name, v) || v.type != REG_DWORD) return false;
     std::memcpy(&value, v.bytes.data(), 4);
     return true;
+}
+
+std::vector<std::string> RegKey::ValueNames() const {
+    std::vector<std::string> names;
+    if (!settings_) return names;
+    settings_->sync();
+    for (const QString& key : settings_->childKeys())
+        names.push_back(DecodeName(key));
+    return names;
+}
+
+int32_t RegKey::DeleteValue(std::string_view name) {
+    if (!settings_) return ERROR_INVALID_HANDLE;
+    if (readOnly_) return ERROR_ACCESS_DENIED;
+    const QString key = EncodeName(name);
+    settings_->remove(key);
+    settings_->sync();
+    {
+        Unwritten& unwritten = UnwrittenValues();
+        const std::lock_guard<std::mutex> hold(unwritten.lock);
+        unwritten.values.erase(UnwrittenKey(*settings_, key));
+    }
+    return Written(*settings_) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 
 } // namespace win

@@ -49,6 +49,13 @@ public:
     bool QueryString(std::string_view name, std::string& text) const;
     bool QueryDword(std::string_view name, uint32_t& value) const;
 
+    // The names of the key's values as its file holds them now, values that
+    // other programs wrote meanwhile among them.
+    std::vector<std::string> ValueNames() const;
+    // Removes a value from the key's file; ERROR_SUCCESS also when it was not
+    // there.
+    int32_t DeleteValue(std::string_view name);
+
 private:
     struct Stored {
         uint32_t type = REG_NONE;

@@ -276,6 +276,8 @@ namespace {
 // The person agreed to the end of the session in its close query: the work was
 // saved or given up there, and the SIGTERM that follows keeps nothing more.
 bool g_sessionEndAgreed = false;
+// A signal ended the program; the main loop does not run any more.
+bool g_terminated = false;
 
 void SaveWorkWithoutQuestion() {
     if (Velquo* client = Velquo::Global())
@@ -287,6 +289,16 @@ void SaveWorkWithoutQuestion() {
 void VelquoApp::SaveAtTermination() {
     if (!g_sessionEndAgreed) SaveWorkWithoutQuestion();
     SaveSettings();
+}
+
+void VelquoApp::EndAtTermination() {
+    if (g_terminated) return;
+    g_terminated = true;
+    SaveAtTermination();
+    QCoreApplication::exit(0);
+    // A job or a wait of a script that runs a loop of its own does not hold the
+    // end.
+    if (g_endHook) g_endHook();
 }
 
 bool VelquoApp::CommitSessionData(bool mayAsk) {
@@ -368,7 +380,9 @@ int VelquoApp::Run(int argc, char** argv) {
     int result = 0;
     const bool ok = Guarded([&] {
         InitMainWindow(argc, argv);
-        result = QApplication::exec();
+        // The main loop would forget an end asked for while the windows were
+        // made (in a loop the start ran).
+        if (!g_terminated) result = QApplication::exec();
         if (g_frame && g_frame->IsCreated()) g_frame->Destroy(0);
     });
     // A spreadsheet office started for an import or export ends with the program.

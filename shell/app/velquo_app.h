@@ -36,6 +36,11 @@ public:
     // start), unless the person has just answered the close query for the end
     // of the session; then the settings are written.
     static void SaveAtTermination();
+    // The end at such a signal: SaveAtTermination once, then the loops are told
+    // to end (the end hook runs as after the close query). One that comes while
+    // the start is still making its windows ends the program before its main
+    // loop would run.
+    static void EndAtTermination();
     // The desktop's question at a log-out whether the program may end (the
     // session manager's request to keep its data). With `mayAsk` the usual close
     // query is asked, and false means the person keeps the program (the log-out

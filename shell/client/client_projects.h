@@ -34,12 +34,15 @@ public:
     // desktop's SIGTERM): as mode 2, but without any box.
     static constexpr int32_t kSaveAtEnd = 3;
     // OpenProject: null name asks, "" a new project; SaveProject mode 0 normal,
-    // 1 template, 2 crash save, kSaveAtEnd. A crash save of an unnamed project
-    // goes into the project selector's folder, else beside the settings; its
-    // name is kept in the settings until NameLastCrashSave has shown it.
+    // 1 template, 2 crash save, kSaveAtEnd. A crash save without a given name
+    // has a name of its own, of the program and the moment ("p~<moment>.dpr"
+    // beside a named project "p.dpr", "CrashSave-<moment>.dpr" in the project
+    // selector's folder for an unnamed one), and goes beside the settings where
+    // that folder cannot be written; its name is kept in the settings until
+    // NameLastCrashSave has shown it.
     bool OpenProject(const char* name, bool asTemplate);
     bool SaveProject(const char* name, int32_t mode);
-    // At the start: names the crash save of the last run in a box, once.
+    // At the start: names the crash saves of the last runs in one box, once.
     void NameLastCrashSave();
     bool CloseProjectQuery(const char* name, bool split);
     bool ProjectModified();

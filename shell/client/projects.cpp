@@ -48,6 +48,8 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
+#include <vector>
 #include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
@@ -576,15 +578,33 @@ const char* ClientProjects::ReadProjectDataSet(xdfile& file, int32_t ordinal, Da
 
 namespace {
 
-// The settings' value that names the last crash save until the next start has
-// named it to the person.
-constexpr const char* kCrashSaveValue = "CrashSave";
+// The settings' section that names the crash saves not yet named to the
+// person: one value per save, named by its program and moment, so that
+// programs that end together each keep theirs.
+constexpr const char* kCrashSaveSection = "CrashSaves";
 
 // The folder of the settings file, with its closing separator; empty when there
 // are no settings.
 std::string SettingsFolder(Velquo& client) {
     std::unique_ptr<ProfileKey> key(GetProfileKey(&client, "Client", nullptr));
     return key ? FolderPart(key->FileName()) : std::string();
+}
+
+// What tells this program's crash save of this moment from every other one:
+// the time and the process.
+std::string CrashSaveTag() {
+    const QByteArray moment =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")).toLatin1();
+    return moment.toStdString() + "_" + std::to_string(::getpid());
+}
+
+// `stem` + `tag` + ".dpr", or with a number after the tag when a file of that
+// name is there already: a crash save never replaces another one.
+std::string FreeCrashSaveName(const std::string& stem, const std::string& tag) {
+    std::string file = stem + tag + ".dpr";
+    for (int n = 2; win::StatFile(file).exists; ++n)
+        file = stem + tag + "-" + std::to_string(n) + ".dpr";
+    return file;
 }
 
 } // namespace
@@ -630,25 +650,44 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     // overwriting a project file that someone changed since it was read or
     // written here.
     std::string file;
+    std::string tag;
     std::unique_ptr<DataFile> created;
     if (crash) {
+        // Each crash save has a name of its own (the program and the moment),
+        // so that programs that end together, or one after the other before a
+        // start has named the first one, keep every work. It goes beside the
+        // project (a named one as "<name>~<moment>.dpr"), else into the selector's folder;
+        // where that folder cannot be written (a share or medium mounted
+        // read-only, a folder gone), beside the settings.
+        std::vector<std::string> candidates;
         if (name && *name) {
-            file = name;
-        } else if (!projectName_.empty()) {
-            const size_t dot = projectName_.find_last_of('.');
-            const size_t slash = projectName_.find_last_of("/\\");
-            const bool hasExt =
-                dot != std::string::npos && (slash == std::string::npos || dot > slash);
-            file = (hasExt ? projectName_.substr(0, dot) : projectName_) + "~.dpr";
+            candidates.push_back(name);
         } else {
-            // Where no project folder was chosen yet, the crash save goes beside
-            // the settings, never into whatever the working folder is.
-            std::string folder = FolderPart(ProjectSelector().GetName());
-            if (folder.empty()) folder = SettingsFolder(client_);
-            file = folder + "CrashSave.dpr";
+            tag = CrashSaveTag();
+            if (!projectName_.empty()) {
+                const size_t dot = projectName_.find_last_of('.');
+                const size_t slash = projectName_.find_last_of("/\\");
+                const bool hasExt =
+                    dot != std::string::npos && (slash == std::string::npos || dot > slash);
+                candidates.push_back(FreeCrashSaveName(
+                    (hasExt ? projectName_.substr(0, dot) : projectName_) + "~", tag));
+            } else if (std::string folder = FolderPart(ProjectSelector().GetName());
+                       !folder.empty()) {
+                candidates.push_back(FreeCrashSaveName(folder + "CrashSave-", tag));
+            }
+            // Where no project folder was chosen yet, or it cannot be written,
+            // the crash save goes beside the settings, never into whatever the
+            // working folder is.
+            candidates.push_back(FreeCrashSaveName(SettingsFolder(client_) + "CrashSave-", tag));
         }
         auto direct = std::make_unique<XtdDataFile>();
-        if (const char* error = direct->CreateFile(file.c_str(), kProjectFileKind, "", true)) {
+        const char* error = nullptr;
+        for (const std::string& candidate : candidates) {
+            file = candidate;
+            error = direct->CreateFile(file.c_str(), kProjectFileKind, "", true);
+            if (!error) break;
+        }
+        if (error) {
             if (mode == 2) ShowFileError(&client_, file, error, kWriteCaption);
             return false;
         }
@@ -696,8 +735,15 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     if (crash) {
         // The next start names the file once more: the program may end before
         // this box is seen, and an end at SIGTERM shows none.
-        if (std::unique_ptr<ProfileKey> key{GetProfileKey(&client_, "Client", nullptr)})
-            key->WriteString(kCrashSaveValue, file.c_str());
+        if (std::unique_ptr<ProfileKey> key{GetProfileKey(&client_, kCrashSaveSection, nullptr)}) {
+            // The value of an earlier crash save of the same second stays.
+            const std::string stem = tag.empty() ? CrashSaveTag() : tag;
+            const std::vector<std::string> taken = key->ValueNames();
+            std::string value = stem;
+            for (int n = 2; std::find(taken.begin(), taken.end(), value) != taken.end(); ++n)
+                value = stem + "-" + std::to_string(n);
+            key->WriteString(value.c_str(), file.c_str());
+        }
         if (mode == 2)
             ShowMessageBox(
                 nullptr, file.c_str(),
@@ -1338,15 +1384,21 @@ std::string ClientProjects::DefaultProjectName(bool* available) {
 }
 
 void ClientProjects::NameLastCrashSave() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
-    char file[261] = {};
-    if (!key || !key->ReadString(kCrashSaveValue, file, sizeof file, "") || !file[0]) return;
-    // Named once: the value goes before the box, which may be left open.
-    key->WriteString(kCrashSaveValue, "");
+    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, kCrashSaveSection, nullptr));
+    if (!key) return;
+    std::string files;
+    for (const std::string& value : key->ValueNames()) {
+        char file[261] = {};
+        if (key->ReadString(value.c_str(), file, sizeof file, "") && file[0])
+            files += std::string(files.empty() ? "" : "\n") + file;
+        // Named once: the values go before the box, which may be left open.
+        key->DeleteValue(value);
+    }
     key.reset();
+    if (files.empty()) return;
     const std::string text = std::string("Die ungesicherten Daten wurden beim letzten Beenden des "
                                          "Programms gesichert in:\n\n") +
-                             file;
+                             files;
     ShowMessageBox(client_.Parent(), text.c_str(), "Projekt gesichert", MB_OK | MB_ICONWARNING);
 }
 

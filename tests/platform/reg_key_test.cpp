@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -75,6 +78,29 @@ TEST(RegKey, ValuesReachAFreshReaderOfTheFile) {
     EXPECT_NE(file.find(qgetenv("VELQUO_TEST_SETTINGS_DIR").toStdString()), std::string::npos);
     QSettings fresh(QString::fromStdString(file), QSettings::IniFormat);
     EXPECT_EQ(fresh.value("Persist/Width").toString(), QStringLiteral("dword:640"));
+}
+
+// The names of a key's values include those another program (here: another
+// key object on the same file) wrote since; a deleted value is gone for every
+// reader, and deleting a missing one succeeds.
+TEST(RegKey, ValueNamesSeeOtherWritersAndDeletedValuesGo) {
+    RegKey mine(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\Names");
+    for (const std::string& name : mine.ValueNames())
+        mine.DeleteValue(name);
+    EXPECT_EQ(mine.SetValue("eins", "1"), ERROR_SUCCESS);
+    {
+        RegKey other(RegRoot::CurrentUser, "Software/Halvorn/Velquo/Names");
+        EXPECT_EQ(other.SetValue("a/b%c", "2"), ERROR_SUCCESS);
+    }
+    std::vector<std::string> names = mine.ValueNames();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a/b%c", "eins"}));
+    EXPECT_EQ(mine.DeleteValue("a/b%c"), ERROR_SUCCESS);
+    EXPECT_EQ(mine.DeleteValue("fehlt"), ERROR_SUCCESS);
+    RegKey fresh(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\Names");
+    EXPECT_EQ(fresh.ValueNames(), std::vector<std::string>{"eins"});
+    std::string text;
+    EXPECT_FALSE(fresh.QueryString("a/b%c", text));
 }
 
 } // namespace

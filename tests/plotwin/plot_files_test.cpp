@@ -46,6 +46,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,14 @@ bool BoxSaid(const win::TestDriver& driver, const std::string& text) {
     return false;
 }
 
+// Saves the plot as `path` through the save dialog, with Ok in the comment
+// dialog on the plot's description.
+bool SaveThroughDialog(win::TestDriver& driver, PlotWindow& plot, const std::string& path) {
+    FileDialogAnswer answer(path);
+    driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
+    return plot.SavePlot();
+}
+
 TEST(PlotFiles, SavedAndLoadedPlotIsEqualRecordForRecord) {
     win::TestDriver driver;
     QTemporaryDir dir;
@@ -164,12 +173,7 @@ TEST(PlotFiles, SavedAndLoadedPlotIsEqualRecordForRecord) {
     Plot source;
     FillPlot(*source.w);
     source.w->modified = 1;
-    {
-        FileDialogAnswer answer(path);
-        // The comment dialog on the plot's description.
-        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
-        ASSERT_TRUE(source.w->SavePlot());
-    }
+    ASSERT_TRUE(SaveThroughDialog(driver, *source.w, path));
     EXPECT_EQ(source.w->modified, 0);
     EXPECT_EQ(source.w->boundToFile, 1);
     EXPECT_EQ(source.w->plotFileName, path);
@@ -188,6 +192,38 @@ TEST(PlotFiles, SavedAndLoadedPlotIsEqualRecordForRecord) {
     EXPECT_STREQ(target.w->page.EntryAt(1)->name, "zweites");
     EXPECT_EQ(target.w->boundToFile, 1);
     EXPECT_EQ(target.w->modified, 0);
+}
+
+// The plot's file written by another program since this one saved it: the
+// next save into it asks, and "Nein" keeps the other program's file without
+// an error box; the plot stays unsaved.
+TEST(PlotFiles, ASaveIntoAFileAnotherProgramWroteMeanwhileAsks) {
+    win::TestDriver driver;
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("gemeinsam.dgm").toStdString();
+    Plot plot;
+    FillPlot(*plot.w);
+    plot.w->modified = 1;
+    ASSERT_TRUE(SaveThroughDialog(driver, *plot.w, path));
+    const std::string theirs = "der Plot des anderen Programms";
+    const std::string other = dir.filePath("anderes.tmp").toStdString();
+    WriteWholeFile(other, theirs);
+    ASSERT_EQ(std::rename(other.c_str(), path.c_str()), 0);
+    plot.w->modified = 1;
+    driver.ClearBoxes();
+    {
+        FileDialogAnswer answer(path);
+        // "&Überschreiben" in the question about the existing file, Ok in the
+        // comment dialog, then "Nein" to the question about the changed file.
+        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, 15453); });
+        driver.OnNextModal([](win::Window& d) { win::TestDriver::Click(d, win::IDOK); });
+        driver.AnswerNextBox(win::IDNO);
+        EXPECT_FALSE(plot.w->SavePlot());
+    }
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_TRUE(BoxSaid(driver, "seit dem letzten Zugriff ge"));
+    EXPECT_EQ(ReadWholeFile<std::string>(path), theirs);
+    EXPECT_EQ(plot.w->modified, 1);
 }
 
 // A plot re-made from a project's records: the page, the settings, unmodified.

@@ -14,6 +14,7 @@
 #include "datafiles/dialogs/recent_files.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/xdf_container.h"
+#include "platform/files/native_path.h"
 #include "platform/qt/file_dialog.h"
 #include "platform/testing/test_driver.h"
 #include "plotwin/plot_window.h"
@@ -43,6 +44,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -434,6 +436,16 @@ TEST_F(ProjectTest, DeflatedSetsOpenWithTheirValuesAndADamagedStreamIsRefused) {
     EXPECT_STREQ(client->At(0)->Name(), "Offen");
 }
 
+// The files of `folder` whose names begin with `stem` and end in ".dpr".
+std::vector<std::string> CrashSavesIn(const std::string& folder, const std::string& stem) {
+    std::vector<std::string> found;
+    for (const QString& name :
+         QDir(QString::fromStdString(folder))
+             .entryList({QString::fromStdString(stem) + "*.dpr"}, QDir::Files, QDir::Name))
+        found.push_back(folder + "/" + name.toStdString());
+    return found;
+}
+
 TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     MakeSets();
     client->SetDataChanged(true);
@@ -441,13 +453,18 @@ TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     ASSERT_TRUE(client->Projects().SaveProject(nullptr, 2));
     EXPECT_EQ(driver.Boxes().back().caption,
               "Unbehandelte Exception! Das Projekt wurde gesichert in:");
-    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(Path("CrashSave.dpr")).empty());
+    const std::vector<std::string> unnamed = CrashSavesIn(dir.path().toStdString(), "CrashSave-");
+    ASSERT_EQ(unnamed.size(), 1u);
+    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(unnamed[0]).empty());
+    EXPECT_EQ(driver.Boxes().back().text, unnamed[0]);
 
     const std::string file = Path("messung.dpr");
     ASSERT_TRUE(Save(file));
     client->SetDataChanged(true);
     ASSERT_TRUE(client->Projects().SaveProject(nullptr, 2));
-    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(Path("messung~.dpr")).empty());
+    const std::vector<std::string> named = CrashSavesIn(dir.path().toStdString(), "messung~");
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(named[0]).empty());
     EXPECT_EQ(client->Projects().ProjectName(), file); // the crash save does not rename
 
     // Nothing unsaved: no file, only the message.
@@ -457,6 +474,61 @@ TEST_F(ProjectTest, CrashSavesBesideTheProjectOrAsCrashSave) {
     EXPECT_NE(LastBoxText().find("Es sind keine ungesicherten Daten vorhanden."),
               std::string::npos);
     EXPECT_TRUE(ReadWholeFile<std::vector<char>>(Path("leer.dpr")).empty());
+    client->Projects().NameLastCrashSave();
+}
+
+// Crash saves never replace one another, also within one second of one
+// program, nor one that is there from an earlier run; where the project's
+// folder cannot be written (here: it is gone, as a removed medium is), the
+// crash save goes beside the settings. The next start names every one in one
+// box, once.
+TEST_F(ProjectTest, EachCrashSaveKeepsItsOwnFileAndTheNextStartNamesThemAll) {
+    client->Projects().NameLastCrashSave();
+    MakeSets();
+    QDir(dir.path()).mkpath("medium");
+    const std::string file = Path("medium/messung.dpr");
+    ASSERT_TRUE(Save(file));
+    const std::string folder = Path("medium");
+    // One left from an earlier run under the plain name stays as it is.
+    WriteWholeFile(Path("medium/messung~.dpr"), std::vector<char>{'a', 'l', 't'});
+    for (int i = 0; i < 2; ++i) {
+        client->SetDataChanged(true);
+        ASSERT_TRUE(client->Projects().SaveProject(nullptr, ClientProjects::kSaveAtEnd));
+    }
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(Path("medium/messung~.dpr")),
+              (std::vector<char>{'a', 'l', 't'}));
+    std::vector<std::string> kept = CrashSavesIn(folder, "messung~");
+    ASSERT_EQ(kept.size(), 3u);
+    kept.erase(std::remove(kept.begin(), kept.end(), Path("medium/messung~.dpr")), kept.end());
+    ASSERT_EQ(kept.size(), 2u);
+
+    // The medium goes away: the folder beside the settings takes the next one.
+    std::unique_ptr<ProfileKey> key(GetProfileKey(client, "Client", nullptr));
+    ASSERT_NE(key, nullptr);
+    const std::string settings = key->FileName();
+    key.reset();
+    const std::string settingsFolder = settings.substr(0, settings.find_last_of('/'));
+    for (const std::string& stale : CrashSavesIn(settingsFolder, "CrashSave-"))
+        win::RemoveFile(stale);
+    ASSERT_TRUE(QDir(QString::fromStdString(folder)).removeRecursively());
+    client->SetDataChanged(true);
+    ASSERT_TRUE(client->Projects().SaveProject(nullptr, ClientProjects::kSaveAtEnd));
+    const std::vector<std::string> beside = CrashSavesIn(settingsFolder, "CrashSave-");
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_FALSE(ReadWholeFile<std::vector<char>>(beside[0]).empty());
+
+    driver.ClearBoxes();
+    client->Projects().NameLastCrashSave();
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].caption, "Projekt gesichert");
+    for (const std::string& saved : {kept[0], kept[1], beside[0]})
+        EXPECT_NE(driver.Boxes()[0].text.find(saved), std::string::npos)
+            << saved << " in " << driver.Boxes()[0].text;
+    // Named once.
+    driver.ClearBoxes();
+    client->Projects().NameLastCrashSave();
+    EXPECT_TRUE(driver.Boxes().empty());
+    win::RemoveFile(beside[0]);
 }
 
 TEST_F(ProjectTest, WindowsComeBackWithTheirIdsAndLayers) {

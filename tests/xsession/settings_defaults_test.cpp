@@ -208,19 +208,20 @@ TEST_F(RealProgramTest, SigtermKeepsUnsavedWorkInTheCrashSave) {
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGTERM), 0);
     ASSERT_TRUE(session.WaitForProgramEnd(20000)) << ShownWindows();
-    const QString crashSave = home + "/.config/Halvorn/CrashSave.dpr";
-    ASSERT_TRUE(QFile::exists(crashSave))
+    const QStringList crashSaves{QStringLiteral("CrashSave-*.dpr")};
+    const QStringList saved = QDir(home + "/.config/Halvorn").entryList(crashSaves, QDir::Files);
+    ASSERT_EQ(saved.size(), 1)
         << QDir(home).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
-    EXPECT_GT(QFileInfo(crashSave).size(), 0);
+    EXPECT_GT(QFileInfo(home + "/.config/Halvorn/" + saved[0]).size(), 0);
     // Nothing was left in the working folder.
-    EXPECT_FALSE(QFile::exists(home + "/CrashSave.dpr"));
+    EXPECT_TRUE(QDir(home).entryList(crashSaves, QDir::Files).isEmpty());
     // The box takes the keys as it opens.
     const QString again = session.StartProgram({}, false);
     ASSERT_TRUE(again.isEmpty()) << again.toStdString();
     const QString box = WaitThrough("^Projekt gesichert$", 20000);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    const QString text = CopiedText(box, "CrashSave.dpr", {"ctrl+c"});
-    EXPECT_TRUE(text.contains(".config/Halvorn/CrashSave.dpr")) << text.toStdString();
+    const QString text = CopiedText(box, saved[0], {"ctrl+c"});
+    EXPECT_TRUE(text.contains(".config/Halvorn/" + saved[0])) << text.toStdString();
     ASSERT_TRUE(session.Focus(box));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Projekt gesichert$"));

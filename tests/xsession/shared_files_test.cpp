@@ -1,10 +1,11 @@
 // Files that other programs use at the same time, or that are no files: two
 // real programs appending data sets to one data file lose no record; a save
-// of a project that another program saved meanwhile asks before it replaces
-// that file; a named pipe that nobody reads or writes, and devices that never
-// end, are refused at once by the saves and opens of a command file, and the
-// program goes on; a line typed and a close asked for while a save waits for
-// another program's lock are kept for after it.
+// of a project or an image-processing document that another program saved
+// meanwhile asks before it replaces that file; a named pipe that nobody reads
+// or writes, and devices that never end, are refused at once by the saves and
+// opens of a command file, and the program goes on; a line typed and a close
+// asked for while a save waits for another program's lock are kept for after
+// it.
 #include "project_save_step.h"
 #include "real_program_fixture.h"
 #include "small_files.h"
@@ -388,6 +389,22 @@ QByteArray ReadAll(const QString& path) {
 // file, the one the save replaced.
 class OverlappingSaveTest : public RealProgramTest {
 protected:
+    // The save's question (a box of `caption`) whether to overwrite `file`,
+    // which holds `theirs` from the other program, answered with `answer`.
+    void AnswerOverwriteQuestion(const QString& caption, const QString& file,
+                                 const QByteArray& theirs, const QString& answer) {
+        const QString box = session.WaitForWindow(caption, 15000);
+        ASSERT_FALSE(box.isEmpty()) << "the other program's file "
+                                    << (ReadAll(file) == theirs ? "stayed" : "was overwritten")
+                                    << " without a question; " << ShownWindows();
+        const QString text = CopiedText(box, "Trotzdem", {"ctrl+c"});
+        EXPECT_TRUE(text.contains(QStringLiteral("seit dem letzten Zugriff geändert")))
+            << text.toStdString();
+        ASSERT_TRUE(session.Focus(box));
+        ASSERT_TRUE(session.Keys({answer}));
+        ASSERT_TRUE(session.WaitUntilGone(caption));
+    }
+
     void SaveWhileAnotherProgramSaves(const QString& answer, bool overwrite) {
         const QString home = session.Home();
         const QString project = home + "/zwilling.dpr", backup = home + "/zwilling.dp~";
@@ -416,17 +433,8 @@ protected:
             ::rename(QFile::encodeName(other).constData(), QFile::encodeName(project).constData()),
             0);
         lock.Release();
-        const QString caption = QStringLiteral("^Projekt speichern \\(\\*\\.dpr\\)$");
-        const QString box = session.WaitForWindow(caption, 15000);
-        ASSERT_FALSE(box.isEmpty()) << "the other program's file "
-                                    << (ReadAll(project) == theirs ? "stayed" : "was overwritten")
-                                    << " without a question; " << ShownWindows();
-        const QString text = CopiedText(box, "Trotzdem", {"ctrl+c"});
-        EXPECT_TRUE(text.contains(QStringLiteral("seit dem letzten Zugriff geändert")))
-            << text.toStdString();
-        ASSERT_TRUE(session.Focus(box));
-        ASSERT_TRUE(session.Keys({answer}));
-        ASSERT_TRUE(session.WaitUntilGone(caption));
+        ASSERT_NO_FATAL_FAILURE(AnswerOverwriteQuestion(
+            QStringLiteral("^Projekt speichern \\(\\*\\.dpr\\)$"), project, theirs, answer));
         // The temporary file goes in either case, and no error box follows.
         const QDeadlineTimer gone(20000);
         while (!temporaries().isEmpty() && !gone.hasExpired())
@@ -450,6 +458,34 @@ TEST_F(OverlappingSaveTest, NoKeepsTheFileAnotherProgramSavedMeanwhile) {
 
 TEST_F(OverlappingSaveTest, YesOverwritesItAndKeepsItAsTheBackup) {
     SaveWhileAnotherProgramSaves("alt+j", true);
+}
+
+// An image-processing document whose file another program saved since this
+// one wrote it: its save (Strg+S, "Bildbearbeitung") asks as the project's
+// does, and "Nein" keeps the other program's file.
+TEST_F(OverlappingSaveTest, ADimSavedByAnotherProgramMeanwhileIsAskedAbout) {
+    const QString home = session.Home();
+    const QString dim = home + "/gemeinsam.dim";
+    Start();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(SaveDimAs(dim));
+    // The other program's save renames its file over the name.
+    const QByteArray theirs = "die Bildbearbeitung des anderen Programms";
+    const QString other = home + "/anderes.tmp";
+    ASSERT_TRUE(WriteFile(other, theirs));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(dim).constData()),
+              0);
+    const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als:");
+    ASSERT_FALSE(choice.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(choice));
+    ASSERT_TRUE(session.Keys({"alt+b"}));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_NO_FATAL_FAILURE(AnswerOverwriteQuestion(
+        QStringLiteral("^Bildbearbeitung speichern \\(\\*\\.dim\\)$"), dim, theirs, "alt+n"));
+    EXPECT_TRUE(session.WaitForWindow("^Fehler", 1000).isEmpty()) << ShownWindows();
+    EXPECT_EQ(ReadAll(dim), theirs);
+    EXPECT_TRUE(QDir(home).entryList({"gemeinsam.dim.~*.tmp"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(session.ProgramRunning());
 }
 
 namespace {

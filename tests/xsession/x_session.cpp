@@ -199,6 +199,19 @@ QString XSession::StartedMainWindow(QProcess& process) {
     return main;
 }
 
+QString XSession::LaunchProgramOn(const QString& display, const QString& program,
+                                  const QStringList& args) {
+    program_ = std::make_unique<QProcess>();
+    QProcessEnvironment env = Environment();
+    env.insert("DISPLAY", display);
+    program_->setProcessEnvironment(env);
+    program_->setProcessChannelMode(QProcess::MergedChannels);
+    program_->setWorkingDirectory(home_.path());
+    program_->start(program, args);
+    if (!program_->waitForStarted(10000)) return QFileInfo(program).fileName() + " does not start";
+    return {};
+}
+
 QString XSession::StartProgram(const QStringList& args, bool focusMain) {
     if (QString failed = Launch(QStringLiteral(VELQUO_PROGRAM), args, program_); !failed.isEmpty())
         return failed;
@@ -545,6 +558,25 @@ double XSession::ProgramCpuSeconds() const {
 bool XSession::WaitForProgramEnd(int timeoutMs) {
     if (!program_ || program_->state() == QProcess::NotRunning) return true;
     return program_->waitForFinished(timeoutMs);
+}
+
+bool XSession::ProgramEndedCleanly() const {
+    return program_ && program_->state() == QProcess::NotRunning &&
+           program_->exitStatus() == QProcess::NormalExit && program_->exitCode() == 0;
+}
+
+qint64 XSession::SecondProgramPid() const {
+    return SecondProgramRunning() ? second_program_->processId() : 0;
+}
+
+bool XSession::WaitForSecondProgramEnd(int timeoutMs) {
+    if (!second_program_ || second_program_->state() == QProcess::NotRunning) return true;
+    return second_program_->waitForFinished(timeoutMs);
+}
+
+void XSession::StopServer() {
+    Stop(server_.get());
+    Stop(window_manager_.get());
 }
 
 bool XSession::SecondProgramRunning() const {

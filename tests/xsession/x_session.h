@@ -43,6 +43,12 @@ public:
     // does; its main window then has the keyboard focus. `args` are its command
     // line. An empty answer means success.
     QString StartSecondProgram(const QStringList& args = {});
+    // Starts `program` (velquo's or vantrel's path) with `args` as the program
+    // of ProgramPid and WaitForProgramEnd, on the X display `display` (":n")
+    // instead of the session's, and does not wait for any window; an empty
+    // answer means success.
+    QString LaunchProgramOn(const QString& display, const QString& program,
+                            const QStringList& args = {});
     // Starts vantrel with `args` and waits for its window, which then has the
     // keyboard focus; an empty answer means success.
     QString StartServerProgram(const QStringList& args = {});
@@ -121,6 +127,8 @@ public:
     bool FocusMain() { return Focus(main_); }
     bool FocusServer() { return Focus(server_window_); }
 
+    // The session's X display (":n").
+    QString Display() const { return display_; }
     QString MainWindow() const { return main_; }
     // Whether the program's start ended with the data-set manager (a start with
     // a file opens none).
@@ -137,8 +145,16 @@ public:
     double ProgramCpuSeconds() const;
     // Waits until velquo has ended; false when it still runs after `timeoutMs`.
     bool WaitForProgramEnd(int timeoutMs);
+    // Whether velquo, once ended, ended by returning 0 (not by a signal).
+    bool ProgramEndedCleanly() const;
     bool ServerProgramRunning() const;
     bool SecondProgramRunning() const;
+    // The process id of the running second velquo, 0 when none runs.
+    qint64 SecondProgramPid() const;
+    bool WaitForSecondProgramEnd(int timeoutMs);
+    // Ends the X server (and its window manager) as a desktop that goes away
+    // does: the programs on it lose their connection.
+    void StopServer();
 
 private:
     QProcessEnvironment Environment() const;

@@ -150,6 +150,13 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
     xdfile file;
     // The old file is replaced only when the new one is complete.
     const char* error = file.CreateFile(path.c_str(), 0, "Bildbearbeitung", true);
+    // Another program may have saved the same document since it was read or
+    // written here, or does while this one writes: the person is asked.
+    if (!error && !dimGuard_.ConfirmSave(file, path.c_str(), DialogOwner(view_),
+                                         "Bildbearbeitung speichern (*.dim)")) {
+        file.Close(false);
+        return false;
+    }
     if (!error) error = WriteDim(file, false);
     if (!error) {
         error = file.Close(true);
@@ -157,6 +164,8 @@ bool WindowFiles::SaveDim(bool newName, bool askDescription) {
         file.AbortWrite();
         file.Close(false);
     }
+    // An empty text: the person kept the file another program saved meanwhile.
+    if (error && !*error) return false;
     return window_.Files().DimFileDone(error);
 }
 
@@ -170,6 +179,7 @@ bool WindowFiles::DimFileDone(const char* error) {
         return false;
     }
     window_.SetOwnFile(true);
+    dimGuard_.Remember(window_.DimFiles().GetName());
     if (window_.Frame()) window_.Frame()->ModifiedState(0);
     AddRecentImageFile(window_.DimFiles().GetName());
     window_.UpdateTitle();

@@ -2,6 +2,7 @@
 // the document, the recent files, the list's files, copying and pasting.
 #pragma once
 
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/window/file_operations.h"
 #include "image/window/window_part.h"
 
@@ -146,4 +147,9 @@ public:
     // A *.dim selector without a name starts in the folder of the image shown.
     void PresetDimFolder();
     bool QuerySave(const char* text) override;
+
+private:
+    // The document's *.dim as it was last read or written here: a save into it
+    // asks when another program wrote it since.
+    DocumentFileGuard dimGuard_;
 };

@@ -21,6 +21,8 @@
 #include "uikit/settings/profile_key.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -161,15 +163,18 @@ TEST_F(QuitQueryTest, TheEndOfTheSessionAsksTheCloseQueryOrKeepsTheWork) {
 
     std::unique_ptr<ProfileKey> key(GetProfileKey(client, "Client", nullptr));
     ASSERT_NE(key, nullptr);
-    const std::string settings = key->FileName();
-    const std::string crashSave =
-        settings.substr(0, settings.find_last_of('/') + 1) + "CrashSave.dpr";
+    const QString settings = QString::fromStdString(key->FileName());
     key.reset();
-    win::RemoveFile(crashSave);
+    QDir folder(settings.left(settings.lastIndexOf('/')));
+    const QStringList crashSaves{QStringLiteral("CrashSave-*.dpr")};
+    for (const QString& stale : folder.entryList(crashSaves, QDir::Files))
+        folder.remove(stale);
     driver.ClearBoxes();
     EXPECT_TRUE(VelquoApp::CommitSessionData(false));
     EXPECT_TRUE(driver.Boxes().empty());
-    EXPECT_TRUE(win::StatFile(crashSave).exists) << crashSave;
-    win::RemoveFile(crashSave);
+    const QStringList saved = folder.entryList(crashSaves, QDir::Files);
+    EXPECT_EQ(saved.size(), 1) << folder.path().toStdString();
+    for (const QString& file : saved)
+        folder.remove(file);
     VelquoApp::InstallHelpKeys(nullptr);
 }

@@ -35,6 +35,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -808,6 +809,55 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     EXPECT_EQ(project.WriteTime(), TimedFileData::kUnknownTime);
     ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
     EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// A document's save into its own file asks when another program wrote the
+// file since the document read or wrote it: "Nein" keeps that file, "Ja"
+// writes. A file of another name, an unchanged file and a file gone since are
+// written without a question.
+TEST_F(FileDialogDataTest, ADocumentsSaveAsksWhenAnotherProgramWroteItsFile) {
+    const std::string name = temp.File("bild.dim"), other = temp.File("anderes.dim");
+    // A save as a document does it: the old file is replaced once the new one
+    // (a container without records) is complete.
+    const auto save = [&](DocumentFileGuard& guard, const std::string& target, bool* asked) {
+        const size_t before = driver.Boxes().size();
+        XtdDataFile file;
+        EXPECT_EQ(file.CreateFile(target.c_str(), 0, "", 1), nullptr);
+        const bool go = guard.ConfirmSave(file, target.c_str(), nullptr, "Speichern");
+        const char* error = file.Close(true);
+        *asked = driver.Boxes().size() > before;
+        return go && error == nullptr;
+    };
+    const std::vector<char> old{'a', 'l', 't'}, theirs{'f', 'r', 'e', 'm', 'd'};
+    WriteWholeFile(name, old);
+    DocumentFileGuard guard;
+    guard.Remember(name.c_str());
+    bool asked = false;
+    EXPECT_TRUE(save(guard, name, &asked));
+    EXPECT_FALSE(asked);
+    EXPECT_NE(ReadWholeFile<std::vector<char>>(name), old);
+    guard.Remember(name.c_str());
+
+    // Another program renames its file over the name.
+    WriteWholeFile(other, theirs);
+    ASSERT_EQ(std::rename(win::PathToNative(other).c_str(), win::PathToNative(name).c_str()), 0);
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_FALSE(save(guard, name, &asked));
+    ASSERT_TRUE(asked);
+    EXPECT_EQ(driver.Boxes().back().caption, "Speichern");
+    EXPECT_NE(driver.Boxes().back().text.find("seit dem letzten Zugriff ge"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile<std::vector<char>>(name), theirs);
+    driver.AnswerNextBox(win::IDYES);
+    EXPECT_TRUE(save(guard, name, &asked));
+    EXPECT_TRUE(asked);
+    EXPECT_NE(ReadWholeFile<std::vector<char>>(name), theirs);
+
+    // Another name, or the remembered file gone: no question.
+    EXPECT_TRUE(save(guard, other, &asked));
+    EXPECT_FALSE(asked);
+    std::filesystem::remove(win::PathToNative(name));
+    EXPECT_TRUE(save(guard, name, &asked));
+    EXPECT_FALSE(asked);
 }
 
 } // namespace

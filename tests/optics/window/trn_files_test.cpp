@@ -37,6 +37,7 @@
 #include <clocale>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -721,6 +722,30 @@ TEST_F(OpticsFilesTest, AFailedSaveKeepsTheOldFileAndTheWindowModified) {
     EXPECT_EQ(driver.Boxes()[0].text.rfind(kSaveEvaluationErrorText, 0), 0u);
     EXPECT_TRUE(f->State() & kWinModified);
     EXPECT_TRUE(f->EvaluationPath().empty());
+}
+
+// The evaluation's file written by another program since this window saved
+// it: the next save into it asks, and "Nein" keeps that file, without an
+// error box, and the window modified.
+TEST_F(OpticsFilesTest, ASaveIntoAnEvaluationAnotherProgramWroteMeanwhileAsks) {
+    WriteWholeFile(Path("probe.cry"), CaryFile());
+    TrnFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    LoadThroughKey(f, Path("probe.cry"));
+    const std::string target = Path("gemeinsam.trd");
+    ASSERT_TRUE(f->SaveEvaluation(target.c_str()));
+    const std::string theirs = "die Auswertung des anderen Programms";
+    WriteWholeFile(Path("anderes.tmp"), theirs);
+    ASSERT_EQ(std::rename(Path("anderes.tmp").c_str(), target.c_str()), 0);
+    f->ModifiedState(1);
+    driver.ClearBoxes();
+    driver.AnswerNextBox(win::IDNO);
+    EXPECT_FALSE(f->SaveEvaluation(target.c_str()));
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("seit dem letzten Zugriff ge"), std::string::npos)
+        << driver.Boxes()[0].text;
+    EXPECT_EQ(ReadWholeFile<std::string>(target), theirs);
+    EXPECT_TRUE(f->State() & kWinModified);
 }
 
 TEST_F(OpticsFilesTest, YesOnClosingSavesTheEvaluation) {
