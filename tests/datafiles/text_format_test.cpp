@@ -248,7 +248,9 @@ TEST(TextFormatColumns, DigitGroupsOfTheOfficesSheetsReadCellByCell) {
         EXPECT_EQ(TextFormat::ReadColumnTable(file, 1, 2, k, arrays, &notices), nullptr);
         EXPECT_TRUE(notices.texts.empty()) << notices.texts.front();
         EXPECT_EQ(ValuesTextFormat(arrays[1]), c.wert);
-        if (k == 2) EXPECT_EQ(ValuesTextFormat(arrays[2]), c.messwert);
+        if (k == 2) {
+            EXPECT_EQ(ValuesTextFormat(arrays[2]), c.messwert);
+        }
     }
 }
 
