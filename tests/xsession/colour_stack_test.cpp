@@ -413,23 +413,7 @@ TEST_F(BayerListWalkTest, AMasterFlatTakesTheVignettingOutOfABayerStack) {
     ASSERT_TRUE(session.Type("\"" + flats.join("\" \"") + "\""));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Flats ausw"));
-    // The dialogs of the master's computation confirmed as they stand, until
-    // only the program's main window is left.
-    const QString mainName = session.WindowName(session.MainWindow());
-    const QDeadlineTimer deadline(60000);
-    for (int quiet = 0; quiet < 10 && !deadline.hasExpired();) {
-        QThread::msleep(300);
-        QString asking;
-        for (const QString& w : session.ProgramWindows())
-            if (session.WindowName(w) != mainName && !session.WindowName(w).isEmpty()) asking = w;
-        if (asking.isEmpty()) {
-            ++quiet;
-            continue;
-        }
-        quiet = 0;
-        session.Focus(asking);
-        session.Keys({"Return"});
-    }
+    ConfirmUntilMainWindowAlone();
     ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
     const QString info = ImageInfo();
     EXPECT_TRUE(info.contains(QRegularExpression("Master-Flat:\\s*Gewicht 3")))
@@ -499,12 +483,13 @@ TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
         const char* name;
         QStringList boxes;     // their keys in the options dialog
         const char* described; // in the stack's information, empty for none
+        bool ownLine;          // the text is a line of the description
     };
-    const Mode modes[] = {{"mittel", {}, ""},
-                          {"sigma", {"alt+c"}, "Sigma-Clipping <"},
-                          {"abweichung", {"alt+e"}, "Mittel-Abweichung ["},
-                          {"drizzle", {"alt+y"}, ", Bayer-Drizzle"},
-                          {"ohne-interpolation", {"alt+l"}, "(keine Interpolation)"}};
+    const Mode modes[] = {{"mittel", {}, "", false},
+                          {"sigma", {"alt+c"}, "Sigma-Clipping <", true},
+                          {"abweichung", {"alt+e"}, "Mittel-Abweichung [", true},
+                          {"drizzle", {"alt+y"}, ", Bayer-Drizzle", false},
+                          {"ohne-interpolation", {"alt+l"}, "(keine Interpolation)", false}};
     // The dialog keeps the boxes of the last stack: each mode switches those of
     // the one before off and its own on.
     QStringList ticked;
@@ -521,6 +506,14 @@ TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
                     EXPECT_EQ(info.contains(other.described), &other == &mode)
                         << other.described << " in " << info.toStdString();
                 }
+            // The limits of a clipping mode start a line of their own, after
+            // the frame's name that ends the window's description.
+            if (mode.ownLine) {
+                const QStringList lines = Lines(info);
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                    return line.startsWith(mode.described);
+                })) << info.toStdString();
+            }
             ASSERT_NO_FATAL_FAILURE(SavePictureAs(
                 QStringLiteral("%1/%2-%3.fits").arg(session.Home(), road, mode.name)));
             ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
