@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -354,6 +355,67 @@ TEST_F(BayerListWalkTest, AConvertedBayerListIsDecodedOrKeepsThePatternOfItsCrop
             }
         }
     }
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// Three equal RGGB frames of stars and noise, aligned with Strg+A: the
+// sigma-clipped stack (Strg+I, "Sigma-Clipping") and the frame written decoded
+// by "Bilder konvertieren (kalibrieren)..." have the same red, green and blue
+// at every pixel, the edges included: the stack and the conversion decode a
+// mosaic one way (the green of a red or blue site from the means of its two
+// pairs of greens, which part from the mean of all four at every eighth such
+// site of noise).
+TEST_F(BayerListWalkTest, ASigmaStackOfEqualFramesIsTheConvertedFrame) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> shake(-6, 6), peak(30000, 45000);
+    std::vector<SkyStar> stars;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+            stars.push_back(SkyStar{50.0 + 72 * column + shake(random),
+                                    40.0 + 70 * row + shake(random), peak(random)});
+    const int sky[3] = {3000, 4000, 2500};
+    const QStringList frames = WriteMosaics("e", stars, {{0, 0}}, sky, 0);
+    QStringList equal = frames;
+    for (const QString& copy : {QStringLiteral("e1.fits"), QStringLiteral("e2.fits")}) {
+        const QString path = session.Home() + "/" + copy;
+        ASSERT_TRUE(QFile::copy(frames[0], path));
+        equal << path;
+    }
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(equal));
+    const QString log = AlignFrames("e2.fits");
+    ASSERT_EQ(log.count("[+]"), 2) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StackWith({"alt+c"}));
+    const QString stacked = session.Home() + "/sigma.fits";
+    ASSERT_NO_FATAL_FAILURE(SavePictureAs(stacked));
+    ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
+    const QString folder = session.Home() + "/farbe";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_NO_FATAL_FAILURE(ConvertFrames(folder + "/x.fits", {}));
+    const QString converted = folder + "/e0.fits";
+    ASSERT_NO_FATAL_FAILURE(WaitForConversion({converted, folder + "/e2.fits"}));
+
+    const FitsPlane stack = ReadFitsPlane(stacked), frame = ReadFitsPlane(converted);
+    ASSERT_EQ(stack.planes, 3);
+    ASSERT_EQ(frame.planes, 3);
+    ASSERT_EQ(stack.width, kMw);
+    ASSERT_EQ(stack.height, kMh);
+    ASSERT_EQ(frame.width, kMw);
+    ASSERT_EQ(frame.height, kMh);
+    int differing = 0;
+    std::string first;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < kMh; ++y)
+            for (int x = 0; x < kMw; ++x) {
+                if (stack.At(x, y, c) == frame.At(x, y, c)) continue;
+                if (differing++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + " colour " +
+                            std::to_string(c) + ": " + std::to_string(stack.At(x, y, c)) + " for " +
+                            std::to_string(frame.At(x, y, c));
+            }
+    EXPECT_EQ(differing, 0) << "first at " << first;
     EXPECT_TRUE(session.ProgramRunning());
 }
 
