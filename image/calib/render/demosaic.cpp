@@ -147,7 +147,7 @@ struct BilinearColumn {
 };
 
 // Pixel y of a column by the scalar formulas.
-inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
+template <bool kPairMeans> inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
     const int32_t i = y - c.first;
     const uint16_t* l = c.s[0];
     const uint16_t* m = c.s[1];
@@ -161,7 +161,7 @@ inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
         px[2 - c.n] = uint16_t(h >> 1);
     } else {
         px[c.n] = m[i];
-        px[1] = c.pairMeans ? uint16_t(((h >> 1) + (v >> 1)) >> 1) : uint16_t((h + v) >> 2);
+        px[1] = kPairMeans ? uint16_t(((h >> 1) + (v >> 1)) >> 1) : uint16_t((h + v) >> 2);
         px[2 - c.n] = uint16_t((uint32_t{l[i - 1]} + l[i + 1] + r[i - 1] + r[i + 1]) >> 2);
     }
     px[3] = c.tag[i];
@@ -186,11 +186,11 @@ inline __m128i QuarterSum(__m128i a, __m128i b, __m128i c, __m128i d, __m128i on
 
 // Rows [y, end) of a column (rows y - 1 and end read), eight at a time where the
 // processor has the vector words.
-void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
+template <bool kPairMeans> void RowsOfColumn(const BilinearColumn& c, int32_t y, int32_t end) {
 #if defined(__SSE2__)
     // Streamed stores go whole to 16 bytes.
     if (c.stream && y < end && (reinterpret_cast<uintptr_t>(c.out + 4 * int64_t{y}) & 15) != 0)
-        BilinearPixel(c, y++);
+        BilinearPixel<kPairMeans>(c, y++);
     const __m128i one = _mm_set1_epi16(1);
     // Lane k holds row y + k: the green rows are the even lanes when y has the
     // green rows' parity.
@@ -209,8 +209,8 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
         const __m128i m = load(c.s[1] + i), mu = load(c.s[1] + i - 1), md = load(c.s[1] + i + 1);
         const __m128i own = pick(HalfSum(mu, md, one), m);
         const __m128i green =
-            pick(m, c.pairMeans ? HalfSum(HalfSum(l, r, one), HalfSum(mu, md, one), one)
-                                : QuarterSum(l, r, mu, md, one));
+            pick(m, kPairMeans ? HalfSum(HalfSum(l, r, one), HalfSum(mu, md, one), one)
+                               : QuarterSum(l, r, mu, md, one));
         const __m128i other = pick(HalfSum(l, r, one), QuarterSum(lu, ld, ru, rd, one));
         const __m128i w0 = c.n == 0 ? own : other;
         const __m128i w2 = c.n == 0 ? other : own;
@@ -232,7 +232,14 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
     }
 #endif
     for (; y < end; ++y)
-        BilinearPixel(c, y);
+        BilinearPixel<kPairMeans>(c, y);
+}
+
+void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
+    if (c.pairMeans)
+        RowsOfColumn<true>(c, y, end);
+    else
+        RowsOfColumn<false>(c, y, end);
 }
 
 // The own samples and tag words of a column of h packed pixels whose even rows
