@@ -171,7 +171,8 @@ void Run(benchmark::State& state, const char* name, void (*run)(BayerPhase, Arry
 
 // The mosaic kept as 16-bit samples by rows (as a reader keeps a frame) into a
 // pixel array that exists already: the work OpenCV's row is given.
-void DemosaicBilinearFromSamples24MP(benchmark::State& state) {
+void FromSamples(benchmark::State& state, const char* name,
+                 bool (*run)(const uint16_t*, int64_t, BayerPhase, Arry&)) {
     std::vector<uint16_t> rows(static_cast<size_t>(kPixels));
     for (int32_t y = 0; y < kHeight; ++y)
         for (int32_t x = 0; x < kWidth; ++x)
@@ -180,8 +181,16 @@ void DemosaicBilinearFromSamples24MP(benchmark::State& state) {
     FillMosaic(image);
     const BayerPhase phase = BayerPhase::FromCode(kPhaseCode);
     Time(
-        state, "bilinear from samples", Peer::kBackToBack, image, [] {},
-        [&] { DemosaicBilinearSamples(rows.data(), kWidth, phase, image); });
+        state, name, Peer::kBackToBack, image, [] {},
+        [&] { run(rows.data(), kWidth, phase, image); });
+}
+
+void DemosaicBilinearFromSamples24MP(benchmark::State& state) {
+    FromSamples(state, "bilinear from samples", DemosaicBilinearSamples);
+}
+// The stack's decoding of a frame kept as samples (the row decoder's means).
+void DemosaicPairMeansFromSamples24MP(benchmark::State& state) {
+    FromSamples(state, "pair means from samples", DemosaicPairMeansSamples);
 }
 
 void DemosaicBilinear24MP(benchmark::State& s) {
@@ -202,6 +211,11 @@ void DemosaicAHD24MP(benchmark::State& s) {
 // Argument: the number of threads, 1 or 0 for all cores.
 BENCHMARK(DemosaicBilinear24MP)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DemosaicBilinearFromSamples24MP)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(DemosaicPairMeansFromSamples24MP)
     ->Arg(1)
     ->Arg(0)
     ->Unit(benchmark::kMillisecond)

@@ -12,31 +12,31 @@
 
 namespace {
 
-bool HasDark(ImageDocument& view) {
-    const MasterFrame* dark = view.Master(kMasterDark);
+bool HasDark(ImageDocument& doc) {
+    const MasterFrame* dark = doc.Master(kMasterDark);
     return dark && !dark->IsEmpty();
 }
 
 } // namespace
 
-bool IsRawDarkActive(ImageDocument& view, bool checkImage) {
-    const ImageSettings& s = view.Settings();
-    return (s.rawFlags & kRawDarkIsRaw) && (!checkImage || view.IsRawData()) &&
-           (s.procFlags & kProcDarkSubtraction) && HasDark(view);
+bool IsRawDarkActive(ImageDocument& doc, bool checkImage) {
+    const ImageSettings& s = doc.Settings();
+    return (s.rawFlags & kRawDarkIsRaw) && (!checkImage || doc.IsRawData()) &&
+           (s.procFlags & kProcDarkSubtraction) && HasDark(doc);
 }
 
-bool RawDarkInUse(ImageDocument& view) {
-    return IsRawDarkActive(view, true) && view.IsRawMarked();
+bool RawDarkInUse(ImageDocument& doc) {
+    return IsRawDarkActive(doc, true) && doc.IsRawMarked();
 }
 
-bool IsDarkRaw(ImageDocument& view) {
-    return (view.Settings().rawFlags & kRawDarkIsRaw) && HasDark(view) &&
-           (view.Master(kMasterDark)->flags & kMasterRaw);
+bool IsDarkRaw(ImageDocument& doc) {
+    return (doc.Settings().rawFlags & kRawDarkIsRaw) && HasDark(doc) &&
+           (doc.Master(kMasterDark)->flags & kMasterRaw);
 }
 
-DarkFrameSet& PrepareScaledDark(ImageDocument& view) {
-    const ImageSettings& settings = view.Settings();
-    CorrectionData& data = view.Corrections();
+DarkFrameSet& PrepareScaledDark(ImageDocument& doc) {
+    const ImageSettings& settings = doc.Settings();
+    CorrectionData& data = doc.Corrections();
     DarkFrameSet& set = data.darks;
     // The set derives its darks from pixel records, which it shares.
     const Arry& darkRecords = data.dark.image.Records();
@@ -57,54 +57,54 @@ DarkFrameSet& PrepareScaledDark(ImageDocument& view) {
     return set;
 }
 
-const Arry* EffectiveDark(ImageDocument& view) {
-    const MasterFrame& dark = *view.Master(kMasterDark);
-    if (!DarkFrameSet::IsScalingOn(view.Settings()))
+const Arry* EffectiveDark(ImageDocument& doc) {
+    const MasterFrame& dark = *doc.Master(kMasterDark);
+    if (!DarkFrameSet::IsScalingOn(doc.Settings()))
         return dark.IsEmpty() ? nullptr : &dark.image.HeldForm();
-    DarkFrameSet& set = PrepareScaledDark(view);
-    set.ComputeScaledDark(false, 0, view.FrameTemperature(), nullptr);
+    DarkFrameSet& set = PrepareScaledDark(doc);
+    set.ComputeScaledDark(false, 0, doc.FrameTemperature(), nullptr);
     return set.derivedDark.NumDims() == 2 ? &set.derivedDark : nullptr;
 }
 
-bool SetRawDarkForReader(ImageDocument& view, ImageFileIter& reader, bool force) {
+bool SetRawDarkForReader(ImageDocument& doc, ImageFileIter& reader, bool force) {
     reader.darkSource = nullptr;
-    if (!(force ? HasDark(view) : IsRawDarkActive(view, false))) return false;
+    if (!(force ? HasDark(doc) : IsRawDarkActive(doc, false))) return false;
     try {
-        reader.darkSource = &PrepareScaledDark(view);
+        reader.darkSource = &PrepareScaledDark(doc);
         return true;
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
 }
 
-bool CopyRawDarkForReaders(ImageDocument& view, CorrIterCopy& corr) {
-    if (!RawDarkInUse(view)) return false;
-    corr.SetRawDarks(PrepareScaledDark(view));
+bool CopyRawDarkForReaders(ImageDocument& doc, CorrIterCopy& corr) {
+    if (!RawDarkInUse(doc)) return false;
+    corr.SetRawDarks(PrepareScaledDark(doc));
     return true;
 }
 
 namespace {
 
-template <class Frame> bool HasRecordedSize(const ImageDocument& view, const Frame& frame) {
-    const int32_t* size = view.RecordedImageSize();
+template <class Frame> bool HasRecordedSize(const ImageDocument& doc, const Frame& frame) {
+    const int32_t* size = doc.RecordedImageSize();
     return frame.NumDims() == 2 && frame.DimSize(0) == size[0] && frame.DimSize(1) == size[1];
 }
 
 } // namespace
 
-bool HasRawImageSize(const ImageDocument& view, const Arry& array) {
-    return HasRecordedSize(view, array);
+bool HasRawImageSize(const ImageDocument& doc, const Arry& array) {
+    return HasRecordedSize(doc, array);
 }
 
 // The master's shape, without turning a plane into records.
-bool HasRawImageSize(const ImageDocument& view, const MasterImage& master) {
-    return HasRecordedSize(view, master);
+bool HasRawImageSize(const ImageDocument& doc, const MasterImage& master) {
+    return HasRecordedSize(doc, master);
 }
 
-bool IsDarkApplicable(ImageDocument& view) {
-    if (!view.IsRawData() || !HasDark(view)) return false;
-    const int32_t* size = view.RecordedImageSize();
-    return size[0] <= 0 || !view.HasSourceArray() ||
-           HasRawImageSize(view, view.Master(kMasterDark)->image);
+bool IsDarkApplicable(ImageDocument& doc) {
+    if (!doc.IsRawData() || !HasDark(doc)) return false;
+    const int32_t* size = doc.RecordedImageSize();
+    return size[0] <= 0 || !doc.HasSourceArray() ||
+           HasRawImageSize(doc, doc.Master(kMasterDark)->image);
 }

@@ -49,14 +49,14 @@ private:
 
 } // namespace
 
-bool MasterPartUnderImage(ImageDocument& view, const Arry& frame, int32_t imageW, int32_t imageH,
+bool MasterPartUnderImage(ImageDocument& doc, const Arry& frame, int32_t imageW, int32_t imageH,
                           ArrRect& rect, bool& cut) {
     cut = false;
     int32_t w = 0, h = 0;
     if (!FrameSize(frame, w, h)) return false;
     if (w == imageW && h == imageH) return true;
     BadPixelCrop crop{};
-    const MasterFrame* bad = view.Master(kMasterBadPixel);
+    const MasterFrame* bad = doc.Master(kMasterBadPixel);
     if (!bad || bad->IsEmpty() || !BadPixelData::GetCrop(bad->image.Records(), crop)) return false;
     if (imageW <= 0 || imageH <= 0 || w != imageW + crop.left + crop.right ||
         h != imageH + crop.top + crop.bottom)
@@ -67,21 +67,21 @@ bool MasterPartUnderImage(ImageDocument& view, const Arry& frame, int32_t imageW
     return true;
 }
 
-bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* darkImage,
+bool CopyMasterCorrection(ImageDocument& doc, CorrIterCopy& corr, const Arry* darkImage,
                           bool forReaders, const ArrRect* darkRect, const ArrRect* flatRect) {
-    const MasterFrame& dark = *view.Master(kMasterDark);
-    const MasterFrame& flat = *view.Master(kMasterFlat);
+    const MasterFrame& dark = *doc.Master(kMasterDark);
+    const MasterFrame& flat = *doc.Master(kMasterFlat);
     // The window replaces its masters rather than writing into them: the
     // correction holds the same pixels, not a second copy of each master.
     corr.ShareWholeFrames();
     // A RAW dark goes to the readers, which subtract it before decoding.
-    const bool rawDark = RawDarkInUse(view);
-    if (rawDark && forReaders) CopyRawDarkForReaders(view, corr);
+    const bool rawDark = RawDarkInUse(doc);
+    if (rawDark && forReaders) CopyRawDarkForReaders(doc, corr);
     const bool useDark =
-        !rawDark && !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction);
-    const bool useFlat = !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+        !rawDark && !dark.IsEmpty() && (doc.Settings().procFlags & kProcDarkSubtraction);
+    const bool useFlat = !flat.IsEmpty() && (doc.Settings().procFlags & kProcFlatField);
     // The bad pixels are interpolated by the reader, as when the window opens a file.
-    const MasterFrame& bad = *view.Master(kMasterBadPixel);
+    const MasterFrame& bad = *doc.Master(kMasterBadPixel);
     if (!bad.IsEmpty()) corr.SetBadPixels(&bad.image.Records(), -1);
     if (!useDark && !useFlat) return (rawDark && forReaders) || !bad.IsEmpty();
     // A job's correction turns a grey master into the plane of samples it is
@@ -94,7 +94,7 @@ bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* d
     const Arry* darkFrame = darkImage;
     if (useDark && !darkFrame)
         darkFrame =
-            DarkFrameSet::IsScalingOn(view.Settings()) ? &dark.image.Records() : &form(dark.image);
+            DarkFrameSet::IsScalingOn(doc.Settings()) ? &dark.image.Records() : &form(dark.image);
     if (useDark && !corr.SetDark(darkFrame, darkRect)) return false;
     if (useFlat) {
         const Arry& flatFrame = form(flat.image);
@@ -103,14 +103,14 @@ bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* d
         // display corrects the mosaic's pixels, whose three words are the
         // sample): the flat has the shown image's size, so the shown image's
         // phase names the sites.
-        const uint32_t shown = view.FormatWord();
+        const uint32_t shown = doc.FormatWord();
         if (forReaders)
             corr.UseFlatSiteSamples(BayerPhase::FromCode(
                 (shown & kFormatBayer) ? int32_t((shown & kFormatMatrixMask) >> kFormatMatrixShift)
                                        : -1));
         // The correction keeps its own copy of the table.
         std::vector<float> table(kFlatTableSize);
-        BuildFlatTable(flatFrame, uint32_t(view.Settings().flatCutoff) * 256, table.data(),
+        BuildFlatTable(flatFrame, uint32_t(doc.Settings().flatCutoff) * 256, table.data(),
                        flatRect);
         corr.SetFlatTable(table.data());
     }
@@ -118,21 +118,21 @@ bool CopyMasterCorrection(ImageDocument& view, CorrIterCopy& corr, const Arry* d
     return true;
 }
 
-std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageDocument& view) {
+std::unique_ptr<CorrIterCopy> MakeFrameCorrection(ImageDocument& doc) {
     std::unique_ptr<CorrIterCopy> corr;
-    if (DarkFrameSet::IsScalingOn(view.Settings()))
-        corr = std::make_unique<FrameDarkCorrection>(view.Settings(), *view.Master(kMasterBias));
+    if (DarkFrameSet::IsScalingOn(doc.Settings()))
+        corr = std::make_unique<FrameDarkCorrection>(doc.Settings(), *doc.Master(kMasterBias));
     else
         corr = std::make_unique<CorrIterCopy>();
-    if (!CopyMasterCorrection(view, *corr)) corr.reset();
+    if (!CopyMasterCorrection(doc, *corr)) corr.reset();
     return corr;
 }
 
-std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageDocument& view) {
+std::unique_ptr<CorrIterCopy> MakeReaderCorrection(ImageDocument& doc) {
     auto corr = std::make_unique<CorrIterCopy>();
-    const bool rawDark = IsRawDarkActive(view, false);
-    if (rawDark) corr->SetRawDarks(PrepareScaledDark(view));
-    const MasterFrame& bad = *view.Master(kMasterBadPixel);
+    const bool rawDark = IsRawDarkActive(doc, false);
+    if (rawDark) corr->SetRawDarks(PrepareScaledDark(doc));
+    const MasterFrame& bad = *doc.Master(kMasterBadPixel);
     if (!bad.IsEmpty()) corr->SetBadPixels(&bad.image.Records(), -1);
     if (!rawDark && bad.IsEmpty()) corr.reset();
     return corr;

@@ -12,6 +12,7 @@
 #include "support/image/io/small_avi.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 #include <QThread>
@@ -246,6 +247,131 @@ TEST_F(CalibratedCropWalkTest, TheCroppedWindowShowsAndReadsTheCalibrationOfItsF
     // the high byte of its calibrated value (within the rounding).
     ExpectPicture(picture, w, h,
                   [&](int x, int y) { return CalibratedValue(x + left, y + bottom); });
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// The value of a pixel text's line that begins with `label` ("Raw:",
+// "cal.Raw:", "RawDark:", "Flat:"): each of its fields as a number, a missing
+// one ("--", a colour the mosaic's site lacks) as -1; empty without the line.
+std::vector<double> PixelTextFields(const QString& text, const QString& label) {
+    for (const QString& line : text.split(QRegularExpression("[\r\n]+"), Qt::SkipEmptyParts)) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(label)) continue;
+        std::vector<double> fields;
+        for (const QString& field : trimmed.mid(label.size()).split(',')) {
+            const QString f = field.trimmed();
+            bool ok = false;
+            const double v = f.startsWith("0x") ? double(f.mid(2).toInt(&ok, 16)) : f.toDouble(&ok);
+            fields.push_back(ok ? v : -1.0);
+        }
+        return fields;
+    }
+    return {};
+}
+
+// The field of a mosaic site's colour (the one given), or the only one.
+double SiteField(const std::vector<double>& fields, int colour) {
+    if (fields.size() == 1) return fields[0];
+    return colour >= 0 && size_t(colour) < fields.size() ? fields[size_t(colour)] : -1.0;
+}
+
+// The colour a line names for a mosaic site: the one field that is given.
+int SiteColour(const std::vector<double>& fields) {
+    int colour = -1, given = 0;
+    for (size_t c = 0; c < fields.size(); ++c)
+        if (fields[c] >= 0) {
+            colour = int(c);
+            ++given;
+        }
+    return given == 1 ? colour : -1;
+}
+
+// An RGGB frame whose dark is computed from darks through "Nachbearbeitung >
+// Master-Dark > Darks auswählen" (the window shows the sensor's mosaic, so the
+// master becomes a RAW dark, taken off by the reader before decoding). The
+// pixel text of a site reads the file's value less the dark as its raw value,
+// names that dark, and gives as the calibrated value the raw value itself, then,
+// with a master flat loaded, the raw value times the flat's factor; so too
+// after a crop of odd margins, and at the dark's hot pixels, where the light
+// holds the dark's heat as well.
+TEST_F(CalibratedCropWalkTest, TheRawDarkOfAMosaicIsTakenOffOnceInThePixelText) {
+    static const QByteArray kRggb = "RGGB";
+    // What the light holds beyond the dark: red sites brighter, so that the
+    // shown colour never reads as the raw word.
+    const auto signal = [](int x, int y) {
+        return 400 + 4 * x + 3 * y + (MosaicColour(kRggb, x, y) == 0 ? 900 : 0);
+    };
+    const auto light = [&](int x, int y) { return DarkValue(x, y) + signal(x, y); };
+    const auto write = [&](const QString& name, const std::function<int(int, int)>& value) {
+        const QString path = session.Home() + "/" + name;
+        EXPECT_TRUE(
+            WriteFile(path, Fits16(kCalWalkW, kCalWalkH, GreyValues(kCalWalkW, kCalWalkH, value),
+                                   true, kRggb.constData())));
+        return path;
+    };
+    const QString lightPath = write("light.fits", light);
+    const QString darks[] = {write("dark1.fits", DarkValue), write("dark2.fits", DarkValue)};
+    const QString flat = write("flat.fits", FlatValue);
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames({lightPath}));
+    ASSERT_FALSE(KeysUntil({"alt+n", "d", "u"}, "^Darks ausw").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Type("\"" + darks[0] + "\" \"" + darks[1] + "\""));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Darks ausw"));
+    ASSERT_NO_FATAL_FAILURE(ConfirmUntilMainWindowAlone());
+
+    // Checks the pixel text at window pixels (rows from the top) of a picture
+    // of w x h cut by `left` and `bottom` from the file: waits until the text
+    // reads the frame with its RAW dark taken off (the window reads the frame
+    // again for a new master), then its dark and its calibrated value.
+    const auto probe = [&](const char* road, int w, int h, int left, int bottom, bool withFlat) {
+        SCOPED_TRACE(road);
+        const PictureOnScreen picture = FindPicture(w, h);
+        ASSERT_TRUE(picture.found) << ShownWindows();
+        std::vector<std::pair<int, int>> files = {{left + 1, bottom + 1}, {left + 46, bottom + 33}};
+        for (int y = bottom + 2; y < bottom + h - 2 && files.size() < 4; ++y)
+            for (int x = left + 2; x < left + w - 2 && files.size() < 4; ++x)
+                if (HotInDark(x, y)) files.push_back({x, y});
+        ASSERT_EQ(files.size(), 4u);
+        for (const auto& [fx, fy] : files) {
+            SCOPED_TRACE(std::to_string(fx) + ", " + std::to_string(fy));
+            const int wx = fx - left, wy = h - 1 - (fy - bottom);
+            QString text;
+            int colour = -1;
+            const QDeadlineTimer deadline(30000);
+            do {
+                text = PixelTextUnder(picture.x + wx, picture.y + wy);
+                colour = SiteColour(PixelTextFields(text, "Raw:"));
+            } while ((colour < 0 ||
+                      SiteField(PixelTextFields(text, "Raw:"), colour) != signal(fx, fy) ||
+                      PixelTextFields(text, "Flat:").empty() == withFlat) &&
+                     !deadline.hasExpired());
+            ASSERT_GE(colour, 0) << text.toStdString();
+            EXPECT_EQ(SiteField(PixelTextFields(text, "Raw:"), colour), signal(fx, fy))
+                << text.toStdString();
+            EXPECT_EQ(SiteField(PixelTextFields(text, "RawDark:"), colour), DarkValue(fx, fy))
+                << text.toStdString();
+            const double calibrated = SiteField(PixelTextFields(text, "cal.Raw:"), colour);
+            if (!withFlat) {
+                EXPECT_EQ(calibrated, signal(fx, fy)) << text.toStdString();
+                continue;
+            }
+            // The factor is shown to three places.
+            const double factor = SiteField(PixelTextFields(text, "Flat:"), colour);
+            ASSERT_GT(factor, 0.0) << text.toStdString();
+            EXPECT_NEAR(calibrated, signal(fx, fy) * factor, signal(fx, fy) * 0.0005 + 1)
+                << text.toStdString();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(probe("dark", kCalWalkW, kCalWalkH, 0, 0, false));
+    ASSERT_NO_FATAL_FAILURE(LoadMaster({"alt+n", "f", "f", "Return"}, "Flat", flat));
+    ASSERT_NO_FATAL_FAILURE(probe("dark and flat", kCalWalkW, kCalWalkH, 0, 0, true));
+    constexpr int left = 11, right = 14, top = 9, bottom = 13;
+    ASSERT_NO_FATAL_FAILURE(SetCropByMenu(left, right, top, bottom));
+    ASSERT_NO_FATAL_FAILURE(
+        probe("cropped", kCalWalkW - left - right, kCalWalkH - top - bottom, left, bottom, true));
     EXPECT_TRUE(session.ProgramRunning());
 }
 

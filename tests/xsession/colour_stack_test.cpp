@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -357,6 +358,67 @@ TEST_F(BayerListWalkTest, AConvertedBayerListIsDecodedOrKeepsThePatternOfItsCrop
     EXPECT_TRUE(session.ProgramRunning());
 }
 
+// Three equal RGGB frames of stars and noise, aligned with Strg+A: the
+// sigma-clipped stack (Strg+I, "Sigma-Clipping") and the frame written decoded
+// by "Bilder konvertieren (kalibrieren)..." have the same red, green and blue
+// at every pixel, the edges included: the stack and the conversion decode a
+// mosaic one way (the green of a red or blue site from the means of its two
+// pairs of greens, which part from the mean of all four at every eighth such
+// site of noise).
+TEST_F(BayerListWalkTest, ASigmaStackOfEqualFramesIsTheConvertedFrame) {
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> shake(-6, 6), peak(30000, 45000);
+    std::vector<SkyStar> stars;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 5; ++column)
+            stars.push_back(SkyStar{50.0 + 72 * column + shake(random),
+                                    40.0 + 70 * row + shake(random), peak(random)});
+    const int sky[3] = {3000, 4000, 2500};
+    const QStringList frames = WriteMosaics("e", stars, {{0, 0}}, sky, 0);
+    QStringList equal = frames;
+    for (const QString& copy : {QStringLiteral("e1.fits"), QStringLiteral("e2.fits")}) {
+        const QString path = session.Home() + "/" + copy;
+        ASSERT_TRUE(QFile::copy(frames[0], path));
+        equal << path;
+    }
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames(equal));
+    const QString log = AlignFrames("e2.fits");
+    ASSERT_EQ(log.count("[+]"), 2) << log.toStdString();
+    ASSERT_NO_FATAL_FAILURE(StackWith({"alt+c"}));
+    const QString stacked = session.Home() + "/sigma.fits";
+    ASSERT_NO_FATAL_FAILURE(SavePictureAs(stacked));
+    ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
+    const QString folder = session.Home() + "/farbe";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_NO_FATAL_FAILURE(ConvertFrames(folder + "/x.fits", {}));
+    const QString converted = folder + "/e0.fits";
+    ASSERT_NO_FATAL_FAILURE(WaitForConversion({converted, folder + "/e2.fits"}));
+
+    const FitsPlane stack = ReadFitsPlane(stacked), frame = ReadFitsPlane(converted);
+    ASSERT_EQ(stack.planes, 3);
+    ASSERT_EQ(frame.planes, 3);
+    ASSERT_EQ(stack.width, kMw);
+    ASSERT_EQ(stack.height, kMh);
+    ASSERT_EQ(frame.width, kMw);
+    ASSERT_EQ(frame.height, kMh);
+    int differing = 0;
+    std::string first;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < kMh; ++y)
+            for (int x = 0; x < kMw; ++x) {
+                if (stack.At(x, y, c) == frame.At(x, y, c)) continue;
+                if (differing++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + " colour " +
+                            std::to_string(c) + ": " + std::to_string(stack.At(x, y, c)) + " for " +
+                            std::to_string(frame.At(x, y, c));
+            }
+    EXPECT_EQ(differing, 0) << "first at " << first;
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
 // RGGB frames of a sky darkened by 35 % towards the corners, as a lens
 // vignettes it, stacked with Strg+O, Strg+A and Strg+I; then three flats of the
 // same vignetting chosen with "Nachbearbeitung > Master-Flat > Flats auswählen
@@ -413,23 +475,7 @@ TEST_F(BayerListWalkTest, AMasterFlatTakesTheVignettingOutOfABayerStack) {
     ASSERT_TRUE(session.Type("\"" + flats.join("\" \"") + "\""));
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Flats ausw"));
-    // The dialogs of the master's computation confirmed as they stand, until
-    // only the program's main window is left.
-    const QString mainName = session.WindowName(session.MainWindow());
-    const QDeadlineTimer deadline(60000);
-    for (int quiet = 0; quiet < 10 && !deadline.hasExpired();) {
-        QThread::msleep(300);
-        QString asking;
-        for (const QString& w : session.ProgramWindows())
-            if (session.WindowName(w) != mainName && !session.WindowName(w).isEmpty()) asking = w;
-        if (asking.isEmpty()) {
-            ++quiet;
-            continue;
-        }
-        quiet = 0;
-        session.Focus(asking);
-        session.Keys({"Return"});
-    }
+    ConfirmUntilMainWindowAlone();
     ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());
     const QString info = ImageInfo();
     EXPECT_TRUE(info.contains(QRegularExpression("Master-Flat:\\s*Gewicht 3")))
@@ -499,12 +545,13 @@ TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
         const char* name;
         QStringList boxes;     // their keys in the options dialog
         const char* described; // in the stack's information, empty for none
+        bool ownLine;          // the text is a line of the description
     };
-    const Mode modes[] = {{"mittel", {}, ""},
-                          {"sigma", {"alt+c"}, "Sigma-Clipping <"},
-                          {"abweichung", {"alt+e"}, "Mittel-Abweichung ["},
-                          {"drizzle", {"alt+y"}, ", Bayer-Drizzle"},
-                          {"ohne-interpolation", {"alt+l"}, "(keine Interpolation)"}};
+    const Mode modes[] = {{"mittel", {}, "", false},
+                          {"sigma", {"alt+c"}, "Sigma-Clipping <", true},
+                          {"abweichung", {"alt+e"}, "Mittel-Abweichung [", true},
+                          {"drizzle", {"alt+y"}, ", Bayer-Drizzle", false},
+                          {"ohne-interpolation", {"alt+l"}, "(keine Interpolation)", false}};
     // The dialog keeps the boxes of the last stack: each mode switches those of
     // the one before off and its own on.
     QStringList ticked;
@@ -521,6 +568,14 @@ TEST_F(BayerListWalkTest, EveryStackModeOfACroppedBayerListIsTheWholeStackCut) {
                     EXPECT_EQ(info.contains(other.described), &other == &mode)
                         << other.described << " in " << info.toStdString();
                 }
+            // The limits of a clipping mode start a line of their own, after
+            // the frame's name that ends the window's description.
+            if (mode.ownLine) {
+                const QStringList lines = Lines(info);
+                EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) {
+                    return line.startsWith(mode.described);
+                })) << info.toStdString();
+            }
             ASSERT_NO_FATAL_FAILURE(SavePictureAs(
                 QStringLiteral("%1/%2-%3.fits").arg(session.Home(), road, mode.name)));
             ASSERT_NO_FATAL_FAILURE(BackToFirstWindow());

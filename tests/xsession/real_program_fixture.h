@@ -265,6 +265,28 @@ protected:
         ASSERT_TRUE(session.Keys({"1"}));
     }
 
+    // The dialogs that follow (those of a master's computation and its
+    // questions) confirmed with Return as they stand, until only the
+    // program's main window is left.
+    void ConfirmUntilMainWindowAlone() {
+        const QString mainName = session.WindowName(session.MainWindow());
+        const QDeadlineTimer deadline(60000);
+        for (int quiet = 0; quiet < 10 && !deadline.hasExpired();) {
+            QThread::msleep(300);
+            QString asking;
+            for (const QString& w : session.ProgramWindows())
+                if (session.WindowName(w) != mainName && !session.WindowName(w).isEmpty())
+                    asking = w;
+            if (asking.isEmpty()) {
+                ++quiet;
+                continue;
+            }
+            quiet = 0;
+            session.Focus(asking);
+            session.Keys({"Return"});
+        }
+    }
+
     // Strg+I with the options dialog confirmed as it stands.
     void OpenStackOptionsAndConfirm() {
         const QString options = KeysUntil({"ctrl+i"}, "^Bilder .*berlagern");

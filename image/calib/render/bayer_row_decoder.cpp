@@ -266,6 +266,17 @@ bool BayerRowDecoder::NextRow(Arr2DIter& source, CorrIter* corr) {
     return false;
 }
 
+void BayerRowDecoder::DecodeInPlace(Arry& image) {
+    Arr2DIter source;
+    source.Init(&image);
+    Arr2DIter out;
+    out.Init(&image);
+    Begin(source, nullptr);
+    do {
+        DecodeRow16Signed(out);
+    } while (NextRow(source, nullptr));
+}
+
 void BayerRowDecoder::DecodePixel() {
     const int32_t x = int32_t(column);
     const int32_t* prev = rows[0];

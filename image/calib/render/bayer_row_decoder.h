@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 
+class Arry;
 class CorrIter;
 class ImageSettings;
 
@@ -76,6 +77,10 @@ public:
     void BeginRect(Arr2DIter& source, CorrIter* corr, int32_t r, int32_t s, int32_t count);
     // The next row; false after the last.
     bool NextRow(Arr2DIter& source, CorrIter* corr);
+    // Every row of a pixel array, each pixel's sample in the word the source
+    // kind names, decoded into the array's own pixels (the decoder has read the
+    // row after the one it writes), without a correction.
+    void DecodeInPlace(Arry& image);
 
     // Red, green and blue of the current column.
     void DecodePixel();

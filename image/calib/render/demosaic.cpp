@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/render/bayer_row_decoder.h"
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_grid_p.h"
@@ -140,10 +141,13 @@ struct BilinearColumn {
     // Stored past the caches, for a result that is not read again soon; needs
     // row 1 of `out` on 16 bytes.
     bool stream = false;
+    // The green of a red or blue site as the row decoder forms it: the mean of
+    // the horizontal and the vertical pair's means (else the mean of all four).
+    bool pairMeans = false;
 };
 
 // Pixel y of a column by the scalar formulas.
-inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
+template <bool kPairMeans> inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
     const int32_t i = y - c.first;
     const uint16_t* l = c.s[0];
     const uint16_t* m = c.s[1];
@@ -157,7 +161,7 @@ inline void BilinearPixel(const BilinearColumn& c, int32_t y) {
         px[2 - c.n] = uint16_t(h >> 1);
     } else {
         px[c.n] = m[i];
-        px[1] = uint16_t((h + v) >> 2);
+        px[1] = kPairMeans ? uint16_t(((h >> 1) + (v >> 1)) >> 1) : uint16_t((h + v) >> 2);
         px[2 - c.n] = uint16_t((uint32_t{l[i - 1]} + l[i + 1] + r[i - 1] + r[i + 1]) >> 2);
     }
     px[3] = c.tag[i];
@@ -182,11 +186,11 @@ inline __m128i QuarterSum(__m128i a, __m128i b, __m128i c, __m128i d, __m128i on
 
 // Rows [y, end) of a column (rows y - 1 and end read), eight at a time where the
 // processor has the vector words.
-void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
+template <bool kPairMeans> void RowsOfColumn(const BilinearColumn& c, int32_t y, int32_t end) {
 #if defined(__SSE2__)
     // Streamed stores go whole to 16 bytes.
     if (c.stream && y < end && (reinterpret_cast<uintptr_t>(c.out + 4 * int64_t{y}) & 15) != 0)
-        BilinearPixel(c, y++);
+        BilinearPixel<kPairMeans>(c, y++);
     const __m128i one = _mm_set1_epi16(1);
     // Lane k holds row y + k: the green rows are the even lanes when y has the
     // green rows' parity.
@@ -204,7 +208,9 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
         const __m128i r = load(c.s[2] + i), ru = load(c.s[2] + i - 1), rd = load(c.s[2] + i + 1);
         const __m128i m = load(c.s[1] + i), mu = load(c.s[1] + i - 1), md = load(c.s[1] + i + 1);
         const __m128i own = pick(HalfSum(mu, md, one), m);
-        const __m128i green = pick(m, QuarterSum(l, r, mu, md, one));
+        const __m128i green =
+            pick(m, kPairMeans ? HalfSum(HalfSum(l, r, one), HalfSum(mu, md, one), one)
+                               : QuarterSum(l, r, mu, md, one));
         const __m128i other = pick(HalfSum(l, r, one), QuarterSum(lu, ld, ru, rd, one));
         const __m128i w0 = c.n == 0 ? own : other;
         const __m128i w2 = c.n == 0 ? other : own;
@@ -226,7 +232,14 @@ void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
     }
 #endif
     for (; y < end; ++y)
-        BilinearPixel(c, y);
+        BilinearPixel<kPairMeans>(c, y);
+}
+
+void BilinearColumnRows(const BilinearColumn& c, int32_t y, int32_t end) {
+    if (c.pairMeans)
+        RowsOfColumn<true>(c, y, end);
+    else
+        RowsOfColumn<false>(c, y, end);
 }
 
 // The own samples and tag words of a column of h packed pixels whose even rows
@@ -261,8 +274,11 @@ void TakeColumnSamples(const uint16_t* px, int32_t h, int32_t even, int32_t odd,
 
 // The bilinear result with its outer ring, in one pass over the columns: the ring
 // is filled from the same columns of samples as the inside, in the band that owns
-// the column, so no pass walks the image across its lines.
-bool BilinearColumns(const Plane& p) {
+// the column, so no pass walks the image across its lines. With `pairMeans` the
+// greens of red and blue sites are the row decoder's, and the outer columns are
+// decoded inside as it decodes them, with the column beyond the edge mirrored
+// (their first and last pixels stay for PairMeansEdgeRows).
+bool BilinearColumns(const Plane& p, bool pairMeans = false) {
     if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
     const auto c = p.colour;
     const bool greensFalling = c[0][0] == kBayerGreen && c[1][1] == kBayerGreen &&
@@ -299,10 +315,32 @@ bool BilinearColumns(const Plane& p) {
             px[3] = tagsOf(x)[y];
             BorderPixel(x, y, w, h, p.colour, sample, px);
         };
+        // Column x between its neighbours' samples, its first and last pixel by
+        // the ring's rule.
+        auto fill = [&](int32_t x, const uint16_t* left, const uint16_t* right, uint16_t* out) {
+            BilinearColumn column;
+            column.s[0] = left;
+            column.s[1] = samplesOf(x);
+            column.s[2] = right;
+            column.tag = tagsOf(x);
+            column.out = out;
+            column.greenRow = c[0][x & 1] == kBayerGreen ? 0 : 1;
+            column.n = c[1 - column.greenRow][x & 1];
+            column.pairMeans = pairMeans;
+            BilinearColumnRows(column, 1, h - 1);
+            border(x, 0, column.out);
+            border(x, h - 1, column.out);
+        };
         // The outer columns are read by no other band.
         auto outerColumn = [&](int32_t x) {
+            auto* out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            if (pairMeans) {
+                const uint16_t* inner = samplesOf(x == 0 ? 1 : w - 2);
+                fill(x, inner, inner, out);
+                return;
+            }
             for (int32_t y = 0; y < h; ++y)
-                border(x, y, reinterpret_cast<uint16_t*>(p.At(x, 0)));
+                border(x, y, out);
         };
         const int32_t first = 1 + int32_t(begin);
         const int32_t last = int32_t(end);
@@ -312,21 +350,12 @@ bool BilinearColumns(const Plane& p) {
         if (first == 1) outerColumn(0);
         for (int32_t x = first; x <= last; ++x) {
             take(x + 1);
-            BilinearColumn column;
-            column.s[0] = samplesOf(x - 1);
-            column.s[1] = samplesOf(x);
-            column.s[2] = samplesOf(x + 1);
-            column.tag = tagsOf(x);
-            column.out = reinterpret_cast<uint16_t*>(p.At(x, 0));
+            auto* out = reinterpret_cast<uint16_t*>(p.At(x, 0));
             if (x == first || x == last) {
                 edges.push_back(HeldColumn{x, std::vector<uint16_t>(size_t(h) * 4)});
-                column.out = edges.back().words.data();
+                out = edges.back().words.data();
             }
-            column.greenRow = c[0][x & 1] == kBayerGreen ? 0 : 1;
-            column.n = c[1 - column.greenRow][x & 1];
-            BilinearColumnRows(column, 1, h - 1);
-            border(x, 0, column.out);
-            border(x, h - 1, column.out);
+            fill(x, samplesOf(x - 1), samplesOf(x + 1), out);
         }
         if (last == w - 2) outerColumn(w - 1);
         const std::lock_guard<std::mutex> hold(holding);
@@ -417,7 +446,8 @@ constexpr int32_t kSampleRowsPerTile = 256;
 // The bilinear result of a mosaic kept by rows written into the plane, every
 // pixel once and whole, the inner rows past the caches. False when the plane
 // does not fit the column path.
-bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p) {
+bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p,
+                         bool pairMeans = false) {
     if (!LinesAlongY(p) || p.sy != int64_t(sizeof(dRGB16)) || p.w < 3 || p.h < 3) return false;
     const int32_t w = p.w, h = p.h;
     const auto sample = [&](int32_t x, int32_t y) { return row0[y * rowStep + x]; };
@@ -437,21 +467,26 @@ bool BilinearFromSamples(const uint16_t* row0, int64_t rowStep, const Plane& p) 
                     px[3] = dRGB16::kTag;
                     BorderPixel(x, y, w, h, p.colour, sample, px);
                 };
-                if (x == 0 || x == w - 1) {
+                const bool outer = x == 0 || x == w - 1;
+                if (outer && !pairMeans) {
                     for (int32_t y = y0; y < y1; ++y)
                         border(y);
                     continue;
                 }
+                // The row decoder mirrors a row at its ends.
+                const int32_t left = outer ? (x == 0 ? 1 : w - 2) : x - 1;
+                const int32_t right = outer ? left : x + 1;
                 BilinearColumn column;
-                column.s[0] = columns.Column(x - 1);
+                column.s[0] = columns.Column(left);
                 column.s[1] = columns.Column(x);
-                column.s[2] = columns.Column(x + 1);
+                column.s[2] = columns.Column(right);
                 column.tag = tags.data();
                 column.first = first;
                 column.out = out;
                 column.greenRow = p.colour[0][x & 1] == kBayerGreen ? 0 : 1;
                 column.n = p.colour[1 - column.greenRow][x & 1];
                 column.stream = true;
+                column.pairMeans = pairMeans;
                 BilinearColumnRows(column, std::max(y0, 1), std::min(y1, h - 1));
                 if (y0 == 0) border(0);
                 if (y1 == h) border(h - 1);
@@ -979,6 +1014,44 @@ bool PrepareBorder(Arry& image, BayerPhase phase, int32_t w, Plane& p) {
     return true;
 }
 
+// Rows [y0, y0 + n) of a mosaic w samples wide (sample(x, y) each site's)
+// decoded by the row decoder (bilinear, nothing else) as a frame of their own
+// into `out`, made an n-row pixel array: of two rows the first is decoded as
+// the decoder decodes a frame's top row, the second as its bottom row.
+template <typename SampleAt>
+void DecodeByRows(const SampleAt& sample, int32_t w, int32_t y0, int32_t n, BayerPhase phase,
+                  Arry& out) {
+    MakePixelArray(out, w, n);
+    for (int32_t y = 0; y < n; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = sample(x, y0 + y);
+            *PixelAt(out, x, y) = MakeRGB16(v, v, v);
+        }
+    BayerRowDecoder decoder;
+    decoder.Init();
+    decoder.SetSourceKind(kDecodeSourceWord);
+    decoder.SetPhase(BayerPhase{phase.px, uint8_t((phase.py + y0) & 1)});
+    decoder.DecodeInPlace(out);
+}
+
+// Row `from` of decoded rows into row `to` of the plane: the three colours,
+// with `tag` the tag word too.
+void PutRow(const Plane& p, const Arry& rows, int32_t from, int32_t to, bool tag) {
+    for (int32_t x = 0; x < p.w; ++x)
+        std::memcpy(p.At(x, to), PixelAt(rows, x, from),
+                    tag ? sizeof(dRGB16) : 3 * sizeof(uint16_t));
+}
+
+// The whole plane as the row decoder decodes it (for a plane the column path
+// does not take).
+template <typename SampleAt>
+void PairMeansByRows(const SampleAt& sample, const Plane& p, BayerPhase phase, bool tag) {
+    Arry all;
+    DecodeByRows(sample, p.w, 0, p.h, phase, all);
+    for (int32_t y = 0; y < p.h; ++y)
+        PutRow(p, all, y, y, tag);
+}
+
 } // namespace
 
 void DemosaicBilinear(BayerPhase phase, Arry& image) {
@@ -999,6 +1072,42 @@ bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase p
         }
     }
     Bilinear(p);
+    return true;
+}
+
+void DemosaicPairMeans(BayerPhase phase, Arry& image) {
+    Plane p;
+    if (!MakePlane(image, phase, p)) return;
+    const auto sample = [&](int32_t x, int32_t y) { return p.At(x, y)[p.Colour(x, y)]; };
+    // The top and bottom rows, with the rows the decoder makes up beyond them,
+    // before the columns overwrite their samples.
+    Arry top, bottom;
+    if (p.h >= 3) {
+        DecodeByRows(sample, p.w, 0, 2, phase, top);
+        DecodeByRows(sample, p.w, p.h - 2, 2, phase, bottom);
+    }
+    if (p.h < 3 || !BilinearColumns(p, true)) {
+        PairMeansByRows(sample, p, phase, false);
+        return;
+    }
+    PutRow(p, top, 0, 0, false);
+    PutRow(p, bottom, 1, p.h - 1, false);
+}
+
+bool DemosaicPairMeansSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase,
+                              Arry& image) {
+    Plane p;
+    if (!MakePlane(image, phase, p)) return false;
+    const auto sample = [&](int32_t x, int32_t y) { return row0[y * rowStep + x]; };
+    if (!BilinearFromSamples(row0, rowStep, p, true)) {
+        PairMeansByRows(sample, p, phase, true);
+        return true;
+    }
+    Arry rows;
+    DecodeByRows(sample, p.w, 0, 2, phase, rows);
+    PutRow(p, rows, 0, 0, true);
+    DecodeByRows(sample, p.w, p.h - 2, 2, phase, rows);
+    PutRow(p, rows, 1, p.h - 1, true);
     return true;
 }
 

@@ -37,6 +37,16 @@ void DemosaicBilinear(BayerPhase phase, Arry& image);
 // axis) at row0 + y × rowStep. False, nothing written, for an image that is not
 // such an array; the samples must cover its width and height.
 bool DemosaicBilinearSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image);
+// The result of BayerRowDecoder's bilinear decoding (level 1, no correction, no
+// colour balance) of the whole image at once, column band by column band: as
+// DemosaicBilinear, but the green of a red or blue site is the mean of the means
+// of its horizontal and its vertical pair of greens (floored each), and the
+// edges are those of the decoder, which mirrors a row at its ends and makes up
+// the rows beyond the first and the last. The stack decodes its frames so, as
+// the conversion's reader decodes them row by row.
+void DemosaicPairMeans(BayerPhase phase, Arry& image);
+// The same of a mosaic kept as 16-bit samples (as DemosaicBilinearSamples).
+bool DemosaicPairMeansSamples(const uint16_t* row0, int64_t rowStep, BayerPhase phase, Arry& image);
 // Bilinear first, then each inner pixel (2 pixels from the edges) from the
 // directions whose gradients stay below a threshold; a pixel whose gradients are
 // all 0 keeps its bilinear values. Without working memory the bilinear result

@@ -380,10 +380,11 @@ bool ImageListFrameSource::Load(int32_t frame) {
         if (image_.NumDims() != 2 || image_.DimSize(0) != w || image_.DimSize(1) != h)
             MakePixelArray(image_, w, h);
         const int64_t step = h > 1 ? reader.SampleRow(1) - reader.SampleRow(0) : 0;
-        DemosaicBilinearSamples(reader.SampleRow(0), step,
-                                FrameBayerPhase(f.entry, h, settings_->format), image_);
+        DemosaicPairMeansSamples(reader.SampleRow(0), step,
+                                 FrameBayerPhase(f.entry, h, settings_->format), image_);
     } else if (mosaic_ && !colour) {
-        DemosaicBilinear(FrameBayerPhase(f.entry, image_.DimSize(1), settings_->format), image_);
+        // Decoded as the conversion's reader decodes a frame, value for value.
+        DemosaicPairMeans(FrameBayerPhase(f.entry, image_.DimSize(1), settings_->format), image_);
     }
     // Aligned once, when the frame is first read; the corrected image shows its stars.
     if (f.needsAlignment && aligner_) refused_[size_t(frame)] = !aligner_->Align(f, image_);

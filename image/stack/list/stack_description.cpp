@@ -76,7 +76,12 @@ std::string StackDescription(const StackDescriptionInput& in) {
         }
     }
     text += "\r\n";
-    if (!in.windowDescription.empty()) text += "\r\n" + in.windowDescription;
+    if (!in.windowDescription.empty()) {
+        text += "\r\n" + in.windowDescription;
+        // What follows (the limits of a clipping stack, a note) starts a line
+        // of its own, after a description that ends without a line break too.
+        if (text.back() != '\n') text += "\r\n";
+    }
     return text;
 }
 

@@ -88,36 +88,36 @@ int32_t CountAlignedFrames(const ImageList& list, int32_t* first) {
 
 } // namespace
 
-void ApplyDistortionToList(ImageDocument& view, bool withMaster) {
-    const Arry* distortion = view.DistortionTemplate();
+void ApplyDistortionToList(ImageDocument& doc, bool withMaster) {
+    const Arry* distortion = doc.DistortionTemplate();
     if (!distortion) return;
-    if (withMaster && view.List().HasMaster()) {
-        view.MasterStars().Clear();
-        TRANS t = view.List().Entry(uint32_t(view.List().master))->trans;
+    if (withMaster && doc.List().HasMaster()) {
+        doc.MasterStars().Clear();
+        TRANS t = doc.List().Entry(uint32_t(doc.List().master))->trans;
         TransSetDistortion(t, distortion);
-        view.List().Entry(uint32_t(view.List().master))->trans = t;
+        doc.List().Entry(uint32_t(doc.List().master))->trans = t;
     }
-    for (int32_t p = 0; p < int32_t(view.List().Count()); ++p) {
-        const int32_t s = view.List().FindByNumber(p);
-        if (s < 0 || s == view.List().master) continue;
-        TRANS t = view.List().Entry(uint32_t(s))->trans;
+    for (int32_t p = 0; p < int32_t(doc.List().Count()); ++p) {
+        const int32_t s = doc.List().FindByNumber(p);
+        if (s < 0 || s == doc.List().master) continue;
+        TRANS t = doc.List().Entry(uint32_t(s))->trans;
         TransSetDistortion(t, distortion);
-        view.List().Entry(uint32_t(s))->trans = t;
+        doc.List().Entry(uint32_t(s))->trans = t;
     }
-    view.MarkModified();
+    doc.MarkModified();
 }
 
 namespace {
 
 // "Vorlage aus einer Sternpaarliste ...": the template fitted to the star pairs
 // of the data set on the clipboard; asks whether the list takes it.
-DistortionFollowUp DistortionTemplateFromPairs(ImageDocument& view, win::Window& owner) {
+DistortionFollowUp DistortionTemplateFromPairs(ImageDocument& doc, win::Window& owner) {
     const auto fail = [&owner](const char* text) {
         win::ShowMessageBox(&owner, text, kCaption, win::MB_OK | win::MB_ICONERROR);
     };
     int32_t width = 0, height = 0;
     int32_t cx = 2748, cy = 1835;
-    if (view.ImageSize(width, height)) {
+    if (doc.ImageSize(width, height)) {
         cx = width / 2;
         cy = height / 2;
     }
@@ -171,7 +171,7 @@ DistortionFollowUp DistortionTemplateFromPairs(ImageDocument& view, win::Window&
     master.Adopt(std::move(second), n);
     image.RecomputeBoundingBox();
     master.RecomputeBoundingBox();
-    AlignSettings settings = view.Alignment();
+    AlignSettings settings = doc.Alignment();
     settings.options |= kAlignCubicFit;
     settings.scaleMode = kScaleAnisotropic;
     settings.match = MatchResult{};
@@ -183,12 +183,12 @@ DistortionFollowUp DistortionTemplateFromPairs(ImageDocument& view, win::Window&
         return {};
     }
     const TRANS result = settings.match.trans;
-    result.ToDistortionTemplate(view.AlignArray());
-    view.MarkModified();
+    result.ToDistortionTemplate(doc.AlignArray());
+    doc.MarkModified();
     char text[160];
     std::snprintf(text, sizeof text, "%d Stern-Übereinstimmungen (von %d) gefunden!",
                   int32_t(result.N_ok), int32_t(result.N));
-    if (!view.List().active || view.List().Count() == 0) {
+    if (!doc.List().active || doc.List().Count() == 0) {
         win::ShowMessageBox(&owner, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         return {};
     }
@@ -204,17 +204,17 @@ DistortionFollowUp DistortionTemplateFromPairs(ImageDocument& view, win::Window&
 
 } // namespace
 
-DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, win::Window* frame,
+DistortionFollowUp DistortionCommand(ImageDocument& doc, win::Window& owner, win::Window* frame,
                                      int32_t id) {
     RegisterImagewinResources();
     switch (id) {
     case CM_BV_COPYDISTORTION: {
-        if (!view.DistortionTemplate()) return {};
+        if (!doc.DistortionTemplate()) return {};
         std::string title = "Verzeichnungskorrektur - ";
         if (frame) title += frame->GetWindowText();
         if (title.size() > 80) title = title.substr(0, 76) + "...";
         XtdClipbdFile clip;
-        const char* error = clip.WriteArray(view.AlignArray(), 0, 0);
+        const char* error = clip.WriteArray(doc.AlignArray(), 0, 0);
         if (!error) error = clip.CopyToClipboard(owner.GetHandle(), title.c_str(), kClipArray);
         if (error)
             win::ShowMessageBox(&owner, error, "Fehler beim Kopieren",
@@ -253,21 +253,21 @@ DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, wi
                 fail(kNoTemplate);
                 return {};
             }
-            view.AlignArray().Copy(*found, 0);
-            view.MarkModified();
+            doc.AlignArray().Copy(*found, 0);
+            doc.MarkModified();
         } catch (const std::bad_alloc&) {
-            view.ShowImageError(nullptr);
+            doc.ShowImageError(nullptr);
             return {};
         }
         if (win::ShowMessageBox(&owner, "Verzeichnungskorrektur auch auf die Bilderliste anwenden?",
                                 "Verzeichnungskorrekturvorlage einfügen",
                                 win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES)
-            return DistortionCommand(view, owner, frame, CM_BV_APPLYDISTORTION);
+            return DistortionCommand(doc, owner, frame, CM_BV_APPLYDISTORTION);
         return {};
     }
     case CM_BV_APPLYDISTORTION: {
-        if (!view.DistortionTemplate()) return {};
-        if (!view.List().active || view.List().Count() == 0) {
+        if (!doc.DistortionTemplate()) return {};
+        if (!doc.List().active || doc.List().Count() == 0) {
             win::ShowMessageBox(&owner, "Die Bilderliste ist leer oder inaktiv!",
                                 "Verzeichnungskorrektur anwenden:", win::MB_OK | win::MB_ICONERROR);
             return {};
@@ -279,10 +279,10 @@ DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, wi
         return {};
     }
     case CM_BV_DISTORTIONFROMPAIRS:
-        return DistortionTemplateFromPairs(view, owner);
+        return DistortionTemplateFromPairs(doc, owner);
     case CM_BV_DISTORTIONFROMALIGNMENT: {
         int32_t slot = -1;
-        const int32_t aligned = CountAlignedFrames(view.List(), &slot);
+        const int32_t aligned = CountAlignedFrames(doc.List(), &slot);
         if (aligned == 0) {
             win::ShowMessageBox(&owner, "Die Bilderliste enthält keine ausgerichteten Bilder",
                                 kFromAlignmentCaption, win::MB_OK | win::MB_ICONERROR);
@@ -292,11 +292,11 @@ DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, wi
             int32_t number = slot + 1;
             IntInputDialog dialog(&owner, kFromAlignmentCaption,
                                   "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
-                                  &number, 1, int32_t(view.List().Count()), 0);
+                                  &number, 1, int32_t(doc.List().Count()), 0);
             if (dialog.RunModal() != win::IDOK) return {};
             slot = number - 1;
         }
-        const ImageListEntry& e = *view.List().Entry(uint32_t(slot));
+        const ImageListEntry& e = *doc.List().Entry(uint32_t(slot));
         const TRANS t = e.trans;
         if (!e.IsAligned()) {
             win::ShowMessageBox(&owner, "Der ausgewählte Eintrag ist nicht ausgerichtet!",
@@ -318,8 +318,8 @@ DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, wi
                 "vorliegt!\n\nTrotzdem fortfahren?",
                 kFromAlignmentCaption, win::MB_YESNO | win::MB_ICONQUESTION) != win::IDYES)
             return {};
-        t.ToDistortionTemplate(view.AlignArray());
-        view.MarkModified();
+        t.ToDistortionTemplate(doc.AlignArray());
+        doc.MarkModified();
         const int answer = win::ShowMessageBox(
             &owner,
             std::string("Die extrahierten Korrekturdaten können jetzt in die Bilderliste "
@@ -336,28 +336,28 @@ DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, wi
             "Master?",
             kCaption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
         if (answer == win::IDCANCEL) return {};
-        if (answer == win::IDYES && view.List().HasMaster()) {
-            view.MasterStars().Clear();
-            TRANS t = view.List().Entry(uint32_t(view.List().master))->trans;
+        if (answer == win::IDYES && doc.List().HasMaster()) {
+            doc.MasterStars().Clear();
+            TRANS t = doc.List().Entry(uint32_t(doc.List().master))->trans;
             t.ClearDistortion();
-            view.List().Entry(uint32_t(view.List().master))->trans = t;
+            doc.List().Entry(uint32_t(doc.List().master))->trans = t;
         }
         int32_t removed = 0;
-        for (int32_t p = 0; p < int32_t(view.List().Count()); ++p) {
-            const int32_t s = view.List().FindByNumber(p);
-            if (s < 0 || s == view.List().master) continue;
-            TRANS t = view.List().Entry(uint32_t(s))->trans;
+        for (int32_t p = 0; p < int32_t(doc.List().Count()); ++p) {
+            const int32_t s = doc.List().FindByNumber(p);
+            if (s < 0 || s == doc.List().master) continue;
+            TRANS t = doc.List().Entry(uint32_t(s))->trans;
             if (t.order == 4) ++removed;
             t.ClearDistortion();
-            view.List().Entry(uint32_t(s))->trans = t;
+            doc.List().Entry(uint32_t(s))->trans = t;
         }
-        view.MarkModified();
+        doc.MarkModified();
         if (removed > 0) {
             char text[160];
             std::snprintf(text, sizeof text,
                           "Die Verzeichnungskorrektur wurde aus %d der %d Einträge der Bilderliste "
                           "entfernt.",
-                          removed, int32_t(view.List().Count()));
+                          removed, int32_t(doc.List().Count()));
             win::ShowMessageBox(&owner, text, kCaption, win::MB_OK | win::MB_ICONINFORMATION);
         } else {
             win::ShowMessageBox(&owner,
@@ -371,17 +371,17 @@ DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, wi
     }
 }
 
-void EnableDistortionCommand(ImageDocument& view, win::CommandEnabler& ce) {
+void EnableDistortionCommand(ImageDocument& doc, win::CommandEnabler& ce) {
     switch (ce.id) {
     case CM_BV_COPYDISTORTION:
     case CM_BV_APPLYDISTORTION:
-        ce.Enable(view.DistortionTemplate() != nullptr);
+        ce.Enable(doc.DistortionTemplate() != nullptr);
         break;
     case CM_BV_DISTORTIONFROMALIGNMENT:
-        ce.Enable(view.List().active && CountAlignedFrames(view.List(), nullptr) > 0);
+        ce.Enable(doc.List().active && CountAlignedFrames(doc.List(), nullptr) > 0);
         break;
     case CM_BV_REMOVEDISTORTION:
-        ce.Enable(view.List().active && view.List().Count() > 0);
+        ce.Enable(doc.List().active && doc.List().Count() > 0);
         break;
     default:
         ce.Enable(true);

@@ -30,10 +30,10 @@ struct DistortionFollowUp {
 // Runs one of the commands above on the document; `owner` is the parent of the
 // boxes and dialogs and holds the clipboard, `frame` (null: none) names the
 // window in the copied template's title.
-DistortionFollowUp DistortionCommand(ImageDocument& view, win::Window& owner, win::Window* frame,
+DistortionFollowUp DistortionCommand(ImageDocument& doc, win::Window& owner, win::Window* frame,
                                      int32_t id);
 // Enables the commands above by the document's template and list.
-void EnableDistortionCommand(ImageDocument& view, win::CommandEnabler& ce);
+void EnableDistortionCommand(ImageDocument& doc, win::CommandEnabler& ce);
 // Enters the document's template into the list's entries without a new
 // alignment (the master's entry too with `withMaster`); nothing without one.
-void ApplyDistortionToList(ImageDocument& view, bool withMaster);
+void ApplyDistortionToList(ImageDocument& doc, bool withMaster);

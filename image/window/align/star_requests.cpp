@@ -28,19 +28,19 @@ struct StarMatchBlock {
 };
 
 // The rows found, -1 without an image.
-int32_t FindStars(ImageDocument& view, Arry& table, const StarTableRequest& request) {
+int32_t FindStars(ImageDocument& doc, Arry& table, const StarTableRequest& request) {
     const int32_t flags = int32_t(request.values[1]);
     Arry image;
     uint32_t format = 0;
-    StarImageHost& host = view;
-    if ((flags & StarTableRequest::kLoadedImage) && view.LoadedImage().NumDims() == 2) {
-        image.Copy(view.LoadedImage(), 0);
-        format = view.LoadedFormatWord();
+    StarImageHost& host = doc;
+    if ((flags & StarTableRequest::kLoadedImage) && doc.LoadedImage().NumDims() == 2) {
+        image.Copy(doc.LoadedImage(), 0);
+        format = doc.LoadedFormatWord();
     } else {
         if (!host.CopyImage(image)) return -1;
         format = host.FormatWord();
     }
-    StarDetectParams params = view.Alignment().stars;
+    StarDetectParams params = doc.Alignment().stars;
     if (!(flags & StarTableRequest::kKeepParams)) ApplyStarRequest(params, request);
     return FitStarProfiles(table, image, request, params, format);
 }
@@ -57,12 +57,12 @@ struct MapImageBlock {
 
 // The window's image through the transformation: its computed image for a mode
 // of 0 or more, else the data as loaded.
-int32_t TransformImage(ImageDocument& view, const MapImageBlock& block) {
+int32_t TransformImage(ImageDocument& doc, const MapImageBlock& block) {
     Arry image;
-    if (block.mode < 0 && view.LoadedImage().NumDims() == 2) {
-        image.Copy(view.LoadedImage(), 0);
+    if (block.mode < 0 && doc.LoadedImage().NumDims() == 2) {
+        image.Copy(doc.LoadedImage(), 0);
     } else {
-        StarImageHost& host = view;
+        StarImageHost& host = doc;
         if (!host.CopyImage(image)) return -1;
     }
     return TransformImageArray(*block.result, image, *block.matrix, block.flags);
@@ -71,17 +71,17 @@ int32_t TransformImage(ImageDocument& view, const MapImageBlock& block) {
 // ADDSTARS: the stars of the table painted into the image on display, which
 // becomes the window's local image; the number of painted stars goes into
 // values[0]. True when one was painted.
-bool PaintStars(ImageDocument& view, const Arry& table, double values[5]) {
+bool PaintStars(ImageDocument& doc, const Arry& table, double values[5]) {
     Arry image;
-    if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2) {
+    if (!doc.GetImageCopy(image, false, true) || image.NumDims() != 2) {
         values[0] = 0;
         return false;
     }
     image.MakeUnique();
     const int32_t painted = PaintStarsInto(image, table, values);
     values[0] = painted;
-    view.TakeLocalImage(image);
-    view.MarkModified();
+    doc.TakeLocalImage(image);
+    doc.MarkModified();
     return painted > 0;
 }
 
@@ -95,15 +95,15 @@ int32_t FindStarsAnswer(int32_t rows) {
 
 } // namespace
 
-bool AnswerStarRequest(ImageDocument* view, ClientRequest& r) {
+bool AnswerStarRequest(ImageDocument* doc, ClientRequest& r) {
     if (r.Value != kWinReqFindStars && r.Value != kWinReqAddStars && r.Value != kWinReqMatchStars &&
         r.Value != kWinReqMapImage)
         return false;
     if (r.Value == kWinReqAddStars) {
         const Arry* table = r.PtrB<const Arry>();
         auto* values = r.PtrC<double>();
-        if (!view || !table || !values) return false;
-        r.Value = PaintStars(*view, *table, values) ? 1 : 0;
+        if (!doc || !table || !values) return false;
+        r.Value = PaintStars(*doc, *table, values) ? 1 : 0;
         r.ArgA = 0;
         return true;
     }
@@ -116,17 +116,17 @@ bool AnswerStarRequest(ImageDocument* view, ClientRequest& r) {
                 TransformImageArray(*block->result, *block->source, *block->matrix, block->flags);
             return true;
         }
-        if (!view) return false;
-        r.Value = TransformImage(*view, *block);
+        if (!doc) return false;
+        r.Value = TransformImage(*doc, *block);
         return true;
     }
     if (r.Value == kWinReqFindStars) {
         Arry* table = r.PtrB<Arry>();
         const double* values = r.PtrC<const double>();
-        if (!view || !table || !values) return false;
+        if (!doc || !table || !values) return false;
         StarTableRequest request;
         std::memcpy(request.values, values, sizeof request.values);
-        r.Value = FindStarsAnswer(FindStars(*view, *table, request));
+        r.Value = FindStarsAnswer(FindStars(*doc, *table, request));
         return true;
     }
     const auto* block = r.PtrC<const StarMatchBlock>();
@@ -139,10 +139,10 @@ bool AnswerStarRequest(ImageDocument* view, ClientRequest& r) {
                                   block->tolerance);
         return true;
     }
-    if (!view) return false;
+    if (!doc) return false;
     StarList image;
     StarListFromArray(image, *block->second, channels);
-    StarImageHost& host = *view;
+    StarImageHost& host = *doc;
     r.Value = MatchStarLists(*block->result, host.MasterStars(), image, flags, block->tolerance);
     return true;
 }

@@ -9,6 +9,6 @@ class ImageDocument;
 struct ClientRequest;
 
 // Answers requests 1040, 1041 (ADDSTARS paints a table's stars) and 1042 (1042 also without a
-// window, on window id 0) with the result in Value, `view` being the image window the request
+// window, on window id 0) with the result in Value, `doc` being the image window the request
 // names (null: none); false for any other request or without the window it needs.
-bool AnswerStarRequest(ImageDocument* view, ClientRequest& request);
+bool AnswerStarRequest(ImageDocument* doc, ClientRequest& request);

@@ -67,8 +67,8 @@ void Enable(win::Dialog& d, int id, bool on) {
     if (win::Window* w = d.GetDlgItem(id)) w->EnableWindow(on);
 }
 
-bool Has(ImageDocument& view, int32_t kind) {
-    const MasterFrame* m = view.Master(kind);
+bool Has(ImageDocument& doc, int32_t kind) {
+    const MasterFrame* m = doc.Master(kind);
     return m && (!m->IsEmpty() || !m->path.IsEmpty());
 }
 
@@ -83,9 +83,9 @@ int32_t DecodingFactor(uint16_t word) {
 }
 
 // The dark is used on the sensor data while they are read.
-bool DarkOnRaw(ImageDocument& view, const ImageSettings& s) {
+bool DarkOnRaw(ImageDocument& doc, const ImageSettings& s) {
     return (s.rawFlags & kRawDarkIsRaw) && (s.procFlags & kProcDarkSubtraction) &&
-           Has(view, kMasterDark) && view.IsRawData();
+           Has(doc, kMasterDark) && doc.IsRawData();
 }
 
 // The black level the RAW reader applies in a mode of the black-level group.
@@ -121,30 +121,30 @@ void FillDecodings(win::Dialog& d, const ImageSettings& s) {
     }
 }
 
-void UpdateEnables(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
-    const bool raw = view.IsRawData();
-    const bool dark = Has(view, kMasterDark);
+void UpdateEnables(win::Dialog& d, ImageDocument& doc, const ImageSettings& s) {
+    const bool raw = doc.IsRawData();
+    const bool dark = Has(doc, kMasterDark);
     for (int id : {kDarkInterpolationBox, kBiasDarkBox, kDarkTempEdit, kBiasTempEdit,
                    kCoefficientEdit, kHotPixelEdit, kScaleSlider, kScaleSlider + 1})
         Enable(d, id, dark);
-    Enable(d, kNegativeSumsBox, dark && !DarkOnRaw(view, s));
-    Enable(d, kFlatCutoffEdit, Has(view, kMasterFlat));
+    Enable(d, kNegativeSumsBox, dark && !DarkOnRaw(doc, s));
+    Enable(d, kFlatCutoffEdit, Has(doc, kMasterFlat));
     Enable(d, kBiasBox,
-           Has(view, kMasterBias) || (dark && (s.procFlags & kProcDarkSubtraction) &&
-                                      (s.darkTemp > 0 || s.darkScale != 1.0)));
-    const bool offset = view.IsRawOrKind2();
+           Has(doc, kMasterBias) || (dark && (s.procFlags & kProcDarkSubtraction) &&
+                                     (s.darkTemp > 0 || s.darkScale != 1.0)));
+    const bool offset = doc.IsRawOrKind2();
     Enable(d, kOffsetEdit, offset);
-    Enable(d, kBiasEdit, view.IsRawNotCamera());
-    Enable(d, kGainEdit, view.IsRawOrDeep());
-    Enable(d, kFlatOffsetBox, offset && Has(view, kMasterFlat));
+    Enable(d, kBiasEdit, doc.IsRawNotCamera());
+    Enable(d, kGainEdit, doc.IsRawOrDeep());
+    Enable(d, kFlatOffsetBox, offset && Has(doc, kMasterFlat));
     Enable(d, kMonoBox, raw);
     Enable(d, kDecodingCombo, raw);
-    Enable(d, kDarkRawBox, IsDarkApplicable(view));
-    const bool camera = view.IsCameraRawOrKind21();
+    Enable(d, kDarkRawBox, IsDarkApplicable(doc));
+    const bool camera = doc.IsCameraRawOrKind21();
     Enable(d, kAutoSaturationBox, camera);
     for (int i = 0; i < 3; ++i)
         Enable(d, kBlackFirst + i, camera);
-    Enable(d, kWhiteBalanceBox, view.IsCameraRaw() && !Mono(s));
+    Enable(d, kWhiteBalanceBox, doc.IsCameraRaw() && !Mono(s));
 }
 
 void ShowNumber(win::Dialog& d, int id, double v, const char* format = "%g") {
@@ -154,50 +154,50 @@ void ShowNumber(win::Dialog& d, int id, double v, const char* format = "%g") {
 }
 
 // The presence boxes show what the window holds.
-void ShowMasterBoxes(win::Dialog& d, ImageDocument& view) {
-    const MasterFrame* bias = view.Master(kMasterBias);
-    d.CheckDlgButton(kBiasBox, Has(view, kMasterBias) || (bias && (bias->flags & 1)) ? 1 : 0);
-    d.CheckDlgButton(kBadPixelBox, ListedBadPixels(view) > 0 ? 1 : 0);
+void ShowMasterBoxes(win::Dialog& d, ImageDocument& doc) {
+    const MasterFrame* bias = doc.Master(kMasterBias);
+    d.CheckDlgButton(kBiasBox, Has(doc, kMasterBias) || (bias && (bias->flags & 1)) ? 1 : 0);
+    d.CheckDlgButton(kBadPixelBox, ListedBadPixels(doc) > 0 ? 1 : 0);
 }
 
 // Removes a master after the question; true when it went.
-bool AskRemove(win::Dialog& d, ImageDocument& view, int32_t kind, const char* text,
+bool AskRemove(win::Dialog& d, ImageDocument& doc, int32_t kind, const char* text,
                const char* caption) {
-    if (!Has(view, kind)) {
-        view.Master(kind)->Clear();
+    if (!Has(doc, kind)) {
+        doc.Master(kind)->Clear();
         return true;
     }
     if (win::ShowMessageBox(&d, text, caption, win::MB_YESNOCANCEL | win::MB_ICONQUESTION) !=
         win::IDYES)
         return false;
-    view.Master(kind)->Clear();
-    view.EnableMaster(kind, false);
-    view.MarkModified();
+    doc.Master(kind)->Clear();
+    doc.EnableMaster(kind, false);
+    doc.MarkModified();
     return true;
 }
 
 // A master bias chosen by the user, read with the window's settings.
 bool LoadBias(win::Dialog& d, const CalibParts& parts) {
-    ImageDocument& view = parts.document;
+    ImageDocument& doc = parts.document;
     FileDialogData& files = parts.corrFiles;
     files.SetParent(&d);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog("Master-Bias für Dark-Skalierung auswählen")) return false;
     const std::string path = files.NameBuffer();
-    ImageFileIter reader(&view.Settings(), nullptr);
+    ImageFileIter reader(&doc.Settings(), nullptr);
     Arry image;
     if (!reader.Load(path.c_str(), 0, true, 1) || !reader.ReadArray(image)) {
         FileErrorBox(&d, path.c_str(), reader.HasError() ? reader.ErrorText() : "", "Fehler", 0);
         return false;
     }
-    MasterFrame& bias = *view.Master(kMasterBias);
+    MasterFrame& bias = *doc.Master(kMasterBias);
     bias.Clear();
     bias.image.Swap(image);
     bias.path.Assign(path.c_str());
     const size_t slash = path.find_last_of('/');
     bias.name.Assign(slash == std::string::npos ? path.c_str() : path.c_str() + slash + 1);
-    view.MarkModified();
-    if (!view.Master(kMasterDark)->IsEmpty()) return parts.checkBias();
+    doc.MarkModified();
+    if (!doc.Master(kMasterDark)->IsEmpty()) return parts.checkBias();
     return true;
 }
 
@@ -223,7 +223,7 @@ bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& fa
     return true;
 }
 
-int DecodingChoice(win::Dialog& d, ImageDocument& view, ImageSettings& s) {
+int DecodingChoice(win::Dialog& d, ImageDocument& doc, ImageSettings& s) {
     auto* combo = d.DlgItem<win::ComboBox>(kDecodingCombo);
     if (!combo) return kPreviewNothing;
     const int32_t index = combo->GetSelIndex();
@@ -249,12 +249,12 @@ int DecodingChoice(win::Dialog& d, ImageDocument& view, ImageSettings& s) {
     else if (wasOn && code == 0 && !mono && format <= 1)
         s.format = uint16_t(s.format | kFormatBayer);
     FillDecodings(d, s);
-    (void)view;
+    (void)doc;
     return kPreviewReread;
 }
 
 // Temperatures and coefficient from the boxes and edits; the preview they need.
-int TemperatureChange(ImageDocument& view, ImageSettings& s, int16_t dark, int16_t bias,
+int TemperatureChange(ImageDocument& doc, ImageSettings& s, int16_t dark, int16_t bias,
                       int16_t coefficient) {
     const bool same = (dark > 0) == (s.darkTemp > 0) && (bias > 0) == (s.biasTemp > 0) &&
                       (dark <= 0 || (dark == s.darkTemp && coefficient == s.tempCoeff)) &&
@@ -263,7 +263,7 @@ int TemperatureChange(ImageDocument& view, ImageSettings& s, int16_t dark, int16
     s.biasTemp = bias;
     s.tempCoeff = coefficient;
     if (same) return kPreviewNothing;
-    return DarkOnRaw(view, s) ? kPreviewReread : kPreviewDisplay;
+    return DarkOnRaw(doc, s) ? kPreviewReread : kPreviewDisplay;
 }
 
 int16_t TemperatureOfEdit(win::Dialog& d, int id, int16_t stored, bool on) {
@@ -287,7 +287,7 @@ double CodeTemperature(int16_t code) {
     return std::abs(int32_t{code}) / 64.0 - 274.0;
 }
 
-void FillCalibControls(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
+void FillCalibControls(win::Dialog& d, ImageDocument& doc, const ImageSettings& s) {
     d.CheckDlgButton(kMonoBox, Mono(s) ? 1 : 0);
     d.CheckDlgButton(kWhiteBalanceBox, (s.rawFlags & kRawCameraWhiteBalanceOff) ? 0 : 1);
     d.CheckDlgButton(kAutoSaturationBox, (s.rawFlags & kRawAutoSaturationOff) ? 0 : 1);
@@ -308,14 +308,14 @@ void FillCalibControls(win::Dialog& d, ImageDocument& view, const ImageSettings&
     ShowNumber(d, kBiasTempEdit, CodeTemperature(s.biasTemp), "%.6g");
     ShowNumber(d, kCoefficientEdit, s.tempCoeff / 256.0, "%.6g");
     ShowNumber(d, kFlatCutoffEdit, s.flatCutoff);
-    ShowMasterBoxes(d, view);
+    ShowMasterBoxes(d, doc);
     FillDecodings(d, s);
-    UpdateEnables(d, view, s);
+    UpdateEnables(d, doc, s);
 }
 
 int CalibControlCommand(win::Dialog& d, const CalibParts& parts, ImageSettings& s, int id) {
-    ImageDocument& view = parts.document;
-    if (id == kDecodingCombo) return DecodingChoice(d, view, s);
+    ImageDocument& doc = parts.document;
+    if (id == kDecodingCombo) return DecodingChoice(d, doc, s);
     const uint16_t rawFlags = s.rawFlags, proc = s.procFlags;
     const auto setRaw = [&](uint16_t bit, bool on) {
         s.rawFlags = on ? uint16_t(s.rawFlags | bit) : uint16_t(s.rawFlags & ~bit);
@@ -344,7 +344,7 @@ int CalibControlCommand(win::Dialog& d, const CalibParts& parts, ImageSettings& 
     }
     case kDarkRawBox:
         setRaw(kRawDarkIsRaw, d.IsDlgButtonChecked(kDarkRawBox));
-        if ((s.procFlags & kProcDarkSubtraction) && Has(view, kMasterDark) && view.IsRawData())
+        if ((s.procFlags & kProcDarkSubtraction) && Has(doc, kMasterDark) && doc.IsRawData())
             mode = kPreviewReread;
         break;
     case kFlatOffsetBox:
@@ -363,7 +363,7 @@ int CalibControlCommand(win::Dialog& d, const CalibParts& parts, ImageSettings& 
     case kDarkInterpolationBox:
     case kBiasDarkBox:
         mode = TemperatureChange(
-            view, s,
+            doc, s,
             TemperatureOfEdit(d, kDarkTempEdit, s.darkTemp,
                               d.IsDlgButtonChecked(kDarkInterpolationBox)),
             TemperatureOfEdit(d, kBiasTempEdit, s.biasTemp, d.IsDlgButtonChecked(kBiasDarkBox)),
@@ -372,31 +372,31 @@ int CalibControlCommand(win::Dialog& d, const CalibParts& parts, ImageSettings& 
     case kBiasBox:
         if (d.IsDlgButtonChecked(kBiasBox)) {
             if (LoadBias(d, parts)) mode = kPreviewDisplay;
-        } else if (AskRemove(d, view, kMasterBias,
+        } else if (AskRemove(d, doc, kMasterBias,
                              "Soll das Bias-Frame aus dem Speicher entfernt werden?",
                              "Master-Bias entfernen")) {
             mode = kPreviewDisplay;
         }
-        ShowMasterBoxes(d, view);
+        ShowMasterBoxes(d, doc);
         break;
     case kBadPixelBox: {
-        const int32_t before = ListedBadPixels(view);
+        const int32_t before = ListedBadPixels(doc);
         if (d.IsDlgButtonChecked(kBadPixelBox))
             parts.loadBadPixels();
         else
-            AskRemove(d, view, kMasterBadPixel,
+            AskRemove(d, doc, kMasterBadPixel,
                       "Sollen die Badpixel- und Crop-Daten aus dem Speicher entfernt werden?",
                       "Badpixel- und Crop-Daten entfernen");
-        ShowMasterBoxes(d, view);
+        ShowMasterBoxes(d, doc);
         // The bad pixels are mended while the image is read.
-        if (ListedBadPixels(view) != before || Has(view, kMasterBadPixel) != (before > 0))
+        if (ListedBadPixels(doc) != before || Has(doc, kMasterBadPixel) != (before > 0))
             mode = kPreviewReread;
         break;
     }
     default:
         return kPreviewNothing; // the edits of the range
     }
-    UpdateEnables(d, view, s);
+    UpdateEnables(d, doc, s);
     return mode;
 }
 
@@ -406,7 +406,7 @@ bool FocusInCalibEdit(win::Dialog& d) {
     return false;
 }
 
-bool TakeCalibEdits(win::Dialog& d, ImageDocument& view, ImageSettings& s, int& mode) {
+bool TakeCalibEdits(win::Dialog& d, ImageDocument& doc, ImageSettings& s, int& mode) {
     double v[std::size(kEdits)] = {};
     for (size_t i = 0; i < std::size(kEdits); ++i)
         if (!TakeNumberEdit(d, kEdits[i].id, kEdits[i].low, kEdits[i].high, "Einstellungen", v[i]))
@@ -420,9 +420,9 @@ bool TakeCalibEdits(win::Dialog& d, ImageDocument& view, ImageSettings& s, int& 
     s.rawOffset = offset;
     s.rawGain = v[2];
     const auto hot = uint16_t(std::min(65535.0, v[3] * 256.0));
-    if (hot != s.hotPixelLimit) raise(DarkOnRaw(view, s) ? kPreviewReread : kPreviewDisplay);
+    if (hot != s.hotPixelLimit) raise(DarkOnRaw(doc, s) ? kPreviewReread : kPreviewDisplay);
     s.hotPixelLimit = hot;
-    raise(TemperatureChange(view, s, TemperatureCode(v[4], s.darkTemp > 0),
+    raise(TemperatureChange(doc, s, TemperatureCode(v[4], s.darkTemp > 0),
                             TemperatureCode(v[5], s.biasTemp > 0),
                             int16_t(std::min(32767.0, v[6] * 256.0))));
     const auto cutoff = uint16_t(v[7]);

@@ -113,46 +113,46 @@ void Show(win::Dialog& d, int id, bool on) {
 }
 
 // Sensor data the reader decodes itself with the decoding chosen in the dialog.
-bool ReaderDecodes(ImageDocument& view, const ImageSettings& s) {
-    return view.IsRawData() && !(s.rawFlags & kRawMonochrome) && view.ReaderDebayers() &&
+bool ReaderDecodes(ImageDocument& doc, const ImageSettings& s) {
+    return doc.IsRawData() && !(s.rawFlags & kRawMonochrome) && doc.ReaderDebayers() &&
            (s.decoding & 0x7F) != 0;
 }
 
 // Sensor data shown without colours of their own (the monochrome switch or a
 // monochrome sensor).
-bool MonochromeRaw(ImageDocument& view, const ImageSettings& s) {
-    return view.IsRawData() && ((s.rawFlags & kRawMonochrome) || (view.LoadedFormatWord() & 0x400));
+bool MonochromeRaw(ImageDocument& doc, const ImageSettings& s) {
+    return doc.IsRawData() && ((s.rawFlags & kRawMonochrome) || (doc.LoadedFormatWord() & 0x400));
 }
 
 // The data format in effect: that of the settings, or the one the reader gave
 // the loaded image (a sensor mosaic the display decodes is Bayer data).
-uint32_t ShownFormat(ImageDocument& view) {
-    return view.FormatWord();
+uint32_t ShownFormat(ImageDocument& doc) {
+    return doc.FormatWord();
 }
 
 // The 16-bit format is fixed while the window may not change it.
-bool FormatFixed(ImageDocument& view) {
-    return (ShownFormat(view) & kFormatDataMask) == 1 && !view.CanChangeFormatCode();
+bool FormatFixed(ImageDocument& doc) {
+    return (ShownFormat(doc) & kFormatDataMask) == 1 && !doc.CanChangeFormatCode();
 }
 
 // The data format entries a person may choose (bit i for entry i). While the
 // 16-bit format is fixed only its RGB and Bayer entries are left (the RGB one
 // alone for monochrome sensor data); decoded sensor data are RGB.
-int32_t DataFormatMask(ImageDocument& view, const ImageSettings& s) {
-    int32_t mask = !FormatFixed(view) ? 0x1F : MonochromeRaw(view, s) ? 0x02 : 0x12;
-    if (view.IsRawData() && (s.decoding & 0x7F) != 0) mask &= 0x07;
+int32_t DataFormatMask(ImageDocument& doc, const ImageSettings& s) {
+    int32_t mask = !FormatFixed(doc) ? 0x1F : MonochromeRaw(doc, s) ? 0x02 : 0x12;
+    if (doc.IsRawData() && (s.decoding & 0x7F) != 0) mask &= 0x07;
     return mask;
 }
 
 // The data format group: the entries' names, which of them may be chosen and
 // the one in effect.
-void ShowDataFormat(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
-    const bool fixed = FormatFixed(view);
-    const bool mono = MonochromeRaw(view, s);
-    const int32_t mask = DataFormatMask(view, s);
+void ShowDataFormat(win::Dialog& d, ImageDocument& doc, const ImageSettings& s) {
+    const bool fixed = FormatFixed(doc);
+    const bool mono = MonochromeRaw(doc, s);
+    const int32_t mask = DataFormatMask(doc, s);
     // A file of one grey plane (not a mosaic) is read as 16-bit RGB of equal
     // channels: its entry says that it is monochrome.
-    const bool grey = mono || (view.IsMonochrome() && !(ShownFormat(view) & kFormatBayer));
+    const bool grey = mono || (doc.IsMonochrome() && !(ShownFormat(doc) & kFormatBayer));
     for (int i = 0; i < 5; ++i) {
         // The entries stand in the order of the data formats.
         const char* name = DataFormatName(ImageDataFormat(i));
@@ -163,7 +163,7 @@ void ShowDataFormat(win::Dialog& d, ImageDocument& view, const ImageSettings& s)
             w->EnableWindow((mask >> i) & 1);
         }
     }
-    const uint32_t word = ShownFormat(view);
+    const uint32_t word = ShownFormat(doc);
     const int code = int(word & kFormatDataMask);
     int format = std::min(code, 2);
     if (mono)
@@ -174,14 +174,14 @@ void ShowDataFormat(win::Dialog& d, ImageDocument& view, const ImageSettings& s)
         d.CheckDlgButton(kDataFormatFirst + i, i == format ? 1 : 0);
 }
 
-void UpdateFormatEnables(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
+void UpdateFormatEnables(win::Dialog& d, ImageDocument& doc, const ImageSettings& s) {
     // The corrections need their masters.
-    EnableFormatItem(d, kDarkBox, !view.Master(kMasterDark)->IsEmpty());
-    EnableFormatItem(d, kFlatBox, !view.Master(kMasterFlat)->IsEmpty());
+    EnableFormatItem(d, kDarkBox, !doc.Master(kMasterDark)->IsEmpty());
+    EnableFormatItem(d, kFlatBox, !doc.Master(kMasterFlat)->IsEmpty());
     const bool bayer = (s.format & kFormatBayer) != 0;
     // A reader that decodes the sensor data itself takes the matrix from the
     // file, or from the dialog where it lets the mask be given.
-    const bool decodes = ReaderDecodes(view, s);
+    const bool decodes = ReaderDecodes(doc, s);
     EnableFormatItem(d, kMatrixGroup, bayer || decodes);
     for (int id = kMatrixFirst; id <= kMatrixLast; ++id)
         EnableFormatItem(d, id, bayer || decodes);
@@ -189,7 +189,7 @@ void UpdateFormatEnables(win::Dialog& d, ImageDocument& view, const ImageSetting
     EnableFormatItem(d, kBalanceBox, bayer);
     Show(d, kDebayerBox, !decodes);
     Show(d, kBalanceBox, !decodes);
-    Show(d, kMaskGivenBox, decodes && view.MaskSelectable());
+    Show(d, kMaskGivenBox, decodes && doc.MaskSelectable());
     const bool several = AppliedChannels(s) > 1;
     EnableFormatItem(d, kTogetherBox, several);
     EnableFormatItem(d, kKeepHueBox, several && (s.histFlags & kHistChannelsTogether));
@@ -199,11 +199,11 @@ void UpdateFormatEnables(win::Dialog& d, ImageDocument& view, const ImageSetting
 
 } // namespace
 
-void FillFormatControls(win::Dialog& d, ImageDocument& view, const DisplayOperations& display,
+void FillFormatControls(win::Dialog& d, ImageDocument& doc, const DisplayOperations& display,
                         const ImageSettings& s) {
     for (const BitBox& b : kBitBoxes)
         d.CheckDlgButton(b.id, ((b.processing ? s.procFlags : s.histFlags) & b.bit) ? 1 : 0);
-    ShowDataFormat(d, view, s);
+    ShowDataFormat(d, doc, s);
     const int matrix = display.BayerMatrixIndex(s.format);
     for (int i = 0; i < 4; ++i)
         d.CheckDlgButton(kMatrixFirst + i, i == matrix ? 1 : 0);
@@ -212,10 +212,10 @@ void FillFormatControls(win::Dialog& d, ImageDocument& view, const DisplayOperat
         std::snprintf(text, sizeof text, "%g", EditValue(s, e.id));
         d.SetDlgItemText(e.id, text);
     }
-    UpdateFormatEnables(d, view, s);
+    UpdateFormatEnables(d, doc, s);
 }
 
-int FormatControlCommand(win::Dialog& d, ImageDocument& view, const DisplayOperations& display,
+int FormatControlCommand(win::Dialog& d, ImageDocument& doc, const DisplayOperations& display,
                          ImageSettings& s, int id) {
     const uint16_t hist = s.histFlags, proc = s.procFlags, format = s.format;
     int reread = kPreviewDisplay;
@@ -234,7 +234,7 @@ int FormatControlCommand(win::Dialog& d, ImageDocument& view, const DisplayOpera
             d.CheckDlgButton(kMatrixFirst + i, i == k ? 1 : 0);
         // Sensor data in colour that the display does not decode are decoded
         // by their reader with the matrix.
-        if (view.IsRawData() && !(s.format & kFormatBayer) && !(s.rawFlags & kRawMonochrome))
+        if (doc.IsRawData() && !(s.format & kFormatBayer) && !(s.rawFlags & kRawMonochrome))
             reread = kPreviewReread;
     } else {
         for (const BitBox& b : kBitBoxes) {
@@ -245,14 +245,14 @@ int FormatControlCommand(win::Dialog& d, ImageDocument& view, const DisplayOpera
         // The reader decodes with the given mask instead of the file's.
         if (id == kMaskGivenBox) reread = kPreviewReread;
     }
-    UpdateFormatEnables(d, view, s);
+    UpdateFormatEnables(d, doc, s);
     const bool changed = s.histFlags != hist || s.procFlags != proc || s.format != format;
     return changed ? reread : kPreviewNothing;
 }
 
-void ShowFormatControls(win::Dialog& d, ImageDocument& view, const ImageSettings& s) {
-    ShowDataFormat(d, view, s);
-    UpdateFormatEnables(d, view, s);
+void ShowFormatControls(win::Dialog& d, ImageDocument& doc, const ImageSettings& s) {
+    ShowDataFormat(d, doc, s);
+    UpdateFormatEnables(d, doc, s);
 }
 
 bool FocusInFormatEdit(win::Dialog& d) {

@@ -47,8 +47,8 @@ bool Fits(const Arry& flat, const Arry& image) {
 // fit leaves the window's master as it was.
 bool ChooseFlat(const AntiBloomingScope& scope, const Arry& image, const Arry*& flat,
                 bool& loaded) {
-    ImageDocument& view = scope.view;
-    MasterFrame* master = view.Master(kMasterFlat);
+    ImageDocument& doc = scope.doc;
+    MasterFrame* master = doc.Master(kMasterFlat);
     if (!master) return true;
     if (!master->IsEmpty() && Fits(master->image, image)) {
         flat = &master->image.Records();
@@ -59,20 +59,20 @@ bool ChooseFlat(const AntiBloomingScope& scope, const Arry& image, const Arry*& 
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
     if (!files.RunOpenDialog("Master-Flat auswählen")) return false;
     const std::string path = files.NameBuffer();
-    ImageFileIter reader(&view.Settings(), nullptr);
+    ImageFileIter reader(&doc.Settings(), nullptr);
     if (!reader.Load(path.c_str(), 0, true, 1) || !reader.GetArray()) {
         const char* text = reader.ErrorText();
         FileErrorBox(&scope.owner, path.c_str(), text && *text ? text : "Lesefehler!", nullptr, 0);
         return false;
     }
-    if (!Fits(*reader.GetArray(), image)) return (view.Settings().procFlags & kProcFlatField) == 0;
+    if (!Fits(*reader.GetArray(), image)) return (doc.Settings().procFlags & kProcFlatField) == 0;
     master->Clear();
     master->image.Copy(*reader.GetArray(), 0);
     master->path.Assign(path.c_str());
     master->name.Assign(files.GetFileNamePart());
     master->flags = kMasterByPath;
-    view.EnableMaster(kMasterFlat, false);
-    view.MarkModified();
+    doc.EnableMaster(kMasterFlat, false);
+    doc.MarkModified();
     loaded = true;
     flat = &master->image.Records();
     return true;
@@ -82,7 +82,7 @@ bool ChooseFlat(const AntiBloomingScope& scope, const Arry& image, const Arry*& 
 
 bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* section,
                      const ImageRect* rect, int32_t mode) {
-    ImageDocument& view = scope.view;
+    ImageDocument& doc = scope.doc;
     const bool repeat = mode == 101;
     const ImageRect* given = rect;
     if (!rect && section && !section->IsWhole()) rect = section;
@@ -118,7 +118,7 @@ bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* sec
     int32_t runs = 0;
     const int32_t strength = g_settings.strength, decay = g_settings.decay,
                   tolerance = g_settings.tolerance;
-    if (view.Settings().format & kFormatBayer) {
+    if (doc.Settings().format & kFormatBayer) {
         for (int32_t site = 3; site >= 0; --site) {
             AntiBloomingChannel ch{1, true, site & 1, site >> 1};
             runs += AntiBloomingPass(image, strength, decay, tolerance, ch, rect, true, flat);
@@ -134,7 +134,7 @@ bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* sec
         return false;
     }
     // The corrected copy replaces the image; the description stays as it is.
-    view.TakeLocalImage(image);
+    doc.TakeLocalImage(image);
     scope.sections.SetActive(section);
     if (repeat) return true;
     const char* question =
@@ -148,8 +148,8 @@ bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* sec
     if (answer == win::IDNO && loadedFlat &&
         win::ShowMessageBox(&scope.owner, "Geladenes Master-Flat wieder löschen?", kCaption,
                             win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
-        view.Master(kMasterFlat)->Clear();
-        view.MarkModified();
+        doc.Master(kMasterFlat)->Clear();
+        doc.MarkModified();
     }
     return false;
 }

@@ -23,7 +23,7 @@ enum : int {
 // The window's parts the correction works with: the document, the parent of its
 // boxes and dialogs, the file dialog of master flats and the sections.
 struct AntiBloomingScope {
-    ImageDocument& view;
+    ImageDocument& doc;
     win::Window& owner;
     FileDialogData& flatFiles;
     SectionOperations& sections;

@@ -61,8 +61,8 @@ void LoadBadPixelMapFile(const BadPixelParts& p, const std::string& path) {
     if (ReadBadPixelFile(p, path)) OfferBadPixelFill(p.window, kMasterBadPixel);
 }
 
-int32_t BadPixelCount(ImageDocument& view) {
-    const MasterFrame& data = *view.Master(kMasterBadPixel);
+int32_t BadPixelCount(ImageDocument& doc) {
+    const MasterFrame& data = *doc.Master(kMasterBadPixel);
     if (data.IsEmpty()) return 0;
     BadPixelReader reader;
     reader.Open(&data.image.Records());
@@ -70,9 +70,9 @@ int32_t BadPixelCount(ImageDocument& view) {
 }
 
 bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
-    ImageDocument& view = p.doc;
+    ImageDocument& doc = p.doc;
     BadPixelFileContents file = ReadBadPixelTextFile(path);
-    MasterFrame& data = *view.Master(kMasterBadPixel);
+    MasterFrame& data = *doc.Master(kMasterBadPixel);
     if (file.IsEmpty()) {
         if (data.IsEmpty() && data.path.IsEmpty()) {
             win::ShowMessageBox(&p.owner,
@@ -92,7 +92,7 @@ bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
             if (ChangeCrop(p.window, none)) {
                 data.Clear();
                 data.flags = 0;
-                view.MarkModified();
+                doc.MarkModified();
                 ReloadAndRedraw(ServicesOf(p.window));
             }
         }
@@ -112,7 +112,7 @@ bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
         keepCrop = answer == win::IDYES;
     }
     bool keepList = false;
-    if (file.entries.empty() && BadPixelCount(view) >= 1) {
+    if (file.entries.empty() && BadPixelCount(doc) >= 1) {
         const int answer = win::ShowMessageBox(
             &p.owner,
             "Soll die aktuelle Badpixel-Liste erhalten bleiben?\r\n(Die geladene "
@@ -137,33 +137,33 @@ bool ReadBadPixelFile(const BadPixelParts& p, const std::string& path) {
     data.weight = 0;
     data.name.Assign(LastPathPart(path).c_str());
     data.flags = (data.flags & ~uint32_t(kMasterByPath | kMasterBiasPresent)) | kMasterRaw;
-    view.EnableMaster(kMasterBadPixel, !data.IsEmpty());
-    view.MarkModified();
+    doc.EnableMaster(kMasterBadPixel, !data.IsEmpty());
+    doc.MarkModified();
     // The frame is read again with the new crop and bad pixels.
     ReloadAndRedraw(ServicesOf(p.window));
     return true;
 }
 
-int32_t ListedBadPixels(ImageDocument& view) {
-    return BadPixelCount(view);
+int32_t ListedBadPixels(ImageDocument& doc) {
+    return BadPixelCount(doc);
 }
 
 bool NewCorrectionData(const BadPixelParts& p, int32_t kind, bool askWhenNoImage) {
-    ImageDocument& view = p.doc;
-    if (askWhenNoImage && !view.HasSourceArray()) {
+    ImageDocument& doc = p.doc;
+    if (askWhenNoImage && !doc.HasSourceArray()) {
         win::ShowMessageBox(&p.owner,
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
                             "Neue Korrekturdaten:", win::MB_OK | win::MB_ICONINFORMATION);
         return false;
     }
-    const MasterFrame& data = *view.Master(kMasterBadPixel);
-    MasterFrame& master = *view.Master(kind);
-    const int32_t count = BadPixelCount(view);
+    const MasterFrame& data = *doc.Master(kMasterBadPixel);
+    MasterFrame& master = *doc.Master(kind);
+    const int32_t count = BadPixelCount(doc);
     if (count == 0 || master.IsEmpty()) return true;
     // Colour masters per channel; Bayer masters on the lattice of each pixel's
     // colour (the flat as kept: spread over the colour words).
-    const ImageSettings& settings = view.Settings();
+    const ImageSettings& settings = doc.Settings();
     int32_t mode = -1;
     if (settings.format & kFormatBayer) {
         mode = (settings.format & kFormatMatrixMask) >> kFormatMatrixShift;
@@ -175,18 +175,18 @@ bool NewCorrectionData(const BadPixelParts& p, int32_t kind, bool askWhenNoImage
     const std::string name = "BadPix(" + std::to_string(count) + ")" + master.name.Text();
     master.name.Assign(name.c_str());
     master.flags &= ~uint32_t(kMasterByPath);
-    if (kind == kMasterDark || kind == kMasterBias) view.Corrections().darks.FreeDerived();
+    if (kind == kMasterDark || kind == kMasterBias) doc.Corrections().darks.FreeDerived();
     RefreshForMaster(p.window, kind);
-    view.MarkModified();
+    doc.MarkModified();
     return true;
 }
 
 int32_t InterpolateMasterBadPixels(const BadPixelParts& p, int32_t kind) {
-    ImageDocument& view = p.doc;
-    const int32_t count = BadPixelCount(view);
-    if (count == 0 || view.Master(kind)->IsEmpty()) return 0;
+    ImageDocument& doc = p.doc;
+    const int32_t count = BadPixelCount(doc);
+    if (count == 0 || doc.Master(kind)->IsEmpty()) return 0;
     const char* caption = "Badpixel-Interpolation von Korrekturbildern:";
-    if (!view.HasSourceArray() &&
+    if (!doc.HasSourceArray() &&
         win::ShowMessageBox(
             &p.owner,
             "Erst nach Auswahl der Lights und Einstellen des Bildformats können die "
@@ -197,7 +197,7 @@ int32_t InterpolateMasterBadPixels(const BadPixelParts& p, int32_t kind) {
     // A RAW dark is subtracted by the reader before the bad pixels are filled in
     // the frame, so its own bad pixels do no harm.
     const char* rawCaption = "Badpixel-Interpolation von Korrekturbildern";
-    if ((kind == kMasterDark || kind == kMasterBias) && IsDarkRaw(view)) {
+    if ((kind == kMasterDark || kind == kMasterBias) && IsDarkRaw(doc)) {
         if (win::ShowMessageBox(&p.owner,
                                 "Raw-Darks und -Bias brauchen nicht interpoliert werden, weil "
                                 "der Raw-Abzug schon vor der Badpixel-Korrektur durchgeführt "

@@ -43,7 +43,7 @@ void BadPixelCommand(ImageWindow& view, int32_t id);
 bool ReadBadPixelFile(const BadPixelParts& parts, const std::string& path);
 bool ReadBadPixelFile(ImageWindow& view, const std::string& path);
 // The number of pixel entries of the window's bad-pixel data.
-int32_t ListedBadPixels(ImageDocument& view);
+int32_t ListedBadPixels(ImageDocument& doc);
 // A bad-pixel file chosen elsewhere (a drop) read as "Bad-Pixel Datei auswählen"
 // reads it: after the question about a crop of the image, with the offer to fill
 // the masters.
@@ -59,4 +59,4 @@ int32_t InterpolateMasterBadPixels(const BadPixelParts& parts, int32_t kind);
 bool NewCorrectionData(const BadPixelParts& parts, int32_t kind, bool askWhenNoImage);
 bool NewCorrectionData(ImageWindow& view, int32_t kind, bool askWhenNoImage);
 // The number of listed pixel entries of the window's bad-pixel data (0: none).
-int32_t BadPixelCount(ImageDocument& view);
+int32_t BadPixelCount(ImageDocument& doc);

@@ -74,7 +74,7 @@ void AppendInt(std::string& text, const char* format, int64_t a) {
 // The dialog and its checks; false when the command ends.
 bool AskFlatten(const CorrectionParts& parts, FlattenValues& v, int32_t analysedCount,
                 const ImageRect* section, bool regions) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     uint32_t enabled = 0xFFF;
     if (!section) enabled &= ~uint32_t(kFlKeepWhole | kFlExtend);
     if (!regions) enabled &= ~uint32_t(kFlRegionsIn | kFlRegionsOut);
@@ -84,7 +84,7 @@ bool AskFlatten(const CorrectionParts& parts, FlattenValues& v, int32_t analysed
         AutoItem::InitInt(rows[0], &v.order, -1, 16, 19061);
         AutoItem::InitInt(rows[1], &v.tileSize, 0, 1048575, 19064);
         AutoItem::InitDouble(rows[2], &v.limit, 0.00390625, 256, 19062);
-        AutoItem::InitInt(rows[3], &v.weightLimit, 0, 65535, view.HasWeights() ? 19063 : -19063);
+        AutoItem::InitInt(rows[3], &v.weightLimit, 0, 65535, doc.HasWeights() ? 19063 : -19063);
         AutoItem* items[] = {&rows[0], &rows[1], &rows[2], &rows[3], nullptr};
         AutoDlgSpec spec{};
         spec.checkId = kFlattenFirstBox;
@@ -116,7 +116,7 @@ bool AskFlatten(const CorrectionParts& parts, FlattenValues& v, int32_t analysed
             warning = "Die Pixelauswahl nach der Bereichsliste ist widersprüchlich!";
         if (!warning && v.tileSize > 0 && v.order >= 0) {
             int32_t extent[2] = {0, 0};
-            view.ImageSize(extent[0], extent[1]);
+            doc.ImageSize(extent[0], extent[1]);
             if (section) {
                 extent[0] = int32_t(std::min<uint32_t>(section->x.count, uint32_t(extent[0])));
                 extent[1] = int32_t(std::min<uint32_t>(section->y.count, uint32_t(extent[1])));
@@ -240,10 +240,10 @@ FlattenValues& FlattenDefaults(bool flat) {
 }
 
 void PolynomialFlatten(const CorrectionParts& parts, bool flat) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     RegisterImagecalibResources();
     try {
-        const uint16_t proc = view.Settings().procFlags;
+        const uint16_t proc = doc.Settings().procFlags;
         FlattenJob job;
         job.flat = flat;
         for (int c = 0; c < 3; ++c)
@@ -299,7 +299,7 @@ void PolynomialFlatten(const CorrectionParts& parts, bool flat) {
                           (flat ? "Flat" : "Dark") + std::string(" aus Polynom-Fit: ") + params,
                           sourcePlanes);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
@@ -312,10 +312,10 @@ bool DarkToEdit(const CorrectionParts& parts, const Arry* shape, Arry& dark) {
 }
 
 void AdoptDark(const CorrectionParts& parts, Arry& dark, const char* name) {
-    ImageDocument& view = parts.doc;
-    ImageSettings& settings = view.Settings();
+    ImageDocument& doc = parts.doc;
+    ImageSettings& settings = doc.Settings();
     const double scale = (settings.procFlags & kProcDarkSubtraction) ? settings.darkScale : 1.0;
-    view.Master(kMasterDark)->image.Swap(dark);
+    doc.Master(kMasterDark)->image.Swap(dark);
     // The RAW mark of the dark stays; subtraction goes on with the scaling it had.
     AdoptMaster(parts.window, kMasterDark, name, 3, -1);
     settings.darkScale = scale;
@@ -374,13 +374,13 @@ struct BrushWork {
 
 // The common start; false (with the box shown) without image or plane.
 bool StartBrush(const CorrectionParts& parts, BrushWork& work) {
-    ImageDocument& view = parts.doc;
-    const uint16_t proc = view.Settings().procFlags;
+    ImageDocument& doc = parts.doc;
+    const uint16_t proc = doc.Settings().procFlags;
     for (int c = 0; c < 3; ++c) {
         work.on[c] = (proc & (kProcBackgroundRed << c)) != 0;
         work.onCount += work.on[c];
     }
-    if (!view.GetImageCopy(work.image, false, true) || work.image.NumDims() != 2 ||
+    if (!doc.GetImageCopy(work.image, false, true) || work.image.NumDims() != 2 ||
         work.onCount == 0) {
         ErrorBox(&parts.owner, "Kein Bild sichtbar!");
         return false;
@@ -389,7 +389,7 @@ bool StartBrush(const CorrectionParts& parts, BrushWork& work) {
     work.lim = Clamp16(std::trunc(b.limit * 256));
     for (int c = 0; c < 3; ++c)
         work.res[c] = Clamp16(std::trunc(b.residual[c] * 256));
-    work.bayer = (view.Settings().format & kFormatBayer) != 0;
+    work.bayer = (doc.Settings().format & kFormatBayer) != 0;
     work.mosaic = parts.display.BayerMosaic(false);
     return DarkToEdit(parts, &work.image, work.dark);
 }
@@ -461,7 +461,7 @@ BrushValues& BrushDefaults() {
 }
 
 void BackgroundBrush(const CorrectionParts& parts, const ImageRect* rect) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     RegisterImagecalibResources();
     try {
         BrushWork work;
@@ -511,12 +511,12 @@ void BackgroundBrush(const CorrectionParts& parts, const ImageRect* rect) {
         AdoptDark(parts, work.dark, nullptr);
         parts.mouse.SetMouseTool(kToolBrushRect);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
 void BrushStroke(const CorrectionParts& parts, int32_t x, int32_t y) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     try {
         BrushWork work;
         if (!StartBrush(parts, work)) {
@@ -535,31 +535,31 @@ void BrushStroke(const CorrectionParts& parts, int32_t x, int32_t y) {
         }
         AdoptDark(parts, work.dark, nullptr);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
 // ---------------------------------------------------------------------------
 // The peak fit
 
-int32_t PeakLayout(const ImageDocument& view) {
-    const uint16_t format = view.Settings().format;
+int32_t PeakLayout(const ImageDocument& doc) {
+    const uint16_t format = doc.Settings().format;
     if (!(format & kFormatBayer)) return kPlaneFullPixels;
     return (format & kFormatMatrixMask) >> kFormatMatrixShift;
 }
 
 void PeakFit(const CorrectionParts& parts, const ImageRect& mark) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     try {
         Arry image;
-        const uint16_t proc = view.Settings().procFlags;
+        const uint16_t proc = doc.Settings().procFlags;
         bool on[4];
         int32_t planes = 0;
         for (int c = 0; c < 3; ++c)
             planes += on[c] = (proc & (kProcBackgroundRed << c)) != 0;
-        const bool bayer = (view.Settings().format & kFormatBayer) != 0;
+        const bool bayer = (doc.Settings().format & kFormatBayer) != 0;
         on[3] = bayer && on[1];
-        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+        if (!doc.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
             ErrorBox(&parts.owner, "Kein Peak sichtbar!");
             return;
         }
@@ -580,7 +580,7 @@ void PeakFit(const CorrectionParts& parts, const ImageRect& mark) {
         for (int32_t p = 0; p < 4; ++p) {
             if (!on[p]) continue;
             PlaneColorPeak peak;
-            if (!peak.Load(image, p, PeakLayout(view), area)) continue;
+            if (!peak.Load(image, p, PeakLayout(doc), area)) continue;
             AppendPlaneLabel(text, p, bayer);
             const PeakFitResult fit = FitPeak(peak);
             if (!fit.fitted) {
@@ -595,6 +595,6 @@ void PeakFit(const CorrectionParts& parts, const ImageRect& mark) {
                                 win::MB_YESNOCANCEL | win::MB_ICONQUESTION) == win::IDYES)
             parts.mouse.SetMouseTool(kToolPeakFit);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }

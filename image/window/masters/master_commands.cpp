@@ -123,9 +123,8 @@ bool SetRawMasterFlags(ImageWindow& view, MasterFrame& slot, const MasterRunOpti
 }
 
 // What the image on display is, for the RAW options of a master computation.
-DisplayedRawKind RawKindOnDisplay(const ImageDocument& view) {
-    return {view.IsRawData(), view.IsCameraRawOrKind21(), view.IsCameraRaw(),
-            view.IsRawNotCamera()};
+DisplayedRawKind RawKindOnDisplay(const ImageDocument& doc) {
+    return {doc.IsRawData(), doc.IsCameraRawOrKind21(), doc.IsCameraRaw(), doc.IsRawNotCamera()};
 }
 
 } // namespace

@@ -25,19 +25,19 @@
 
 namespace {
 
-bool Present(ImageDocument& view, int32_t kind) {
-    const MasterFrame* master = view.Master(kind);
+bool Present(ImageDocument& doc, int32_t kind) {
+    const MasterFrame* master = doc.Master(kind);
     return master && !master->IsEmpty();
 }
 
 } // namespace
 
-void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
+void EnableMasterCommand(ImageDocument& doc, const DisplayOperations& display,
                          const SectionOperations& sections, win::CommandEnabler& ce) {
     const bool displayed = display.GetDib() != nullptr;
-    const bool dark = Present(view, kMasterDark);
-    const bool flat = Present(view, kMasterFlat);
-    const bool badPixels = Present(view, kMasterBadPixel);
+    const bool dark = Present(doc, kMasterDark);
+    const bool flat = Present(doc, kMasterFlat);
+    const bool badPixels = Present(doc, kMasterBadPixel);
     switch (int(ce.id)) {
     case CM_BV_DARKFROMLIST:
     case CM_BV_HOTFROMLIST:
@@ -70,12 +70,12 @@ void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
         ce.Enable(dark);
         break;
     case CM_BV_COPYSCALEDDARK: // only while the settings scale the dark
-        ce.Enable(dark && (view.Settings().darkTemp > 0 || view.Settings().darkScale != 1.0) &&
-                  view.Corrections().darks.HasDerived());
+        ce.Enable(dark && (doc.Settings().darkTemp > 0 || doc.Settings().darkScale != 1.0) &&
+                  doc.Corrections().darks.HasDerived());
         break;
     case CM_BV_PASTEDARKSECTION:
     case CM_BV_PASTEFLATSECTION:
-        ce.Enable(view.HasSourceArray() && sections.HasActiveSection());
+        ce.Enable(doc.HasSourceArray() && sections.HasActiveSection());
         break;
     case CM_BV_FLATSELECTADD:
     case CM_BV_SAVEFLAT:
@@ -87,15 +87,15 @@ void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
         ce.Enable(flat);
         break;
     case CM_BV_DARKFROMLISTADD:
-        ce.Enable(dark && view.IsImageListActive());
+        ce.Enable(dark && doc.IsImageListActive());
         break;
     case CM_BV_FLATFROMLISTADD:
-        ce.Enable(flat && view.IsImageListActive());
+        ce.Enable(flat && doc.IsImageListActive());
         break;
     case CM_BV_DARKSTOREALSO:
     case CM_BV_FLATSTOREALSO: {
         const bool isDark = int(ce.id) == CM_BV_DARKSTOREALSO;
-        const MasterFrame* master = view.Master(isDark ? kMasterDark : kMasterFlat);
+        const MasterFrame* master = doc.Master(isDark ? kMasterDark : kMasterFlat);
         const uint32_t flags = master ? master->flags : 0;
         ce.Enable((isDark ? dark : flat) && (flags & 1) != 0);
         ce.SetCheck((flags & 2) != 0 ? 1 : 0);
@@ -105,7 +105,7 @@ void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
         ce.Enable(badPixels && dark);
         break;
     case CM_BV_BADPIXELBIAS:
-        ce.Enable(badPixels && Present(view, kMasterBias));
+        ce.Enable(badPixels && Present(doc, kMasterBias));
         break;
     case CM_BV_BADPIXELFLAT:
         ce.Enable(badPixels && flat);

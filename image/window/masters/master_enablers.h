@@ -12,5 +12,5 @@ struct CommandEnabler;
 // headers beside it) by the masters of the document, whether the window shows
 // an image (`display`) and its active section (`sections`); commands that are
 // always possible are enabled.
-void EnableMasterCommand(ImageDocument& view, const DisplayOperations& display,
+void EnableMasterCommand(ImageDocument& doc, const DisplayOperations& display,
                          const SectionOperations& sections, win::CommandEnabler& ce);

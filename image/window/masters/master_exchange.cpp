@@ -61,9 +61,9 @@ bool TwoDimensional(const Arry& a) {
 
 // The crop margins {left, right, top, bottom} of the bad-pixel data.
 void CropOf(const MasterExchangeParts& parts, int32_t margins[4]) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     BadPixelCrop crop{};
-    const MasterFrame* data = view.Master(kMasterBadPixel);
+    const MasterFrame* data = doc.Master(kMasterBadPixel);
     if (data && !data->IsEmpty()) BadPixelData::GetCrop(data->image, crop);
     margins[0] = crop.left;
     margins[1] = crop.right;
@@ -72,8 +72,8 @@ void CropOf(const MasterExchangeParts& parts, int32_t margins[4]) {
 }
 
 bool DarkIsRaw(const MasterExchangeParts& parts) {
-    ImageDocument& view = parts.doc;
-    return (view.Settings().rawFlags & kRawDarkIsRaw) != 0;
+    ImageDocument& doc = parts.doc;
+    return (doc.Settings().rawFlags & kRawDarkIsRaw) != 0;
 }
 
 // The dark is cut to the crop like the flat: every dark but a RAW dark, which
@@ -81,8 +81,8 @@ bool DarkIsRaw(const MasterExchangeParts& parts) {
 // reader does not decode from a mosaic (grey frames) never take a dark in the
 // reader, so their dark is cut with "Dark ist RAW" too.
 bool DarkFollowsCrop(const MasterExchangeParts& parts) {
-    ImageDocument& view = parts.doc;
-    return !DarkIsRaw(parts) || (view.IsRawData() && !view.MaskSelectable());
+    ImageDocument& doc = parts.doc;
+    return !DarkIsRaw(parts) || (doc.IsRawData() && !doc.MaskSelectable());
 }
 
 // A crop is set and the master without its margins has the image's size.
@@ -101,19 +101,19 @@ uint16_t OptionBit(int32_t kind) {
 // A change of a master's frame: what was derived from it goes, the display is
 // computed again.
 void MasterChanged(const MasterExchangeParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
+    ImageDocument& doc = parts.doc;
+    if (kind == kMasterDark) doc.Corrections().darks.FreeDerived();
     RedrawImage(ServicesOf(parts.window));
 }
 
 // Out of memory: the master is switched off with the message.
 int32_t MemoryFailure(const MasterExchangeParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    view.ShowImageError(
+    ImageDocument& doc = parts.doc;
+    doc.ShowImageError(
         MasterKindText(kind, MasterNaming::Every,
                        "Nicht ausreichend Speicher verfügbar!\nDas Master-%s wird abgeschaltet.")
             .c_str());
-    view.EnableMaster(kind, false);
+    doc.EnableMaster(kind, false);
     return 1;
 }
 
@@ -145,7 +145,7 @@ const char* FileNameOf(const char* path) {
 // The flat scaled to the image: -1 done, 1 failed (switched off).
 int32_t ScaleFlat(const MasterExchangeParts& parts, MasterFrame& flat, const Arry& image, double Mw,
                   double Mh) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     const int32_t W = image.DimSize(0), H = image.DimSize(1);
     const double s = std::max(W / Mw, H / Mh);
     Arry scaled;
@@ -174,7 +174,7 @@ int32_t ScaleFlat(const MasterExchangeParts& parts, MasterFrame& flat, const Arr
                   kMasterFlat, MasterNaming::Every,
                   "Die Skalierung des Master-%ss ist fehlgeschlagen - es wird abgeschaltet!"),
               "Fehler bei der Bilderzeugung:");
-        view.EnableMaster(kMasterFlat, false);
+        doc.EnableMaster(kMasterFlat, false);
         return 1;
     }
     SetMasterArray(flat, scaled);
@@ -195,7 +195,7 @@ int32_t ScaleFlat(const MasterExchangeParts& parts, MasterFrame& flat, const Arr
     name += flat.name.Text();
     flat.name.Assign(name.c_str());
     MasterChanged(parts, kMasterFlat);
-    view.MarkModified();
+    doc.MarkModified();
     return -1;
 }
 
@@ -216,10 +216,10 @@ int32_t ReadClipboardMaster(const MasterExchangeParts& parts, Arry& target, NewS
 // its own, the offer to save it first).
 int32_t FitRawDark(const MasterExchangeParts& parts, MasterFrame& master,
                    const std::string& caption) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     master.flags |= kMasterRaw;
     if (DarkIsRaw(parts)) return 0;
-    const int32_t q = DecodingToRawQuality(view.Settings().decoding);
+    const int32_t q = DecodingToRawQuality(doc.Settings().decoding);
     const int32_t f = q >= 0 ? 1 : -q;
     char size[32];
     std::snprintf(size, sizeof size, "%dx%d", f, f);
@@ -232,7 +232,7 @@ int32_t FitRawDark(const MasterExchangeParts& parts, MasterFrame& master,
         "für Dunkelabzug direkt beim Raw-Import.\n[Abbrechen] um die Korrektur abzuschalten.";
     const int answer = Ask(parts, question, caption, win::MB_YESNOCANCEL);
     if (answer == win::IDCANCEL) {
-        view.EnableMaster(kMasterDark, false);
+        doc.EnableMaster(kMasterDark, false);
         return 1;
     }
     if (answer == win::IDNO) {
@@ -250,14 +250,14 @@ int32_t FitRawDark(const MasterExchangeParts& parts, MasterFrame& master,
                                "Soll das Master-%s vor der Konvertierung noch gesichert werden?"),
                 saveCaption, win::MB_YESNOCANCEL);
             if (save == win::IDCANCEL) {
-                view.EnableMaster(kMasterDark, false);
+                doc.EnableMaster(kMasterDark, false);
                 return 1;
             }
             if (save == win::IDNO || SaveMaster(parts.window, kMasterDark)) break;
         }
     }
     DecodeBayerMaster(parts.window, q == -2 ? 1 : f + 1000);
-    if (HasRawImageSize(view, master.image)) return 0; // the decoding was cancelled
+    if (HasRawImageSize(doc, master.image)) return 0; // the decoding was cancelled
     master.flags &= ~uint32_t(kMasterByPath | kMasterRaw);
     MasterChanged(parts, kMasterDark);
     return -1;
@@ -266,10 +266,10 @@ int32_t FitRawDark(const MasterExchangeParts& parts, MasterFrame& master,
 } // namespace
 
 int32_t IsMasterValid(const MasterExchangeParts& parts, int32_t kind, bool acceptRaw) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     if (master.IsEmpty()) return 0;
-    const Arry* image = view.GetSourceArray();
+    const Arry* image = doc.GetSourceArray();
     if (!image) return 1;
     int32_t fits = master.image.SameShape(*image) ? 1 : 0;
     if (fits && master.image.SubRangeCount() > 0) {
@@ -289,9 +289,9 @@ int32_t IsMasterValid(const MasterExchangeParts& parts, int32_t kind, bool accep
     }
     if (kind != kMasterDark) return fits;
     const bool rawOk =
-        acceptRaw && (master.flags & kMasterRaw) && HasRawImageSize(view, master.image);
+        acceptRaw && (master.flags & kMasterRaw) && HasRawImageSize(doc, master.image);
     if (!fits && !rawOk) return 0;
-    if (view.IsRawData()) {
+    if (doc.IsRawData()) {
         // A dark of the whole frame that no reader subtracts is to be cut to the
         // crop (FitMasterToImage), not taken as a RAW dark.
         if (acceptRaw && !fits && DarkFollowsCrop(parts) &&
@@ -316,9 +316,9 @@ int32_t IsMasterValid(const MasterExchangeParts& parts, int32_t kind, bool accep
                             "Achtung:", win::MB_YESNOCANCEL | win::MB_ICONQUESTION);
     if (answer == win::IDYES) {
         master.flags &= ~uint32_t(kMasterRaw);
-        view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
+        doc.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
     } else if (answer == win::IDNO) {
-        view.EnableMaster(kMasterDark, false);
+        doc.EnableMaster(kMasterDark, false);
         return -1;
     }
     master.flags |= kMasterRawSettled;
@@ -326,10 +326,10 @@ int32_t IsMasterValid(const MasterExchangeParts& parts, int32_t kind, bool accep
 }
 
 int32_t VerifyMaster(const MasterExchangeParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    MasterFrame* master = view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame* master = doc.Master(kind);
     if (!master || master->IsEmpty()) return 0;
-    if (kind <= kMasterFlat && !(view.Settings().procFlags & OptionBit(kind))) return 0;
+    if (kind <= kMasterFlat && !(doc.Settings().procFlags & OptionBit(kind))) return 0;
     const int32_t valid = IsMasterValid(parts, kind, true);
     if (valid == 1) return 0;
     if (valid == -1) return 1;
@@ -343,29 +343,29 @@ void VerifyMasters(const MasterExchangeParts& parts) {
 }
 
 bool CutBiasWithDark(const MasterExchangeParts& parts) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& bias = *view.Master(kMasterBias);
-    const MasterFrame& dark = *view.Master(kMasterDark);
-    const Arry* image = view.GetSourceArray();
+    ImageDocument& doc = parts.doc;
+    MasterFrame& bias = *doc.Master(kMasterBias);
+    const MasterFrame& dark = *doc.Master(kMasterDark);
+    const Arry* image = doc.GetSourceArray();
     // Only a dark cut to the crop takes the bias with it: a RAW dark that the
     // reader subtracts keeps the whole frame, and so does its bias.
     if (bias.IsEmpty() || dark.IsEmpty() || !image || !DarkFollowsCrop(parts) ||
         !dark.image.SameShape(*image) || !FitsWhenCut(parts, bias.image, *image))
         return false;
     if (!CropMaster(parts, kMasterBias, 0, false)) return false;
-    view.Corrections().darks.FreeDerived();
+    doc.Corrections().darks.FreeDerived();
     return true;
 }
 
 bool PlaceMastersForCrop(const MasterExchangeParts& parts) {
-    ImageDocument& view = parts.doc;
-    const Arry* image = view.GetSourceArray();
+    ImageDocument& doc = parts.doc;
+    const Arry* image = doc.GetSourceArray();
     if (!image || !TwoDimensional(*image)) return false;
     bool cut = false;
     for (const int32_t kind : {kMasterDark, kMasterFlat}) {
-        MasterFrame& master = *view.Master(kind);
+        MasterFrame& master = *doc.Master(kind);
         if (master.IsEmpty() || !master.KeptByPath() || (master.flags & kMasterSizeAccepted) ||
-            !(view.Settings().procFlags & OptionBit(kind)))
+            !(doc.Settings().procFlags & OptionBit(kind)))
             continue;
         if (kind == kMasterDark && !DarkFollowsCrop(parts)) continue;
         if (!FitsWhenCut(parts, master.image, *image) || !CropMaster(parts, kind, 0, false))
@@ -377,8 +377,8 @@ bool PlaceMastersForCrop(const MasterExchangeParts& parts) {
 }
 
 bool CropMaster(const MasterExchangeParts& parts, int32_t kind, int32_t extraRows, bool copy) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     if (master.IsEmpty()) return false;
     int32_t m[4];
     CropOf(parts, m);
@@ -408,13 +408,13 @@ bool CropMaster(const MasterExchangeParts& parts, int32_t kind, int32_t extraRow
 
 bool UncropMasters(const MasterExchangeParts& parts, bool includeRawDark, const int32_t oldCrop[4],
                    int32_t width, int32_t height) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     bool changed = false;
     const bool darks = DarkFollowsCrop(parts) || includeRawDark;
     for (const int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
         // The bias was cut with the dark and goes back with it.
         if (kind != kMasterFlat && !darks) continue;
-        MasterFrame& master = *view.Master(kind);
+        MasterFrame& master = *doc.Master(kind);
         if (master.IsEmpty() || !TwoDimensional(master.image)) continue;
         uint32_t sx = 0, cx = 0, tx = 0, sy = 0, cy = 0, ty = 0;
         master.image.GetDimRange(0, &sx, &cx, &tx);
@@ -425,8 +425,8 @@ bool UncropMasters(const MasterExchangeParts& parts, bool includeRawDark, const 
         master.image.FullView();
         if (kind == kMasterFlat) master.flags &= ~uint32_t(kMasterRaw);
         if (kind == kMasterBias)
-            view.Corrections().darks.FreeDerived();
-        else if (view.Settings().procFlags & OptionBit(kind))
+            doc.Corrections().darks.FreeDerived();
+        else if (doc.Settings().procFlags & OptionBit(kind))
             MasterChanged(parts, kind);
         changed = true;
     }
@@ -434,9 +434,9 @@ bool UncropMasters(const MasterExchangeParts& parts, bool includeRawDark, const 
 }
 
 int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
-    const Arry* image = view.GetSourceArray();
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
+    const Arry* image = doc.GetSourceArray();
     if ((master.flags & kMasterSizeAccepted) || master.IsEmpty() || !image) return 0;
     const std::string errorCaption =
         MasterKindText(kind, MasterNaming::Every, "Fehler mit dem Master-%s");
@@ -461,7 +461,7 @@ int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
             }
         }
         if (kind == kMasterFlat) {
-            if ((view.Settings().format & kFormatBayer) && oneRow &&
+            if ((doc.Settings().format & kFormatBayer) && oneRow &&
                 CropMaster(parts, kMasterFlat, 1, false)) {
                 MasterChanged(parts, kMasterFlat);
                 return -1;
@@ -478,18 +478,18 @@ int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
                 return 0;
             }
             if (answer == win::IDNO) {
-                view.EnableMaster(kind, false);
+                doc.EnableMaster(kind, false);
                 return 1;
             }
             return ScaleFlat(parts, master, *image, Mw, Mh);
         }
-        if (oneRow && DarkIsRaw(parts) && (view.Settings().format & kFormatBayer) &&
+        if (oneRow && DarkIsRaw(parts) && (doc.Settings().format & kFormatBayer) &&
             CropMaster(parts, kind, 1, false)) {
             master.flags |= kMasterRaw;
             MasterChanged(parts, kind);
             return -1;
         }
-        if (kind == kMasterDark && IsDarkApplicable(view))
+        if (kind == kMasterDark && IsDarkApplicable(doc))
             return FitRawDark(parts, master, errorCaption);
         if (DarkIsRaw(parts) && kind == kMasterDark && master.image.SameShape(*image)) {
             const int answer =
@@ -499,11 +499,11 @@ int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
                                    "Soll die Raw-Einstellung abgeschaltet werden?"),
                     errorCaption, win::MB_YESNO);
             if (answer == win::IDYES) {
-                view.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
+                doc.Settings().rawFlags &= uint16_t(~kRawDarkIsRaw);
                 MasterChanged(parts, kind);
                 return -1;
             }
-            view.EnableMaster(kind, false);
+            doc.EnableMaster(kind, false);
             return 1;
         }
         const int answer = Ask(parts,
@@ -515,10 +515,10 @@ int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
             master.flags |= kMasterSizeAccepted;
             return 0;
         }
-        const bool wasOn = kind <= kMasterFlat && (view.Settings().procFlags & OptionBit(kind));
-        if (kind <= kMasterFlat) view.EnableMaster(kind, false);
+        const bool wasOn = kind <= kMasterFlat && (doc.Settings().procFlags & OptionBit(kind));
+        if (kind <= kMasterFlat) doc.EnableMaster(kind, false);
         master.flags &= ~uint32_t(kMasterSizeAccepted);
-        if (wasOn) view.MarkModified();
+        if (wasOn) doc.MarkModified();
         return 1;
     } catch (const std::bad_alloc&) {
         return MemoryFailure(parts, kind);
@@ -526,20 +526,20 @@ int32_t FitMasterToImage(const MasterExchangeParts& parts, int32_t kind) {
 }
 
 bool CopyMasterToClipboard(const MasterExchangeParts& parts, int32_t kind, int32_t mode) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     Arry expanded;
     const Arry* frame = &master.image.RecordsFor(expanded);
     // The dark as the correction uses it: the one scaled for temperature or
     // weight when that was computed.
     if ((mode & kCopyMasterScaled) && kind == kMasterDark &&
-        TwoDimensional(view.Corrections().darks.derivedDark))
-        frame = &view.Corrections().darks.derivedDark;
+        TwoDimensional(doc.Corrections().darks.derivedDark))
+        frame = &doc.Corrections().darks.derivedDark;
     if (!TwoDimensional(*frame)) return false;
     try {
         Arry pixels;
-        if (!(mode & kCopyMasterWhole) && view.GetSourceArray() &&
-            frame->SameShape(*view.GetSourceArray()))
+        if (!(mode & kCopyMasterWhole) && doc.GetSourceArray() &&
+            frame->SameShape(*doc.GetSourceArray()))
             parts.sections.CopyActiveSection(pixels, *frame, true);
         else
             pixels.Copy(*frame, 0);
@@ -568,15 +568,15 @@ bool CopyMasterToClipboard(const MasterExchangeParts& parts, int32_t kind, int32
         }
         return true;
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
 }
 
 void AdoptMaster(const MasterExchangeParts& parts, int32_t kind, const char* description,
                  int32_t contentMode, int32_t weight) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     if (weight >= 0) master.weight = weight;
     if (description) {
         master.name.Assign(description);
@@ -593,16 +593,16 @@ void AdoptMaster(const MasterExchangeParts& parts, int32_t kind, const char* des
         master.flags = master.image.IsGrey() ? master.flags | kMasterRaw | kMasterGrey
                                              : master.flags & ~uint32_t(kMasterRaw);
     master.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
-    if (kind == kMasterDark) view.Settings().darkScale = 1.0;
-    if (kind <= kMasterFlat) view.EnableMaster(kind, true);
+    if (kind == kMasterDark) doc.Settings().darkScale = 1.0;
+    if (kind <= kMasterFlat) doc.EnableMaster(kind, true);
     MasterChanged(parts, kind);
-    view.MarkModified();
+    doc.MarkModified();
 }
 
 bool PasteMasterSection(const MasterExchangeParts& parts, int32_t kind, const ImageRect& section,
                         const Arry& array) {
-    ImageDocument& view = parts.doc;
-    const Arry* image = view.GetSourceArray();
+    ImageDocument& doc = parts.doc;
+    const Arry* image = doc.GetSourceArray();
     if (!image) return false;
     Arry target;
     target.Copy(*image, 4);
@@ -614,7 +614,7 @@ bool PasteMasterSection(const MasterExchangeParts& parts, int32_t kind, const Im
               "Fehler beim Einfügen");
         return false;
     }
-    MasterFrame& master = *view.Master(kind);
+    MasterFrame& master = *doc.Master(kind);
     if (IsMasterValid(parts, kind, true) < 1) {
         Arry blank;
         MakePixelArray(blank, image->DimSize(0), image->DimSize(1));
@@ -634,13 +634,13 @@ bool PasteMasterSection(const MasterExchangeParts& parts, int32_t kind, const Im
 }
 
 bool PasteMaster(const MasterExchangeParts& parts, int32_t kind, bool intoSection) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     Arry pasted;
     NewStr title;
     try {
         const ImageRect* section =
-            intoSection && view.GetSourceArray() ? parts.sections.GetActiveSection() : nullptr;
+            intoSection && doc.GetSourceArray() ? parts.sections.GetActiveSection() : nullptr;
         if (!ReadClipboardMaster(parts, pasted, title)) return false;
         if (section) {
             if (!PasteMasterSection(parts, kind, *section, pasted)) return false;
@@ -648,7 +648,7 @@ bool PasteMaster(const MasterExchangeParts& parts, int32_t kind, bool intoSectio
             master.image.Swap(pasted);
         }
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
     master.name.Assign(
@@ -662,9 +662,9 @@ bool PasteMaster(const MasterExchangeParts& parts, int32_t kind, bool intoSectio
 }
 
 Arry* CreateDark(const MasterExchangeParts& parts, const Arry* array, bool ask) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& dark = *view.Master(kMasterDark);
-    ImageSettings& settings = view.Settings();
+    ImageDocument& doc = parts.doc;
+    MasterFrame& dark = *doc.Master(kMasterDark);
+    ImageSettings& settings = doc.Settings();
     const bool subtracting = (settings.procFlags & kProcDarkSubtraction) != 0;
     const char* caption = "Dark für Bildkorrektur anlegen:";
     if (DarkIsRaw(parts) && subtracting && !dark.IsEmpty()) {
@@ -686,16 +686,16 @@ Arry* CreateDark(const MasterExchangeParts& parts, const Arry* array, bool ask) 
             dark.flags &= ~uint32_t(kMasterByPath | kMasterSizeAccepted | kMasterRawSettled);
             settings.darkScale = 1.0;
             if (settings.darkTemp > 0) settings.darkTemp = int16_t(-settings.darkTemp);
-            view.Corrections().darks.FreeDerived();
-            view.EnableMaster(kMasterDark, true);
+            doc.Corrections().darks.FreeDerived();
+            doc.EnableMaster(kMasterDark, true);
             if (IsMasterValid(parts, kMasterDark, true) == 0) FitMasterToImage(parts, kMasterDark);
             MasterChanged(parts, kMasterDark);
-            view.MarkModified();
+            doc.MarkModified();
         }
     }
     if (!(settings.procFlags & kProcDarkSubtraction) ||
         IsMasterValid(parts, kMasterDark, false) < 1 || dark.IsEmpty()) {
-        const Arry* shape = array ? array : view.GetSourceArray();
+        const Arry* shape = array ? array : doc.GetSourceArray();
         if (!shape || !TwoDimensional(*shape)) return nullptr;
         try {
             Arry blank;
@@ -748,7 +748,7 @@ bool MasterExchangeCommand(const MasterExchangeParts& parts, int32_t id) {
 }
 
 bool LoadMasterFromDataSet(const MasterExchangeParts& parts, int32_t kind, int32_t index) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     Velquo* client = parts.client;
     if (!client) return false;
     const int32_t n =
@@ -771,7 +771,7 @@ bool LoadMasterFromDataSet(const MasterExchangeParts& parts, int32_t kind, int32
     try {
         Arry copy;
         copy.Copy(*image, 0);
-        MasterFrame& master = *view.Master(kind);
+        MasterFrame& master = *doc.Master(kind);
         master.image.Swap(copy);
         master.path.Assign(nullptr);
         const std::string name =
@@ -781,7 +781,7 @@ bool LoadMasterFromDataSet(const MasterExchangeParts& parts, int32_t kind, int32
         VerifyMaster(parts, kind);
         return true;
     } catch (const std::bad_alloc&) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
         return false;
     }
 }

@@ -67,11 +67,11 @@ std::string ChooseMasterFile(const MasterLoadParts& parts, int32_t kind) {
 } // namespace
 
 void OfferBadPixelFill(const MasterLoadParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    if (BadPixelCount(view) <= 0) return;
+    ImageDocument& doc = parts.doc;
+    if (BadPixelCount(doc) <= 0) return;
     const int32_t valid = IsMasterValid(parts.window, kMasterDark, false);
     if ((kind == kMasterDark || kind == kMasterBias) && valid == 0) return;
-    if (!view.HasSourceArray()) {
+    if (!doc.HasSourceArray()) {
         win::ShowMessageBox(&parts.owner,
                             "Nach Auswahl der Lights und Einstellen des Bildformats können die "
                             "Korrektur-Frames nach den Badpixeldaten interpoliert werden.",
@@ -87,10 +87,10 @@ void OfferBadPixelFill(const MasterLoadParts& parts, int32_t kind) {
                                 "Badpixeldaten interpoliert werden?",
                                 caption, win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES) {
             NewCorrectionData(parts.window, kMasterDark, false);
-            if (!view.Master(kMasterBias)->IsEmpty())
+            if (!doc.Master(kMasterBias)->IsEmpty())
                 NewCorrectionData(parts.window, kMasterBias, false);
         }
-        if (!view.Master(kMasterFlat)->IsEmpty() &&
+        if (!doc.Master(kMasterFlat)->IsEmpty() &&
             IsMasterValid(parts.window, kMasterFlat, false) > 0 &&
             win::ShowMessageBox(&parts.owner,
                                 "Soll das Master-Flat nach den neuen Badpixeldaten "
@@ -120,45 +120,45 @@ bool LoadMaster(const MasterLoadParts& parts, int32_t kind) {
 
 // Dark or flat correction on or off; without a master it is loaded first.
 void ToggleMasterUse(const MasterLoadParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     if (!Known(master)) {
         LoadMaster(parts, kind);
         return;
     }
-    const bool on = !(view.Settings().procFlags & OptionOf(kind));
+    const bool on = !(doc.Settings().procFlags & OptionOf(kind));
     // A master known only by its file is read when it is switched on.
     if (on && master.IsEmpty() && !ReadMasterFile(parts, kind, master.path.Text(), true)) return;
-    view.EnableMaster(kind, on);
+    doc.EnableMaster(kind, on);
     if (on) VerifyMaster(parts.window, kind);
-    if (kind == kMasterDark) view.Corrections().darks.FreeDerived();
+    if (kind == kMasterDark) doc.Corrections().darks.FreeDerived();
     // A frame read with its RAW dark (or to be read with it) is read again.
     RefreshForMaster(parts.window, kind);
-    view.MarkModified();
+    doc.MarkModified();
 }
 
 } // namespace
 
 bool LoadMasterFromFile(const MasterLoadParts& parts, int32_t kind, const std::string& path) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     if (!ReadMasterFile(parts, kind, path, false)) return false;
     OfferBadPixelFill(parts, kind);
     // A bias serves the dark's scaling: it is checked against the dark it meets.
-    if (kind != kMasterFlat && !view.Master(kMasterDark)->IsEmpty() &&
-        !view.Master(kMasterBias)->IsEmpty())
+    if (kind != kMasterFlat && !doc.Master(kMasterDark)->IsEmpty() &&
+        !doc.Master(kMasterBias)->IsEmpty())
         EnsureBiasLoaded(parts);
     double celsius = 0;
     if (kind != kMasterFlat && TemperatureFromFileName(path, celsius)) {
-        int16_t& code = kind == kMasterDark ? view.Settings().darkTemp : view.Settings().biasTemp;
+        int16_t& code = kind == kMasterDark ? doc.Settings().darkTemp : doc.Settings().biasTemp;
         code = TemperatureToCode(celsius, false);
     }
-    view.MarkModified();
+    doc.MarkModified();
     return true;
 }
 
 void RemoveMaster(const MasterLoadParts& parts, int32_t kind) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     if (!Known(master)) return;
     if (kind == kMasterBadPixel) {
         if (master.IsEmpty()) return;
@@ -170,17 +170,17 @@ void RemoveMaster(const MasterLoadParts& parts, int32_t kind) {
             if (!ChangeCrop(parts.window, none)) return;
         }
         master.Clear();
-        view.MarkModified();
+        doc.MarkModified();
         // The image is read again without the data.
         ReloadAndRedraw(ServicesOf(parts.window));
         return;
     }
-    if (kind != kMasterBias) view.EnableMaster(kind, false);
+    if (kind != kMasterBias) doc.EnableMaster(kind, false);
     master.Clear();
     // The derived darks were made with the dark and the bias.
-    if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
+    if (kind != kMasterFlat) doc.Corrections().darks.FreeDerived();
     RefreshForMaster(parts.window, kind);
-    view.MarkModified();
+    doc.MarkModified();
 }
 
 bool TemperatureFromFileName(const std::string& path, double& celsius) {
@@ -212,9 +212,9 @@ bool TemperatureFromFileName(const std::string& path, double& celsius) {
 }
 
 bool EnsureBiasLoaded(const MasterLoadParts& parts) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& bias = *view.Master(kMasterBias);
-    const MasterFrame& dark = *view.Master(kMasterDark);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& bias = *doc.Master(kMasterBias);
+    const MasterFrame& dark = *doc.Master(kMasterDark);
     if (bias.IsEmpty() && !bias.path.IsEmpty())
         ReadMasterFile(parts, kMasterBias, bias.path.Text(), false);
     if (bias.IsEmpty()) return false;
@@ -223,9 +223,9 @@ bool EnsureBiasLoaded(const MasterLoadParts& parts) {
     const auto dropBias = [&] {
         bias.Clear();
         bias.flags = 0;
-        view.Corrections().darks.FreeDerived();
+        doc.Corrections().darks.FreeDerived();
         RedrawImage(ServicesOf(parts.window));
-        view.MarkModified();
+        doc.MarkModified();
     };
     if (bias.image.DimSize(0) != dark.image.DimSize(0) ||
         bias.image.DimSize(1) != dark.image.DimSize(1)) {
@@ -261,13 +261,13 @@ bool EnsureBiasLoaded(const MasterLoadParts& parts) {
     }
     bias.flags = raw ? bias.flags | kMasterRaw | kMasterRawSettled
                      : (bias.flags | kMasterRawSettled) & ~uint32_t(kMasterRaw);
-    view.MarkModified();
+    doc.MarkModified();
     return true;
 }
 
 bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::string& path,
                     bool reload) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     ImageFileIter reader(nullptr, nullptr);
     // A grey dark or flat is read as its plane of samples.
     MasterImage image;
@@ -279,13 +279,13 @@ bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::strin
     // A message of the reader (clipped values, 8-bit reading): the frame stays.
     if (reader.HasError())
         FileWarningBox(parts.frame, path.c_str(), reader.ErrorText(), "Warnung", 0);
-    MasterFrame& master = *view.Master(kind);
+    MasterFrame& master = *doc.Master(kind);
     // The master before is dropped in whatever form it was held.
     master.image = std::move(image);
     if (reload) {
         // Brought back as it was recorded: name, weight, flags and option stay.
         master.path.Assign(path.c_str());
-        if (kind != kMasterFlat) view.Corrections().darks.FreeDerived();
+        if (kind != kMasterFlat) doc.Corrections().darks.FreeDerived();
         if (kind == kMasterDark || kind == kMasterFlat) master.image.Compact();
         RedrawImage(ServicesOf(parts.window));
         return true;
@@ -296,13 +296,13 @@ bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::strin
         master.weight = 0;
         master.flags = kMasterByPath | (grey ? kMasterRaw | kMasterGrey : 0u);
         master.path.Assign(path.c_str());
-        view.Corrections().darks.FreeDerived();
+        doc.Corrections().darks.FreeDerived();
         RedrawImage(ServicesOf(parts.window));
         return true;
     }
     // A new dark ends the temperature interpolation made for the old one.
-    if (kind == kMasterDark && view.Settings().darkTemp > 0)
-        view.Settings().darkTemp = int16_t(-view.Settings().darkTemp);
+    if (kind == kMasterDark && doc.Settings().darkTemp > 0)
+        doc.Settings().darkTemp = int16_t(-doc.Settings().darkTemp);
     AdoptMaster(parts.window, kind, FileNamePart(path).c_str(), grey ? 1 : 0, 0);
     if (grey) master.flags |= kMasterGrey;
     master.flags |= kMasterByPath;
@@ -316,8 +316,8 @@ bool ReadMasterFile(const MasterLoadParts& parts, int32_t kind, const std::strin
 
 bool ReloadMasterFromPath(const MasterLoadParts& parts, int32_t kind,
                           const std::string& searchFolder) {
-    ImageDocument& view = parts.doc;
-    MasterFrame& master = *view.Master(kind);
+    ImageDocument& doc = parts.doc;
+    MasterFrame& master = *doc.Master(kind);
     if (!master.IsEmpty() || !master.KeptByPath() || master.path.IsEmpty()) return false;
     std::string path = master.path.Text();
     if (!IsFile(path) && !searchFolder.empty()) path = searchFolder + "/" + FileNamePart(path);
@@ -336,17 +336,17 @@ bool ReloadMasterFromPath(const MasterLoadParts& parts, int32_t kind,
     const std::string chosen = ChooseMasterFile(parts, kind);
     if (!chosen.empty() && ReadMasterFile(parts, kind, chosen, false)) {
         if (!description.empty() && chosen == path) master.name.Assign(description.c_str());
-        view.MarkModified();
+        doc.MarkModified();
         return true;
     }
-    if (kind != kMasterBias) view.EnableMaster(kind, false);
+    if (kind != kMasterBias) doc.EnableMaster(kind, false);
     master.Clear();
     RedrawImage(ServicesOf(parts.window));
     return false;
 }
 
 int32_t ReloadMastersFromPaths(const MasterLoadParts& parts, const std::string& documentPath) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     const size_t slash = documentPath.find_last_of("/\\");
     const std::string folder =
         slash == std::string::npos ? std::string() : documentPath.substr(0, slash);
@@ -354,7 +354,7 @@ int32_t ReloadMastersFromPaths(const MasterLoadParts& parts, const std::string& 
     for (int32_t kind : {kMasterDark, kMasterFlat, kMasterBias}) {
         if (!ReloadMasterFromPath(parts, kind, folder) || height > 0 || kind == kMasterBias)
             continue;
-        const Arry& image = view.Master(kind)->image;
+        const Arry& image = doc.Master(kind)->image;
         if (image.NumDims() == 2) height = image.DimSize(1);
     }
     return height;
@@ -395,8 +395,8 @@ bool MasterLoadCommand(const MasterLoadParts& parts, int32_t id) {
 }
 
 bool MasterLoadEnabler(const MasterLoadParts& parts, win::CommandEnabler& ce) {
-    ImageDocument& view = parts.doc;
-    const auto present = [&](int32_t kind) { return !view.Master(kind)->IsEmpty(); };
+    ImageDocument& doc = parts.doc;
+    const auto present = [&](int32_t kind) { return !doc.Master(kind)->IsEmpty(); };
     switch (int(ce.id)) {
     case CM_BV_LOADDARK:
     case CM_BV_LOADBIAS:
@@ -407,8 +407,8 @@ bool MasterLoadEnabler(const MasterLoadParts& parts, win::CommandEnabler& ce) {
     case CM_BV_FLATUSE: {
         const int32_t kind = int(ce.id) == CM_BV_DARKUSE ? kMasterDark : kMasterFlat;
         ce.Enable(true);
-        ce.SetCheck(Known(*view.Master(kind)) && (view.Settings().procFlags & OptionOf(kind)) ? 1
-                                                                                              : 0);
+        ce.SetCheck(Known(*doc.Master(kind)) && (doc.Settings().procFlags & OptionOf(kind)) ? 1
+                                                                                            : 0);
         return true;
     }
     case CM_BV_REMOVEDARK:
@@ -418,10 +418,10 @@ bool MasterLoadEnabler(const MasterLoadParts& parts, win::CommandEnabler& ce) {
         ce.Enable(present(kMasterFlat));
         return true;
     case CM_BV_REMOVEBIAS:
-        ce.Enable(Known(*view.Master(kMasterBias)));
+        ce.Enable(Known(*doc.Master(kMasterBias)));
         return true;
     case CM_BV_REMOVEBADPIXEL:
-        ce.Enable(Known(*view.Master(kMasterBadPixel)));
+        ce.Enable(Known(*doc.Master(kMasterBadPixel)));
         return true;
     default:
         return false;

@@ -52,9 +52,9 @@ constexpr double kOptionsNoLimit = 255.99;
 // Whether the dialogs offer to use only the selected entries of the image list:
 // the selected ones (the master entry always counted) are not all, and a single
 // one only when the list has no master entry or the master is selected.
-bool OffersOnlySelected(ImageDocument& view) {
-    const ImageList& list = view.List();
-    if (!view.IsImageListActive()) return false;
+bool OffersOnlySelected(ImageDocument& doc) {
+    const ImageList& list = doc.List();
+    if (!doc.IsImageListActive()) return false;
     const ImageListEntry* master = list.MasterEntry();
     int32_t m = 0;
     for (uint32_t i = 0; i < list.Count(); ++i)
@@ -65,7 +65,7 @@ bool OffersOnlySelected(ImageDocument& view) {
 
 class MasterOptionsDialog : public AutoInputDialog {
 public:
-    MasterOptionsDialog(ImageDocument& view, win::Window& owner, int32_t kind, AutoDlgSpec* spec,
+    MasterOptionsDialog(ImageDocument& doc, win::Window& owner, int32_t kind, AutoDlgSpec* spec,
                         AutoItem* const* items)
         : AutoInputDialog(&owner,
                           HDialogDef{0,
@@ -74,7 +74,7 @@ public:
                                                             : kHotOptionsDialog,
                                      nullptr, nullptr},
                           spec, items, nullptr),
-          view_(view), kind_(kind) {}
+          view_(doc), kind_(kind) {}
 
     // A question of the flat dialog ended the whole command.
     bool Abandoned() const { return abandoned_; }
@@ -224,13 +224,13 @@ private:
 };
 
 // Runs the dialog over the rows; false on Cancel or an abandoned command.
-bool Run(ImageDocument& view, win::Window& owner, int32_t kind, AutoDlgSpec& spec,
+bool Run(ImageDocument& doc, win::Window& owner, int32_t kind, AutoDlgSpec& spec,
          std::vector<AutoItem>& rows, uint32_t caps = 0, double* weight = nullptr) {
     std::vector<AutoItem*> items;
     for (AutoItem& row : rows)
         items.push_back(&row);
     items.push_back(nullptr);
-    MasterOptionsDialog dialog(view, owner, kind, &spec, items.data());
+    MasterOptionsDialog dialog(doc, owner, kind, &spec, items.data());
     dialog.SetRawCheck(caps, weight);
     dialog.RunModal();
     return spec.result == 1 && !dialog.Abandoned();
@@ -247,20 +247,20 @@ void ResetMasterOptionsForTesting() {
     RememberedRawChoice() = -1;
 }
 
-bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations& display,
+bool RunMasterOptions(ImageDocument& doc, win::Window& owner, DisplayOperations& display,
                       int32_t kind, bool singleImage, double startWeight, MasterRunOptions& out) {
     RegisterImagecalibResources();
     MasterOptionValues& v = g_values;
-    const ImageSettings& settings = view.Settings();
+    const ImageSettings& settings = doc.Settings();
     const bool mosaic = (settings.format & kFormatBayer) != 0;
     const bool slotHasPixels =
-        !view.Master(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
-    const bool validDark = !view.Master(kMasterDark)->IsEmpty();
+        !doc.Master(kind == kComputeFlat ? kMasterFlat : kMasterDark)->IsEmpty();
+    const bool validDark = !doc.Master(kMasterDark)->IsEmpty();
     const bool darkOn = (settings.procFlags & kProcDarkSubtraction) != 0;
     double weight = slotHasPixels ? startWeight : 0.0;
     // The bad-pixel data apply to masters made from files or the image list.
-    const bool badPixelsApply = !singleImage && ListedBadPixels(view) > 0;
-    const bool offerSelected = out.fromList && OffersOnlySelected(view);
+    const bool badPixelsApply = !singleImage && ListedBadPixels(doc) > 0;
+    const bool offerSelected = out.fromList && OffersOnlySelected(doc);
     AutoDlgSpec spec{};
     std::vector<AutoItem> rows;
     // The gain and offset are edited for raw sensor frames only.
@@ -310,7 +310,7 @@ bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations
         spec.radioCount = 4;
         spec.radioValue = v.flatMatrix;
         spec.radioEnableMask = mosaic ? 0xF : 0;
-        if (!Run(view, owner, kind, spec, rows, caps)) return false;
+        if (!Run(doc, owner, kind, spec, rows, caps)) return false;
         v.flatFlags = spec.flagWord;
         v.flatMatrix = spec.radioValue;
         TakeRawOptions(settings, caps, kFlatRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
@@ -343,16 +343,16 @@ bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations
         if (offerSelected) enabled |= kDarkOnlySelected;
         if (!badPixelsApply) enabled &= ~kDarkBadPixels;
         // Not related to a dark already subtracted from the raw data.
-        if (!validDark || view.IsRawMarked()) enabled &= ~kDarkLevelRelative;
+        if (!validDark || doc.IsRawMarked()) enabled &= ~kDarkLevelRelative;
         spec.checkId = kDarkFirstBox;
         spec.checkMask = kDarkBoxMask;
         spec.flagWord = v.darkFlags;
         spec.checkEnableMask = enabled;
-        if (!Run(view, owner, kind, spec, rows, caps, &weight)) return false;
+        if (!Run(doc, owner, kind, spec, rows, caps, &weight)) return false;
         v.darkFlags = spec.flagWord;
         TakeRawOptions(settings, caps, kDarkRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
                        bias);
-        view.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
+        doc.Settings().tempCoeff = int16_t(std::lround(std::floor(v.darkDoubling * 256)));
         out.weight = weight;
         out.flags = spec.flagWord & enabled;
         out.badPixels = (out.flags & kDarkBadPixels) != 0;
@@ -375,7 +375,7 @@ bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations
     spec.checkMask = kHotBoxMask;
     spec.flagWord = v.hotFlags;
     spec.checkEnableMask = enabled;
-    if (!Run(view, owner, kind, spec, rows, caps)) return false;
+    if (!Run(doc, owner, kind, spec, rows, caps)) return false;
     v.hotFlags = spec.flagWord;
     TakeRawOptions(settings, caps, kHotRawBoxes, spec.flagWord, enabled, v.gain, v.offset, out,
                    bias);

@@ -98,7 +98,7 @@ void ResetMasterOptionsForTesting();
 // the Bayer matrix of the window's display: `singleImage` when the frame is the
 // image on display, `startWeight` the weight of the slot's pixels. False on
 // Cancel (and when a question ends the command).
-bool RunMasterOptions(ImageDocument& view, win::Window& owner, DisplayOperations& display,
+bool RunMasterOptions(ImageDocument& doc, win::Window& owner, DisplayOperations& display,
                       int32_t kind, bool singleImage, double startWeight, MasterRunOptions& out);
 
 void RegisterImagecalibResources();

@@ -79,9 +79,9 @@ bool EditReflexParams(const CorrectionParts& parts, ReflexParams& p, bool scatte
 
 // The RAW-dark question; false when the command ends.
 bool RemoveRawDark(const CorrectionParts& parts, const char* caption) {
-    ImageDocument& view = parts.doc;
-    ImageSettings& settings = view.Settings();
-    MasterFrame& slot = *view.Master(kMasterDark);
+    ImageDocument& doc = parts.doc;
+    ImageSettings& settings = doc.Settings();
+    MasterFrame& slot = *doc.Master(kMasterDark);
     if (!(settings.procFlags & kProcDarkSubtraction) || slot.IsEmpty() ||
         !(slot.flags & kMasterRaw))
         return true;
@@ -91,7 +91,7 @@ bool RemoveRawDark(const CorrectionParts& parts, const char* caption) {
                             caption, win::MB_OKCANCEL | win::MB_ICONQUESTION) != win::IDOK)
         return false;
     slot.Clear();
-    view.EnableMaster(kMasterDark, false);
+    doc.EnableMaster(kMasterDark, false);
     // An image read with the RAW dark is read again without it.
     RefreshForMaster(parts.window, kMasterDark);
     return true;
@@ -112,11 +112,11 @@ ReflexParams& ReflexDefaults(bool scatter) {
 }
 
 void CmReflexCorrection(const CorrectionParts& parts, bool scatter) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     const char* caption = scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur";
     try {
-        ImageSettings& settings = view.Settings();
-        MasterFrame& slot = *view.Master(kMasterDark);
+        ImageSettings& settings = doc.Settings();
+        MasterFrame& slot = *doc.Master(kMasterDark);
         if (!RemoveRawDark(parts, caption)) return;
         ReflexParams& p = ReflexDefaults(scatter);
         if (!EditReflexParams(parts, p, scatter)) return;
@@ -125,7 +125,7 @@ void CmReflexCorrection(const CorrectionParts& parts, bool scatter) {
         int32_t planes = 0;
         for (int c = 0; c < 3; ++c)
             planes += on[c] = (settings.procFlags & (kProcBackgroundRed << c)) != 0;
-        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+        if (!doc.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
             ErrorBox(&parts.owner, "Kein Peak sichtbar!");
             return;
         }
@@ -196,29 +196,29 @@ void CmReflexCorrection(const CorrectionParts& parts, bool scatter) {
         AppendG(name, ",Limit=%g)", p.limit);
         AdoptDark(parts, dark, name.c_str());
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
 void CmPeakReflexInterpolation(const CorrectionParts& parts, bool scatter) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     try {
         if (!RemoveRawDark(parts, scatter ? "Streukegel-Korrektur" : "Reflex-Korrektur")) return;
         if (!EditReflexParams(parts, ReflexDefaults(scatter), scatter, true)) return;
         parts.mouse.SetMouseTool(scatter ? kToolPeakScatter : kToolPeakReflex);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }
 
 void ReflexAtPeak(const CorrectionParts& parts, const int32_t mark[4], int32_t tool) {
-    ImageDocument& view = parts.doc;
+    ImageDocument& doc = parts.doc;
     const bool scatter = tool == kToolPeakScatter || tool == kToolPeakScatterNext;
     const int32_t nextTool = scatter ? kToolPeakScatterNext : kToolPeakReflexNext;
     try {
         ReflexParams& p = ReflexDefaults(scatter);
         if (g_askAgain && !EditReflexParams(parts, p, scatter, true)) return;
-        const ImageSettings& settings = view.Settings();
+        const ImageSettings& settings = doc.Settings();
         Arry image;
         bool on[4];
         int32_t planes = 0;
@@ -226,7 +226,7 @@ void ReflexAtPeak(const CorrectionParts& parts, const int32_t mark[4], int32_t t
             planes += on[c] = (settings.procFlags & (kProcBackgroundRed << c)) != 0;
         const bool bayer = (settings.format & kFormatBayer) != 0;
         on[3] = bayer && on[1];
-        if (!view.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
+        if (!doc.GetImageCopy(image, false, true) || image.NumDims() != 2 || planes == 0) {
             ErrorBox(&parts.owner, "Kein Peak sichtbar!");
             return;
         }
@@ -265,7 +265,7 @@ void ReflexAtPeak(const CorrectionParts& parts, const int32_t mark[4], int32_t t
         for (int32_t plane = 0; plane < 4; ++plane) {
             if (!on[plane]) continue;
             PlaneColorPeak peak;
-            if (!peak.Load(image, plane, PeakLayout(view), area)) continue;
+            if (!peak.Load(image, plane, PeakLayout(doc), area)) continue;
             AppendPlaneLabel(text, plane, bayer);
             PeakFitOptions options;
             options.runs1 = 1;
@@ -318,6 +318,6 @@ void ReflexAtPeak(const CorrectionParts& parts, const int32_t mark[4], int32_t t
         }
         parts.mouse.SetMouseTool(nextTool);
     } catch (...) {
-        view.ShowImageError(nullptr);
+        doc.ShowImageError(nullptr);
     }
 }

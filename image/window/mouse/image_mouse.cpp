@@ -901,9 +901,13 @@ void WindowMouse::AppendCalibrationInfo(std::string& text, int32_t ax, int32_t a
         }
     }
     if (!raw) return;
+    // A RAW dark was taken off by the reader before decoding: the words hold the
+    // frame less that dark already, and only the flat is left to apply.
+    const int32_t subtract[3] = {rawDark ? 0 : int32_t(d[0]), rawDark ? 0 : int32_t(d[1]),
+                                 rawDark ? 0 : int32_t(d[2])};
     uint32_t cal[3];
     for (int c = 0; c < 3; ++c) {
-        const int32_t diff = std::max(0, int32_t(raw[c]) - int32_t(d[c]));
+        const int32_t diff = std::max(0, int32_t(raw[c]) - subtract[c]);
         cal[c] = uint32_t(std::min(65535.0f, float(diff) * factor[c]));
     }
     static constexpr const char* kSite[3] = {"0x%x, -- , --", " -- , 0x%x, --", " -- , -- , 0x%x"};

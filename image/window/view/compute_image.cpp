@@ -330,16 +330,16 @@ int32_t DecoderPhaseCode(const WindowDisplay& display, int32_t matrix, bool load
 
 } // namespace
 
-int32_t RenderedBayerPhase(const ImageDocument& view, const WindowDisplay& display,
+int32_t RenderedBayerPhase(const ImageDocument& doc, const WindowDisplay& display,
                            const ImageRect* section) {
-    const Arry* image = view.GetSourceArray();
+    const Arry* image = doc.GetSourceArray();
     const int32_t rows = image && image->NumDims() == 2 ? image->DimSize(1) : 0;
-    const uint32_t loadedBits = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
-    if (view.HasLoadedImage() && (loadedBits & 1))
+    const uint32_t loadedBits = doc.HasLoadedImage() ? uint32_t(doc.FormatOverride()) : 0;
+    if (doc.HasLoadedImage() && (loadedBits & 1))
         return (loadedBits & 2)
                    ? DecoderPhaseCode(display, int32_t((loadedBits >> 2) & 3), true, section, rows)
                    : -1;
-    const ImageSettings& settings = view.Settings();
+    const ImageSettings& settings = doc.Settings();
     if (!(settings.format & kFormatBayer)) return -1;
     return DecoderPhaseCode(display, (settings.format & kFormatMatrixMask) >> kFormatMatrixShift,
                             false, section, rows);
@@ -350,12 +350,12 @@ namespace {
 // A grey frame the window holds as its plane is drawn from its samples, where
 // no master is applied for the display: the records it stands for are not made
 // (a quarter of the memory to read). False, the job unchanged, otherwise.
-bool SourceFromPlane(ImageDocument& view, uint32_t flags, const ImageRect* section,
+bool SourceFromPlane(ImageDocument& doc, uint32_t flags, const ImageRect* section,
                      ImageRenderJob& job, int32_t& rows) {
-    const Arry* plane = view.LoadedPlane();
+    const Arry* plane = doc.LoadedPlane();
     CompactPlaneHeader header;
     if (!plane || !IsCompactPlane(*plane, &header)) return false;
-    if (!(flags & kCiNoCorrection) && DisplayCorrectionWanted(view)) return false;
+    if (!(flags & kCiNoCorrection) && DisplayCorrectionWanted(doc)) return false;
     const int64_t w = header.width;
     job.source.InitRaw(reinterpret_cast<char*>(CompactPlaneSamples(*plane)), header.width,
                        header.height, 2, 2 * w);
@@ -367,10 +367,10 @@ bool SourceFromPlane(ImageDocument& view, uint32_t flags, const ImageRect* secti
 
 } // namespace
 
-bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOperations& sections,
+bool ComputeImage(ImageDocument& doc, WindowDisplay& display, const SectionOperations& sections,
                   Arry* array, uint32_t flags, const ImageRect* rect) {
     try {
-        const ImageSettings& settings = view.Settings();
+        const ImageSettings& settings = doc.Settings();
         ImageRenderJob job;
         job.settings = &settings;
         // 1. The source.
@@ -385,11 +385,10 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
                 job.source.InitRect(&given, section->ToArrRect());
             else
                 job.source.Init(&given);
-        } else if (!SourceFromPlane(view, flags, section, job, rows)) {
-            const Arry* image = view.GetSourceArray();
+        } else if (!SourceFromPlane(doc, flags, section, job, rows)) {
+            const Arry* image = doc.GetSourceArray();
             if (!image || image->NumDims() != 2) return false;
-            if (!(flags & kCiNoCorrection) && DisplayCorrection(view, *image, given))
-                image = &given;
+            if (!(flags & kCiNoCorrection) && DisplayCorrection(doc, *image, given)) image = &given;
             if (section)
                 job.source.InitRect(image, section->ToArrRect());
             else
@@ -441,9 +440,9 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
         if (flags & kCiAllChannels) job.flags |= kRenderAllChannels;
         if (flags & kCiUndecoded) job.flags |= kRenderUndecodedChannels;
         // 7. Level.
-        job.level = std::clamp(std::fabs(view.GetLevelCorrection()), 0.001, 10000.0);
+        job.level = std::clamp(std::fabs(doc.GetLevelCorrection()), 0.001, 10000.0);
         // 8, 9. Data format and the mosaic.
-        const uint32_t loadedBits = view.HasLoadedImage() ? uint32_t(view.FormatOverride()) : 0;
+        const uint32_t loadedBits = doc.HasLoadedImage() ? uint32_t(doc.FormatOverride()) : 0;
         job.dataFormat = settings.format & kFormatDataMask;
         BayerRowDecoder decoder;
         decoder.Init();
@@ -452,7 +451,7 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
         bool undecoded = false;
         // The loaded image's code names the phase of its first row already.
         bool loadedMosaic = false;
-        if (view.HasLoadedImage() && (loadedBits & 1)) {
+        if (doc.HasLoadedImage() && (loadedBits & 1)) {
             job.dataFormat = 1;
             if (loadedBits & 2) {
                 mosaic = true;
@@ -486,7 +485,7 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
         job.corr = nullptr;
         if (!RenderImageInBands(job, 0)) {
             // Drawn from the records the plane stands for, as any other frame.
-            const Arry* image = view.GetSourceArray();
+            const Arry* image = doc.GetSourceArray();
             if (!image || image->NumDims() != 2) return false;
             if (section)
                 job.source.InitRect(image, section->ToArrRect());
@@ -501,7 +500,7 @@ bool ComputeImage(ImageDocument& view, WindowDisplay& display, const SectionOper
     } catch (const ArryError& e) {
         if (e.Code() != ArryError::kOutOfMemory) throw;
     }
-    view.ShowImageError(nullptr);
+    doc.ShowImageError(nullptr);
     return false;
 }
 

@@ -52,12 +52,12 @@ int32_t RenderedBayerPhase(const ImageWindow& view, const ImageRect* section);
 
 // The image corrected with the master dark and flat the settings switch on
 // (display_correction.cpp): in place; false when a master could not be applied.
-bool CorrectWithMasters(ImageDocument& view, Arry& image);
+bool CorrectWithMasters(ImageDocument& doc, Arry& image);
 // A corrected copy of the image for the display; false (nothing copied) when no
 // correction is on or the masters do not fit the image.
-bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected);
+bool DisplayCorrection(ImageDocument& doc, const Arry& image, Arry& corrected);
 // Whether the display would apply a master dark or flat (of any size).
-bool DisplayCorrectionWanted(ImageDocument& view);
+bool DisplayCorrectionWanted(ImageDocument& doc);
 
 // Runs the pixel pass of `job` in bands of rows on up to `threads` threads (0:
 // every core) when the pass has no state that runs from row to row (no decoded

@@ -16,29 +16,29 @@ namespace {
 
 // The dark to subtract: the derived dark (scaled for weight, or for the frame's
 // sensor temperature) when the settings ask for one, else the master dark.
-const Arry* DarkSource(ImageDocument& view, const MasterFrame& dark) {
-    const Arry* scaled = EffectiveDark(view);
+const Arry* DarkSource(ImageDocument& doc, const MasterFrame& dark) {
+    const Arry* scaled = EffectiveDark(doc);
     // Without a derived dark while scaling is on: the records the set shares.
     return scaled ? scaled : &dark.image.Records();
 }
 
 // The dark applied after decoding: not when the reader subtracted it from the
 // raw data already.
-bool DarkAfterDecoding(ImageDocument& view, const MasterFrame& dark) {
-    return !dark.IsEmpty() && (view.Settings().procFlags & kProcDarkSubtraction) &&
-           !RawDarkInUse(view);
+bool DarkAfterDecoding(ImageDocument& doc, const MasterFrame& dark) {
+    return !dark.IsEmpty() && (doc.Settings().procFlags & kProcDarkSubtraction) &&
+           !RawDarkInUse(doc);
 }
 
 // The flat divided into the displayed picture.
-bool FlatInUse(ImageDocument& view, const MasterFrame& flat) {
-    return !flat.IsEmpty() && (view.Settings().procFlags & kProcFlatField);
+bool FlatInUse(ImageDocument& doc, const MasterFrame& flat) {
+    return !flat.IsEmpty() && (doc.Settings().procFlags & kProcFlatField);
 }
 
 } // namespace
 
-bool DisplayCorrectionWanted(ImageDocument& view) {
-    return DarkAfterDecoding(view, *view.Master(kMasterDark)) ||
-           FlatInUse(view, *view.Master(kMasterFlat));
+bool DisplayCorrectionWanted(ImageDocument& doc) {
+    return DarkAfterDecoding(doc, *doc.Master(kMasterDark)) ||
+           FlatInUse(doc, *doc.Master(kMasterFlat));
 }
 
 namespace {
@@ -53,38 +53,38 @@ struct MasterPlaces {
     const ArrRect* flat = nullptr;
 };
 
-bool PlaceUnder(ImageDocument& view, const MasterImage& master, const Arry& image, ArrRect& rect,
+bool PlaceUnder(ImageDocument& doc, const MasterImage& master, const Arry& image, ArrRect& rect,
                 const ArrRect*& at) {
     bool cut = false;
-    if (image.NumDims() != 2 || !MasterPartUnderImage(view, master.HeldForm(), image.DimSize(0),
+    if (image.NumDims() != 2 || !MasterPartUnderImage(doc, master.HeldForm(), image.DimSize(0),
                                                       image.DimSize(1), rect, cut))
         return false;
     at = cut ? &rect : nullptr;
     return true;
 }
 
-bool PlaceMasters(ImageDocument& view, const Arry& image, bool useDark, bool useFlat,
+bool PlaceMasters(ImageDocument& doc, const Arry& image, bool useDark, bool useFlat,
                   MasterPlaces& places) {
-    return (!useDark || PlaceUnder(view, view.Master(kMasterDark)->image, image, places.darkRect,
-                                   places.dark)) &&
+    return (!useDark ||
+            PlaceUnder(doc, doc.Master(kMasterDark)->image, image, places.darkRect, places.dark)) &&
            (!useFlat ||
-            PlaceUnder(view, view.Master(kMasterFlat)->image, image, places.flatRect, places.flat));
+            PlaceUnder(doc, doc.Master(kMasterFlat)->image, image, places.flatRect, places.flat));
 }
 
 } // namespace
 
-bool CorrectWithMasters(ImageDocument& view, Arry& image) {
-    const MasterFrame& dark = *view.Master(kMasterDark);
-    const MasterFrame& flat = *view.Master(kMasterFlat);
-    const bool useDark = DarkAfterDecoding(view, dark);
-    const bool useFlat = FlatInUse(view, flat);
+bool CorrectWithMasters(ImageDocument& doc, Arry& image) {
+    const MasterFrame& dark = *doc.Master(kMasterDark);
+    const MasterFrame& flat = *doc.Master(kMasterFlat);
+    const bool useDark = DarkAfterDecoding(doc, dark);
+    const bool useFlat = FlatInUse(doc, flat);
     if (!useDark && !useFlat) return true;
     // Masters of the whole area a crop was cut from correct through the part
     // under the image; others are walked from their corner as before.
     MasterPlaces places;
-    PlaceMasters(view, image, useDark, useFlat, places);
+    PlaceMasters(doc, image, useDark, useFlat, places);
     CorrIterCopy corr;
-    if (!CopyMasterCorrection(view, corr, useDark ? DarkSource(view, dark) : nullptr, false,
+    if (!CopyMasterCorrection(doc, corr, useDark ? DarkSource(doc, dark) : nullptr, false,
                               places.dark, places.flat))
         return false;
     // The image may share its block with the window's source: that stays as it is.
@@ -93,16 +93,16 @@ bool CorrectWithMasters(ImageDocument& view, Arry& image) {
     return true;
 }
 
-bool DisplayCorrection(ImageDocument& view, const Arry& image, Arry& corrected) {
-    const MasterFrame& dark = *view.Master(kMasterDark);
-    const MasterFrame& flat = *view.Master(kMasterFlat);
-    const bool useDark = DarkAfterDecoding(view, dark);
-    const bool useFlat = FlatInUse(view, flat);
+bool DisplayCorrection(ImageDocument& doc, const Arry& image, Arry& corrected) {
+    const MasterFrame& dark = *doc.Master(kMasterDark);
+    const MasterFrame& flat = *doc.Master(kMasterFlat);
+    const bool useDark = DarkAfterDecoding(doc, dark);
+    const bool useFlat = FlatInUse(doc, flat);
     if (!useDark && !useFlat) return false;
     // Masters that fit the image neither as they are nor through the crop's
     // part are not applied.
     MasterPlaces places;
-    if (!PlaceMasters(view, image, useDark, useFlat, places)) return false;
+    if (!PlaceMasters(doc, image, useDark, useFlat, places)) return false;
     corrected.Copy(image, 0);
-    return CorrectWithMasters(view, corrected);
+    return CorrectWithMasters(doc, corrected);
 }

@@ -5,6 +5,7 @@
 
 #include "core/arrays/arry.h"
 #include "core/arrays/arry_parallel.h"
+#include "image/calib/render/bayer_row_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -335,6 +336,34 @@ Arry BilinearByHand(const Arry& mosaic, BayerPhase phase) {
 // steps and the row tiles, images too small for them), full-range samples and stray tag words, on
 // one and on eight threads, in place and from samples kept by rows: the result
 // equals the means by hand byte for byte.
+// A mosaic of noise, its tag words noise too.
+Arry NoisyMosaic(int32_t w, int32_t h, BayerPhase phase, std::mt19937& random) {
+    Arry a = MosaicDemosaic(w, h, phase,
+                            [&](int32_t, int32_t, int32_t) { return uint16_t(random() & 0xFFFF); });
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            static_cast<uint16_t*>(a.Array2DElementPtr(x, y))[3] = uint16_t(random() & 0xFFFF);
+    return a;
+}
+
+// The mosaic's samples as the pixels a reader makes of them (the sample in
+// every word, the tag kept) and kept by rows, top row first.
+Arry GreyOf(const Arry& mosaic, BayerPhase phase, std::vector<uint16_t>* rows = nullptr) {
+    const int32_t w = mosaic.DimSize(0), h = mosaic.DimSize(1);
+    Arry grey;
+    grey.Copy(mosaic, 0);
+    if (rows) rows->assign(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint16_t v = Get(mosaic, x, y).Word(phase.ColourAt(x, y));
+            if (rows) (*rows)[size_t(h - 1 - y) * size_t(w) + size_t(x)] = v;
+            dRGB16 px = Get(mosaic, x, y);
+            px.r = px.g = px.b = v;
+            std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
+        }
+    return grey;
+}
+
 TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) {
     struct Size {
         int32_t w, h;
@@ -350,24 +379,15 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
                 const Field noise = [&](int32_t, int32_t, int32_t) {
                     return uint16_t(random() & 0xFFFF);
                 };
-                Arry a = MosaicDemosaic(s.w, s.h, phase, noise);
-                for (int32_t y = 0; y < s.h; ++y)
-                    for (int32_t x = 0; x < s.w; ++x)
-                        static_cast<uint16_t*>(a.Array2DElementPtr(x, y))[3] =
-                            uint16_t(random() & 0xFFFF);
+                Arry a = NoisyMosaic(s.w, s.h, phase, random);
                 const Arry expected = BilinearByHand(a, phase);
                 // The same mosaic kept by rows, top row first, and as the pixels a
-                // reader makes of such samples.
-                std::vector<uint16_t> rows(size_t(s.w) * size_t(s.h));
-                Arry grey;
-                grey.Copy(a, 0);
+                // reader makes of such samples (with the plain tag).
+                std::vector<uint16_t> rows;
+                Arry grey = GreyOf(a, phase, &rows);
                 for (int32_t y = 0; y < s.h; ++y)
-                    for (int32_t x = 0; x < s.w; ++x) {
-                        const uint16_t v = Get(a, x, y).Word(phase.ColourAt(x, y));
-                        rows[size_t(s.h - 1 - y) * size_t(s.w) + size_t(x)] = v;
-                        const dRGB16 px = MakeRGB16(v, v, v);
-                        std::memcpy(grey.Array2DElementPtr(x, y), &px, sizeof px);
-                    }
+                    for (int32_t x = 0; x < s.w; ++x)
+                        static_cast<uint16_t*>(grey.Array2DElementPtr(x, y))[3] = dRGB16::kTag;
                 const Arry expectedFromRows = BilinearByHand(grey, phase);
                 DemosaicBilinear(phase, a);
                 // Written over pixels of another frame.
@@ -389,6 +409,65 @@ TEST(DemosaicTest, BilinearEqualsTheMeansByHandForEveryPhaseSizeAndThreadCount) 
                     << "code " << code << " " << s.w << "x" << s.h << " threads " << threads;
                 EXPECT_EQ(wrongFromRows, 0) << "from rows: code " << code << " " << s.w << "x"
                                             << s.h << " threads " << threads;
+            }
+        }
+    }
+    SetParallelThreadsForTesting(0);
+}
+
+// The mosaic decoded by the row decoder the conversion's reader uses (bilinear,
+// nothing else), from pixels holding each sample in every word.
+Arry DecodedByRows(const Arry& mosaic, BayerPhase phase) {
+    Arry out = GreyOf(mosaic, phase);
+    BayerRowDecoder decoder;
+    decoder.Init();
+    decoder.SetSourceKind(kDecodeSourceWord);
+    decoder.SetPhase(phase);
+    decoder.DecodeInPlace(out);
+    return out;
+}
+
+// The pair-means decoding, in place and from samples kept by rows, gives every
+// pixel's colours exactly as the row decoder does, edges and corners included
+// (its green of a red or blue site differs from the four-sample mean by one
+// at every eighth such site of noise), on one thread and on eight; the tag
+// word stays in place and is the plain one from samples.
+TEST(DemosaicTest, PairMeansEqualTheRowDecoderForEveryPhaseSizeAndThreadCount) {
+    struct Size {
+        int32_t w, h;
+    };
+    const Size sizes[] = {{1, 1},  {2, 2},   {3, 3},  {2, 5},   {7, 1},    {4, 9},
+                          {9, 17}, {17, 18}, {33, 3}, {40, 41}, {131, 67}, {37, 515}};
+    for (const int32_t threads : {1, 8}) {
+        SetParallelThreadsForTesting(threads);
+        for (int32_t code = 0; code < 4; ++code) {
+            for (const Size& s : sizes) {
+                SCOPED_TRACE(testing::Message() << "code " << code << " " << s.w << "x" << s.h
+                                                << " threads " << threads);
+                const BayerPhase phase = BayerPhase::FromCode(code);
+                std::mt19937 random(uint32_t(code * 1000 + s.w * 7 + s.h));
+                const Arry a = NoisyMosaic(s.w, s.h, phase, random);
+                const Arry expected = DecodedByRows(a, phase);
+                std::vector<uint16_t> rows;
+                GreyOf(a, phase, &rows);
+                Arry inPlace;
+                inPlace.Copy(a, 0);
+                DemosaicPairMeans(phase, inPlace);
+                Arry fromRows = NoisyMosaic(s.w, s.h, phase, random);
+                ASSERT_TRUE(DemosaicPairMeansSamples(rows.data() + size_t(s.h - 1) * size_t(s.w),
+                                                     -int64_t{s.w}, phase, fromRows));
+                int32_t wrong = 0, wrongFromRows = 0, wrongTags = 0;
+                for (int32_t y = 0; y < s.h; ++y)
+                    for (int32_t x = 0; x < s.w; ++x) {
+                        const dRGB16 e = Get(expected, x, y), p = Get(inPlace, x, y),
+                                     q = Get(fromRows, x, y);
+                        wrong += p.r != e.r || p.g != e.g || p.b != e.b;
+                        wrongFromRows += q.r != e.r || q.g != e.g || q.b != e.b;
+                        wrongTags += p.tag != Get(a, x, y).tag || q.tag != dRGB16::kTag;
+                    }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(wrongFromRows, 0);
+                EXPECT_EQ(wrongTags, 0);
             }
         }
     }

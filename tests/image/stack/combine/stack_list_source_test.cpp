@@ -7,10 +7,13 @@
 #include "core/arrays/arry.h"
 #include "image/calib/render/demosaic.h"
 #include "image/calib/pixels/image_array_ops.h"
+#include "image/calib/correction/corr_iter.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "image/stack/combine/frame_conversion.h"
 #include "image/stack/combine/stack_combine.h"
 #include "image/stack/list/image_list.h"
 
@@ -140,6 +143,100 @@ TEST_F(StackListSourceTest, ALaterFrameWithABayerPatternIsReadAsTheReaderGivesIt
     ASSERT_EQ(source.Frames(), 3);
     EXPECT_EQ(source.Channels(), 3);
     ExpectRowsAreTheReadersPixels(source);
+}
+
+// Mosaic frames of every Bayer phase, of even and odd sizes, in a window whose
+// settings decode the mosaic: the stack reads each frame's red, green and blue
+// as "Bilder konvertieren" writes them, at every pixel, the edges included
+// (noise, so that the means of pairs and of four samples part at every eighth
+// red or blue site). The frame's samples are kept or, with a dark, corrected
+// first; either way the decoding is the conversion's.
+TEST_F(StackListSourceTest, AMosaicIsDecodedAsTheConversionDecodesIt) {
+    struct Size {
+        int32_t w, h;
+    };
+    for (const Size size : {Size{kWStackListSource, kHStackListSource}, Size{40, 31}}) {
+        for (int32_t code = 0; code < 4; ++code) {
+            for (const bool dark : {false, true}) {
+                SCOPED_TRACE(testing::Message() << size.w << "x" << size.h << " code " << code
+                                                << (dark ? " with a dark" : ""));
+                Arry a;
+                MakePixelArray(a, size.w, size.h);
+                std::mt19937 rng(uint32_t(code * 100 + size.w));
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x) {
+                        const auto v = uint16_t(2000 + rng() % 50000);
+                        *PixelAt(a, x, y) = MakeRGB16(v, v, v);
+                    }
+                const std::string path = (folder / "mosaic.fits").string();
+                ASSERT_EQ(WriteFitsImage(path, a, false, 0x0001, nullptr, FitsWriteOptions{}),
+                          nullptr);
+                list.SetEntry(0, path.c_str());
+                list.Entry(0)->Reset();
+                list.Entry(0)->SetMarked(true);
+                list.master = -1;
+                list.active = true;
+                settings.format = uint16_t((settings.format & ~kFormatMatrixMask) | kFormatBayer |
+                                           (code << kFormatMatrixShift));
+                Arry darkFrame;
+                MakePixelArray(darkFrame, size.w, size.h);
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x) {
+                        const auto d = uint16_t(100 + rng() % 900);
+                        *PixelAt(darkFrame, x, y) = MakeRGB16(d, d, d);
+                    }
+                CorrIterCopy corr;
+                if (dark) {
+                    ASSERT_TRUE(corr.SetDark(&darkFrame, nullptr));
+                    corr.SetMode(1);
+                }
+
+                ImageListFrameSource source(list, &settings, size.w, size.h, false);
+                source.SetCorrection(dark ? &corr : nullptr);
+                ASSERT_EQ(source.Frames(), 1);
+                ASSERT_EQ(source.Channels(), 3);
+                std::vector<float> rows(size_t(size.w) * size_t(size.h) * 3);
+                ASSERT_TRUE(source.ReadRows(0, 0, size.h, rows.data()));
+
+                FrameConversionSetup setup;
+                setup.type = kExportFits;
+                CopyImageSettings(setup.settings, settings);
+                CorrIterCopy converting;
+                if (dark) {
+                    ASSERT_TRUE(converting.SetDark(&darkFrame, nullptr));
+                    converting.SetMode(1);
+                }
+                FrameConverter converter(setup, converting);
+                StackFrame frame;
+                frame.path = path;
+                const std::string written = (folder / "converted.fits").string();
+                const FrameOutcome o =
+                    converter.Convert(frame, (folder / "x.fit").string(), written);
+                ASSERT_EQ(o.kind, FrameOutcome::kWritten) << o.text;
+                ImageFileIter reader(nullptr, nullptr);
+                ASSERT_TRUE(reader.Load(written.c_str(), 0, true, 1));
+                const Arry* converted = reader.GetArray();
+                ASSERT_NE(converted, nullptr);
+                ASSERT_EQ(converted->DimSize(0), size.w);
+                ASSERT_EQ(converted->DimSize(1), size.h);
+                int32_t wrong = 0;
+                std::string first;
+                for (int32_t y = 0; y < size.h; ++y)
+                    for (int32_t x = 0; x < size.w; ++x) {
+                        const dRGB16* p = PixelAt(*converted, x, y);
+                        const float* v = rows.data() + (size_t(y) * size_t(size.w) + size_t(x)) * 3;
+                        if (v[0] == p->r && v[1] == p->g && v[2] == p->b) continue;
+                        if (wrong++ == 0)
+                            first = std::to_string(x) + ", " + std::to_string(y) + ": " +
+                                    std::to_string(v[0]) + "/" + std::to_string(v[1]) + "/" +
+                                    std::to_string(v[2]) + " for " + std::to_string(p->r) + "/" +
+                                    std::to_string(p->g) + "/" + std::to_string(p->b);
+                    }
+                EXPECT_EQ(wrong, 0) << "first at " << first;
+                fs::remove(written);
+            }
+        }
+    }
 }
 
 // Grey frames shifted by whole pixels (to the left, to the right, and beyond the

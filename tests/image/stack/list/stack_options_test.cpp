@@ -121,13 +121,19 @@ TEST(StackDescriptionTest, SelectionLevelAndTheWindowsDescription) {
         {in(kStackUnmarked, 1.0, 0, ""), head + "\r\nAuswahl: Alle ausgerichtete\r\n"},
         {in(kStackUnmarked | kStackUnmarkedUnaligned, 1.0, 0, ""), head + "\r\nAuswahl: Alle\r\n"},
         {in(kStackSelectLimit, 2.0, 0, "Dach"),
-         head + "\r\nPegelkorrektur nach Summation: x2\r\nAuswahl: Limit = 1.5\r\n\r\nDach"},
+         head + "\r\nPegelkorrektur nach Summation: x2\r\nAuswahl: Limit = 1.5\r\n\r\nDach\r\n"},
         {in(kStackSelectLimit | kStackUnmarked | kStackUnmarkedUnaligned, 1.0, 512, ""),
          head + "\r\nAuswahl: Limit = 1.5 (aus allen), bei Abweichung < 2 für Hintergrund bis "
                 "Helligkeit 4\r\n"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(StackDescription(c.in), c.text);
+    // The window's description (a file's name, as a frame opened alone has it)
+    // ends its line: the clipping limits that follow a stack's description
+    // stand on their own line; one that ends its line already gets no other.
+    EXPECT_EQ(StackDescription(in(0, 1.0, 0, "sA01.fits")) + DescribeSigmaLimits(3.0),
+              head + "\r\n\r\nsA01.fits\r\nSigma-Clipping < 3 Sigma\r\n");
+    EXPECT_EQ(StackDescription(in(0, 1.0, 0, "Dach\r\n")), head + "\r\n\r\nDach\r\n");
     StackDescriptionInput one = in(0, 1.0, 0, "");
     one.mix = true;
     one.added = 1;
