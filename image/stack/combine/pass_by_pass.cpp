@@ -177,7 +177,8 @@ public:
     }
     // Whether the band just built leaves the store on course to fit.
     bool Fits(int64_t bandsBuilt) const {
-        return !full_ && memory_.OnCourse(Keeper::Places, taken_, bandsBuilt, int64_t(bands_.size()));
+        return !full_ &&
+               memory_.OnCourse(Keeper::Places, taken_, bandsBuilt, int64_t(bands_.size()));
     }
     void Drop() {
         state_ = State::Dropped;
@@ -251,8 +252,7 @@ public:
             ParallelLines(int64_t(frames_.size()), 1, [&](int64_t b, int64_t e) {
                 for (int64_t k = b; k < e; ++k) {
                     const int32_t f = frames_[size_t(k)];
-                    read_[size_t(f)] =
-                        reader_.source.ReadRows(f, band.y0, band.rows, Values(f));
+                    read_[size_t(f)] = reader_.source.ReadRows(f, band.y0, band.rows, Values(f));
                 }
             });
     }
@@ -357,8 +357,8 @@ public:
           bands_((h_ + bandRows - 1) / bandRows),
           skippable_(!sigmaMode_ && options.skipPass != nullptr),
           deviationHigh_(options.deviationHigh), deviationLow_(options.deviationLow),
-          memory_(options.keep, frames_, int64_t(n_)),
-          reader_{source, options.progress, nullptr, &options.readFailed} {
+          memory_(options.keep, frames_, int64_t(n_)), reader_{source, options.progress, nullptr,
+                                                               &options.readFailed} {
         // Sigma clipping keeps the limits of the places not settled with their
         // values; the others' are never needed again.
         const bool store = sigmaMode_ && passes_ > 0;
@@ -459,8 +459,8 @@ public:
                     SettleTile(v, stride, frames_, m, low, high, moments.count, inside.data(),
                                settled.data(), settling);
                     for (size_t j = 0; j < m; ++j)
-                        if (!settled[j] && !store->Add(left, at + t + j, v + j, stride, frames_,
-                                                       low[j], high[j]))
+                        if (!settled[j] &&
+                            !store->Add(left, at + t + j, v + j, stride, frames_, low[j], high[j]))
                             break;
                 }
             }
@@ -674,8 +674,8 @@ private:
         values_->Begin(band);
         for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
             if (!values_->Take(band, f)) {
-                if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
-                    finish = FinishRequest{pass_, frames_}; // the passes completed
+                if (reader_.finishAsked && sigmaMode_ && pass_ > 0 && reader_.finishFrames == 0)
+                    finish = FinishRequest{pass_ - 1, frames_}; // the passes completed
                 else if (reader_.finishAsked && reader_.finishFrames > 0)
                     finish = FinishRequest{pass_, reader_.finishFrames};
                 else if (reader_.stopped || reader_.finishAsked)

@@ -181,6 +181,7 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     const size_t at = size_t(band.y0) * band.row;
     int64_t total = 0;
     int64_t keptBefore = -1;
+    int32_t framesMapped = frames;
     // A given start mean makes the first pass a clipping pass around it.
     const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
     const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
@@ -213,19 +214,37 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
             });
             result.passesRun = std::max(result.passesRun, pass + (started ? 1 : 0));
         }
-        // Each thread gathers its values over all frames and counts what it kept.
-        std::atomic<int64_t> kept{0};
-        ForValues(band, [&](size_t b, size_t e) {
-            moments.Clear(b, e);
-            std::vector<int64_t> rejected(size_t(frames), 0);
-            for (size_t t = b; t < e; t += kTile)
-                moments.From(t).Gather(all.data() + t, n, frames, std::min(e, t + kTile) - t,
-                                       low.data() + t, high.data() + t, rejected.data());
-            int64_t k = 0;
-            for (size_t i = b; i < e; ++i)
-                k += moments.count[i];
-            kept += k;
-        });
+        // Each thread gathers its values over the frames and counts what it
+        // kept and what it saw.
+        std::atomic<int64_t> kept{0}, seen{0};
+        const auto gather = [&](int32_t use) {
+            kept = 0;
+            seen = 0;
+            ForValues(band, [&](size_t b, size_t e) {
+                moments.Clear(b, e);
+                std::vector<int64_t> rejected(size_t(frames), 0);
+                int64_t numbers = 0;
+                for (size_t t = b; t < e; t += kTile)
+                    numbers +=
+                        moments.From(t).Gather(all.data() + t, n, use, std::min(e, t + kTile) - t,
+                                               low.data() + t, high.data() + t, rejected.data());
+                int64_t k = 0;
+                for (size_t i = b; i < e; ++i)
+                    k += moments.count[i];
+                kept += k;
+                seen += numbers;
+            });
+        };
+        // Finished during a later pass: that pass takes only the frames it had
+        // added, against the limits the passes before drew from every frame.
+        const int32_t last = std::clamp(options.lastPassFrames, 0, frames);
+        if (last > 0 && pass == passes) {
+            gather(last);
+            result.rejected += seen - kept;
+            framesMapped = last;
+            break;
+        }
+        gather(frames);
         if (pass == 0 && !started) {
             total = kept;
             if (options.keepFirstMean)
@@ -234,6 +253,14 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
                         result.firstMean[at + i] =
                             moments.count[i] ? float(moments.At(i).Mean()) : kMissing;
                 });
+        }
+        if (last > 0 && pass < passes && kept == keptBefore) {
+            // Settled: every later pass has these limits.
+            gather(last);
+            result.rejected += seen - kept;
+            result.passesRun = std::max(result.passesRun, passes + (started ? 1 : 0));
+            framesMapped = last;
+            break;
         }
         if (pass >= passes || kept == keptBefore) {
             result.rejected += total - kept;
@@ -252,7 +279,7 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     // when it lies outside the last pass's limits.
     if (options.rejectionMap)
         ForValues(band, [&](size_t b, size_t e) {
-            MapRejected(all.data() + b, n, frames, e - b, low.data() + b, high.data() + b,
+            MapRejected(all.data() + b, n, framesMapped, e - b, low.data() + b, high.data() + b,
                         result.rejectedMax.data() + at + b, result.rejectedFrame.data() + at + b);
         });
     return true;
@@ -284,8 +311,11 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
         o.startMean = options.startMean;
         o.keepFirstMean = options.keepFirstMean;
     } else if (options.mode == StackCombineMode::SigmaClip && request.pass > 0) {
+        // The running pass's values of the frames it had added, clipped by the
+        // limits of the passes before it, which every frame gave.
         frames = &source;
-        o.passes = request.pass - 1;
+        o.passes = request.pass;
+        o.lastPassFrames = std::min(request.frames, source.Frames());
     } else if (options.mode == StackCombineMode::MeanDeviation && options.startMean) {
         // The first pass clips around the given mean.
         o.startMean = options.startMean;
@@ -296,7 +326,7 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
     }
     StackCombineResult result = CombineStack(*frames, o);
     result.finished = true;
-    result.framesUsed = frames->Frames();
+    result.framesUsed = o.lastPassFrames > 0 ? o.lastPassFrames : frames->Frames();
     return result;
 }
 

@@ -217,8 +217,8 @@ struct MomentArrays {
 // For m values with their limits: per value the largest value of the frames
 // (`stride` apart) outside the limits, and its frame, where it is above the
 // one kept so far (or none was kept: not a number).
-inline void MapRejected(const float* values, size_t stride, int32_t frames, size_t m, const float* low,
-                 const float* high, float* worst, int32_t* worstFrame) {
+inline void MapRejected(const float* values, size_t stride, int32_t frames, size_t m,
+                        const float* low, const float* high, float* worst, int32_t* worstFrame) {
     for (int32_t f = 0; f < frames; ++f) {
         const float* v = values + size_t(f) * stride;
         for (size_t j = 0; j < m; ++j) {
@@ -248,7 +248,7 @@ inline float FloatAbove(double v) {
 // The mean-deviation limits around a mean, narrowing those of earlier passes.
 // Strict limits: the value at the limit itself is rejected.
 inline void SetDeviationLimits(double mean, double deviationHigh, double deviationLow, double& low,
-                        double& high) {
+                               double& high) {
     high = std::min(high, std::nextafter(mean * (1.0 + deviationHigh), -kInf));
     if (deviationLow > -1.0) low = std::max(low, std::nextafter(mean * (1.0 + deviationLow), kInf));
 }
@@ -265,7 +265,7 @@ inline void NarrowDeviation(double mean, double up, double down, float& low, flo
 // Narrows them to the mean ± kappa × the standard deviation (below only with a
 // lower kappa above 0).
 inline void NarrowSigma(double mean, double sd, const StackCombineOptions& options, float& low,
-                 float& high) {
+                        float& high) {
     high = FloatBelow(std::min(double(high), mean + options.kappaHigh * sd));
     if (options.kappaLow > 0.0)
         low = FloatAbove(std::max(double(low), mean - options.kappaLow * sd));
