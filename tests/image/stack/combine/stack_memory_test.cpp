@@ -44,9 +44,9 @@ TEST(StackMemoryPolicyTest, FixedBoundsAreRoomsOfTheirOwn) {
         StackKeepBounds bounds;
         int64_t places, samples;
     };
-    for (const Case& c : {Case{"none for the places", {0, 1000}, 0, 1000},
-                          Case{"none for the samples", {500, 0}, 500, 0},
-                          Case{"both", {300, 700}, 300, 700}}) {
+    for (const Case& c :
+         {Case{"none for the places", {0, 1000}, 0, 1000},
+          Case{"none for the samples", {500, 0}, 500, 0}, Case{"both", {300, 700}, 300, 700}}) {
         SCOPED_TRACE(c.name);
         StackMemoryPolicy memory(c.bounds, 10, 100);
         EXPECT_EQ(memory.Bound(Keeper::Places), c.places);
