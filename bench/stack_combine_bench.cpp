@@ -58,10 +58,29 @@ private:
     int32_t n_, w_, h_;
 };
 
+// The process's peak resident size since it started or since the last
+// ResetPeak (the kernel's high-water mark, VmHWM).
 double PeakMegabytes() {
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long long kb = -1;
+        while (std::fgets(line, sizeof line, status))
+            if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+        std::fclose(status);
+        if (kb >= 0) return double(kb) / 1024.0;
+    }
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return double(u.ru_maxrss) / 1024.0;
+}
+
+// Starts the high-water mark again at the resident size now, so that a row
+// that first made its frames reports the stack's peak, not the making's.
+void ResetPeak() {
+    if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+        std::fputs("5", refs);
+        std::fclose(refs);
+    }
 }
 
 void BM_SigmaClippedStack(benchmark::State& state) {
@@ -148,6 +167,7 @@ void StackFolderAgainstSiril(benchmark::State& state, const std::string& folder,
         return pass.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
     };
     std::vector<double> times, sirilTimes, sirilPeaks;
+    ResetPeak();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         ImageListFrameSource source(list, nullptr, w, h, false);
@@ -209,25 +229,33 @@ BENCHMARK(BM_SigmaClippedStackOfFiles)
     ->Iterations(3)
     ->UseRealTime();
 
-// A star field as a night's aligned frames show it: 2000 Gaussian stars on a
-// sky of 1000, Gaussian noise of sigma 20 drawn anew for every frame, and
-// cosmic-ray hits on 1/4096 of the pixels of every frame, 6000 × 4000 16-bit
-// grey FITS frames named light_NNNNN.fit. Made once into the folder (kept for
-// later runs) and reused while it holds them.
-class StarFieldFrames {
+// 6000 × 4000 16-bit grey FITS frames named light_NNNNN.fit, Gaussian noise of
+// sigma 20 drawn anew for every frame on a sky of 1000, of one of two kinds:
+//   star fields, as a night's aligned frames show them: 2000 Gaussian stars on
+//     the sky and cosmic-ray hits on 1/4096 of the pixels of every frame;
+//   frames whose places never settle: the sky alone, the last ten of 40 frames
+//     raised by 200 × 1.5^k (k = 0 … 9), so that every place rejects one more
+//     value in each of about nine passes.
+// Made once into the folder (kept for later runs) and reused while it holds them.
+class SeriesFrames {
 public:
     static constexpr int32_t kW = 6000, kH = 4000;
+    enum class Kind { StarFields, NeverSettling };
 
     // The folder of the first `frames` frames (links to the files made), or
-    // empty when they cannot be made.
-    static std::string Folder(int32_t frames) {
+    // empty when they cannot be made. VELQUO_STAR_FRAMES and VELQUO_NOISE_FRAMES
+    // name the folders of all of them (default: in the system's temporary one).
+    static std::string Folder(Kind kind, int32_t frames) {
         namespace fs = std::filesystem;
-        const char* base = std::getenv("VELQUO_STAR_FRAMES");
+        const bool stars = kind == Kind::StarFields;
+        const char* base = std::getenv(stars ? "VELQUO_STAR_FRAMES" : "VELQUO_NOISE_FRAMES");
         const fs::path all =
-            base ? fs::path(base) : fs::temp_directory_path() / "velquo_star_frames";
+            base ? fs::path(base)
+                 : fs::temp_directory_path() /
+                       (stars ? "velquo_star_frames" : "velquo_never_settling_frames");
         std::error_code ec;
         fs::create_directories(all / "all", ec);
-        if (!Make(all / "all", frames)) return {};
+        if (!Make(kind, all / "all", frames)) return {};
         // A folder of this process's own: siril-cli writes its sequence there.
         const fs::path some =
             all / ("first_" + std::to_string(frames) + "_" + std::to_string(::getpid()));
@@ -266,16 +294,17 @@ private:
         }
     };
 
-    static bool Make(const std::filesystem::path& folder, int32_t frames) {
+    static bool Make(Kind kind, const std::filesystem::path& folder, int32_t frames) {
         namespace fs = std::filesystem;
         int32_t have = 0;
         while (have < frames && fs::exists(folder / Name(have + 1)))
             ++have;
         if (have == frames) return true;
-        // The sky with its stars, the same in every frame.
+        // The sky (with its stars), the same in every frame.
+        const bool stars = kind == Kind::StarFields;
         std::vector<float> sky(size_t(kW) * kH, 1000.0f);
         Random r{20261217};
-        for (int32_t star = 0; star < 2000; ++star) {
+        for (int32_t star = 0; star < (stars ? 2000 : 0); ++star) {
             const double x = r.Uniform() * kW, y = r.Uniform() * kH;
             const double peak = 200.0 * std::pow(200.0, r.Uniform()); // 200 … 40000
             const double sigma = 1.0 + 1.5 * r.Uniform();
@@ -294,13 +323,14 @@ private:
             std::vector<uint16_t> samples(size_t(kW) * kH);
             for (int64_t f = b; f < e; ++f) {
                 const int32_t k = have + int32_t(f) + 1;
-                Random noise{uint64_t(k) * 0x1000003ull};
+                Random noise{uint64_t(k) * 0x1000003ull + (stars ? 0 : 0x5555)};
+                const double raised = !stars && k > 30 ? 200.0 * std::pow(1.5, k - 31) : 0.0;
                 for (size_t i = 0; i < samples.size(); ++i) {
-                    const double v = std::round(sky[i] + 20.0 * noise.Normal());
+                    const double v = std::round(sky[i] + raised + 20.0 * noise.Normal());
                     samples[i] = uint16_t(std::clamp(v, 0.0, 65535.0));
                 }
                 // The hits: 1/4096 of the pixels, bright.
-                for (size_t hit = 0; hit < samples.size() / 4096; ++hit)
+                for (size_t hit = 0; stars && hit < samples.size() / 4096; ++hit)
                     samples[size_t(noise.Next() % samples.size())] =
                         uint16_t(20000 + noise.Next() % 45000);
                 FitsGreyWriter writer;
@@ -313,22 +343,41 @@ private:
     }
 };
 
-// The sigma-clipped stack of the first N star-field frames (N the first
+// The sigma-clipped stack of the first N frames of a series (N the first
 // argument) on T threads (the second), against siril-cli on the same files and
-// threads, as BM_SigmaClippedStackOfFiles. Star fields need more passes than
-// uniform frames before a pass rejects nothing new.
-void BM_SigmaClippedStackOfStarFields(benchmark::State& state) {
-    const std::string folder = StarFieldFrames::Folder(int32_t(state.range(0)));
+// threads, as BM_SigmaClippedStackOfFiles.
+void StackSeriesAgainstSiril(benchmark::State& state, SeriesFrames::Kind kind) {
+    const std::string folder = SeriesFrames::Folder(kind, int32_t(state.range(0)));
     if (folder.empty()) {
-        state.SkipWithError("the star-field frames cannot be made");
+        state.SkipWithError("the frames cannot be made");
         return;
     }
     StackFolderAgainstSiril(state, folder, int32_t(state.range(1)));
     std::error_code ec;
     std::filesystem::remove_all(folder, ec);
 }
+
+// Star fields need more passes than uniform frames before a pass rejects
+// nothing new.
+void BM_SigmaClippedStackOfStarFields(benchmark::State& state) {
+    StackSeriesAgainstSiril(state, SeriesFrames::Kind::StarFields);
+}
 BENCHMARK(BM_SigmaClippedStackOfStarFields)
     ->ArgsProduct({{5, 10, 20, 40}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The same against the 40 frames whose places never settle (noise frames, the
+// last ten raised ever higher) on T threads: every place is still changing after
+// the first pass, so what the passes after it need is every frame's values of
+// every place. The memory policy keeps what fits half of the frames' samples and
+// reads the rest again in every pass.
+void BM_SigmaClippedStackOfNeverSettlingFrames(benchmark::State& state) {
+    StackSeriesAgainstSiril(state, SeriesFrames::Kind::NeverSettling);
+}
+BENCHMARK(BM_SigmaClippedStackOfNeverSettlingFrames)
+    ->ArgsProduct({{40}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

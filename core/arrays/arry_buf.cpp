@@ -4,9 +4,9 @@
 #include "core/arrays/arry_buf.h"
 
 #include "core/errors/any_error.h"
+#include "platform/base/system_memory.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -131,10 +131,9 @@ private:
     // The byte limit: kCacheBytes, at most a sixteenth of the machine's memory.
     static size_t Limit() {
         static const size_t limit = [] {
-            const long pages = sysconf(_SC_PHYS_PAGES);
-            const long pageSize = sysconf(_SC_PAGESIZE);
-            if (pages <= 0 || pageSize <= 0) return ArryBuf::kCacheBytes;
-            return std::min(ArryBuf::kCacheBytes, size_t(pages) * size_t(pageSize) / 16);
+            const int64_t total = QuerySystemMemory().total;
+            if (total <= 0) return ArryBuf::kCacheBytes;
+            return std::min(ArryBuf::kCacheBytes, size_t(total) / 16);
         }();
         return limit;
     }

@@ -1,8 +1,10 @@
 // Combining a stack of aligned frames pixel by pixel: the mean, the median, or the
 // sigma-clipped mean after as many clipping passes as asked. The frames are read a
-// band of rows at a time from a source, so that memory grows with the band, not
-// with the number of frames: the mean and the clipped mean hold running sums for
-// one band, the median holds the band of every frame.
+// band of rows at a time from a source: the mean holds running sums for one band,
+// the median and the clipping band by band hold the band of every frame. The
+// clipping pass by pass (for a caller that looks between the passes) holds the
+// whole grid's results and limits besides, and keeps what it needs of the frames
+// between the passes within the bound of one memory policy (stack_memory.h).
 //
 // The variance of the clipping passes is computed from sums of differences to the
 // pixel's first value in double precision and limited to 0, so constant or nearly
@@ -11,6 +13,7 @@
 // integers.
 #pragma once
 
+#include "image/stack/combine/stack_memory.h"
 #include "image/stack/frames/channel_view.h"
 
 #include <cstdint>
@@ -54,10 +57,11 @@ public:
     // frames on all cores.
     virtual bool ConcurrentReads() const { return false; }
     // Said before a combination that reads every frame's rows again in each of
-    // its passes: a source may keep what it reads from then on (as far as
-    // memory allows), so that the later passes read from memory what the
-    // first read from disk. Until ForgetReadRows, which gives it back.
-    virtual void KeepReadRows() {}
+    // its passes: a source may keep what it reads from then on (as far as the
+    // policy gives it room), so that the later passes read from memory what the
+    // first read from disk. Until ForgetReadRows, which gives it back; the
+    // policy outlives it.
+    virtual void KeepReadRows(StackMemoryPolicy& /*memory*/) {}
     virtual void ForgetReadRows() {}
     // A frame whose rows are all kept: its samples, which give exactly the
     // values ReadRows gives. False for a frame not kept whole.
@@ -117,20 +121,26 @@ struct StackCombineOptions {
     bool keepFirstMean = false;
     // Keep, per value, the largest value the clipping rejected and its frame.
     bool rejectionMap = false;
-    // Sigma clipping pass by pass: the bound, in bytes, of the values kept
-    // between the passes (every frame's values of the places a later pass can
-    // still change); beyond it the later passes read the frames again. Below 0
-    // it follows the memory the system has free when the stack starts.
-    int64_t keepLimit = -1;
+    // Clipping pass by pass: fixed bounds, in bytes, of what is kept of the
+    // frames between the passes (every frame's values of the places a later
+    // pass can still change, and the frames' samples a source keeps); what does
+    // not fit is read from the frames again. Unset, the memory policy chooses.
+    StackKeepBounds keep;
+    // Clipping band by band: the last pass takes only the first lastPassFrames
+    // frames (0: every frame), each value tested against the limits the passes
+    // before it drew from every frame. A stack finished during a later pass
+    // ends so with what that pass had added.
+    int32_t lastPassFrames = 0;
     // Rows read at a time; 0 chooses about 4 million values per band and frame.
     int32_t bandRows = 0;
     // Advanced by one for every frame band read; a stop ends the combination
     // with `cancelled`. May be null.
     ProgressInfo* progress = nullptr;
     // Sigma clipping and mean-deviation limits: when set, every pass goes over
-    // the whole image (each frame's bands read again per pass, so the mean and
-    // deviation of the whole image are known between passes), and this is called
-    // after each pass on the calling thread. Next runs another pass, Finish ends
+    // the whole image (so the mean and deviation of the whole image are known
+    // between passes), and this is called after each pass on the calling
+    // thread. The frames' values come from their files in the first pass and,
+    // as far as the memory policy allows, from memory after it. Next runs another pass, Finish ends
     // with the pass's values, Abandon ends with `abandoned` and no values.
     std::function<StackPassAnswer(StackPassState&)> betweenPasses;
     // With betweenPasses and mean-deviation limits: asked after every band of a
@@ -141,13 +151,15 @@ struct StackCombineOptions {
     // band-by-band modes, that is the stack of the frames read so far in the
     // running band (the frames before the one read next): the earlier bands are
     // combined again from those frames, so every value comes from the same
-    // frames. In a later sigma-clipping pass it is the result of the passes
-    // completed before it. The result then carries `finished`.
+    // frames. In a later sigma-clipping pass it is that pass's clipped mean of
+    // the same frames, against the limits the passes before it drew from every
+    // frame. The result then carries `finished`.
     std::function<bool()> finishNow;
     // Called on the calling thread when a frame cannot be read (null: the
     // combination ends with its error). Retry reads the frame again; Finish ends
     // as finishNow does, with the frames before the one that failed (the passes
-    // completed before it in a later sigma-clipping pass); Cancel ends with
+    // completed before it when that is the first frame of a later
+    // sigma-clipping pass); Cancel ends with
     // `cancelled`. Nothing more than the running band is held meanwhile.
     std::function<StackReadAnswer(int32_t frame)> readFailed;
 };
@@ -201,11 +213,6 @@ private:
     struct State;
     std::unique_ptr<State> s_;
 };
-
-// The bytes a stack may keep of its frames between passes when no bound is set:
-// the memory the system has free, less a quarter of it (at least 1 GiB) for
-// everything else.
-int64_t StackFreeMemory();
 
 // Combines the frames of the source. Errors: "Das Bild enthält keine Daten!" for a
 // source without frames or a frame that cannot be read, "Bildaddition

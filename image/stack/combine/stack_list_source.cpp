@@ -251,19 +251,22 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
     return true;
 }
 
-void ImageListFrameSource::KeepReadRows() {
+void ImageListFrameSource::KeepReadRows(StackMemoryPolicy& memory) {
     if (!grey_) return;
-    kept_.clear();
+    ForgetReadRows();
     kept_.resize(frames_.size());
-    keepRoom_ = keepLimit_ >= 0 ? keepLimit_ : StackFreeMemory();
+    memory_ = &memory;
     keptWhole_ = 0;
     keeping_ = true;
 }
 
 void ImageListFrameSource::ForgetReadRows() {
     keeping_ = false;
+    for (const Kept& kept : kept_)
+        if (!kept.data.empty()) memory_->Give(StackMemoryPolicy::Keeper::Samples, KeptBytes(kept));
     kept_.clear();
     kept_.shrink_to_fit();
+    memory_ = nullptr;
 }
 
 bool ImageListFrameSource::KeptSamples(int32_t frame, StackKeptSamples& samples) const {
@@ -289,15 +292,11 @@ void ImageListFrameSource::TakeKeptRoom(Kept& kept, int32_t width, int32_t first
     if (!kept.data.empty()) return;
     kept.refused = true;
     const int64_t bytes = int64_t(end - first) * width * int64_t(sizeof(uint16_t));
-    if (bytes <= 0) return;
-    int64_t room = keepRoom_.load();
-    while (room >= bytes && !keepRoom_.compare_exchange_weak(room, room - bytes)) {
-    }
-    if (room < bytes) return;
+    if (bytes <= 0 || !memory_->Take(StackMemoryPolicy::Keeper::Samples, bytes)) return;
     try {
         kept.data.resize(size_t(end - first) * size_t(width));
     } catch (const std::bad_alloc&) {
-        keepRoom_ += bytes;
+        memory_->Give(StackMemoryPolicy::Keeper::Samples, bytes);
         return;
     }
     kept.refused = false;

@@ -74,15 +74,12 @@ public:
     // The grey frames' bands, each read from its own file.
     bool ConcurrentReads() const override;
     // Grey frames: the samples of the rows the grid takes of each frame are kept
-    // as they are first read (16 bits a sample), frame by frame as long as they
-    // fit the bound, so that a frame's rows come from its file once; frames
-    // beyond the bound are read from their files again.
-    void KeepReadRows() override;
+    // as they are first read (16 bits a sample), frame by frame as long as the
+    // policy gives them room, so that a frame's rows come from its file once;
+    // frames beyond it are read from their files again.
+    void KeepReadRows(StackMemoryPolicy& memory) override;
     void ForgetReadRows() override;
     bool KeptSamples(int32_t frame, StackKeptSamples& samples) const override;
-    // The bound of the samples kept, in bytes; below 0 (the default) it follows
-    // the memory the system has free when the keeping begins.
-    void SetKeepLimit(int64_t bytes) { keepLimit_ = bytes; }
     // The frames whose samples are kept whole, by the keeping running or (after
     // ForgetReadRows) the one last ended.
     int32_t FramesKept() const { return keptWhole_; }
@@ -185,9 +182,11 @@ private:
     // Makes room for the rows [first, end) of a frame `width` samples wide, or
     // refuses them when they do not fit the bound (or memory runs out).
     void TakeKeptRoom(Kept& kept, int32_t width, int32_t first, int32_t end);
+    static int64_t KeptBytes(const Kept& kept) {
+        return int64_t(kept.end - kept.first) * kept.width * int64_t(sizeof(uint16_t));
+    }
     std::vector<Kept> kept_;
     bool keeping_ = false;
     std::atomic<int32_t> keptWhole_{0};
-    int64_t keepLimit_ = -1;
-    std::atomic<int64_t> keepRoom_{0};
+    StackMemoryPolicy* memory_ = nullptr; // the room of the keeping running
 };

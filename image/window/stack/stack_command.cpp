@@ -434,6 +434,7 @@ private:
         asked.kappa = combine.kappaHigh;
         asked.firstMean = combine.keepFirstMean;
         asked.rejectionMap = combine.rejectionMap;
+        asked.passes = combine.passes;
         asked.limits = limits_;
         if (combine.mode == StackCombineMode::SigmaClip ||
             combine.mode == StackCombineMode::MeanDeviation) {
@@ -454,7 +455,8 @@ private:
         asked_.owner = &progress;
         if (combine.betweenPasses) {
             asked_.progress = &progress;
-            progress.ShowPass(combine.startMean ? 1 : 0);
+            // The first pass and the clipping passes asked for.
+            progress.ShowPass(combine.startMean ? 1 : 0, asked_.passes + 1);
         }
         if (combine.mode == StackCombineMode::MeanDeviation)
             combine.skipPass = [&progress] { return progress.TakeSkip(); };

@@ -228,7 +228,8 @@ StackPassAnswer AskBetweenPasses(StackPassContext& context, StackPassState& stat
     // the first pass a clipping pass.
     const auto next = [&] {
         if (context.progress)
-            context.progress->ShowPass(state.pass + (context.startLog.empty() ? 1 : 2));
+            context.progress->ShowPass(state.pass + (context.startLog.empty() ? 1 : 2),
+                                       context.passes + 1);
         return StackPassAnswer::Next;
     };
     if (sigmaMode) {

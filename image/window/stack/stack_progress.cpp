@@ -386,7 +386,7 @@ bool StackProgressDialog::TakeFinish() {
     return std::exchange(finish_, false);
 }
 
-void StackProgressDialog::ShowPass(int32_t pass) {
+void StackProgressDialog::ShowPass(int32_t pass, int32_t passes) {
     if (pass < 0) {
         SetCaption(kCaption);
         return;
@@ -394,7 +394,7 @@ void StackProgressDialog::ShowPass(int32_t pass) {
     char text[96];
     std::snprintf(text, sizeof text,
                   "Bildaddition wird ausgeführt (Durchgang %d von %d):", pass + 1,
-                  std::max(pass + 1, 2));
+                  std::max({pass + 1, passes, 2}));
     SetCaption(text);
 }
 

@@ -76,8 +76,10 @@ public:
     // True once after a click on "&Beenden".
     bool TakeFinish();
     // The caption for a pass of a stack with rejection (0 the first pass, n ≥ 1
-    // clipping pass n); below 0 the plain caption.
-    void ShowPass(int32_t pass);
+    // clipping pass n) of the passes asked for (at least 2: the first and a
+    // clipping pass; a pass beyond them counts as the last); below 0 the
+    // plain caption.
+    void ShowPass(int32_t pass, int32_t passes);
     // Combining: the job waits (after a frame it could not read): "&Fortsetzen"
     // shows until the user chooses. "&Fortsetzen" gives Retry, "&Beenden" (or
     // "&Überspringen") Finish, "&Abbrechen" or closing the window Cancel.

@@ -664,7 +664,7 @@ TEST(StackCombineTest, PassByPassStepsAreBandsAndTheQuestionsComeBetweenThem) {
     // only when those did not fit the bound (0).
     for (const int64_t keepLimit : {int64_t{-1}, int64_t{0}}) {
         SCOPED_TRACE(testing::Message() << "bound " << keepLimit);
-        o.keepLimit = keepLimit;
+        o.keep.places = keepLimit;
         asked = 0;
         Counting counting(source);
         StackCombiner combiner(counting, o);
@@ -824,7 +824,7 @@ TEST(StackCombineTest, ClippedStacksOfAFixedSeriesKeepTheirBytes) {
                                  << threads << " bound " << keepLimit);
                     SetParallelThreadsForTesting(threads);
                     StackCombineOptions o;
-                    o.keepLimit = keepLimit;
+                    o.keep.places = keepLimit;
                     o.mode = c.mode;
                     o.kappaHigh = c.high;
                     o.kappaLow = c.low;

@@ -411,12 +411,12 @@ TEST_F(StackListSourceTest, ClippingPassesReadKeptFramesFromTheirFilesOnce) {
             SCOPED_TRACE(testing::Message() << c.name << (cutFiles ? ", files cut" : ""));
             writeFrames();
             cut = cutFiles;
-            o.keepLimit = c.storeLimit;
+            o.keep.places = c.storeLimit;
             ImageListFrameSource source(list, &settings, kWStackListSource, kHStackListSource,
                                         false);
             ASSERT_EQ(source.Channels(), 1);
             source.SetSection(x0, y0, w, h);
-            source.SetKeepLimit(c.limit);
+            o.keep.samples = c.limit;
             const StackCombineResult r = CombineStack(source, o);
             EXPECT_EQ(source.FramesKept(), c.kept);
             if (cutFiles && c.storeLimit >= 0 && c.kept < kFrames) {

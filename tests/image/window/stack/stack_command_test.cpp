@@ -10,6 +10,8 @@
 #include "crop_and_alignment.h"
 #include "image/window/files/window_file_commands.h"
 
+#include <cstdio>
+
 namespace {
 
 using namespace stacktest;
@@ -691,7 +693,7 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
                progress = w.Parent();
                ASSERT_NE(progress, nullptr);
                EXPECT_EQ(progress->GetWindowText(),
-                         "Bildaddition wird ausgeführt (Durchgang 2 von 2):");
+                         "Bildaddition wird ausgeführt (Durchgang 2 von 4):");
                // Offered since the first clipping pass began.
                EXPECT_TRUE(progress->ChildWithId(IDC_PROGRESS_FINISH)->IsWindowVisible());
                EXPECT_TRUE(hasText(w, done + "ist abgeschlossen."));
@@ -718,6 +720,53 @@ TEST_F(StackCommandTest, SkippingAPassBuildsTheNextOnTheLastCompletedMean) {
     EXPECT_TRUE(NearReference(windows[1]->LocalImage(), two.data() + n));
     EXPECT_NE(std::string(windows[1]->Description().Text()).find("[-100% ... +5%]"),
               std::string::npos);
+}
+
+// The progress window's caption counts the passes asked for: with three
+// clipping passes typed into the options, the first pass is "1 von 4" (the
+// plain pass and three clipping passes), and every caption after it counts
+// towards the same last pass.
+TEST_F(StackCommandTest, TheCaptionCountsThePassesAskedFor) {
+    ImageWindow* view = OpenWindow(kStackSigmaClip);
+    ASSERT_NE(view, nullptr);
+    std::vector<std::string> captions;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const std::string title = win::FromQString(w->windowTitle());
+            if (w->isVisible() && title.rfind("Bildaddition wird ausgeführt (", 0) == 0 &&
+                (captions.empty() || captions.back() != title))
+                captions.push_back(title);
+        }
+    });
+    std::string atExport;
+    watcher.start();
+    Stack(view,
+          [](win::Window& w) {
+              win::TestDriver::TypeText(w, kStackPassesEdit, "3");
+              PressReturn(w);
+          },
+          {[&](win::Window& w) {
+              // The sigma export dialog after the first pass.
+              if (w.Parent()) atExport = w.Parent()->GetWindowText();
+              EscapeKey(w);
+          }});
+    WaitForJob(view);
+    watcher.stop();
+    EXPECT_EQ(atExport, "Bildaddition wird ausgeführt (Durchgang 1 von 4):");
+    ASSERT_FALSE(captions.empty());
+    int32_t before = 0;
+    for (const std::string& caption : captions) {
+        int32_t pass = 0, of = 0;
+        ASSERT_EQ(std::sscanf(caption.c_str(),
+                              "Bildaddition wird ausgeführt (Durchgang %d von %d):", &pass, &of),
+                  2)
+            << caption;
+        EXPECT_EQ(of, 4) << caption;
+        EXPECT_GT(pass, before) << caption;
+        before = pass;
+    }
 }
 
 } // namespace

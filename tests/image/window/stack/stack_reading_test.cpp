@@ -361,17 +361,22 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
 // far: clicked while the first pass reads its frames, the result is numpy's mean
 // of the frames read by then (their number in the description, and exactly they
 // marked in the result's list), in the plain mean and in sigma clipping; clicked
-// during the sigma-clipping pass, it is the mean of the completed first pass, and
-// the description names no clipping.
+// during the sigma-clipping pass, it is what that pass had added: numpy's mean
+// of the frames it had taken by then, each value left out above the first
+// pass's mean + 3 sigma of every frame, and the description names the clipping.
 TEST_F(StackCommandTest, FinishingEndsTheStackWithWhatHasBeenAdded) {
     if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-numpy missing";
     WriteAlignedCube();
     std::ofstream(folder / "first.py") << R"(import sys
 import numpy as np
-d, n = sys.argv[1], int(sys.argv[2])
+d, n, kappa = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
 cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
-np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
+part = cube[:n]
+if kappa > 0:
+    high = np.nanmean(cube, 0) + kappa * np.nanstd(cube, 0)
+    part = np.where(part <= high, part, np.nan)
+np.nanmean(part, 0).tofile(d + '/first.f64')
 )";
     struct Case {
         uint32_t options;
@@ -415,18 +420,22 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
         ImageWindow* result = ResultWindow(view);
         ASSERT_NE(result, nullptr);
         const std::string description = result->Description().Text();
-        const int32_t frames = c.duringClipping ? kFrames : StackedFrames(description);
+        const int32_t frames = StackedFrames(description);
         EXPECT_GE(frames, 1);
-        if (!c.duringClipping) {
+        if (c.duringClipping) {
+            EXPECT_LE(frames, kFrames) << description;
+            EXPECT_NE(description.find("Sigma-Clipping"), std::string::npos) << description;
+        } else {
             EXPECT_LT(frames, kFrames) << description;
+            EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
         }
-        EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
         // The result's list marks exactly the frames that went into it.
         ASSERT_EQ(result->List().Count(), uint32_t(kFrames));
         for (uint32_t k = 0; k < uint32_t(kFrames); ++k)
             EXPECT_EQ(result->List().Entry(k)->IsMarked(), int32_t(k) < frames) << k;
         ASSERT_EQ(std::system(("/usr/bin/python3 " + (folder / "first.py").string() + " " +
-                               folder.string() + " " + std::to_string(frames))
+                               folder.string() + " " + std::to_string(frames) +
+                               (c.duringClipping ? " 3" : " 0") + " 2>/dev/null")
                                   .c_str()),
                   0);
         const std::vector<double> ref = ReadDoubles(folder / "first.f64", size_t(kW) * kH * 3);
