@@ -3,6 +3,8 @@
 // with a shortcut typed between the characters of the next statement; a paste
 // among them pastes what the clipboard held when it was pressed. Keys typed
 // into another window meanwhile (the input grid, the editor) stay there.
+// A value typed into the grid and taken over leaves what a command file wrote
+// meanwhile into the set.
 #include "real_program_fixture.h"
 
 #include <QDeadlineTimer>
@@ -257,6 +259,40 @@ TEST_F(TypedAheadTest, LinesTypedIntoTheEditorWhileACommandFileRunsStayThere) {
     ASSERT_TRUE(session.Click(session.MainWindow(), kEditorX, kEditorY));
     const QString text = ActiveWindowText([](const QString& t) { return t.contains("?999"); });
     EXPECT_EQ(Lines(text).join('|').toStdString(), "Notiz Messung 1|?999");
+}
+
+// The input grid of data set 1 shows its 14 values while a command file sets
+// Y[13] to 99; the person types 33 into Y[12] and takes it over with
+// "Übernehmen": the set holds both afterwards, the cell the grid showed
+// before the file's change does not go back, and nothing asks.
+TEST_F(TypedAheadTest, TheGridsTakeOverKeepsWhatACommandFileWroteMeanwhile) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    RunLine("X1 = VECTOR(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)");
+    RunLine("Y1 = VECTOR(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+    ASSERT_EQ(AnswersOf({"?Y1[13]"}).join('|').toStdString(), "0");
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    const QString script =
+        WriteCommandFile("setzen.dcm", ("ECHO(0)\r\nY(DS(1))[13] = 99\r\n" +
+                                        CopyAndWait("Datei laeuft") + "\r\n?\"fertig\"\r\n")
+                                           .toUtf8());
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    OpenCommandWindow();
+    RunLine("EXEC(\"" + script + "\")");
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    ClickAndType(kGridY, kGridRow12, {"33"});
+    ASSERT_TRUE(session.Keys({"alt+udiaeresis"}));
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    // The take-over has been handled: a question it asked would stand now.
+    for (const QString& w : session.ProgramWindows())
+        EXPECT_FALSE(session.WindowName(w).contains("bertragen")) << ShownWindows();
+    QFile go(Go());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    OpenCommandWindow();
+    ASSERT_TRUE(Lines(CommandText("fertig", 60000)).contains("fertig")) << ShownWindows();
+    EXPECT_EQ(AnswersOf({"?DS(1).Y()[12]", "?DS(1).Y()[13]"}).join('|').toStdString(), "33|99")
+        << ShownWindows();
 }
 
 } // namespace
