@@ -3,7 +3,8 @@
 // with a shortcut typed between the characters of the next statement; a paste
 // among them pastes what the clipboard held when it was pressed. Keys typed
 // into another window meanwhile (the input grid, the editor) stay there.
-// A value typed into the grid and taken over leaves what a command file wrote
+// Keys typed after Escape, before its question shows, do not answer it. A
+// value typed into the grid and taken over leaves what a command file wrote
 // meanwhile into the set.
 #include "real_program_fixture.h"
 
@@ -11,6 +12,10 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -259,6 +264,39 @@ TEST_F(TypedAheadTest, LinesTypedIntoTheEditorWhileACommandFileRunsStayThere) {
     ASSERT_TRUE(session.Click(session.MainWindow(), kEditorX, kEditorY));
     const QString text = ActiveWindowText([](const QString& t) { return t.contains("?999"); });
     EXPECT_EQ(Lines(text).join('|').toStdString(), "Notiz Messung 1|?999");
+}
+
+// Escape during a run and the next statement typed at once, before the
+// question "Programmausführung beenden?" shows: the Return of that statement
+// does not answer the question (Ja is its default). The person answers Ja by
+// its letter; the run ends, and the statement runs after it, whole. The
+// program is held still while the keys are typed, so that they all wait
+// together for it, as they do on a busy machine.
+TEST_F(TypedAheadTest, KeysTypedAfterEscapeWaitForItsQuestionAndRunAfterIt) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    RunLine(CopyAndWait("Zeile laeuft"));
+    ASSERT_TRUE(ProgramAnswered("Zeile laeuft")) << ShownWindows();
+    const auto pid = pid_t(session.ProgramPid());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const bool typed =
+        session.Keys({"Escape"}) && session.Type("?40+2") && session.Keys({"Return"});
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(typed);
+    const QString question = session.WaitForWindow("^Befehlszeile:$", 30000);
+    ASSERT_FALSE(question.isEmpty()) << "no question; " << ShownWindows();
+    ASSERT_TRUE(session.Focus(question));
+    ASSERT_TRUE(session.Keys({"j"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Befehlszeile:$")) << ShownWindows();
+    const QStringList lines = LinesAfterAnswer();
+    const qsizetype at = lines.indexOf(">?40+2");
+    ASSERT_GE(at, 0) << Shown(lines);
+    EXPECT_EQ(lines.value(at + 1), "42") << Shown(lines);
+    QFile go(Go());
+    EXPECT_TRUE(go.open(QIODevice::WriteOnly));
 }
 
 // The input grid of data set 1 shows its 14 values while a command file sets
