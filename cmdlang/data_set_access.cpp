@@ -101,6 +101,12 @@ void DataSetAccess::ClearModified() {
         node->SetFlag(false, DSetList::kModified);
 }
 
+void DataSetAccess::ChangesPosted() {
+    modified = false;
+    for (uint8_t& f : flags)
+        f = 0;
+}
+
 DataSetAccess* GetGlobalDataSetAccess() {
     static DataSetAccess global;
     return &global;

@@ -45,6 +45,11 @@ public:
     void FlagArrayModified(const Arry* array);
     // Resets the argument flags, the modified field and the chain's change flags.
     void ClearModified();
+    // The changes flagged so far were posted to the windows: the argument flags
+    // and the modified field reset, so that the next notice names only newer
+    // changes. The chain's change flags stay: the client reads them when the
+    // notice arrives and clears them itself.
+    void ChangesPosted();
     bool Modified() const { return modified; }
 
     NewStr& Scratch() { return scratch; }

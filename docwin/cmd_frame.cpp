@@ -807,6 +807,9 @@ void CmdFrame::OnEnter() {
 
 void CmdFrame::OnEscape() {
     if (runner_.Running()) {
+        // What the person typed after Escape, before the question showed, is
+        // the next input line: it waits for the box's answer and does not give it.
+        win::KeepKeysTypedBeforeBox();
         if (waitState_ != 0) {
             const int answer =
                 win::ShowMessageBox(this,

@@ -57,7 +57,8 @@ void CmdFrame::FlushDataChanges() {
     DataSetAccess& access = *access_;
     if (access.DataSets() && access.Modified())
         PostClientNotice(target_, kCrSetChanged, kSetChangedMarked);
-    if (!caller_) return;
-    for (int32_t i = 0; i < access.ArgumentCount(); ++i)
-        if (access.ArgumentModified(i)) PostClientNotice(caller_, kCrSetChanged, i);
+    if (caller_)
+        for (int32_t i = 0; i < access.ArgumentCount(); ++i)
+            if (access.ArgumentModified(i)) PostClientNotice(caller_, kCrSetChanged, i);
+    access.ChangesPosted();
 }

@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -79,6 +80,77 @@ GridDialog* MakeDialog(GridFrame* frame, d2DSet* shown) {
 // The window's own project record: the pending input as a data-set record.
 constexpr uint16_t kGridRecordType = kXdfDataSet;
 
+constexpr const char* kChangedMeanwhileText =
+    "Der Datensatz wurde geändert, seit das Eingabefenster ihn zeigt, und die Änderungen "
+    "lassen sich nicht mit den Eingaben zusammenführen.\r\n\r\nDie Eingaben trotzdem "
+    "übertragen und die neuen Werte des Datensatzes ersetzen?";
+
+// Whether two arrays of one or two dimensions have one element type and shape.
+bool Alike(const Arry& a, const Arry& b) {
+    return a.Type() == b.Type() && a.NumDims() == b.NumDims() &&
+           (a.NumDims() == 1 || a.NumDims() == 2) && a.SameShape(b);
+}
+
+// Calls f with the addresses of each element in three alike arrays.
+template <class F> void ForEachElement(const Arry& a, const Arry& b, const Arry& c, F f) {
+    if (a.NumDims() == 1) {
+        for (int32_t i = 0, n = a.DimSize(0); i < n; ++i)
+            f(a.Ptr1D(i), b.Ptr1D(i), c.Ptr1D(i));
+        return;
+    }
+    for (int32_t j = 0, m = a.DimSize(1); j < m; ++j)
+        for (int32_t i = 0, n = a.DimSize(0); i < n; ++i)
+            f(a.Array2DElementPtr(i, j), b.Array2DElementPtr(i, j), c.Array2DElementPtr(i, j));
+}
+
+// Whether a field of the set still holds what the grid showed of it.
+bool AsShown(const Arry& field, const Arry& shown) {
+    if (field.NumDims() == 0 || shown.NumDims() == 0)
+        return field.NumDims() == 0 && shown.NumDims() == 0;
+    if (!Alike(field, shown)) return false;
+    const size_t size = size_t(field.ElemSize());
+    bool same = true;
+    ForEachElement(field, shown, shown, [&](const void* f, const void* s, const void*) {
+        same = same && std::memcmp(f, s, size) == 0;
+    });
+    return same;
+}
+
+// The set's fields, the grid's arrays (null: not shown) and what the grid
+// showed of the fields.
+struct GridTransfer {
+    Arry* fields[3];
+    Arry* edited[3];
+    const Arry* shown[3];
+
+    bool SetChangedSinceShown() const {
+        for (int i = 0; i < 3; ++i)
+            if (edited[i] && !AsShown(*fields[i], *shown[i])) return true;
+        return false;
+    }
+
+    // Writes the cells the person changed into the set's fields as they are
+    // now, leaving every other value there; false, with nothing written, when
+    // a field, its input or what was shown differ in type or shape, or a field
+    // shares its data with another one.
+    bool MergeIntoSet() const {
+        for (int i = 0; i < 3; ++i)
+            if (edited[i] && (!Alike(*fields[i], *shown[i]) || !Alike(*edited[i], *shown[i]) ||
+                              fields[i]->IsShared()))
+                return false;
+        for (int i = 0; i < 3; ++i) {
+            if (!edited[i]) continue;
+            const size_t size = size_t(fields[i]->ElemSize());
+            ForEachElement(*fields[i], *edited[i], *shown[i],
+                           [&](void* field, const void* typed, const void* seen) {
+                               if (std::memcmp(typed, seen, size) != 0)
+                                   std::memcpy(field, typed, size);
+                           });
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 bool HidesZ(const d2DSet& set) {
@@ -125,6 +197,9 @@ GridFrame::GridFrame(Velquo* client, VelquoData* edited, d2DSet* shown, int32_t 
 
 void GridFrame::Init(VelquoData* edited, d2DSet* shown) {
     dialog_ = MakeDialog(this, shown ? shown : edited);
+    // Input read from a project was made on the set as it is now.
+    const bool z = edited->HasZ() && !HidesZ(*edited);
+    dialog_->NoteShown(&edited->X, &edited->Y, z ? &edited->Z : nullptr);
     edited->gridWindow = this;
 }
 
@@ -291,6 +366,26 @@ void GridFrame::TransferIn(GridDialogRequest& r) {
     }
     Arry* edited[3] = {r.X, r.Y, r.Z};
     Arry* fields[3] = {&set->X, &set->Y, &set->Z};
+    // A command file, or another window, may have changed the set since the
+    // grid showed it: the input then goes in cell by cell, and values the
+    // grid never showed are replaced only when the person says so.
+    if (const d2DSet* shown = r.dialog ? r.dialog->Shown() : nullptr) {
+        const GridTransfer transfer{{fields[0], fields[1], fields[2]},
+                                    {edited[0], edited[1], edited[2]},
+                                    {&shown->X, &shown->Y, &shown->Z}};
+        if (transfer.SetChangedSinceShown()) {
+            if (transfer.MergeIntoSet()) {
+                r.status = kGridTransferMerged;
+                client_->Send(WM_DATASETOFFER, 22, LPARAM(n));
+                return;
+            }
+            if (TitledMessageBox(this, kChangedMeanwhileText, "Daten an Datensatz übertragen:",
+                                 MB_YESNO | MB_ICONQUESTION) != IDYES) {
+                r.status = -4;
+                return;
+            }
+        }
+    }
     auto sharedAlike = [&](int i) {
         return edited[i] && fields[i]->NumDims() > 0 && fields[i]->IsShared() &&
                fields[i]->SameShape(*edited[i]);
@@ -358,6 +453,8 @@ LRESULT GridFrame::EvClientNotice(WPARAM code, LPARAM lParam) {
     switch (int32_t(code)) {
     case kGridNoticeChanged:
         if (!dialog_) return kRequestDone;
+        // A change the grid has already taken in (its own transfer) asks nothing.
+        if (ShowsSetAsItIs()) return kRequestDone;
         if (!dialog_->Grid()->HasChanges()) dialog_->SetSyncState(-9);
         // Asked now when the user works in the grid, else when the window gets
         // the focus.
@@ -379,6 +476,15 @@ LRESULT GridFrame::EvClientNotice(WPARAM code, LPARAM lParam) {
     default:
         return 0;
     }
+}
+
+bool GridFrame::ShowsSetAsItIs() const {
+    const VelquoData* set = DataSet();
+    const d2DSet* shown = dialog_ ? dialog_->Shown() : nullptr;
+    if (!set || !shown) return false;
+    const bool z = set->HasZ() && !HidesZ(*set);
+    return AsShown(set->X, shown->X) && AsShown(set->Y, shown->Y) &&
+           (z ? AsShown(set->Z, shown->Z) : shown->Z.NumDims() == 0);
 }
 
 void GridFrame::FocusChanged(bool gained) {

@@ -102,6 +102,8 @@ private:
     void Init(VelquoData* edited, d2DSet* shown);
     // Transfer of the grid's arrays into the set (request code 0).
     void TransferIn(GridDialogRequest& r);
+    // Whether the set holds what the grid last showed of it.
+    bool ShowsSetAsItIs() const;
     win::LRESULT EvDropDataSets(win::WPARAM code, win::LPARAM record);
     // Files dropped from the desktop are imported by the client.
     win::LRESULT EvDropFiles(win::WPARAM drop, win::LPARAM);

@@ -27,7 +27,7 @@ constexpr int32_t kOneArray = 1;
 constexpr int32_t kTwoArrays = 2;
 constexpr int32_t kDiagramType2D = 2;
 
-// The Part's message texts.
+// The boxes that tell the person what a read of an older or newer file left out.
 constexpr const char* kNewerVersionText =
     "Die Auswertung wurde mit einer neueren Programmversion gespeichert -    \n\n"
     "Nicht alle Daten konnten gelesen werden!";

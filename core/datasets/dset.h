@@ -64,15 +64,20 @@ class DSetList : public d3DSet {
 public:
     static constexpr uint32_t kModified = 2;
 
+    // Setting kModified also counts the change, so that a window that read
+    // the set can tell a notice of a change it has seen from a newer one.
     void SetFlag(bool on, uint32_t bits) {
         if (on) {
             flags |= bits;
+            if (bits & kModified) ++changes;
         } else {
             flags &= ~bits;
         }
     }
 
     uint32_t flags = 0;
+    // How often the set was flagged as modified; wraps around.
+    uint32_t changes = 0;
     DSetList* next = nullptr;
 };
 

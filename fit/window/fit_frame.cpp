@@ -311,6 +311,7 @@ const char* FitFrame::TransferData(int32_t number, bool reference) {
         const auto* y = r.PtrB<const Arry>();
         if ((r.Number & kXyzCurve) && x && y) {
             dataSetNumber = r.Value;
+            if (const VelquoData* set = Client()->At(dataSetNumber)) dataSetChanges = set->changes;
             if (model) model->ValuesChanged();
             Arry newX, newY;
             newX.CopyConstruct(*x, kArryDouble, 0);
@@ -616,6 +617,11 @@ win::LRESULT FitFrame::EvDataSetNotice(win::WPARAM kind, win::LPARAM change) {
         UpdateCaption();
         return 1;
     }
+    // A command file's notices come when it pauses or ends, and may name
+    // changes made before the window read the set (and before a range or
+    // weights were set on what it read).
+    const VelquoData* set = Client() ? Client()->At(dataSetNumber) : nullptr;
+    if (kind == kNoticeSetsModified && set && set->changes == dataSetChanges) return 1;
     plotWindow->InvalidateData();
     ShowResult(TransferData(-2, true));
     return 1;

@@ -344,6 +344,9 @@ public:
     double sectionLow = 0, sectionHigh = 0;
     uint32_t plotCounter = 0;
     int32_t dataSetNumber = -1;
+    // The change count of the referenced set when its data were read: a notice
+    // of a change seen then leaves the data and their range as they are.
+    uint32_t dataSetChanges = 0;
     int32_t curvePoints = kGridAuto;
     double curveXMin = 0, curveXMax = 0;
     int16_t weightMode = 0;

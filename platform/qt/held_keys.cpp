@@ -331,4 +331,11 @@ void WaitOver(bool gaveUp) {
     if (WaitKeeper* keeper = Keeper()) keeper->End(gaveUp);
 }
 
+void KeepKeysTypedBeforeBox() {
+    if (WaitKeeper* keeper = Keeper()) {
+        keeper->Begin();
+        keeper->End(true);
+    }
+}
+
 } // namespace win

@@ -96,5 +96,10 @@ void KeepInputWhileWaiting();
 // box. The kept keys and close requests reach their windows as typed once no
 // modal window blocks them, as keys typed before any other box do.
 void WaitOver(bool gaveUp);
+// A box is about to ask about the key just handled (Escape during a run): the
+// keys typed after it that the window system already holds are kept as those
+// of a wait that gave up, and reach their windows once the box is gone, so
+// that keys typed before the box appeared do not answer it.
+void KeepKeysTypedBeforeBox();
 
 } // namespace win

@@ -269,7 +269,7 @@ TEST(ArryNewScalarOp, RotationTurnsEveryRowOfAMatrixOnItsOwn) {
     EXPECT_EQ(Values(result), (std::vector<double>{3, 1, 2, 6, 4, 5}));
 }
 
-// --- The Part's edge cases --------------------------------------------------------------
+// --- Edge cases: comparisons, index clamping, NaN and complex operands ----------------
 
 TEST(ArryNewScalarOp, ComparisonsGiveIntegersAndNaNNeverCompares) {
     Arry x, result;

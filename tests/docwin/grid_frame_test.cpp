@@ -125,6 +125,35 @@ TEST_F(GridFrameTest, TypedValuesReachTheDataSetOnlyWhenTransferred) {
     EXPECT_TRUE(client->At(1)->flags & kSetUnsaved);
 }
 
+// The set changed behind the grid (a command file wrote Y[2]) while the
+// person typed into X[0]: the transfer writes the typed cell only, and the
+// grid then shows the set as it is. A set whose length changed behind the
+// grid cannot take the cells: the transfer asks, and "Nein" leaves the set
+// and the typed value as they are.
+TEST_F(GridFrameTest, ATransferAfterAChangeBehindTheGridWritesOnlyTheTypedCells) {
+    MakeMeasured(1);
+    GridFrame* g = Open(0);
+    ASSERT_NE(g, nullptr);
+    Enter(*g, "7.5");
+    client->At(0)->Y.At1D<double>(2) = 99;
+    Apply(*g);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{7.5, 2, 3}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{11, 12, 99}));
+    EXPECT_FALSE(g->Dialog()->Grid()->HasChanges());
+    EXPECT_EQ(Values(*g->Dialog()->Grid()->Y), (std::vector<double>{11, 12, 99}));
+
+    Enter(*g, "8");
+    Store(client->At(0)->Y, {1, 2, 3, 4});
+    driver.AnswerNextBox(win::IDNO);
+    Apply(*g);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_NE(driver.Boxes()[0].text.find("zusammenf"), std::string::npos) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{7.5, 2, 3}));
+    EXPECT_EQ(Values(client->At(0)->Y), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_TRUE(g->Dialog()->Grid()->HasChanges());
+}
+
 TEST_F(GridFrameTest, AZOfThreeDimensionsIsNotOfferedAndSurvivesATransfer) {
     MakeMeasured(1);
     VelquoData* s = client->At(0);

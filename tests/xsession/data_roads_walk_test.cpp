@@ -176,6 +176,32 @@ TEST_F(DataRoadsWalkTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
     EXPECT_TRUE(ErrorBoxShown().isEmpty()) << ShownWindows();
 }
 
+// A fit range set by the command file that built the fit's data set stays
+// set: through a PAUSE after it, whose notice of the file's changes reaches
+// the fit window during the file, and after the file's end, when the
+// command window asks the window again.
+TEST_F(DataRoadsWalkTest, AFitRangeSetByTheCommandFileThatBuiltTheSetStaysSet) {
+    QByteArray x = "X1 = VECTOR(0";
+    for (int k = 1; k <= 20; ++k)
+        x += ", " + QByteArray::number(k);
+    x += ") * 0.25\r\n";
+    const QByteArray home = session.Home().toUtf8();
+    Start({WriteCommandFile("bereich.dcm",
+                            x +
+                                "Y1 = 1.5 * EXP(-SQR((X1 - 2) / 0.8)) + 0.05 * SIN(28 * X1)\r\n"
+                                "HANDLE F = FIT()\r\nF.SETDATA(DS(1))\r\nF.SETMODEL(3, 1)\r\n"
+                                "F.SETPARAM(1, 1)\r\nF.SETPARAM(2, 1.5)\r\nF.SETPARAM(3, 1)\r\n"
+                                "F.SUB(3, 14)\r\nPAUSE(100)\r\n"
+                                "FORMAT(\"%g\", F.ISSUB()).SAVEAS(\"" +
+                                home + "/nach_pause.txt\", 1)\r\n")});
+    EXPECT_EQ(Written("nach_pause.txt"), "1") << "the PAUSE dropped the range";
+    ASSERT_TRUE(session.FocusMain());
+    OpenCommandWindow();
+    const QStringList answers = AnswersOf({"HANDLE F = FIT(1)", "?F.ISSUB()"});
+    ASSERT_EQ(answers.size(), 2);
+    EXPECT_EQ(answers[1], "1") << "the file's end dropped the range; " << ShownWindows();
+}
+
 // The left and right x of the dark pixels (a text's ink) of the cell between
 // the vertical grid lines around `x` in the row band between the horizontal
 // grid lines around `y` of a picture, and those lines' x; -1 where none is.

@@ -3,12 +3,19 @@
 // with a shortcut typed between the characters of the next statement; a paste
 // among them pastes what the clipboard held when it was pressed. Keys typed
 // into another window meanwhile (the input grid, the editor) stay there.
+// Keys typed after Escape, before its question shows, do not answer it. A
+// value typed into the grid and taken over leaves what a command file wrote
+// meanwhile into the set.
 #include "real_program_fixture.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/types.h>
 
 namespace {
 
@@ -257,6 +264,73 @@ TEST_F(TypedAheadTest, LinesTypedIntoTheEditorWhileACommandFileRunsStayThere) {
     ASSERT_TRUE(session.Click(session.MainWindow(), kEditorX, kEditorY));
     const QString text = ActiveWindowText([](const QString& t) { return t.contains("?999"); });
     EXPECT_EQ(Lines(text).join('|').toStdString(), "Notiz Messung 1|?999");
+}
+
+// Escape during a run and the next statement typed at once, before the
+// question "Programmausführung beenden?" shows: the Return of that statement
+// does not answer the question (Ja is its default). The person answers Ja by
+// its letter; the run ends, and the statement runs after it, whole. The
+// program is held still while the keys are typed, so that they all wait
+// together for it, as they do on a busy machine.
+TEST_F(TypedAheadTest, KeysTypedAfterEscapeWaitForItsQuestionAndRunAfterIt) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    RunLine(CopyAndWait("Zeile laeuft"));
+    ASSERT_TRUE(ProgramAnswered("Zeile laeuft")) << ShownWindows();
+    const auto pid = pid_t(session.ProgramPid());
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    const bool typed =
+        session.Keys({"Escape"}) && session.Type("?40+2") && session.Keys({"Return"});
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_TRUE(typed);
+    const QString question = session.WaitForWindow("^Befehlszeile:$", 30000);
+    ASSERT_FALSE(question.isEmpty()) << "no question; " << ShownWindows();
+    ASSERT_TRUE(session.Focus(question));
+    ASSERT_TRUE(session.Keys({"j"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Befehlszeile:$")) << ShownWindows();
+    const QStringList lines = LinesAfterAnswer();
+    const qsizetype at = lines.indexOf(">?40+2");
+    ASSERT_GE(at, 0) << Shown(lines);
+    EXPECT_EQ(lines.value(at + 1), "42") << Shown(lines);
+    QFile go(Go());
+    EXPECT_TRUE(go.open(QIODevice::WriteOnly));
+}
+
+// The input grid of data set 1 shows its 14 values while a command file sets
+// Y[13] to 99; the person types 33 into Y[12] and takes it over with
+// "Übernehmen": the set holds both afterwards, the cell the grid showed
+// before the file's change does not go back, and nothing asks.
+TEST_F(TypedAheadTest, TheGridsTakeOverKeepsWhatACommandFileWroteMeanwhile) {
+    Start();
+    CloseDataSetManager();
+    OpenCommandWindow();
+    RunLine("X1 = VECTOR(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13)");
+    RunLine("Y1 = VECTOR(0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0)");
+    ASSERT_EQ(AnswersOf({"?Y1[13]"}).join('|').toStdString(), "0");
+    ASSERT_NO_FATAL_FAILURE(OpenInputGrid("1"));
+    const QString script =
+        WriteCommandFile("setzen.dcm", ("ECHO(0)\r\nY(DS(1))[13] = 99\r\n" +
+                                        CopyAndWait("Datei laeuft") + "\r\n?\"fertig\"\r\n")
+                                           .toUtf8());
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    OpenCommandWindow();
+    RunLine("EXEC(\"" + script + "\")");
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    ClickAndType(kGridY, kGridRow12, {"33"});
+    ASSERT_TRUE(session.Keys({"alt+udiaeresis"}));
+    ASSERT_TRUE(ProgramAnswered("Datei laeuft")) << ShownWindows();
+    // The take-over has been handled: a question it asked would stand now.
+    for (const QString& w : session.ProgramWindows())
+        EXPECT_FALSE(session.WindowName(w).contains("bertragen")) << ShownWindows();
+    QFile go(Go());
+    ASSERT_TRUE(go.open(QIODevice::WriteOnly));
+    OpenCommandWindow();
+    ASSERT_TRUE(Lines(CommandText("fertig", 60000)).contains("fertig")) << ShownWindows();
+    EXPECT_EQ(AnswersOf({"?DS(1).Y()[12]", "?DS(1).Y()[13]"}).join('|').toStdString(), "33|99")
+        << ShownWindows();
 }
 
 } // namespace

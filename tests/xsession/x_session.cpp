@@ -76,8 +76,11 @@ QString XSession::StartServer() {
         display_ = QString(":%1").arg(n);
         server_ = std::make_unique<QProcess>();
         server_->setProcessChannelMode(QProcess::MergedChannels);
-        server_->start("Xvfb",
-                       {display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp", "-noreset"});
+        // The frame buffer goes into a file of the home, where ScreenPicture
+        // reads what the screen shows.
+        QDir(home_.path()).mkpath("screen");
+        server_->start("Xvfb", {display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                                "-noreset", "-fbdir", home_.path() + "/screen"});
         if (!server_->waitForStarted(5000)) return "Xvfb does not start";
         // Ready once a client can ask it for the screen's size.
         const QDeadlineTimer deadline(10000);
@@ -369,9 +372,10 @@ QString XSession::WindowName(const QString& window) {
     return name;
 }
 
-XSession::Picture XSession::Screenshot(const QString& window) {
-    QByteArray dump;
-    if (!Run("xwd", {"-silent", "-id", window}, &dump, 10000).isEmpty()) return {};
+namespace {
+
+// The picture of an xwd dump; empty when it is not one of 32-bit pixels.
+XSession::Picture PictureOfDump(const QByteArray& dump) {
     // The dump's header: 25 big-endian words, its own size first; then the
     // window's name, the colour table (12 bytes an entry) and the rows.
     const auto word = [&](int i) {
@@ -390,7 +394,7 @@ XSession::Picture XSession::Screenshot(const QString& window) {
         return {};
     const qint64 start = qint64(headerSize) + 12 * qint64(colours);
     if (dump.size() < start + qint64(bytesPerLine) * height) return {};
-    Picture picture;
+    XSession::Picture picture;
     picture.width = int(width);
     picture.height = int(height);
     picture.pixels.reserve(size_t(width) * height);
@@ -404,6 +408,30 @@ XSession::Picture XSession::Screenshot(const QString& window) {
             picture.pixels.push_back(v & 0xFFFFFF);
         }
     return picture;
+}
+
+} // namespace
+
+XSession::Picture XSession::Screenshot(const QString& window) {
+    QByteArray dump;
+    if (!Run("xwd", {"-silent", "-id", window}, &dump, 10000).isEmpty()) return {};
+    return PictureOfDump(dump);
+}
+
+XSession::Picture XSession::ScreenPicture() {
+    QFile screen(home_.path() + "/screen/Xvfb_screen0");
+    if (!screen.open(QIODevice::ReadOnly)) return {};
+    return PictureOfDump(screen.readAll());
+}
+
+QRect XSession::WindowRect(const QString& window) {
+    QString shape;
+    if (!Xdo({"getwindowgeometry", "--shell", window}, &shape)) return {};
+    const QRegularExpression values("X=(-?\\d+)\\s+Y=(-?\\d+)\\s+WIDTH=(\\d+)\\s+HEIGHT=(\\d+)");
+    const QRegularExpressionMatch m = values.match(shape);
+    if (!m.hasMatch()) return {};
+    return QRect(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt(),
+                 m.captured(4).toInt());
 }
 
 bool XSession::ResizeWindow(const QString& window, int width, int height) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -99,6 +100,15 @@ public:
         quint32 At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
     };
     Picture Screenshot(const QString& window);
+    // The whole screen's picture as the server shows it: its frame buffer,
+    // which the server keeps in a file of the session. (A picture of the root
+    // window taken with xwd is put together window by window where the server
+    // offers several visuals, and shows a dialog that lies wholly inside its
+    // owner's rectangle black.)
+    Picture ScreenPicture();
+    // A window's inside on the screen (without the frame the window manager
+    // draws); empty when it cannot be read.
+    QRect WindowRect(const QString& window);
 
     // Real key presses through the X server's test extension, to the window
     // that has the keyboard focus.

@@ -69,6 +69,18 @@ GridDialog::GridDialog(Window* parent, const char* title, uint32_t ownerMessage,
 
 GridDialog::~GridDialog() = default;
 
+void GridDialog::NoteShown(const Arry* x, const Arry* y, const Arry* z) {
+    if (!shown_) shown_ = std::make_unique<d2DSet>();
+    Arry* kept[3] = {&shown_->X, &shown_->Y, &shown_->Z};
+    const Arry* given[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        if (given[i] && given[i]->NumDims() > 0)
+            kept[i]->CopyConstruct(*given[i], given[i]->Type(), 0);
+        else
+            kept[i]->Destroy();
+    }
+}
+
 void GridDialog::Init(const char* title, uint32_t ownerMessage) {
     ownerMessage_ = ownerMessage;
     hasTitle_ = title && *title;
@@ -133,6 +145,13 @@ bool GridDialog::TransferToOwner() {
     const bool handled = Request(kGridTakeOver, &r);
     if (ownerMessage_ && handled && r.status >= 0) {
         grid_->SetModified(false);
+        if (r.status == kGridTransferMerged) {
+            // The owner's data hold the person's cells and its own changes
+            // besides: the grid shows them now.
+            Reload(false);
+            return true;
+        }
+        NoteShown(grid_->X, grid_->Y, grid_->Z);
         if (sync_ != 0) {
             sync_ = 0;
             PostState();
@@ -171,6 +190,7 @@ bool GridDialog::Reload(bool ask) {
     } else if (!(ask && grid_->HasChanges() &&
                  AskUser("Änderungen verwerfen?", MB_YESNO | MB_ICONQUESTION) != IDYES)) {
         grid_->SetArrays(x, y, z, true, true);
+        NoteShown(x, y, z);
     }
     // Data the grid cannot take leave the dialog out of step with its owner.
     SetSyncState(editable ? 0 : 3);
@@ -191,6 +211,7 @@ bool GridDialog::TransferToDataSet(d2DSet* dataSet, bool ask) {
     }
     Request(kGridRelease);
     grid_->SetDataSet(dataSet, ownerMessage_ != 0, true);
+    if (dataSet) NoteShown(&dataSet->X, &dataSet->Y, dataSet->HasZ() ? &dataSet->Z : nullptr);
     UpdateCaption();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "uikit/dialogs/window_messages.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class Arry;
@@ -38,6 +39,9 @@ inline constexpr int32_t kGridRequestHandled = 1000;
 // The status a release (code 2) is sent with when the dialog ends by its cancel.
 inline constexpr int32_t kGridCancelled = 1;
 inline constexpr int32_t kGridArraysGiven = 100;
+// The answer to a take-over (code 0) that wrote only the cells the person
+// changed into data the owner had changed meanwhile: the dialog loads them.
+inline constexpr int32_t kGridTransferMerged = 3;
 
 // Messages and commands of the dialog.
 inline constexpr int IDC_GRIDDLG_GRID = 15406;
@@ -73,6 +77,11 @@ public:
     bool Request(int32_t code, GridDialogRequest* record = nullptr);
     bool CommitGrid();
     DSetGrid* Grid() const { return grid_; }
+    // The owner's arrays as the grid last took them from it or gave them to it
+    // (null arrays empty), against which the owner's later changes are told
+    // from the person's; null before the first NoteShown.
+    const d2DSet* Shown() const { return shown_.get(); }
+    void NoteShown(const Arry* x, const Arry* y, const Arry* z);
     const std::string& Title() const { return title_; }
     // The text the caption marks are put around, for a dialog that shows its
     // caption in its owner (UpdateCaption with the owner).
@@ -113,6 +122,7 @@ private:
     int32_t sync_ = 0;
     int32_t captionState_ = -1;
     DSetGrid* grid_ = nullptr;
+    std::unique_ptr<d2DSet> shown_;
     std::string title_;
     bool hasTitle_ = false;
 };

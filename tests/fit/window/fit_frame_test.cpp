@@ -110,6 +110,28 @@ TEST_F(FitWindowTest, AChangeOfTheReferencedSetIsReadAgainAndOfACopyIgnored) {
     EXPECT_EQ(f->dataX.Count(), 10);
 }
 
+// A command file tells of the sets it changed when it pauses or ends, also of
+// changes made before the window read the set: a range set on the data after
+// that read stays. A change after the read is read again.
+TEST_F(FitWindowTest, ANoticeOfAChangeReadBeforeKeepsTheRangeAndALaterOneIsRead) {
+    SetLine(0, 10, 1, 0);
+    client->At(0)->SetFlag(true, kSetModified);
+    FitFrame* f = OpenThroughClient();
+    ASSERT_NE(f, nullptr);
+    f->dataX.SetRangeN(2, 5, 1, 0);
+    f->dataY.SetRangeN(2, 5, 1, 0);
+    client->NotifyDataSetsChanged(false);
+    Settle();
+    EXPECT_TRUE(f->dataY.IsSubRange(0));
+    EXPECT_EQ(f->dataY.Count(), 5);
+
+    client->At(0)->SetFlag(true, kSetModified);
+    client->NotifyDataSetsChanged(false);
+    Settle();
+    EXPECT_FALSE(f->dataY.IsSubRange(0));
+    EXPECT_EQ(f->dataY.Count(), 10);
+}
+
 TEST_F(FitWindowTest, RenumberedSetsAreFollowed) {
     SetLine(0, 10, 1, 0);
     FitFrame* f = OpenThroughClient();
