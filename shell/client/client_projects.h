@@ -30,13 +30,17 @@ public:
     ClientProjects(const ClientProjects&) = delete;
     ClientProjects& operator=(const ClientProjects&) = delete;
 
-    // SaveProject's crash save at an end that nobody can be asked about (the
-    // desktop's SIGTERM): as mode 2, but without any box.
+    // SaveProject's modes: a plain save, a save as a template, the crash save
+    // after an unhandled exception, and the crash save at an end that nobody
+    // can be asked about (the desktop's SIGTERM), which shows no box.
+    static constexpr int32_t kSaveNormal = 0;
+    static constexpr int32_t kSaveTemplate = 1;
+    static constexpr int32_t kSaveAfterCrash = 2;
     static constexpr int32_t kSaveAtEnd = 3;
-    // OpenProject: null name asks, "" a new project; SaveProject mode 0 normal,
-    // 1 template, 2 crash save, kSaveAtEnd. A crash save of an unnamed project
-    // goes into the project selector's folder, else beside the settings; its
-    // name is kept in the settings until NameLastCrashSave has shown it.
+    // OpenProject: null name asks, "" a new project. A crash save of an unnamed
+    // project goes into the project selector's folder, else beside the
+    // settings; its name is kept in the settings until NameLastCrashSave has
+    // shown it.
     bool OpenProject(const char* name, bool asTemplate);
     bool SaveProject(const char* name, int32_t mode);
     // At the start: names the crash save of the last run in a box, once.
@@ -53,9 +57,7 @@ public:
     void SetDescriptionChanged() { descriptionChanged_ = true; }
     bool DescriptionChanged() const { return descriptionChanged_; }
     TimedFileData& ProjectSelector();
-    bool ProjectBusy() const { return projectBusy_; }
     // Texts meant for the command window (the variables' warnings after opening).
-    std::string& ProjectMessages() { return projectMessages_; }
     std::string DefaultProjectName(bool* available);
     int32_t StartupProjectSetting(int32_t fallback, bool* available);
 
