@@ -47,8 +47,6 @@ public:
     void ClearModified();
     bool Modified() const { return modified; }
 
-    NewStr& Scratch() { return scratch; }
-
 private:
     DSetChain* chain = nullptr;
     bool modified = false;

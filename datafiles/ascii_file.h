@@ -62,14 +62,12 @@ public:
     double MissingValue() const { return missingValue; }
     // Not owned; must outlive the writing. Null restores the default.
     void SetSeparator(const char* text) { separator = text ? text : " "; }
-    void SetLineEnd(const char* text) { lineEnd = text ? text : "\r\n"; }
 
     // The text of the last failed read, null when none.
     const char* ErrorText() const;
     bool AtEnd() const { return endOfData != 0; }
     int32_t LastError() const { return lastError; }
     const char* Token() const { return token; }
-    bool InMemory() const { return !IsOpen(); }
 
     // --- Reading.
     // The next byte; every line end ('\r', '\n', "\r\n", "\n\r", a run of '\r')
@@ -251,7 +249,6 @@ public:
     void SetPosition(int32_t p) { position = p; }
     int32_t LineNumber() const { return lineNumber; }
     int32_t DecimalFound() const { return decimalFound; }
-    int32_t EvidenceLine() const { return evidenceLine; }
 
 private:
     // Length of the keyword at the read position, 0 when it does not stand there.
