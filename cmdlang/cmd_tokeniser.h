@@ -70,7 +70,6 @@ public:
     void SetError(int32_t code) {
         if (error == kSynNone) error = code;
     }
-    int32_t TokenStart() const { return tokenStart; }
     const std::string& Text() const { return text; }
 
     // Sets the class from the symbol index by section; false (class 0) when the

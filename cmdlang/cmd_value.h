@@ -89,7 +89,6 @@ struct CmdValue {
     void SetBorrowed(const char* text);
     void SetDataSet(int32_t index);
     void SetHandle(int16_t handleType, int32_t number);
-    void SetHandleNumber(int32_t number) { index = number; }
     void SetComponentRef(int32_t number, int16_t comp);
     // The type with a zero payload, releasing nothing.
     void SetEmpty(int16_t t);

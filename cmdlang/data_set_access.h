@@ -52,8 +52,6 @@ public:
     void ChangesPosted();
     bool Modified() const { return modified; }
 
-    NewStr& Scratch() { return scratch; }
-
 private:
     DSetChain* chain = nullptr;
     bool modified = false;

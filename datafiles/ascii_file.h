@@ -63,14 +63,12 @@ public:
     double MissingValue() const { return missingValue; }
     // Not owned; must outlive the writing. Null restores the default.
     void SetSeparator(const char* text) { separator = text ? text : " "; }
-    void SetLineEnd(const char* text) { lineEnd = text ? text : "\r\n"; }
 
     // The text of the last failed read, null when none.
     const char* ErrorText() const;
     bool AtEnd() const { return endOfData != 0; }
     int32_t LastError() const { return lastError; }
     const char* Token() const { return token; }
-    bool InMemory() const { return !IsOpen(); }
 
     // --- Reading.
     // The next byte; every line end ('\r', '\n', "\r\n", "\n\r", a run of '\r')
@@ -268,7 +266,6 @@ public:
     void SetPosition(int32_t p) { position = p; }
     int32_t LineNumber() const { return lineNumber; }
     int32_t DecimalFound() const { return decimalFound; }
-    int32_t EvidenceLine() const { return evidenceLine; }
     // The mark of the first number that read two ways ("1,234": 1234 or
     // 1.234) on a line that told nothing else, 0 when none; and that number.
     int32_t AmbiguousMark() const { return ambiguousMark; }
@@ -290,7 +287,6 @@ private:
     int32_t LineLength() const;
 
     int32_t decimalFound = 0;
-    int32_t evidenceLine = -1;
     int32_t ambiguousMark = 0;
     std::string ambiguousNumber;
     AsciiFile* file = nullptr;

@@ -66,7 +66,6 @@ public:
     virtual bool FillNewPrefix(char* bytes, uint32_t added);
 
     uint32_t Count() const { return static_cast<uint32_t>(entries.size()); }
-    uint32_t PrefixSize() const { return prefix; }
     // Entry i from its first prefix byte (prefix size + name length bytes, then a 0).
     const char* EntryText(uint32_t i) const;
     // The name of entry i (behind the prefix); "" for i >= count.

@@ -286,7 +286,6 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
                 ++q;
             if (*q == ',' && IsDigit(static_cast<unsigned char>(q[1]))) {
                 decimalFound = ',';
-                evidenceLine = lineNumber;
                 return true;
             }
         }
@@ -296,7 +295,6 @@ bool TextLineReader::ReadNumber(double* value, int32_t columnSeparator) {
     if (IsAlpha(static_cast<unsigned char>(*end)) || *end == '_' ||
         MatchPrefixNoCase("1/cm", start))
         return false;
-    evidenceLine = lineNumber;
     // Numbers that read two ways say nothing; what the rest of the line shows
     // decides, and without that the line is ambiguous.
     int32_t mark = 0;

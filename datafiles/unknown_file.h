@@ -81,7 +81,6 @@ public:
     const char* OpenError() const { return openError; }
     // The bytes read by the last probe (128, zero beyond what was read).
     const uint8_t* ProbeBytes() const { return reinterpret_cast<const uint8_t*>(token); }
-    uint32_t ProbeCount() const { return probeCount; }
 
 private:
     FileKindInfo info;

@@ -262,7 +262,6 @@ public:
     uint32_t LastIndex() const { return lastIndex; }
     // The entry at index, null beyond lastIndex.
     const XdfEntry* Entry(int64_t index) const;
-    XdfObjectList& Objects() { return objects; }
 
 protected:
     // Adds n zeroed entries to the in-memory directory, fewer (or none) when the

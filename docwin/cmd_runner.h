@@ -226,8 +226,6 @@ public:
     CmdRunner(const CmdRunner&) = delete;
     CmdRunner& operator=(const CmdRunner&) = delete;
 
-    void SetAccess(DataSetAccess* access) { access_ = access; }
-
     // Runs a command text; false when there is none or the busy check refuses.
     bool RunText(const char* text, bool quiet);
     // Opens a command file as the new current source; false (with the file error

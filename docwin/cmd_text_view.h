@@ -52,7 +52,6 @@ public:
     // Caret and selection as text positions; a position inside a line end goes
     // behind it.
     int32_t Caret() const { return caret_; }
-    int32_t Anchor() const { return anchor_; }
     bool HasSelection() const { return caret_ != anchor_; }
     int32_t SelectionStart() const { return std::min(caret_, anchor_); }
     int32_t SelectionEnd() const { return std::max(caret_, anchor_); }

@@ -127,7 +127,6 @@ public:
     ColorEdit* Colour() const { return colour_; }
     DiagControl* Preview() const { return preview_; }
     int32_t ListChanged() const { return listChanged_; }
-    const ColorTable& PlotPalette() const { return palette_; }
 
     void Refresh(bool preview);
     void FlagSelected();

@@ -100,7 +100,6 @@ public:
 
     EditFrame* Frame() const { return frame_; }
     bool RichText() const { return (streamFormat_ & kStreamRtf) != 0; }
-    uint32_t StreamFormat() const { return streamFormat_; }
     bool DescriptionMode() const { return descriptionMode_; }
     void SetDescriptionMode(bool on) { descriptionMode_ = on; }
     bool TakenOver() const { return takenOver_; }

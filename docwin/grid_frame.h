@@ -73,7 +73,6 @@ public:
     GridDialog* Dialog() const { return dialog_; }
     // The edited set: the one whose grid pointer is this window; n its number.
     VelquoData* DataSet(int32_t* n = nullptr) const;
-    bool Closing() const { return closing_; }
     // The grid dialog ended by its OK or Cancel: the window closes.
     void DialogEnded();
 

@@ -41,7 +41,6 @@ public:
     // The levels mode the grid shows now.
     int32_t ShownLevelsMode() const { return levelsMode_; }
     DblGrid* Grid() const { return grid_; }
-    const double* Levels() const { return levels_; }
 
 protected:
     void SetupWindow() override;

@@ -84,7 +84,6 @@ public:
     virtual void ShowCurve(int32_t index);
 
     Curve* EditedCurve() const { return curve_; }
-    int32_t KindFlags() const { return flags_; }
     int32_t CurrentPage() const;
     // Switches the page as the tab does: the page left is validated first; false
     // (the page kept) when a field of it is invalid.

@@ -45,7 +45,6 @@ public:
     // when a control was invalid.
     virtual bool StoreValues() = 0;
     bool CanClose() override { return StoreValues(); }
-    Diagram* EditedDiagram() const { return diagram_; }
 
 protected:
     void Restore() override { LoadValues(); }

@@ -71,7 +71,6 @@ public:
     void InvalidateData() { dataInvalid_ = 1; }
     bool DataInvalid() const { return dataInvalid_ != 0; }
     void FreeBackBuffer();
-    bool HasBackBuffer() const { return cache_ != nullptr; }
     // How many times the cached picture was drawn anew.
     int32_t BackBufferDraws() const { return cacheDraws_; }
 

@@ -69,7 +69,6 @@ public:
     // The pages shown, 0 for an empty page window.
     std::vector<int32_t> ShownPagesForTesting() const;
     const std::string& PageText() const { return pageText_; }
-    int32_t FromPage() const { return fromPage_; }
     int32_t ToPage() const { return toPage_; }
     // The page-count button shown pressed (15311, 15312 or 15314), 0 for none.
     uint32_t PressedCountButtonForTesting() const;

@@ -21,7 +21,6 @@ public:
 
     bool CanClose() override;
     void CmAbsoluteScale();
-    S16Edit* ResolutionEdit() const { return resolution_; }
 
 protected:
     void SetupWindow() override;

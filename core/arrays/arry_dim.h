@@ -43,10 +43,6 @@ struct DimSpec {
     int32_t n = 0;
     int32_t size[kMaxSizes] = {};
 
-    void Set1(int32_t count) {
-        n = 1;
-        size[0] = count;
-    }
     void Set2(int32_t a, int32_t b) {
         n = 2;
         size[0] = a;

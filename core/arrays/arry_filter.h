@@ -19,8 +19,6 @@
 // left of the first and right of the last are copies of them.
 template <class T> class RunningFilterFrame {
 public:
-    // Element count of the clamped window.
-    int32_t WindowCount() const { return windowCount; }
     int32_t Width() const { return int32_t(width); }
     int32_t Height() const { return int32_t(height); }
 

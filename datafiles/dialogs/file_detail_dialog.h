@@ -37,7 +37,6 @@ public:
 
     VQ_DECLARE_RESPONSE_TABLE(FileDetailDialog);
 
-    int32_t ElementType() const { return type_; }
     uint32_t Position() const { return position_; }
     int32_t Lines() const { return lines_; }
 

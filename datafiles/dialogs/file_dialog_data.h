@@ -62,7 +62,6 @@ public:
     void SetDialogFlags(uint32_t flags) {
         dialogFlags_ = flags | kOfnExplorer | kOfnLongNames | kOfnNoChangeDir;
     }
-    uint32_t DialogError() const { return dialogError_; }
     const std::string& Filter() const { return filter_; }
     void SetFilter(const char* filter) { filter_ = filter ? filter : ""; }
     int32_t FilterIndex() const { return filterIndex_; }

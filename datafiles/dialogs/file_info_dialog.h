@@ -94,11 +94,7 @@ public:
     // Shows a file as if the user had chosen it; false when it cannot be opened.
     bool Choose(const std::string& name);
 
-    int32_t DetectedKind() const { return detected_; }
-    int32_t ShownKind() const { return shown_; }
     const std::string& FileName() const { return fileName_; }
-    int32_t HeaderLines() const { return headerLines_; }
-    bool GraphShown() const { return graphShown_; }
     const BinImportFormat& Format() const { return format_; }
 
 protected:

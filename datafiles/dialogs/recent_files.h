@@ -100,7 +100,6 @@ public:
     bool GetItemText(int32_t i, std::string& out) const;
     int32_t ItemIndex(int32_t id) const { return id - base_; }
     int32_t Base() const { return base_; }
-    const char* ExtraItem(int32_t slot) const { return extra_[slot]; }
 
     // Replaces the run this menu shows: the one inserted before is removed, the
     // current entries are inserted next to the anchor.

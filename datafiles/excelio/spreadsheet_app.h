@@ -97,7 +97,6 @@ public:
     // to kCannotActivate and `detail` saying why each failed.
     bool Start(const char* fileName, int32_t format, int32_t flags);
 
-    ExcelApp& Excel() { return excel_; }
     OpenOfficeCalc& Calc() { return *calc_; }
     SpreadSheetApp* Active() const { return active_; }
 

@@ -56,7 +56,6 @@ public:
     // Negative while a recount is pending (the absolute value is the count).
     int32_t FreeCount() const { return freeCount; }
     double* Params() const { return params; }
-    const int16_t* FreeFlags() const { return freeFlags; }
     // The 1-based n × n working matrix; see the engines for what it holds after a fit.
     double** Covariance() const { return covariance; }
 

@@ -25,7 +25,6 @@ struct ExifInfo {
 
     // All zero except flash, white balance and metering mode (-1); no sections.
     void Reset();
-    void FreeSections() { sections.clear(); }
     // Appends the description lines ("\r\n" ends each).
     void Describe(std::string& text) const;
 

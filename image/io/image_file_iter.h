@@ -213,7 +213,6 @@ public:
     // readers leave theirs here for the next frame.
     std::vector<uint16_t, LargePageAllocator<uint16_t>> spareSamples;
     bool recycleBuffers = false;
-    const Dib* HeldDib() const { return dib.get(); }
 
     NewStr* infoText = nullptr;         // not owned
     DarkFrameSet* darkSource = nullptr; // its derived dark is computed for the frame

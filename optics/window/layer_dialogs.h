@@ -53,7 +53,6 @@ public:
     void Refresh(int32_t excluded);
     // The layer index of the selected entry; -1 when none.
     int32_t SelectedLayer() const;
-    int32_t Excluded() const { return excluded_; }
 
 private:
     LayerList& layers_;

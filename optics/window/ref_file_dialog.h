@@ -45,7 +45,6 @@ public:
 
     // 0 the standard reference file, 1 another file.
     int Source() const;
-    const std::string& StandardFile() const { return standardFile_; }
 
 protected:
     void SetupWindow() override;

@@ -306,7 +306,6 @@ public:
     // erweitern", the command language's plot request).
     TrnPlotRequest& PlotRequest() { return plotRequest; }
     uint32_t PlotOptions() const { return plotOptions; }
-    void SetPlotOptions(uint32_t options) { plotOptions = options; }
     // The default styles of data (0) and model (1) curves in plots.
     Curve* PlotStyle(int32_t kind) const { return seriesCurves[kind & 1].get(); }
     // Asks with the plot-selection dialog (when there are data), then builds.
@@ -331,7 +330,6 @@ public:
     const char* AbscissaLabel() const;
     // The parameter texts of the current layer at the curve (options word).
     void AddModelParameterTexts(Curve& curve, Diagram& diagram);
-    int32_t PlotCounter() const { return plotCounter; }
     // "Plot-Objekt...": how plots become objects of other documents; Yes makes a
     // new plot of the current data and the simulation.
     bool ExportPlotObjectInfo();

@@ -20,7 +20,6 @@ class VolFracDialog : public UserFuncDialog {
 public:
     // The sub-layer count is brought into 1 .. 500.
     VolFracDialog(win::Window* parent, UserFunction& function, int32_t subLayers);
-    int32_t SubLayers() const { return subLayers_; }
     // The values of the last successful test over the abscissa.
     const std::vector<double>& PreviewValues() const { return values_; }
 

@@ -30,7 +30,6 @@ public:
     int RunModalLoop(Window& dialog);
     // Ends the modal loop that runs for `dialog` with `result`; nothing when none runs.
     void EndModal(Window& dialog, int result);
-    int ModalDepth() const { return static_cast<int>(loops_.size()); }
 
     // Deletes a heap window from the event loop, so a handler may end its own
     // window object. A window deleted otherwise before then is taken off the list.

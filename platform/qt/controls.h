@@ -122,7 +122,6 @@ public:
     uint32_t GetCheck() const;
     void SetCheck(uint32_t state);
     void Check() { SetCheck(BST_CHECKED); }
-    void Uncheck() { SetCheck(BST_UNCHECKED); }
     void Toggle();
     bool IsAuto() const;
 

@@ -29,8 +29,6 @@ public:
     void SetPdfOutputForTesting(const QString& fileName, double widthMm, double heightMm,
                                 int32_t dpi);
     QPrinter& Qt() { return *printer_; }
-    // Where the document is written until it is complete ("" for a real printer).
-    const QString& PendingFile() const { return pending_; }
     // After the document ended: the PDF moved into place; true for a printer.
     bool Commit();
     // Landscape for a ratio above 1, portrait otherwise; always true.

@@ -50,7 +50,6 @@ public:
     // the dialog open is ended by the watchdog, which fails the test.
     void OnNextModal(std::function<void(Window& dialog)> action);
     int ModalRuns() const { return modalRuns_; }
-    void SetWatchdogMilliseconds(int ms) { watchdogMs_ = ms; }
 
     // Answers for the next message boxes, in order; without one a box gets the
     // result of its default button.

@@ -48,7 +48,6 @@ public:
                 const char* mailTarget);
     VQ_DECLARE_RESPONSE_TABLE(AboutDialog);
 
-    int32_t ScrollCounter() const { return counter_; }
     bool PageDone(int page) const { return done_[page != 0]; }
     // One step of the pages' slow scrolling (timer 1).
     void ScrollStep();

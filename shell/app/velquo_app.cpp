@@ -182,7 +182,8 @@ std::string ExtensionOf(const char* path) {
 void CrashSave() {
     // The unsaved work goes into the crash save; the settings are kept so that
     // the next start finds the frame where it was.
-    if (Velquo* client = Velquo::Global()) client->Projects().SaveProject(nullptr, 2);
+    if (Velquo* client = Velquo::Global())
+        client->Projects().SaveProject(nullptr, ClientProjects::kSaveAfterCrash);
     if (g_frame) g_frame->Send(WM_SAVESETTINGS, 0, 0);
 }
 

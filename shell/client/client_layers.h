@@ -58,8 +58,6 @@ public:
     void UpdateLayerMenu(DMDIChild* active, bool notify);
     std::vector<DMDIChild*> RecordZOrder();
     void ShowLayer(std::vector<DMDIChild*>* order);
-    // The menu-bar entries of the layers as the last rebuild made them.
-    const std::vector<std::pair<int, std::string>>& LayerMenuEntries() const { return layerMenu_; }
     // Duplicates the current layer into another, or (target = current) takes the
     // windows that are on other layers too out of it.
     void DuplicateOrReduceLayer(int32_t target, bool onlySingle);

@@ -30,11 +30,14 @@ public:
     ClientProjects(const ClientProjects&) = delete;
     ClientProjects& operator=(const ClientProjects&) = delete;
 
-    // SaveProject's crash save at an end that nobody can be asked about (the
-    // desktop's SIGTERM): as mode 2, but without any box.
+    // SaveProject's modes: a plain save, a save as a template, the crash save
+    // after an unhandled exception, and the crash save at an end that nobody
+    // can be asked about (the desktop's SIGTERM), which shows no box.
+    static constexpr int32_t kSaveNormal = 0;
+    static constexpr int32_t kSaveTemplate = 1;
+    static constexpr int32_t kSaveAfterCrash = 2;
     static constexpr int32_t kSaveAtEnd = 3;
-    // OpenProject: null name asks, "" a new project; SaveProject mode 0 normal,
-    // 1 template, 2 crash save, kSaveAtEnd. A crash save without a given name
+    // OpenProject: null name asks, "" a new project. A crash save without a given name
     // has a name of its own, of the program and the moment ("p~<moment>.dpr"
     // beside a named project "p.dpr", "CrashSave-<moment>.dpr" in the project
     // selector's folder for an unnamed one), and goes beside the settings where
@@ -56,9 +59,7 @@ public:
     void SetDescriptionChanged() { descriptionChanged_ = true; }
     bool DescriptionChanged() const { return descriptionChanged_; }
     TimedFileData& ProjectSelector();
-    bool ProjectBusy() const { return projectBusy_; }
     // Texts meant for the command window (the variables' warnings after opening).
-    std::string& ProjectMessages() { return projectMessages_; }
     std::string DefaultProjectName(bool* available);
     int32_t StartupProjectSetting(int32_t fallback, bool* available);
 

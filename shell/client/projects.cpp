@@ -612,7 +612,7 @@ std::string FreeCrashSaveName(const std::string& stem, const std::string& tag) {
 bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     // An end that nobody can be asked about (the desktop's SIGTERM) saves as a
     // crash does, without any box.
-    const bool crash = mode == 2 || mode == kSaveAtEnd;
+    const bool crash = mode == kSaveAfterCrash || mode == kSaveAtEnd;
     if (crash) {
         if (projectBusy_ || !ProjectModified()) {
             if (mode == kSaveAtEnd) return false;
@@ -636,7 +636,7 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
         windows.push_back(w);
         if (w->State() & kWinLayerHidden) hidden = true;
     }
-    if (mode == 0 && hidden &&
+    if (mode == kSaveNormal && hidden &&
         ShowMessageBox(&client_,
                        "Achtung: Unsichtbare Fenster, die im Hintergrund Berechnungen "
                        "durchführen, werden nicht vollständig gespeichert!\n\nSoll das Projekt "
@@ -688,7 +688,7 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
             if (!error) break;
         }
         if (error) {
-            if (mode == 2) ShowFileError(&client_, file, error, kWriteCaption);
+            if (mode == kSaveAfterCrash) ShowFileError(&client_, file, error, kWriteCaption);
             return false;
         }
         created = std::move(direct);
@@ -706,7 +706,7 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     auto* container = dynamic_cast<XtdDataFile*>(created.get());
     if (!container) return false;
     bool withRecent = true;
-    if (mode == 1) {
+    if (mode == kSaveTemplate) {
         const int answer = ShowMessageBox(
             &client_,
             "Soll die Projektvorlage auch die Namen der zuletzt verwendeten Dateien enthalten?",
@@ -744,7 +744,7 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
                 value = stem + "-" + std::to_string(n);
             key->WriteString(value.c_str(), file.c_str());
         }
-        if (mode == 2)
+        if (mode == kSaveAfterCrash)
             ShowMessageBox(
                 nullptr, file.c_str(),
                 "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
@@ -757,7 +757,7 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     client_.NotifyWindows(kNotifyMarks, false);
     client_.SetDataChanged(false);
     descriptionChanged_ = false;
-    if (mode == 0) {
+    if (mode == kSaveNormal) {
         SetProjectName(file);
         ProjectSelector().RememberWriteTime();
         ProjectSelector().SetBound(true);
@@ -1361,7 +1361,7 @@ bool ClientProjects::CloseProjectQuery(const char* name, bool split) {
             ShowMessageBox(&client_, question, title.c_str(), MB_YESNOCANCEL | MB_ICONQUESTION);
     }
     if (answer == IDYES) {
-        if (!SaveProject(nullptr, 0)) return false;
+        if (!SaveProject(nullptr, kSaveNormal)) return false;
     } else if (answer != IDNO) {
         return false;
     } else if (singly) {
@@ -1415,10 +1415,10 @@ void ClientProjects::CmChooseTemplate() {
     OpenProject(nullptr, true);
 }
 void ClientProjects::CmSaveProject() {
-    SaveProject(nullptr, 0);
+    SaveProject(nullptr, kSaveNormal);
 }
 void ClientProjects::CmSaveProjectAs() {
-    SaveProject("", 0);
+    SaveProject("", kSaveNormal);
 }
 
 void ClientProjects::CmNewFromDefault() {
@@ -1443,7 +1443,7 @@ void ClientProjects::CmSaveAsDefault() {
     selector.SetName(name.c_str(), kSetNameEmptyToo);
     std::string chosen;
     const std::string keptProject = projectName_;
-    if (SaveProject("", 1)) {
+    if (SaveProject("", kSaveTemplate)) {
         chosen = selector.GetName();
         if (std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr)); key)
             key->WriteString("DefProject", chosen.c_str());

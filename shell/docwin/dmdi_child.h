@@ -81,7 +81,6 @@ public:
     // registered icon leaves the window's icon as it is.
     void SetIcon(int32_t resourceId);
     int32_t IconId() const { return iconId_; }
-    const std::string& TipText() const { return tip_; }
     // A tooltip over the view; an empty text switches it off (false). A width above
     // 0 wraps the text at that many pixels. An unforced text is dropped for 500 ms
     // after a forced one.

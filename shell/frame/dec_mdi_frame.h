@@ -74,9 +74,6 @@ public:
     GroupHarbor* Harbor() const { return harbor_.get(); }
     // The shared printer; null when it could not be made.
     AppPrinter* Printer() const { return printer_.get(); }
-    // The drop point handed to the client with dropped names (x -1: outside the
-    // client area).
-    win::POINT DropPoint() const { return dropPoint_; }
     // Dropped names: they become the file list, and the client opens them.
     void FilesDropped(std::vector<std::string> names, const win::POINT* clientPoint);
     // The "&Weitere Fenster" chooser over the last collected list.

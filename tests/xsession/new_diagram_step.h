@@ -7,7 +7,7 @@
 // Return in "Diagramm erzeugen" takes the type offered; false when the dialog
 // did not come or did not go.
 inline bool TakeOfferedDiagram(XSession& session) {
-    const QString style = session.WaitForWindow("^Diagramm erzeugen$", 5000);
+    const QString style = session.WaitForWindow("^Diagramm erzeugen$");
     return !style.isEmpty() && session.Focus(style) && session.Keys({"Return"}) &&
            session.WaitUntilGone("^Diagramm erzeugen$");
 }

@@ -4,6 +4,8 @@
 
 #include "real_program_fixture.h"
 
+#include <QDeadlineTimer>
+
 class PlotProgramTest : public RealProgramTest {
 protected:
     // The plot's menu by its letters after a click on the plot's margin (which
@@ -12,12 +14,13 @@ protected:
     // none came.
     QString PlotMenuUntil(const QStringList& keys, const QString& name) {
         QString shown;
-        for (int i = 0; i < 5 && shown.isEmpty(); ++i) {
+        const QDeadlineTimer deadline(60000);
+        while (shown.isEmpty() && !deadline.hasExpired()) {
             session.FocusMain();
             session.Click(session.MainWindow(), 15, 420);
             for (const QString& key : keys)
                 session.Keys({key});
-            shown = session.WaitForWindow(name, 1500);
+            shown = session.WaitForWindow(name, 3000);
             if (shown.isEmpty()) session.Keys({"Escape", "Escape", "Escape"});
         }
         return shown;

@@ -76,9 +76,7 @@ TEST_F(PlotProgramTest, APlotFromItsFileComesBackFromTheProjectWithTheFilesName)
     ASSERT_TRUE(session.Focus(comment));
     ASSERT_TRUE(session.Keys({"alt+o"}));
     ASSERT_TRUE(session.WaitUntilGone("loglog\\.dgm$")) << ShownWindows();
-    for (int waited = 0; waited < 10000 && !QFile::exists(plotFile); waited += 100)
-        QThread::msleep(100);
-    ASSERT_TRUE(QFile::exists(plotFile)) << ShownWindows();
+    ASSERT_TRUE(XSession::WaitForFile(plotFile)) << ShownWindows();
     ASSERT_TRUE(session.Keys({"ctrl+shift+b"}));
     RunLine("?FIND(2,1).GETTITLE()");
     QStringList lines = Lines(CommandText(">?FIND(2,1).GETTITLE()"));

@@ -16,9 +16,7 @@ inline bool SaveProjectAs(XSession& session, const QString& project) {
     if (!session.Keys({"ctrl+a"}) || !session.Type(project) || !session.Keys({"Return"}) ||
         !session.WaitUntilGone("^Projekt .*speichern"))
         return false;
-    for (int waited = 0; waited < 20000 && !QFile::exists(project); waited += 100)
-        QThread::msleep(100);
-    return QFile::exists(project);
+    return XSession::WaitForFile(project);
 }
 
 // "Projekt öffnen" (Strg+Shift+O) from the main window with the whole path

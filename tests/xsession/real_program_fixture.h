@@ -50,7 +50,7 @@ protected:
         // On a heavily loaded desktop the first Alt+F4 to the window that has
         // just opened now and then goes unheard (the manager stays, active);
         // a person presses it again then.
-        if (!session.WaitUntilGone("^Datensatz [0-9]+:") && session.Focus(manager)) {
+        if (!session.WaitUntilGone("^Datensatz [0-9]+:", 10000) && session.Focus(manager)) {
             ASSERT_TRUE(session.Keys({"alt+F4"}));
         }
         ASSERT_TRUE(session.WaitUntilGone("^Datensatz [0-9]+:")) << ShownWindows();
@@ -111,12 +111,12 @@ protected:
     // other) until a window of the name shows; the window, empty when none came.
     QString KeysUntil(const QStringList& keys, const QString& name, const QString& window = {}) {
         QString shown;
-        const QDeadlineTimer deadline(15000);
+        const QDeadlineTimer deadline(60000);
         while (shown.isEmpty() && !deadline.hasExpired()) {
             session.Focus(window.isEmpty() ? session.MainWindow() : window);
             for (const QString& key : keys)
                 session.Keys({key});
-            shown = session.WaitForWindow(name, 1500);
+            shown = session.WaitForWindow(name, 3000);
         }
         return shown;
     }
@@ -185,7 +185,8 @@ protected:
     QString CopiedText(const QString& box, const QString& until, const QStringList& keys) {
         session.Focus(box);
         QString text;
-        for (int i = 0; i < 20 && !text.contains(until); ++i) {
+        const QDeadlineTimer deadline(30000);
+        while (!text.contains(until) && !deadline.hasExpired()) {
             session.SetClipboardText(QStringLiteral("leer"));
             session.Keys(keys);
             QThread::msleep(200);
@@ -322,11 +323,13 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Ausrichtung und Ausschnitte"));
     }
 
-    // Whether `key` opens a dialog whose name matches `pattern` within a
-    // moment; the dialog is closed again with Escape.
-    bool KeyOpensDialog(const QString& key, const QString& pattern) {
+    // Whether `key` opens a dialog whose name matches `pattern` within
+    // `timeoutMs`; the dialog is closed again with Escape. Where the dialog
+    // is expected, give the time a loaded machine needs; where it is not, a
+    // moment.
+    bool KeyOpensDialog(const QString& key, const QString& pattern, int timeoutMs = 2000) {
         EXPECT_TRUE(session.Keys({key}));
-        if (session.WaitForWindow(pattern, 2000).isEmpty()) return false;
+        if (session.WaitForWindow(pattern, timeoutMs).isEmpty()) return false;
         EXPECT_TRUE(session.Keys({"Escape"}));
         EXPECT_TRUE(session.WaitUntilGone(pattern));
         return true;
@@ -509,14 +512,14 @@ protected:
     // The command window's whole text, selected through "Bearbeiten > Alles
     // markieren" and copied with Ctrl+C, once its lines hold `line` (or the
     // time is up).
-    QString CommandText(const QString& line, int timeoutMs = 10000) {
+    QString CommandText(const QString& line, int timeoutMs = 30000) {
         return ActiveWindowText([&](const QString& text) { return Lines(text).contains(line); },
                                 timeoutMs);
     }
 
     // The same copy of the active text window's whole text, taken again
     // until it satisfies `done` (or the time is up).
-    template <class Done> QString ActiveWindowText(Done done, int timeoutMs = 10000) {
+    template <class Done> QString ActiveWindowText(Done done, int timeoutMs = 30000) {
         const QDeadlineTimer deadline(timeoutMs);
         QString text;
         do {

@@ -150,7 +150,8 @@ TEST_F(RealProgramTest, AMissingCommandFileOnTheCommandLineIsSaidSo) {
         const QString started = session.StartProgram({c.name}, false);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
         QString text;
-        const QDeadlineTimer deadline(20000);
+        // The box comes within seconds, on a loaded machine within a minute.
+        const QDeadlineTimer deadline(90000);
         while (!deadline.hasExpired() && !text.contains(QString::fromLatin1(c.text))) {
             for (const QString& w : session.ProgramWindows()) {
                 if (session.WindowName(w).contains(QStringLiteral("ffnen"))) {

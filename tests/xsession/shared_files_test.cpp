@@ -175,7 +175,8 @@ QStringList BoxesUntilDone(XSession& session, const QString& caption, const QStr
         if (box.isEmpty()) continue;
         session.Focus(box);
         QString text;
-        for (int i = 0; i < 20 && text.isEmpty(); ++i) {
+        const QDeadlineTimer copied(30000);
+        while (text.isEmpty() && !copied.hasExpired()) {
             session.SetClipboardText(QStringLiteral("leer"));
             session.Keys({"ctrl+c"});
             QThread::msleep(200);
@@ -185,7 +186,10 @@ QStringList BoxesUntilDone(XSession& session, const QString& caption, const QStr
         texts << text;
         session.Focus(box);
         session.Keys({"Return"});
-        session.WaitUntilGone(caption, 5000);
+        // This box gone (the next one may already stand in its place).
+        const QDeadlineTimer gone(60000);
+        while (session.ProgramWindows().contains(box) && !gone.hasExpired())
+            QThread::msleep(50);
     }
     return texts;
 }
@@ -548,7 +552,8 @@ TEST_F(RealProgramTest, DevicesAreRefusedByEveryRead) {
         const QString started = session.StartProgram({script}, false);
         ASSERT_TRUE(started.isEmpty()) << started.toStdString();
     }
-    const QStringList boxes = BoxesUntilDone(session, "geraet[0-9]\\.txt|^Fehler", done, 120000);
+    // Sixteen boxes, each copied and closed: minutes on a loaded machine.
+    const QStringList boxes = BoxesUntilDone(session, "geraet[0-9]\\.txt|^Fehler", done, 600000);
     ASSERT_TRUE(QFile::exists(done)) << ShownWindows();
     EXPECT_GE(boxes.size(), 4 * links.size()) << boxes.join('|').toStdString();
     for (const QString& text : boxes)

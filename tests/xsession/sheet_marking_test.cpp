@@ -11,7 +11,7 @@
 
 namespace {
 
-// The office starts slowly on a loaded machine.
+// The office starts slowly on a loaded machine, and python with it.
 constexpr int kOfficeMs = 180000;
 const QString kBox = QStringLiteral("^Excel Arbeitsmappe einlesen$");
 
@@ -59,7 +59,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 )";
     QProcess python;
     python.start("python3", {"-c", script, path});
-    return python.waitForFinished(30000) && python.exitStatus() == QProcess::NormalExit &&
+    return python.waitForFinished(kOfficeMs) && python.exitStatus() == QProcess::NormalExit &&
            python.exitCode() == 0 && QFile::exists(path);
 }
 
@@ -78,13 +78,21 @@ protected:
 
     // Marks a range in the office's window with the keys, as a person does:
     // Ctrl+Pos1 to A1, the arrows to the range's corner, Shift with the arrows
-    // over the range.
-    void Mark(const QString& office, const QStringList& keys) {
+    // over the range. The office takes the keys from its own queue: the range
+    // is marked once its copy (Ctrl+C, read from the clipboard) holds the
+    // cells `cells` (their texts, blank-separated).
+    void Mark(const QString& office, const QStringList& keys, const QString& cells) {
+        ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
         ASSERT_TRUE(session.Focus(office));
         ASSERT_TRUE(session.Keys(QStringList{"ctrl+Home"} + keys));
-        // The office takes the keys from its own queue; nothing on the screen
-        // says when it is done, so it gets a moment before the box asks it.
-        QThread::msleep(3000);
+        QString copied;
+        const QDeadlineTimer deadline(kOfficeMs);
+        while (copied != cells && !deadline.hasExpired()) {
+            session.Keys({"ctrl+c"});
+            if (session.WaitForClipboardType(QStringLiteral("UTF8_STRING"), 5000))
+                copied = session.Clipboard().simplified();
+        }
+        ASSERT_EQ(copied.toStdString(), cells.toStdString()) << ShownWindows();
     }
 
     // Confirms the box with its default button (OK, Ja) or a key.
@@ -111,10 +119,18 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     ASSERT_FALSE(office.isEmpty()) << ShownWindows();
     QString box = NextBox({}, kOfficeMs);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    // A moment later the office's window stands above Velquo's windows (the
-    // data-set manager had the focus when it opened), the prompt above it.
-    QThread::msleep(2000);
-    const QStringList stack = session.StackingOrder();
+    // Soon the office's window stands above Velquo's windows (the data-set
+    // manager had the focus when it opened), the prompt above it.
+    const auto above = [&](const QStringList& order) {
+        for (const QString& below : {session.MainWindow(), manager})
+            if (order.contains(below) && order.indexOf(below) > order.indexOf(office)) return false;
+        return order.contains(office);
+    };
+    QStringList stack = session.StackingOrder();
+    for (const QDeadlineTimer deadline(60000); !above(stack) && !deadline.hasExpired();) {
+        QThread::msleep(100);
+        stack = session.StackingOrder();
+    }
     ASSERT_TRUE(stack.contains(office)) << stack.join(' ').toStdString();
     for (const QString& below : {session.MainWindow(), manager}) {
         if (stack.contains(below)) {
@@ -127,7 +143,7 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     }
 
     // X: A2:A5.
-    Mark(office, {"Down", "shift+Down", "shift+Down", "shift+Down"});
+    Mark(office, {"Down", "shift+Down", "shift+Down", "shift+Down"}, "1 2 3 4");
     Press(box, "Return");
     // "Weitere Werte ...?": Ja.
     box = NextBox(box);
@@ -138,7 +154,8 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     // person refuses, so the column is no vector of numbers.
     box = NextBox(box);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    Mark(office, {"Right", "shift+Down", "shift+Down", "shift+Down", "shift+Down"});
+    Mark(office, {"Right", "shift+Down", "shift+Down", "shift+Down", "shift+Down"},
+         "Spannung 10 20 30 40");
     Press(box, "Return");
     const QString replacement = session.WaitForWindow("^Fehler bei der Daten");
     ASSERT_FALSE(replacement.isEmpty()) << ShownWindows();
@@ -149,7 +166,7 @@ TEST_F(SheetMarkingTest, RangesMarkedInTheOfficeWindowBecomeTheDataSet) {
     Press(box, "Return");
     box = NextBox(box);
     ASSERT_FALSE(box.isEmpty()) << ShownWindows();
-    Mark(office, {"Right", "Down", "shift+Down", "shift+Down", "shift+Down"});
+    Mark(office, {"Right", "Down", "shift+Down", "shift+Down", "shift+Down"}, "10 20 30 40");
     Press(box, "Return");
     // "Weitere Werte ...?": Nein.
     box = NextBox(box);

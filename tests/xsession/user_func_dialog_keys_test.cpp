@@ -29,7 +29,7 @@ protected:
     // The text of the field with the keys, selected and copied by its own
     // keys; "leer" when nothing arrives.
     QString FieldText() {
-        const QDeadlineTimer deadline(5000);
+        const QDeadlineTimer deadline(30000);
         QString text;
         do {
             EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
@@ -57,10 +57,16 @@ protected:
     // the x field, the box; its list opens then.
     void TabToTermBox() {
         ASSERT_TRUE(session.Keys({"Tab", "Tab", "Tab", "Tab"}));
-        const QDeadlineTimer deadline(3000);
-        while (!ListOpen() && !deadline.hasExpired())
+        ASSERT_TRUE(ListOpenUntil(true)) << "the term box's list did not open";
+    }
+
+    // Waits until the term box's list is open (or closed); false when it is
+    // not in the time a loaded machine needs.
+    bool ListOpenUntil(bool open) {
+        const QDeadlineTimer deadline(30000);
+        while (ListOpen() != open && !deadline.hasExpired())
             QThread::msleep(50);
-        ASSERT_TRUE(ListOpen()) << "the term box's list did not open";
+        return ListOpen() == open;
     }
 
     QString dialog_;
@@ -80,14 +86,11 @@ TEST_F(UserFuncDialogKeysTest, AltLettersLeaveTheOpenTermListForTheirControls) {
 
     // "&Einfügen:" opens the list again, "&Funktion:" leaves it for the formula.
     ASSERT_TRUE(session.Keys({"alt+e"}));
-    const QDeadlineTimer deadline(3000);
-    while (!ListOpen() && !deadline.hasExpired())
-        QThread::msleep(50);
-    EXPECT_TRUE(ListOpen());
+    EXPECT_TRUE(ListOpenUntil(true));
     ASSERT_TRUE(session.Keys({"alt+f"}));
     EXPECT_EQ(FieldText().simplified().toStdString(), "y = 1;");
     EXPECT_FALSE(ListOpen());
-    EXPECT_EQ(session.WaitForWindow(kDialog, 1000), dialog_);
+    EXPECT_EQ(session.WaitForWindow(kDialog), dialog_);
 }
 
 TEST_F(UserFuncDialogKeysTest, ReturnKeepsTheDialogInTheNumberFieldAndInsertsFromTheList) {
@@ -95,13 +98,14 @@ TEST_F(UserFuncDialogKeysTest, ReturnKeepsTheDialogInTheNumberFieldAndInsertsFro
     ASSERT_TRUE(session.Keys({"ctrl+a"}));
     ASSERT_TRUE(session.Type("y = 1;"));
 
-    // Return in the x field: the dialog stays, the formula is as it was.
+    // Return in the x field: the dialog stays, the formula is as it was. The
+    // field's text copied by the keys after the Return shows that the Return
+    // was taken and the dialog is still there.
     ASSERT_TRUE(session.Keys({"alt+x"}));
     ASSERT_TRUE(session.Type("2"));
     ASSERT_TRUE(session.Keys({"Return"}));
-    QThread::msleep(300);
-    EXPECT_EQ(session.WaitForWindow(kDialog, 1000), dialog_);
     EXPECT_EQ(FieldText().toStdString(), "2");
+    EXPECT_EQ(session.WaitForWindow(kDialog), dialog_);
     ASSERT_TRUE(session.Keys({"alt+f"}));
     EXPECT_EQ(FieldText().simplified().toStdString(), "y = 1;");
 
@@ -114,22 +118,23 @@ TEST_F(UserFuncDialogKeysTest, ReturnKeepsTheDialogInTheNumberFieldAndInsertsFro
         << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Boltzmann-Verteilung$"));
-    EXPECT_EQ(session.WaitForWindow(kDialog, 1000), dialog_);
+    EXPECT_EQ(session.WaitForWindow(kDialog), dialog_);
     // The formula has the keys again, with the term and its declaration.
     const QString formula = FieldText();
     EXPECT_TRUE(formula.startsWith("Var bAmp0 = 1, bx0 = 0, bW0 = 1;")) << formula.toStdString();
     EXPECT_TRUE(formula.contains("bAmp0 / (1 + exp((x - bx0) / bW0))")) << formula.toStdString();
     EXPECT_FALSE(ListOpen());
 
-    // Return in the box with its list closed: the dialog stays as well.
+    // Return in the box with its list closed: the dialog stays as well, and
+    // the formula, reached by its letter after the Return, is as it was.
     TabToTermBox();
     ASSERT_TRUE(session.Keys({"Escape"}));
-    QThread::msleep(200);
-    EXPECT_FALSE(ListOpen());
-    EXPECT_EQ(session.WaitForWindow(kDialog, 1000), dialog_);
+    EXPECT_TRUE(ListOpenUntil(false));
+    EXPECT_EQ(session.WaitForWindow(kDialog), dialog_);
     ASSERT_TRUE(session.Keys({"Return"}));
-    QThread::msleep(300);
-    EXPECT_EQ(session.WaitForWindow(kDialog, 1000), dialog_);
+    ASSERT_TRUE(session.Keys({"alt+f"}));
+    EXPECT_TRUE(FieldText().contains("bAmp0 / (1 + exp((x - bx0) / bW0))"));
+    EXPECT_EQ(session.WaitForWindow(kDialog), dialog_);
     // "A&bbrechen" still ends it.
     ASSERT_TRUE(session.Keys({"alt+b"}));
     EXPECT_TRUE(session.WaitUntilGone(kDialog)) << session.ProgramOutput().toStdString();

@@ -18,8 +18,12 @@ protected:
     }
 
     // Whether Strg+U opens the data view's choice of its data ("Daten und
-    // Optionen..."); the command window has no such key.
-    bool IsTheDataView() { return KeyOpensDialog("ctrl+u", "^Daten und Optionen"); }
+    // Optionen...") within `timeoutMs`; the command window has no such key.
+    bool IsTheDataView(int timeoutMs = kExpected) {
+        return KeyOpensDialog("ctrl+u", "^Daten und Optionen", timeoutMs);
+    }
+    // The time a loaded machine needs where the dialog is expected.
+    static constexpr int kExpected = 30000;
 };
 
 TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {
@@ -33,11 +37,13 @@ TEST_F(WindowChoiceTest, EachChosenWindowTakesTheKeysThatFollow) {
     ASSERT_TRUE(session.WaitUntilGone("^Daten und Optionen"));
     ASSERT_TRUE(IsTheDataView()) << session.ProgramOutput().toStdString();
 
-    // Each entry in turn: the key that follows acts on the chosen window.
+    // Each entry in turn: the key that follows acts on the chosen window. One
+    // of the two is the view: where the first is not, the second is expected to
+    // be, and the other way round it is expected not to be.
     Choose(1);
     const bool firstIsView = IsTheDataView();
     Choose(2);
-    const bool secondIsView = IsTheDataView();
+    const bool secondIsView = IsTheDataView(firstIsView ? 2000 : kExpected);
     ASSERT_NE(firstIsView, secondIsView);
     const int command = firstIsView ? 2 : 1;
     const int view = firstIsView ? 1 : 2;

@@ -11,8 +11,12 @@ namespace {
 class WindowFocusTest : public RealProgramTest {
 protected:
     // Whether Strg+R opens the plot's "Schriftart auswählen" (the command
-    // window has no such key).
-    bool PlotHasTheKeys() { return KeyOpensDialog("ctrl+r", "^Schriftart ausw"); }
+    // window has no such key) within `timeoutMs`: the time a loaded machine
+    // needs where the plot is expected to have the keys.
+    bool PlotHasTheKeys(int timeoutMs = 2000) {
+        return KeyOpensDialog("ctrl+r", "^Schriftart ausw", timeoutMs);
+    }
+    static constexpr int kExpected = 30000;
 };
 
 TEST_F(WindowFocusTest, APlotMadeThroughItsDialogTakesTheKeys) {
@@ -27,16 +31,16 @@ TEST_F(WindowFocusTest, APlotMadeThroughItsDialogTakesTheKeys) {
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(TakeOfferedDiagram(session)) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.WaitUntilGone("^Plotkurven"));
-    EXPECT_TRUE(PlotHasTheKeys()) << session.ProgramOutput().toStdString();
+    EXPECT_TRUE(PlotHasTheKeys(kExpected)) << session.ProgramOutput().toStdString();
     // Escape in its settings dialog left the keys with the plot.
-    EXPECT_TRUE(PlotHasTheKeys());
+    EXPECT_TRUE(PlotHasTheKeys(kExpected));
     // Another program in front, then the main window again through the
     // window manager: the keys are back in the plot without a click.
     const QString other = session.StartFileList(0, 0, {session.Home()});
     ASSERT_FALSE(other.isEmpty());
     ASSERT_TRUE(session.Focus(other));
     ASSERT_TRUE(session.FocusMain());
-    EXPECT_TRUE(PlotHasTheKeys());
+    EXPECT_TRUE(PlotHasTheKeys(kExpected));
     // Back in the command window by its key, typing goes on there.
     OpenCommandWindow();
     RunLine("?4711");
@@ -67,7 +71,7 @@ TEST_F(WindowFocusTest, APlotMadeByATypedStatementLeavesTheKeysToTheCommandWindo
     // The plot is there: the window list's other entry has the plot's key.
     ASSERT_TRUE(session.KeysChangingWindows({"alt+f"}));
     ASSERT_TRUE(session.KeysChangingWindows({"2"}));
-    EXPECT_TRUE(PlotHasTheKeys());
+    EXPECT_TRUE(PlotHasTheKeys(kExpected));
 }
 
 TEST_F(WindowFocusTest, AFailedCommandFileShowsItsErrorInFrontOfItsPlot) {

@@ -172,7 +172,9 @@ QString XSession::StartedMainWindow(QProcess& process) {
     // file named on the command line takes the manager's place: there the
     // start is over once the picture ("Startbild") has gone again.
     const QRegularExpression manager(QStringLiteral("^Datensatz [0-9]+:"));
-    const QDeadlineTimer deadline(30000);
+    // A start takes a few seconds on a quiet machine, a minute and more on one
+    // whose every core is loaded four times over.
+    const QDeadlineTimer deadline(180000);
     QString main;
     bool pictureSeen = false;
     while (main.isEmpty() && !deadline.hasExpired() && process.state() == QProcess::Running) {
@@ -244,7 +246,7 @@ QString XSession::Started(bool focusMain) {
     // A program that opens a project named on the command line may still be
     // making its windows, which take the activation meanwhile: the main window
     // is asked again until it has the focus.
-    const QDeadlineTimer deadline(20000);
+    const QDeadlineTimer deadline(60000);
     while (focusMain && !FocusMain()) {
         if (deadline.hasExpired() || !ProgramRunning())
             return "the main window takes no keyboard focus";
@@ -268,7 +270,7 @@ QString XSession::StartSecondProgram(const QStringList& args) {
 QString XSession::StartServerProgram(const QStringList& args) {
     if (QString failed = Launch(QStringLiteral(VANTREL_PROGRAM), args, vantrel_); !failed.isEmpty())
         return failed;
-    const QDeadlineTimer deadline(30000);
+    const QDeadlineTimer deadline(180000);
     while (server_window_.isEmpty() && !deadline.hasExpired() && ServerProgramRunning()) {
         for (const QString& w : Shown(*vantrel_))
             if (WindowName(w).startsWith(QStringLiteral("Vantrel"))) server_window_ = w;
@@ -283,7 +285,7 @@ QString XSession::StartServerProgram(const QStringList& args) {
 QString XSession::StartFileList(int x, int y, const QStringList& files) {
     const QStringList args = QStringList{QString::number(x), QString::number(y)} + files;
     if (!Launch(QStringLiteral(FILE_DRAG_SOURCE), args, file_list_).isEmpty()) return {};
-    const QDeadlineTimer deadline(10000);
+    const QDeadlineTimer deadline(60000);
     while (!deadline.hasExpired() && file_list_->state() == QProcess::Running) {
         for (const QString& w : Shown(*file_list_))
             if (WindowName(w) == QStringLiteral("Dateiliste")) return w;
@@ -496,7 +498,7 @@ QString XSession::Clipboard() {
 
 QByteArray XSession::ClipboardData(const QString& type) {
     QByteArray data;
-    Run("xclip", {"-o", "-selection", "clipboard", "-t", type}, &data, 5000);
+    Run("xclip", {"-o", "-selection", "clipboard", "-t", type}, &data, 20000);
     return data;
 }
 
@@ -524,10 +526,10 @@ bool XSession::SetClipboardText(const QString& text, bool selection) {
     clipboard_owner_->write(text.toUtf8());
     clipboard_owner_->waitForBytesWritten(5000);
     clipboard_owner_->closeWriteChannel();
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(30000);
     while (!deadline.hasExpired()) {
         QByteArray now;
-        Run("xclip", {"-o", "-selection", name, "-t", "UTF8_STRING"}, &now, 5000);
+        Run("xclip", {"-o", "-selection", name, "-t", "UTF8_STRING"}, &now, 20000);
         if (now == text.toUtf8()) return true;
         QThread::msleep(50);
     }

@@ -62,24 +62,26 @@ public:
     // Runs xdotool with `args` on the session's display; false when it fails
     // or does not end within `timeoutMs`.
     bool Xdo(const QStringList& args, QString* out = nullptr, int timeoutMs = 10000);
+    // The waits below end as soon as what they wait for is there; their
+    // budgets hold on a machine whose every core is loaded four times over.
     // The first visible window whose name matches `pattern`, waited for up to
     // `timeoutMs`; empty when none shows.
-    QString WaitForWindow(const QString& pattern, int timeoutMs = 10000);
+    QString WaitForWindow(const QString& pattern, int timeoutMs = 30000);
     // The same for the windows of the second velquo only.
-    QString WaitForSecondProgramWindow(const QString& pattern, int timeoutMs = 10000);
+    QString WaitForSecondProgramWindow(const QString& pattern, int timeoutMs = 30000);
     // Waits until no visible window's name matches `pattern`.
-    bool WaitUntilGone(const QString& pattern, int timeoutMs = 10000);
+    bool WaitUntilGone(const QString& pattern, int timeoutMs = 30000);
     // Waits until the file `path` is there: a program's save writes its file
     // under another name and gives it its own once complete, after the dialogs
     // that lead to it have closed. False when it has not come in `timeoutMs`.
-    static bool WaitForFile(const QString& path, int timeoutMs = 20000);
+    static bool WaitForFile(const QString& path, int timeoutMs = 60000);
     QString WindowName(const QString& window);
     // The visible windows of velquo, its menus while they are open among them.
     QStringList ProgramWindows();
     // Sends `keys` and waits until velquo's visible windows differ from those
     // before (a menu opened, closed or replaced by the next); false when they
     // do not in time.
-    bool KeysChangingWindows(const QStringList& keys, int timeoutMs = 5000);
+    bool KeysChangingWindows(const QStringList& keys, int timeoutMs = 20000);
 
     // The windows the window manager manages, from the bottom of the stack to
     // its top (as xdotool names them); empty when it cannot be read.
@@ -122,7 +124,7 @@ public:
     // program reads it.
     QByteArray ClipboardData(const QString& type);
     // Waits until the clipboard offers `type`; false when it does not in time.
-    bool WaitForClipboardType(const QString& type, int timeoutMs = 10000);
+    bool WaitForClipboardType(const QString& type, int timeoutMs = 30000);
     // Replaces the clipboard's content (or with `selection` the mouse
     // selection's) by a text of another program, so that a later copy is seen
     // to arrive.

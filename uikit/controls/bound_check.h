@@ -34,8 +34,6 @@ public:
 
     int32_t Options() const { return options_; }
     void SetOptions(int32_t options) { options_ = options; }
-    int32_t Mask() const { return mask_; }
-    int FirstId() const { return firstId_; }
     // The control id of a bit's box; 0 when the bit has none.
     int BoxId(int bit) const;
 
@@ -75,7 +73,6 @@ public:
     // The button with the resource id on the associated control's parent.
     AssociatedButton(int id, win::Window* associated);
     ~AssociatedButton() override;
-    win::Window* Associated() const { return associated_; }
     // Enables or disables the button, or records the state until it exists.
     bool EnableWindow(bool enable);
     bool ShowWindow(int cmd);
@@ -110,7 +107,6 @@ public:
     void SaveRecent();
     bool EnableWindow(bool enable);
     AssociatedButton* Button() const { return button_; }
-    int32_t BrowseCode() const { return browseCode_; }
 
 protected:
     void SetupWindow() override;

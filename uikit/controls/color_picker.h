@@ -29,7 +29,6 @@ public:
     void PopupAt(win::POINT screenPoint, int32_t selected);
     int32_t GetSelection() const { return selected_; }
     int32_t Hot() const { return hot_; }
-    int32_t CellCount() const { return cells_; }
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
     bool HasTop() const { return topString_ != 0; }
@@ -56,7 +55,6 @@ public:
     virtual uint32_t CellColour(int32_t cell) const = 0;
 
     void Paint(QPainter& painter);
-    bool EditDialogOpen() const { return editing_; }
 
 protected:
     void SetCellCount(int32_t n);

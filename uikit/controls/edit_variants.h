@@ -58,7 +58,6 @@ public:
     bool EnableWindow(bool enable);
     bool IsOn() const;
     edCheck* Box() const { return box_; }
-    int32_t CheckFlags() const { return checkFlags_; }
 
 protected:
     IntChkEdit(win::Window* parent, int id);

@@ -66,7 +66,6 @@ public:
     // grow) and inserts the text there; false when no slot is available.
     bool AddItem(const char* text, int32_t value);
     void FetchSel() { position = GetSelPos(); }
-    void RestoreSel() { SetSel(position); }
     // The value at the cached position / at the control's selection; -1 when out
     // of range or none.
     int GetSelValue() const { return ValueAt(position); }

@@ -18,7 +18,6 @@ public:
     void Sort(bool descending);
 
     int32_t Count() const { return count; }
-    void SetCount(int32_t n) { count = n; }
     int32_t* Data() { return data.data(); }
     int32_t Capacity() const { return static_cast<int32_t>(data.size()); }
 

@@ -43,7 +43,6 @@ public:
 
     T Current() const { return current_; }
     T Minimum() const { return min_; }
-    T Maximum() const { return max_; }
     T* Bound() const { return static_cast<T*>(bound_); }
     bool IsInternal() const { return bound_ == &current_; }
 

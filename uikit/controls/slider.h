@@ -47,7 +47,6 @@ public:
     bool ShowWindow(int cmd);
 
     int32_t GetPosition() const;
-    const SliderScaler& Scaler() const { return scaler_; }
     HEdit* Field() const { return field_; }
     uint16_t Flags() const { return flags_; }
     double BoundValue() const;

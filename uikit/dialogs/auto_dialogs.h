@@ -64,7 +64,6 @@ class AutoDialog : public HDialog {
 public:
     AutoDialog(win::Window* parent, const HDialogDef& def, AutoDlgSpec* spec,
                const AutoText* texts);
-    AutoDlgSpec* Spec() const { return spec_; }
     // Whether a command id counts as a choice button.
     bool IsChoice(win::UINT id) const;
 

@@ -51,7 +51,6 @@ public:
     HColorDialog(win::Window* parent, uint32_t* colour, uint32_t* custom, int32_t helpContext);
     VQ_DECLARE_RESPONSE_TABLE(HColorDialog);
 
-    int32_t HelpContext() const { return helpContext_; }
     uint32_t Current() const { return current_; }
 
 protected:

@@ -154,8 +154,6 @@ public:
     bool AutoApply() const { return autoApply_; }
 
     int32_t HelpId() const { return helpId_; }
-    const char* Hint() const { return hint_; }
-    const int32_t* CtrlHelpIds() const { return ctrlHelpIds_; }
 
     bool PreProcessMsg(win::MSG& msg) override;
     // A dialog that lays its controls out (it has an anchor table) may be resized.

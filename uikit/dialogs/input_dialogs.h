@@ -61,7 +61,6 @@ public:
     xxxInputDialog(win::Window* parent, const char* caption, const char* prompt, int32_t helpId,
                    int mode);
 
-    InputDlgSpec* Spec() const { return spec_; }
     int Mode() const { return mode_; }
 
 protected:

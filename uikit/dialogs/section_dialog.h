@@ -26,7 +26,6 @@ public:
     // Shows the section between two values (not applied).
     void SetBounds(double low, double high);
     void DetectDescending();
-    bool Descending() const { return descending_; }
     int32_t FirstFromValue(double x) const;
     int32_t LastFromValue(double x) const;
     void Refresh();

@@ -52,7 +52,6 @@ public:
     void SetColumnTitles(const char* const* texts);
     // n > 0: n significant digits; n < 0: -n fixed-point decimals; 0: no decimals.
     void SetDigits(int32_t n);
-    void SetAutoCommit(bool on) { SetFlag(kGridAutoCommit, on); }
     void SetArrowStep(bool on);
     void SetAcceptBeyond(bool on);
     // For the owning dialog about to close with success: commits the editor

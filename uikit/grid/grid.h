@@ -201,24 +201,18 @@ public:
     int32_t PageRows() const { return pageRows_; }
     int32_t DrawnRows() const { return drawnRows_; }
     int32_t Rows() const { return rows_; }
-    int32_t DeclaredRows() const { return declaredRows_; }
     int32_t Columns() const { return columns_; }
     int32_t RowHeight() const { return rowHeight_; }
     int32_t HorizontalOffset() const { return hOffset_; }
     int32_t ContentWidth() const { return contentWidth_; }
     int32_t CellAreaWidth() const { return cellWidth_; }
     int32_t CellAreaHeight() const { return cellHeight_; }
-    int32_t LaidOutWidth() const { return laidOutWidth_; }
-    int32_t LaidOutHeight() const { return laidOutHeight_; }
-    int32_t EditorLeft() const { return editorLeft_; }
     int32_t EditorKind() const { return editorKind_; }
     int32_t Alignment() const { return alignment_; }
-    int32_t SelectionMode() const { return selectionMode_; }
     const std::vector<int32_t>& SelectionList() const { return selection_; }
     int32_t SelectionCapacity() const { return selectionCapacity_; }
     int32_t IndicatorMode() const { return indicatorMode_; }
     bool NotYetPainted() const { return notPainted_; }
-    bool ListMode() const { return listMode_; }
     uint32_t EmptyColor() const { return emptyColor_; }
     uint32_t SelectionBackground() const { return selBackground_; }
     uint32_t SelectionText() const { return selText_; }
@@ -228,7 +222,6 @@ public:
     GTitle* TitleBar() const { return title_; }
     GVerticalBar* RowBar() const { return rowBar_; }
     GFrame* Frame() const { return frame_; }
-    bool IsGridValidating() const { return validating_; }
     bool VerticalBarShown() const;
     bool HorizontalBarShown() const;
     int32_t RequestedHeight() const { return reqH_; }

@@ -110,10 +110,8 @@ public:
         max_ = max;
     }
     double Minimum() const { return min_; }
-    double Maximum() const { return max_; }
     void SetArrowStep(bool on) { arrowStep_ = on; }
     void SetAcceptBeyond(bool on) { acceptBeyond_ = on; }
-    bool AcceptBeyond() const { return acceptBeyond_; }
     // The program-wide option that shows 0 as an empty text.
     static void SetZeroBlank(bool on);
 

@@ -32,7 +32,6 @@ public:
     void SetArray(Arry* array);
     void SetDataSet(d2DSet* dataSet);
     void SetEditorFlag(bool on);
-    DblGrid* ArrayGrid() const { return arrayGrid_; }
     DSetGrid* SetGrid() const { return setGrid_; }
 
     bool CanClose() override;

@@ -24,7 +24,6 @@ public:
     void SetPosition(int32_t pos);
     void SetPage(int32_t page);
     void SetLineStep(int32_t step) { lineStep_ = step; }
-    int32_t LineStep() const { return lineStep_; }
     bool Horizontal() const { return horizontal_; }
     // A scroll action (SB_* code, thumb position for the thumb codes).
     void Action(win::UINT code, int32_t thumb);
@@ -63,7 +62,6 @@ public:
     // The column k (1 .. columns) whose right border zone holds x, else 0.
     int HitColumnBorder(int x) const;
     void Paint(QPainter& painter, const QRect& update) override;
-    int ResizingColumn() const { return resizing_; }
 
 protected:
     int CursorAt(const win::POINT& p) const override;

@@ -84,10 +84,6 @@ public:
     // B, G, R.
     uint32_t PixelColor(const char* row, int32_t x) const;
     uint32_t PixelColor(int32_t x, int32_t y) const { return PixelColor(Row(y), x); }
-    // Channel c (0 R, 1 G, 2 B) of that colour.
-    uint8_t PixelChannel(const char* row, int32_t x, int32_t c) const {
-        return static_cast<uint8_t>(PixelColor(row, x) >> (8 * c));
-    }
 
 private:
     Dib() = default;

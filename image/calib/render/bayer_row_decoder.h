@@ -56,11 +56,6 @@ public:
     void SetSourceKind(uint8_t kind) {
         flags = uint8_t((flags & ~kDecodeSourceKindMask) | (kind & 3));
     }
-    // The request made before each row read with kDecodeRowsOnDemand.
-    void SetRowRequest(void (*request)(void*), void* context) {
-        rowRequest = request;
-        rowRequestContext = context;
-    }
     // The settings' colour balance for demosaicing; true when a balance is on.
     bool SetColourBalance(const ImageSettings& settings);
     bool SetBalanceFactors(double red, double green);

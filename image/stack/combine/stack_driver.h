@@ -81,8 +81,6 @@ public:
     // the offset and the level factor; the number of frames in it.
     uint32_t Result(double offset, double gain, Arry& out);
 
-    // The per-channel weights of Bayer drizzle are used (shift frames too few).
-    bool PerChannelWeights() const { return accumulator_.drizzle; }
     // Bayer drizzle at scale 1 met a frame reduced below 95 % (it is interpolated).
     bool ShrunkBayerFrame() const { return shrunkBayerFrame_; }
     const ImageAccumulator& Accumulator() const { return accumulator_; }

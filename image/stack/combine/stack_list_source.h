@@ -105,9 +105,6 @@ public:
     // reader's text.
     const std::string& Path(int32_t frame) const { return frames_[size_t(frame)].path; }
     int32_t FailedFrame() const { return failed_; }
-    // The size of the frame read last (0 before one was read).
-    int32_t LoadedWidth() const { return image_.NumDims() == 2 ? image_.DimSize(0) : 0; }
-    int32_t LoadedHeight() const { return image_.NumDims() == 2 ? image_.DimSize(1) : 0; }
     const std::string& Error() const { return error_; }
     // How the reader read the frame read last (the band reader reads no RAW data).
     const StackRawReading& RawReading() const { return rawReading_; }

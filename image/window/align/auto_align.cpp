@@ -546,8 +546,6 @@ public:
         if (owner) QTimer::singleShot(0, owner, [this] { delete this; });
     }
 
-    int32_t Candidates() const { return candidates_; }
-
 protected:
     void SetupWindow() override {
         ProgressLogDialog::SetupWindow();

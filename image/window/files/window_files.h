@@ -112,7 +112,6 @@ public:
     // The file's image (its frame `frame`) replaces what is on display; false when it
     // could not be read.
     bool OpenImage(const char* path, int32_t frame) override;
-    void CmUseDataSet() { CmLinkDataSet(); }
     void CmReloadImage() override;
     // The clipboard (image_clipboard.cpp): the whole document in the private
     // format of image-processing records; the paste of everything (18219) or

@@ -59,7 +59,6 @@ public:
     bool ResetMouseTool();
     bool EndDrag();
     const std::string& PixelInfoText() const { return pixelInfo_; }
-    const double* MouseReport() const { return lastReport_; }
     // The tool the next drag serves, -1 for none.
     int32_t Tool() const { return mouseTool_; }
     // The rubber band of a drag in progress, drawn inverted over the picture.

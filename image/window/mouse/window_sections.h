@@ -91,8 +91,6 @@ public:
     ImageRect& ThirdSection() { return thirdSection_; }
     // The rectangle of the last drag that defined a section or region.
     ImageRect& MarkedRect() override { return markedRect_; }
-    // The master's section, kept while an entry of the list is previewed.
-    ImageRect& SavedMasterSection() { return savedMasterSection_; }
 
 private:
     Arry regions_;

@@ -96,7 +96,6 @@ public:
     ~DisplayIterHolder();
     DisplayIterHolder(const DisplayIterHolder&) = delete;
     DisplayIterHolder& operator=(const DisplayIterHolder&) = delete;
-    ImageIter* Iter() const { return iter_.get(); }
 
 private:
     friend class ImageWindow;

@@ -69,10 +69,8 @@ public:
 
     bool PreviewOn() const { return preview; }
     bool PortOpen() const { return port && port->IsOpen(); }
-    int32_t DriverIndex() const { return driverIndex; }
     const std::string& DriverName() const { return driverName; }
     int32_t FrameRate() const { return frameRate; }
-    int32_t ExposureSeconds() const { return exposureSeconds; }
     // Milliseconds between preview frames and between exposure pulses (0: off).
     int32_t PreviewPeriodForTesting() const;
     int32_t ExposurePeriodForTesting() const;

@@ -4,7 +4,10 @@
 // damaged files give the reader's messages. Videos of the codecs that go through
 // FFmpeg's libraries (FFV1, HuffYUV, MPEG-4, JPEG-LS) give the pixel arrays the
 // own reader gives for the same frames stored uncompressed, and are refused
-// where their headers give a size their streams do not have.
+// where their headers give a size their streams do not have. The videos are
+// made once for the whole suite, one ffmpeg run for each input with all its
+// outputs: a start of ffmpeg costs far more than the encoding of these few
+// frames, most of all on a busy machine.
 #include "core/arrays/arry.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/avi_file.h"
@@ -34,64 +37,190 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kW = 32, kH = 24, kFrames = 3;
 
+// A video the suite makes: its file name and ffmpeg's output options.
+struct Video {
+    const char* name;
+    const char* options;
+};
+
+// The videos of the decoding comparison, made from smooth frames (which JPEG
+// keeps well), with the tolerance of each against ffmpeg's own decoding.
+struct SmoothCase {
+    Video video;
+    int32_t tolerance;
+    int32_t channels;
+};
+const SmoothCase kSmoothCases[] = {
+    {{"bgr.avi", "-c:v rawvideo -pix_fmt bgr24"}, 0, 3},
+    {{"grey.avi", "-c:v rawvideo -pix_fmt gray"}, 0, 1},
+    {{"yuy2.avi", "-c:v rawvideo -pix_fmt yuyv422"}, 3, 3},
+    {{"uyvy.avi", "-c:v rawvideo -pix_fmt uyvy422"}, 3, 3},
+    {{"mjpeg.avi", "-c:v mjpeg -q:v 2 -pix_fmt yuvj444p"}, 3, 3},
+};
+// The other videos of the smooth frames: the own Motion-JPEG decoder and codecs
+// decoded by FFmpeg's libraries, in their default settings.
+const Video kSmoothDefaults[] = {
+    {"good_mjpeg.avi", "-c:v mjpeg"},
+    {"good_ffv1.avi", "-c:v ffv1"},
+    {"good_huffyuv.avi", "-c:v huffyuv"},
+    {"good_mpeg4.avi", "-c:v mpeg4"},
+};
+
+// The videos of three frames that differ from one to the next.
+const Video kThreeFrameVideos[] = {
+    {"huff.avi", "-c:v huffyuv -pix_fmt bgr24"},
+    {"mpeg4.avi", "-c:v mpeg4"},
+    {"raw_bgr.avi", "-c:v rawvideo -pix_fmt bgr24"},
+    {"raw_grey.avi", "-c:v rawvideo -pix_fmt gray"},
+    {"huffyuv422.avi", "-c:v huffyuv -pix_fmt yuv422p"},
+    {"ffvhuff.avi", "-c:v ffvhuff"},
+    {"utvideo.avi", "-c:v utvideo"},
+    {"cinepak3.avi", "-c:v cinepak"},
+    {"zlib.avi", "-c:v zlib"},
+    {"zmbv.avi", "-c:v zmbv -pix_fmt bgr0"},
+    {"msvideo1.avi", "-c:v msvideo1 -pix_fmt rgb555le"},
+    {"snow3.avi", "-c:v snow"},
+};
+
+// The videos of twelve such frames, the same frames stored uncompressed for the
+// own reader among them.
+struct TwelveCase {
+    Video video;
+    const char* own; // the same frames for the own reader
+    double meanError;
+    int32_t worstError;
+    int32_t channels;
+};
+const TwelveCase kTwelveCases[] = {
+    {{"ffv1.avi", "-c:v ffv1 -pix_fmt bgr0"}, "own.avi", 0, 0, 3},
+    {{"ffv1grey.avi", "-c:v ffv1 -pix_fmt gray"}, "owngrey.avi", 0, 0, 1},
+    {{"huffyuv.avi", "-c:v huffyuv -pix_fmt bgr24"}, "own.avi", 0, 0, 3},
+    // Key frames every fifth frame: the others are predicted from them.
+    {{"mpeg4_12.avi", "-c:v mpeg4 -q:v 1 -g 5"}, "own.avi", 3.0, 24, 3},
+    // Frames that carry their size, which the decoder is not told.
+    {{"jpegls.avi", "-c:v jpegls -pix_fmt bgr24"}, "own.avi", 0, 0, 3},
+};
+const Video kTwelveFrameVideos[] = {
+    {"own.avi", "-c:v rawvideo -pix_fmt bgr24"},
+    {"owngrey.avi", "-c:v rawvideo -pix_fmt gray"},
+    {"sound_jpegls.avi", "-c:v jpegls"},
+    {"sound_ffv1.avi", "-c:v ffv1"},
+    {"sound_snow.avi", "-c:v snow"},
+    {"sound_cinepak.avi", "-c:v cinepak"},
+};
+
+// Frames that differ from one to the next, to show that frame n is the one read.
+void WriteFrames(const std::string& path, int32_t frames, bool grey16) {
+    std::vector<uint8_t> bytes;
+    for (int32_t f = 0; f < frames; ++f)
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                if (grey16) {
+                    const uint16_t v = uint16_t(977 * x + 1931 * y + 4099 * f + 3);
+                    bytes.push_back(uint8_t(v & 0xFF));
+                    bytes.push_back(uint8_t(v >> 8));
+                    continue;
+                }
+                bytes.push_back(uint8_t(4 + x + 20 * f));
+                bytes.push_back(uint8_t(30 + 5 * y + 4 * f));
+                bytes.push_back(uint8_t(200 - 3 * x - 2 * y - 3 * f));
+            }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Smooth frames (which JPEG keeps well) as ffmpeg's rgb24 input.
+void WriteSmoothFrames(const std::string& path) {
+    std::vector<uint8_t> rgb;
+    for (int32_t f = 0; f < kFrames; ++f)
+        for (int32_t y = 0; y < kH; ++y)
+            for (int32_t x = 0; x < kW; ++x) {
+                rgb.push_back(uint8_t(40 + 5 * x + 20 * f));
+                rgb.push_back(uint8_t(30 + 7 * y));
+                rgb.push_back(uint8_t(200 - 3 * x - 2 * y));
+            }
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
+}
+
 class AviFileTest : public ::testing::Test {
 protected:
+    // The videos, made once for every test of the suite; a test reads them from
+    // there and writes its damaged copies into a folder of its own.
+    static void SetUpTestSuite() {
+        if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return;
+        videos_ = fs::temp_directory_path() / ("velquo_avi_videos_" + std::to_string(::getpid()));
+        fs::create_directories(videos_);
+        WriteSmoothFrames(Made("smooth.rgb"));
+        WriteFrames(Made("three.rgb"), 3, false);
+        WriteFrames(Made("twelve.rgb"), 12, false);
+        WriteFrames(Made("deep.g16"), 3, true);
+        std::vector<Video> smooth,
+            twelve(std::begin(kTwelveFrameVideos), std::end(kTwelveFrameVideos));
+        for (const SmoothCase& c : kSmoothCases)
+            smooth.push_back(c.video);
+        smooth.insert(smooth.end(), std::begin(kSmoothDefaults), std::end(kSmoothDefaults));
+        for (const TwelveCase& c : kTwelveCases)
+            twelve.push_back(c.video);
+        const std::string rgb = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i ";
+        made_ = Encode(rgb + "smooth.rgb", smooth) &&
+                Encode(rgb + "three.rgb",
+                       {std::begin(kThreeFrameVideos), std::end(kThreeFrameVideos)}) &&
+                Encode(rgb + "twelve.rgb", twelve) &&
+                Encode("ffmpeg -y -f rawvideo -pix_fmt gray16le -s 32x24 -i deep.g16",
+                       {{"deep.avi", "-c:v ffv1 -pix_fmt gray16le"}});
+        // ffmpeg's own decoding of the comparison's videos, one output each.
+        std::string decode = "ffmpeg -y";
+        for (const SmoothCase& c : kSmoothCases)
+            decode += std::string(" -i ") + c.video.name;
+        for (size_t i = 0; i < std::size(kSmoothCases); ++i)
+            decode += " -map " + std::to_string(i) + ":v -f rawvideo -pix_fmt rgb24 " +
+                      kSmoothCases[i].video.name + ".ref";
+        made_ = made_ && RunIn(videos_, decode) == 0;
+    }
+    static void TearDownTestSuite() {
+        if (!videos_.empty()) fs::remove_all(videos_);
+    }
+    // All outputs of one input in one run of ffmpeg.
+    static bool Encode(const std::string& input, const std::vector<Video>& outputs) {
+        std::string command = input;
+        for (const Video& v : outputs)
+            command += std::string(" ") + v.options + " " + v.name;
+        return RunIn(videos_, command) == 0;
+    }
+    static int RunIn(const fs::path& where, const std::string& cmd) {
+        return std::system(("cd '" + where.string() + "' && " + cmd + " >/dev/null 2>&1").c_str());
+    }
+    // A video (or an input or a reference) the suite made.
+    static std::string Made(const std::string& n) { return (videos_ / n).string(); }
+
     void SetUp() override {
+        if (videos_.empty()) GTEST_SKIP() << "ffmpeg missing";
+        ASSERT_TRUE(made_) << "ffmpeg could not make the videos in " << videos_.string();
         folder = fs::temp_directory_path() / ("velquo_avi_" + std::to_string(::getpid()));
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override {
+        if (!folder.empty()) fs::remove_all(folder);
+    }
     std::string Path(const std::string& n) const { return (folder / n).string(); }
-    int Run(const std::string& cmd) {
-        return std::system(("cd '" + folder.string() + "' && " + cmd + " >/dev/null 2>&1").c_str());
-    }
-    // Smooth frames (which JPEG keeps well) as ffmpeg's rgb24 input.
-    void MakeInput() {
-        std::vector<uint8_t> rgb;
-        for (int32_t f = 0; f < kFrames; ++f)
-            for (int32_t y = 0; y < kH; ++y)
-                for (int32_t x = 0; x < kW; ++x) {
-                    rgb.push_back(uint8_t(40 + 5 * x + 20 * f));
-                    rgb.push_back(uint8_t(30 + 7 * y));
-                    rgb.push_back(uint8_t(200 - 3 * x - 2 * y));
-                }
-        std::ofstream(Path("in.rgb"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(rgb.data()), std::streamsize(rgb.size()));
-    }
     // Cut and flipped copies of a good video load or give one of the reader's messages.
     void CheckDamagedCopies(const std::vector<uint8_t>& good);
     fs::path folder;
+    static inline fs::path videos_;
+    static inline bool made_ = false;
 };
 
 TEST_F(AviFileTest, FramesEqualFfmpegsDecoding) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-    MakeInput();
-    struct Case {
-        const char* name;
-        const char* options;
-        int32_t tolerance;
-        int32_t channels;
-    };
-    const Case cases[] = {
-        {"bgr", "-c:v rawvideo -pix_fmt bgr24", 0, 3},
-        {"grey", "-c:v rawvideo -pix_fmt gray", 0, 1},
-        {"yuy2", "-c:v rawvideo -pix_fmt yuyv422", 3, 3},
-        {"uyvy", "-c:v rawvideo -pix_fmt uyvy422", 3, 3},
-        {"mjpeg", "-c:v mjpeg -q:v 2 -pix_fmt yuvj444p", 3, 3},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string avi = std::string(c.name) + ".avi";
-        ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb " +
-                      std::string(c.options) + " " + avi),
-                  0);
-        ASSERT_EQ(Run("ffmpeg -y -i " + avi + " -f rawvideo -pix_fmt rgb24 " + c.name + ".ref"), 0);
-        const std::vector<uint8_t> ref = ReadWholeFile(Path(std::string(c.name) + ".ref"));
+    for (const SmoothCase& c : kSmoothCases) {
+        SCOPED_TRACE(c.video.name);
+        const std::string avi = Made(c.video.name);
+        const std::vector<uint8_t> ref = ReadWholeFile(avi + ".ref");
         ASSERT_EQ(ref.size(), size_t(kW) * kH * 3 * kFrames);
-        EXPECT_EQ(CountImageFileFrames(Path(avi).c_str(), 1), kFrames);
+        EXPECT_EQ(CountImageFileFrames(avi.c_str(), 1), kFrames);
         ImageFileIter r(nullptr, nullptr);
         for (int32_t f = 0; f < kFrames; ++f) {
-            ASSERT_TRUE(r.Load(Path(avi).c_str(), f, true, 1)) << r.ErrorText();
+            ASSERT_TRUE(r.Load(avi.c_str(), f, true, 1)) << r.ErrorText();
             EXPECT_EQ(r.format & kImageFormatCodeMask, kImageAvi);
             EXPECT_EQ(r.channels, c.channels);
             const Arry* image = r.GetArray();
@@ -112,15 +241,10 @@ TEST_F(AviFileTest, FramesEqualFfmpegsDecoding) {
 }
 
 TEST_F(AviFileTest, DamagedFilesGiveTheReadersMessages) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-    MakeInput();
     // The own Motion-JPEG decoder, and codecs decoded by FFmpeg's libraries.
-    for (const char* codec : {"mjpeg", "ffv1", "huffyuv", "mpeg4"}) {
-        SCOPED_TRACE(codec);
-        ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v " +
-                      std::string(codec) + " good.avi"),
-                  0);
-        CheckDamagedCopies(ReadWholeFile(Path("good.avi")));
+    for (const auto& [name, options] : kSmoothDefaults) {
+        SCOPED_TRACE(options);
+        CheckDamagedCopies(ReadWholeFile(Made(name)));
     }
 }
 
@@ -152,11 +276,7 @@ void AviFileTest::CheckDamagedCopies(const std::vector<uint8_t>& good) {
 // hundred bytes is refused by the JPEG reader's size check before libjpeg
 // allocates anything; the other frames still load.
 TEST_F(AviFileTest, AFrameHeaderAskingForGigapixelsIsRefused) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-    MakeInput();
-    ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v mjpeg good.avi"),
-              0);
-    std::vector<uint8_t> bytes = ReadWholeFile(Path("good.avi"));
+    std::vector<uint8_t> bytes = ReadWholeFile(Made("good_mjpeg.avi"));
     // The first frame's start-of-frame marker: height and width behind its length
     // and precision.
     size_t sof = 0;
@@ -177,26 +297,6 @@ TEST_F(AviFileTest, AFrameHeaderAskingForGigapixelsIsRefused) {
     EXPECT_TRUE(second.Load(Path("huge.avi").c_str(), 1, true, 1)) << second.ErrorText();
 }
 
-// Frames that differ from one to the next, to show that frame n is the one read.
-void WriteFrames(const std::string& path, int32_t frames, bool grey16) {
-    std::vector<uint8_t> bytes;
-    for (int32_t f = 0; f < frames; ++f)
-        for (int32_t y = 0; y < kH; ++y)
-            for (int32_t x = 0; x < kW; ++x) {
-                if (grey16) {
-                    const uint16_t v = uint16_t(977 * x + 1931 * y + 4099 * f + 3);
-                    bytes.push_back(uint8_t(v & 0xFF));
-                    bytes.push_back(uint8_t(v >> 8));
-                    continue;
-                }
-                bytes.push_back(uint8_t(4 + x + 20 * f));
-                bytes.push_back(uint8_t(30 + 5 * y + 4 * f));
-                bytes.push_back(uint8_t(200 - 3 * x - 2 * y - 3 * f));
-            }
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // The frame's pixels as the reader holds them (row 0 the picture's bottom).
 std::vector<dRGB16> Pixels(ImageFileIter& r) {
     std::vector<dRGB16> out;
@@ -212,44 +312,21 @@ std::vector<dRGB16> Pixels(ImageFileIter& r) {
 }
 
 TEST_F(AviFileTest, CodecsThroughFfmpegGiveTheOwnReadersPixels) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     constexpr int32_t kCount = 12;
-    WriteFrames(Path("in.rgb"), kCount, false);
-    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
-    ASSERT_EQ(Run(input + "-c:v rawvideo -pix_fmt bgr24 own.avi"), 0);
-    ASSERT_EQ(Run(input + "-c:v rawvideo -pix_fmt gray owngrey.avi"), 0);
-    struct Case {
-        const char* name;
-        const char* options;
-        const char* own; // the same frames for the own reader
-        double meanError;
-        int32_t worstError;
-        int32_t channels;
-    };
-    const Case cases[] = {
-        {"ffv1", "-c:v ffv1 -pix_fmt bgr0", "own.avi", 0, 0, 3},
-        {"ffv1grey", "-c:v ffv1 -pix_fmt gray", "owngrey.avi", 0, 0, 1},
-        {"huffyuv", "-c:v huffyuv -pix_fmt bgr24", "own.avi", 0, 0, 3},
-        // Key frames every fifth frame: the others are predicted from them.
-        {"mpeg4", "-c:v mpeg4 -q:v 1 -g 5", "own.avi", 3.0, 24, 3},
-        // Frames that carry their size, which the decoder is not told.
-        {"jpegls", "-c:v jpegls -pix_fmt bgr24", "own.avi", 0, 0, 3},
-    };
     // Out of order, so that frames are decoded on from the last one, and afresh
     // from a key frame before them.
     const int32_t order[] = {0, 1, 2, 3, 7, 6, 11, 4, 5, 8, 9, 10, 3};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string avi = std::string(c.name) + ".avi";
-        ASSERT_EQ(Run(input + c.options + " " + avi), 0);
-        EXPECT_EQ(CountImageFileFrames(Path(avi).c_str(), 1), kCount);
+    for (const TwelveCase& c : kTwelveCases) {
+        SCOPED_TRACE(c.video.name);
+        const std::string avi = Made(c.video.name);
+        EXPECT_EQ(CountImageFileFrames(avi.c_str(), 1), kCount);
         ImageFileIter header(nullptr, nullptr);
-        ASSERT_TRUE(header.OpenInfo(Path(avi).c_str(), 0, 1)) << header.ErrorText();
+        ASSERT_TRUE(header.OpenInfo(avi.c_str(), 0, 1)) << header.ErrorText();
         EXPECT_EQ(header.channels, c.channels);
         ImageFileIter r(nullptr, nullptr), own(nullptr, nullptr);
         for (const int32_t f : order) {
-            ASSERT_TRUE(r.Load(Path(avi).c_str(), f, true, 1)) << f << ": " << r.ErrorText();
-            ASSERT_TRUE(own.Load(Path(c.own).c_str(), f, true, 1)) << own.ErrorText();
+            ASSERT_TRUE(r.Load(avi.c_str(), f, true, 1)) << f << ": " << r.ErrorText();
+            ASSERT_TRUE(own.Load(Made(c.own).c_str(), f, true, 1)) << own.ErrorText();
             EXPECT_EQ(r.format & kImageFormatCodeMask, kImageAvi);
             EXPECT_EQ(r.channels, c.channels);
             EXPECT_EQ(r.bitsPerSample, 8);
@@ -273,19 +350,15 @@ TEST_F(AviFileTest, CodecsThroughFfmpegGiveTheOwnReadersPixels) {
 
 // A 16-bit grey FFV1 video keeps its samples whole.
 TEST_F(AviFileTest, SixteenBitGreyFfv1KeepsItsSamples) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
     constexpr int32_t kCount = 3;
-    WriteFrames(Path("in.g16"), kCount, true);
-    ASSERT_EQ(Run("ffmpeg -y -f rawvideo -pix_fmt gray16le -s 32x24 -i in.g16 -c:v ffv1 "
-                  "-pix_fmt gray16le deep.avi"),
-              0);
+    const std::string deep = Made("deep.avi");
     ImageFileIter header(nullptr, nullptr);
-    ASSERT_TRUE(header.OpenInfo(Path("deep.avi").c_str(), 0, 1)) << header.ErrorText();
+    ASSERT_TRUE(header.OpenInfo(deep.c_str(), 0, 1)) << header.ErrorText();
     EXPECT_EQ(header.channels, 1);
     EXPECT_EQ(header.bitsPerSample, 16);
     ImageFileIter r(nullptr, nullptr);
     for (int32_t f = kCount - 1; f >= 0; --f) {
-        ASSERT_TRUE(r.Load(Path("deep.avi").c_str(), f, true, 1)) << r.ErrorText();
+        ASSERT_TRUE(r.Load(deep.c_str(), f, true, 1)) << r.ErrorText();
         EXPECT_EQ(r.channels, 1);
         EXPECT_EQ(r.bitsPerSample, 16);
         const std::vector<dRGB16> got = Pixels(r);
@@ -305,11 +378,7 @@ TEST_F(AviFileTest, SixteenBitGreyFfv1KeepsItsSamples) {
 // frames name their picture size themselves: where it is not the stream's, the
 // frame is refused (a larger picture before the decoder makes room for it).
 TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-    WriteFrames(Path("in.rgb"), 3, false);
-    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb ";
-    ASSERT_EQ(Run(input + "-c:v huffyuv -pix_fmt bgr24 huff.avi"), 0);
-    std::vector<uint8_t> bytes = ReadWholeFile(Path("huff.avi"));
+    std::vector<uint8_t> bytes = ReadWholeFile(Made("huff.avi"));
     // Every FourCC of the file ("HFYU" in the stream header and format) renamed.
     for (size_t i = 0; i + 4 <= bytes.size(); ++i)
         if (std::memcmp(&bytes[i], "HFYU", 4) == 0) std::memcpy(&bytes[i], "QQQQ", 4);
@@ -324,8 +393,7 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
 
     // The stream format's width and height (behind "strf", its size and the
     // header's size) set to another size than the frames'.
-    ASSERT_EQ(Run(input + "-c:v mpeg4 mpeg4.avi"), 0);
-    const std::vector<uint8_t> good = ReadWholeFile(Path("mpeg4.avi"));
+    const std::vector<uint8_t> good = ReadWholeFile(Made("mpeg4.avi"));
     size_t strf = 0;
     for (size_t i = 0; i + 20 < good.size() && !strf; ++i)
         if (std::memcmp(&good[i], "strf", 4) == 0) strf = i + 8;
@@ -353,32 +421,24 @@ TEST_F(AviFileTest, UnknownCodecsAndPicturesOfAnotherSizeAreRefused) {
 // frame's own header (Cinepak); their sizes are those where the decoder has
 // anything to say: FFV1 frames give no sign of their size at all.
 TEST_F(AviFileTest, FramesOfAnotherSizeThanTheHeadersAreRefused) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-    WriteFrames(Path("in.rgb"), 3, false);
-    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v ";
     using Sizes = std::vector<std::pair<int32_t, int32_t>>;
     const Sizes smaller = {{16, 12}}, larger = {{64, 48}}, both = {{16, 12}, {64, 48}};
     const Sizes raw = {{16, 12}, {32, 12}, {32, 25}};
+    // The videos of three frames (kThreeFrameVideos) by their names.
     const std::pair<const char*, Sizes> cases[] = {
-        {"rawvideo -pix_fmt bgr24", raw},
-        {"rawvideo -pix_fmt gray", raw},
-        {"huffyuv -pix_fmt yuv422p", both},
-        {"ffvhuff", both},
-        {"utvideo", both},
-        {"cinepak", both},
-        {"zlib", both},
-        {"zmbv -pix_fmt bgr0", both},
-        {"msvideo1 -pix_fmt rgb555le", larger},
-        {"snow", smaller},
+        {"raw_bgr.avi", raw},   {"raw_grey.avi", raw}, {"huffyuv422.avi", both},
+        {"ffvhuff.avi", both},  {"utvideo.avi", both}, {"cinepak3.avi", both},
+        {"zlib.avi", both},     {"zmbv.avi", both},    {"msvideo1.avi", larger},
+        {"snow3.avi", smaller},
     };
-    for (const auto& [codec, sizes] : cases) {
-        SCOPED_TRACE(codec);
-        ASSERT_EQ(Run(input + codec + " sound.avi"), 0);
-        const std::vector<uint8_t> good = ReadWholeFile(Path("sound.avi"));
+    for (const auto& [name, sizes] : cases) {
+        SCOPED_TRACE(name);
+        const std::string sound = Made(name);
+        const std::vector<uint8_t> good = ReadWholeFile(sound);
         for (const int32_t f : {0, 2}) {
-            ImageFileIter sound(nullptr, nullptr);
-            ASSERT_TRUE(sound.Load(Path("sound.avi").c_str(), f, true, 1)) << sound.ErrorText();
-            EXPECT_EQ(sound.GetArray()->DimSize(0), kW);
+            ImageFileIter reader(nullptr, nullptr);
+            ASSERT_TRUE(reader.Load(sound.c_str(), f, true, 1)) << reader.ErrorText();
+            EXPECT_EQ(reader.GetArray()->DimSize(0), kW);
         }
         size_t avih = 0, strf = 0;
         for (size_t i = 0; i + 20 < good.size() && !strf; ++i) {
@@ -414,13 +474,10 @@ TEST_F(AviFileTest, FramesOfAnotherSizeThanTheHeadersAreRefused) {
 // could hold, or the largest frame's at 1024 pixels a byte, is refused before
 // it is decoded.
 TEST_F(AviFileTest, HeaderSizesTheStreamDoesNotHaveAreRefused) {
-    if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg missing";
-    WriteFrames(Path("in.rgb"), 12, false);
-    const std::string input = "ffmpeg -y -f rawvideo -pix_fmt rgb24 -s 32x24 -i in.rgb -c:v ";
     for (const char* codec : {"jpegls", "ffv1", "snow", "cinepak"}) {
         SCOPED_TRACE(codec);
-        ASSERT_EQ(Run(input + codec + " sound.avi"), 0);
-        const std::vector<uint8_t> good = ReadWholeFile(Path("sound.avi"));
+        const std::vector<uint8_t> good =
+            ReadWholeFile(Made("sound_" + std::string(codec) + ".avi"));
         const auto find = [&](const char* tag, size_t from = 0) {
             for (size_t i = from; i + 8 <= good.size(); ++i)
                 if (std::memcmp(&good[i], tag, 4) == 0) return i;

@@ -90,15 +90,53 @@ protected:
         ImageWindowTest::TearDown();
         fs::remove_all(folder);
     }
+    // Asked once for the suite: a start of python costs seconds on a busy machine.
     static bool DngToolsPresent() {
-        return std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") == 0;
+        static const bool present =
+            std::system("/usr/bin/python3 -c 'import numpy, tifffile' 2>/dev/null") == 0;
+        return present;
+    }
+    static void TearDownTestSuite() {
+        if (!Made().empty()) fs::remove_all(Made());
+    }
+    // Where the files made by python are kept for the whole suite.
+    static const fs::path& Made() {
+        static const fs::path made =
+            fs::temp_directory_path() / ("velquo_rawdark_made_" + std::to_string(::getpid()));
+        return made;
+    }
+    // The files of the set `name`, made by `make` (into the folder it is given)
+    // once for the suite, copied into the test's folder; false when they could
+    // not be made.
+    template <class Make> bool CopyMade(const std::string& name, Make make) {
+        const fs::path set = Made() / name;
+        if (!fs::exists(set / "complete")) {
+            fs::remove_all(set);
+            fs::create_directories(set);
+            if (!make(set)) return false;
+            std::ofstream(set / "complete") << "made\n";
+        }
+        for (const auto& entry : fs::directory_iterator(set))
+            if (entry.path().filename() != "complete")
+                fs::copy_file(entry.path(), folder / entry.path().filename(),
+                              fs::copy_options::overwrite_existing);
+        return true;
     }
     // RGGB mosaics as DNG files: light<k> (a sky rising across the frame, k × 40
     // brighter per frame), dark0 and dark1 (the second 2 above the first, their
     // mean a whole number), and diff<k> = light<k> − the mean dark, clipped at 0.
     void WriteFrames() {
-        const std::string script = (folder / "frames.py").string();
-        std::ofstream(script) << R"(import sys, numpy as np, tifffile
+        ASSERT_TRUE(CopyMade("frames", [](const fs::path& into) {
+            return RunPython(kFramesScript, into.string());
+        }));
+    }
+    // Runs a python script with one argument; true when it ends well.
+    static bool RunPython(const char* text, const std::string& argument) {
+        const std::string script = (Made() / "script.py").string();
+        std::ofstream(script) << text;
+        return std::system(("/usr/bin/python3 '" + script + "' '" + argument + "'").c_str()) == 0;
+    }
+    static constexpr const char* kFramesScript = R"(import sys, numpy as np, tifffile
 d = sys.argv[1]
 y, x = np.mgrid[0:48, 0:64]
 site = np.empty((48, 64), dtype=np.int64)
@@ -121,16 +159,16 @@ for k in range(3):
     write('light%d.dng' % k, light)
     write('diff%d.dng' % k, np.maximum(light - dark, 0))
 )";
-        ASSERT_EQ(
-            std::system(("/usr/bin/python3 '" + script + "' '" + folder.string() + "'").c_str()),
-            0);
-    }
     std::string Path(const std::string& name) const { return (folder / name).string(); }
     using ImageWindowClientTest::Choose; // the menus' commands
     // odd.dng: a camera RAW whose active area starts at an odd row and column,
     // 46 x 30 keeping those margins, 45 x 29 in the decoder's even size.
     void WriteOddMarginDng() {
-        std::ofstream(Path("odd.py")) << R"(import numpy as np, tifffile, sys
+        ASSERT_TRUE(CopyMade("odd", [](const fs::path& into) {
+            return RunPython(kOddScript, (into / "odd.dng").string());
+        }));
+    }
+    static constexpr const char* kOddScript = R"(import numpy as np, tifffile, sys
 data = (np.arange(48 * 32, dtype=np.uint16) * 3 % 4095).reshape(32, 48)
 tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True),
         (33421, 'H', 2, (2, 2), True), (33422, 'B', 4, (0, 1, 1, 2), True),
@@ -138,11 +176,6 @@ tags = [(50706, 'B', 4, (1, 4, 0, 0), True), (50708, 's', 0, 'Velquo Test', True
         (271, 's', 0, 'Velquo', True), (272, 's', 0, 'Test', True)]
 tifffile.imwrite(sys.argv[1], data, photometric=32803, extratags=tags, subfiletype=0)
 )";
-        ASSERT_EQ(
-            std::system(
-                ("/usr/bin/python3 '" + Path("odd.py") + "' '" + Path("odd.dng") + "'").c_str()),
-            0);
-    }
     // The next file dialog answers with the files.
     static void Choose(std::vector<std::string> names) {
         win::SetFileDialogHookForTesting([names](const win::FileDialogRequest&) {
