@@ -247,10 +247,6 @@ bool TextFormat::Detect(TextLineReader& reader) {
     return true;
 }
 
-bool TextFormat::DetectFromText(AsciiFile& file) {
-    return DetectFromMemory(ReadTextHead(file).c_str());
-}
-
 bool TextFormat::DetectFromMemory(const char* text) {
     TextLineReader reader(text ? text : "");
     return Detect(reader);

@@ -87,7 +87,6 @@ public:
     // decimal character most data lines show is taken; when none tells it but
     // a number reads two ways, that number is kept in ambiguousNumber. Nothing
     // changes when no line starts with a number. True when a data line was found.
-    bool DetectFromText(AsciiFile& file);
     bool DetectFromMemory(const char* text);
 
     // What becomes of the coordinate triples of layouts 4 and 5: the import into

@@ -103,7 +103,7 @@ TEST(TextFormatDetect, CommentLinesAndDecimalCharacter) {
         format.decimalChar[0] = c.decimalIn;
         AsciiFile file;
         OpenOnTextFormat(file, c.text);
-        EXPECT_EQ(format.DetectFromText(file), c.found);
+        EXPECT_EQ(format.DetectFromMemory(ReadTextHead(file).c_str()), c.found);
         EXPECT_EQ(format.commentLines, c.commentsOut);
         EXPECT_EQ(format.decimalChar[0], c.decimalOut);
 
@@ -128,7 +128,7 @@ TEST(TextFormatDetect, ReadsNoFurtherThanTheHead) {
         OpenOnTextFormat(file, data);
         TextFormat format;
         format.commentLines = 7;
-        EXPECT_FALSE(format.DetectFromText(file));
+        EXPECT_FALSE(format.DetectFromMemory(ReadTextHead(file).c_str()));
         EXPECT_EQ(format.commentLines, 7);
         EXPECT_LE(file.Tell(), int64_t{kTextHeadBytes});
     }

@@ -3,6 +3,10 @@
 // buttons, and the window's text kept in projects.
 #include "support/docwin/cmd_frame_fixture.h"
 #include "docwin/cmd_frame.h"
+#include "docwin/cmd_text_view.h"
+#include "platform/qt/dialog_template.h"
+#include "shell/app/velquo_app.h"
+#include "uikit/dialogs/hdialog.h"
 #include "shell/client/client_projects.h"
 #include "shell/client/client_layers.h"
 #include "shell/client/client_windows.h"
@@ -21,10 +25,13 @@
 #include "shell/shell_messages.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
@@ -548,4 +555,40 @@ TEST_F(CmdWindowLayersTest, TheActiveCommandWindowAsksForTheGeneralToolBar) {
     EXPECT_EQ(window->ToolBarId(), 5302);
 }
 
+// The help keys of the program over its windows: a window that answers a
+// help key itself is the only one that answers it.
+class HelpKeysTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        VelquoApp::InstallHelpKeys(frame.get());
+        SetHelpOpenerForTesting([this](const QString& page) {
+            pages.push_back(QFileInfo(page).fileName());
+            return true;
+        });
+    }
+    void TearDown() override {
+        SetHelpOpenerForTesting(nullptr);
+        VelquoApp::InstallHelpKeys(nullptr);
+        ShellTest::TearDown();
+    }
+    QStringList pages;
+};
+
+constexpr int kHelpTemplate = 9301;
+constexpr int kHelpEdit = 101;
+void RegisterHelpTemplate() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    win::DialogTemplate t;
+    t.id = kHelpTemplate;
+    t.caption = "Mit Hilfe";
+    t.cx = 120;
+    t.cy = 60;
+    t.controls = {
+        {kHelpEdit, win::ControlKind::Edit, "", 5, 5, 100, 12, win::WS_TABSTOP, {}},
+        {win::IDOK, win::ControlKind::Button, "OK", 5, 30, 40, 14, win::BS_DEFPUSHBUTTON, {}}};
+    win::RegisterDialogTemplate(t);
+}
 } // namespace
