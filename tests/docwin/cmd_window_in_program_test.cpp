@@ -592,3 +592,44 @@ void RegisterHelpTemplate() {
     win::RegisterDialogTemplate(t);
 }
 } // namespace
+
+// Where a window answers a help key itself, its answer is the only one: the
+// command window's Ctrl+F1 opens the page of the word at the caret once, and a
+// dialog's F1 its own page without the contents over it.
+TEST_F(HelpKeysTest, HelpKeysThatAWindowAnswersItselfAreAnsweredOnce) {
+    QTemporaryDir folder;
+    for (const char* name : {"index.html", "kw-sqrt.html", "7684.html", "6100.html"}) {
+        QFile f(folder.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    SetHelpFolderForTesting(folder.path());
+    CmdFrame* command = EnsureCommandWindow(client);
+    ASSERT_NE(command, nullptr);
+    client->Windows().ActivateWindow(command);
+    QWidget* edit = command->Edit();
+    for (const QChar c : QStringLiteral("?SQRT")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(edit, &press);
+    }
+    QTest::keyClick(edit, Qt::Key_F1, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(pages, QStringList{"kw-sqrt.html"});
+    // On the prompt's question mark: the window's own page.
+    pages.clear();
+    QTest::keyClick(edit, Qt::Key_Home);
+    QTest::keyClick(edit, Qt::Key_F1, Qt::ControlModifier);
+    QApplication::processEvents();
+    EXPECT_EQ(pages, QStringList{"7684.html"});
+
+    RegisterHelpTemplate();
+    HDialog dialog(frame.get(), HDialogDef{6100, kHelpTemplate, nullptr, nullptr});
+    ASSERT_TRUE(dialog.Create());
+    dialog.ShowWindow(win::SW_SHOW);
+    win::TestDriver::Focus(dialog, kHelpEdit);
+    pages.clear();
+    QTest::keyClick(dialog.Widget()->focusWidget(), Qt::Key_F1);
+    QApplication::processEvents();
+    EXPECT_EQ(pages, QStringList{"6100.html"});
+    dialog.Destroy(0);
+    SetHelpFolderForTesting(QString());
+}

@@ -11,6 +11,7 @@
 #include "plot/model/diagram_settings.h"
 #include "support/plot/diagram_builder.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -19,10 +20,30 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
 #include <string>
 #include "test_program_paths.h"
 
 namespace {
+
+// True once the process has a handler for SIGTERM (the caught-signals mask of
+// /proc/PID/status), false when it ends first or does not get one in a minute.
+bool WaitUntilSigtermIsCaught(pid_t pid, QProcess& process) {
+    QElapsedTimer timer;
+    timer.start();
+    const std::string status = "/proc/" + std::to_string(pid) + "/status";
+    while (timer.elapsed() < 60000) {
+        std::ifstream in(status);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("SigCgt:", 0) != 0) continue;
+            const unsigned long long caught = std::stoull(line.substr(7), nullptr, 16);
+            if (caught & (1ull << (SIGTERM - 1))) return true;
+        }
+        if (process.waitForFinished(20)) return false;
+    }
+    return false;
+}
 
 TEST(VantrelProgram, OpensAnObjectFileAndEndsCleanlyWhenTold) {
     QTemporaryDir dir;
@@ -49,10 +70,13 @@ TEST(VantrelProgram, OpensAnObjectFileAndEndsCleanlyWhenTold) {
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(VANTREL_BINARY), {QString::fromStdString(path)});
     ASSERT_TRUE(process.waitForStarted(60000));
-    // The program takes SIGTERM from its first moment and acts on it once its
-    // window holds the object, so the signal needs no wait for the open. A box
-    // left waiting, or a crash on the open, shows in how the program ends and
-    // in the settings it writes on the way out.
+    // The program catches SIGTERM from the first line of its main and acts on it
+    // once its window holds the object, so the signal waits only until the
+    // handler is there (before that the loader is still at work and the signal
+    // would end the process as it ends any). A box left waiting, or a crash on
+    // the open, shows in how the program ends and in the settings it writes on
+    // the way out.
+    ASSERT_TRUE(WaitUntilSigtermIsCaught(pid_t(process.processId()), process));
     ::kill(pid_t(process.processId()), SIGTERM);
     ASSERT_TRUE(process.waitForFinished(120000));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);

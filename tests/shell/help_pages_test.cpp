@@ -190,6 +190,8 @@ TEST(HelpPages, EveryPageOfTheTopicTableExistsAndTheContentsLinkEveryPage) {
     QDirIterator it(folder, {"*.html"}, QDir::Files);
     while (it.hasNext()) {
         const QString page = QFileInfo(it.next()).fileName();
-        if (page != "index.html") EXPECT_TRUE(reached.count(page)) << page.toStdString();
+        if (page != "index.html") {
+            EXPECT_TRUE(reached.count(page)) << page.toStdString();
+        }
     }
 }
