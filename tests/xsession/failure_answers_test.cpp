@@ -109,7 +109,9 @@ TEST_F(RealProgramTest, APasteFromAStoppedProgramGivesUp) {
             const qsizetype at = l.indexOf(">?DS(1).PASTE()");
             return at >= 0 && at + 1 < l.size();
         },
-        20000));
+        // Each copy of the window's text is read while the stopped program may
+        // still hold the clipboard, and the read waits for it up to its own limit.
+        120000));
     ::kill(pid_t(owner), SIGCONT);
     EXPECT_TRUE(session.ProgramRunning());
     EXPECT_EQ(AnswerTo(answered, "?DS(1).PASTE()"), "0") << answered.join('|').toStdString();
