@@ -358,7 +358,11 @@ int64_t UnitDataBytes(const FitsKeys& keys, bool primary, bool& image) {
     const int64_t axes = integer("NAXIS", 0);
     const int64_t pcount = integer("PCOUNT", 0);
     const int64_t gcount = integer("GCOUNT", 1);
-    if (axes < 0 || axes > 999 || pcount < 0 || gcount < 0) return -1;
+    // Each factor is bounded before the product, so that no header's values
+    // can overflow it.
+    constexpr int64_t kMost = int64_t{1} << 50;
+    if (axes < 0 || axes > 999 || pcount < 0 || pcount > kMost || gcount < 0 || gcount > kMost)
+        return -1;
     // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
     const auto groups = keys.find("GROUPS");
     const bool grouped =
@@ -367,12 +371,14 @@ int64_t UnitDataBytes(const FitsKeys& keys, bool primary, bool& image) {
     int64_t elements = axes > 0 ? 1 : 0;
     for (int64_t d = grouped ? 2 : 1; d <= axes && elements > 0; ++d) {
         const int64_t n = integer("NAXIS" + std::to_string(d), 0);
-        if (n < 0 || (n > 0 && elements > (int64_t{1} << 50) / n)) return -1;
+        if (n < 0 || (n > 0 && elements > kMost / n)) return -1;
         elements *= n;
     }
-    const int64_t bytesOfData = std::abs(bitpix) / 8 * gcount * (pcount + elements);
+    const int64_t perGroup = pcount + elements;
+    if (bitpix < -64 || bitpix > 64 || (gcount > 0 && perGroup > kMost / gcount)) return -1;
+    const int64_t bytesOfData = std::abs(bitpix) / 8 * gcount * perGroup;
     const int64_t padded = (bytesOfData + kBlock - 1) / kBlock * kBlock;
-    if (bytesOfData < 0 || padded > (int64_t{1} << 50)) return -1;
+    if (padded > kMost) return -1;
     return padded;
 }
 
