@@ -163,6 +163,16 @@ function(velquo_test name)
   target_include_directories(${name} PRIVATE ${VELQUO_GENERATED_DIR})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
+  if(NOT ARG_QT)
+    # The tests of the libraries without windows carry a label, and one target
+    # builds them all, so that a build with windows can build and run just them
+    # (CI's sanitized build, which adds the window tests of damaged files).
+    set_tests_properties(${name} PROPERTIES LABELS windowless)
+    if(NOT TARGET velquo_windowless_tests)
+      add_custom_target(velquo_windowless_tests)
+    endif()
+    add_dependencies(velquo_windowless_tests ${name})
+  endif()
 endfunction()
 
 # velquo_resources(<target> <folder> <function>): compiles the resource texts of
