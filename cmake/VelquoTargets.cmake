@@ -135,14 +135,14 @@ function(velquo_test_options target)
   endif()
 endfunction()
 
-# velquo_test(<name> LIBS <libs...> [QT] [SOURCES <extra...>]): one test
-# executable of the *.cpp files in the current folder (sub-folders are test
+# velquo_test(<name> LIBS <libs...> [QT] [OWN_ENTRY] [SOURCES <extra...>]): one
+# test executable of the *.cpp files in the current folder (sub-folders are test
 # executables of their own) and the extra sources, registered with CTest as one
-# entry. Tests of libraries without windows get the plain test main; QT gives the
+# entry (OWN_ENTRY: the caller registers how it runs). Tests of libraries without windows get the plain test main; QT gives the
 # main with a QApplication on the offscreen platform. Every test links the shared
 # test support (tests/support).
 function(velquo_test name)
-  cmake_parse_arguments(ARG "QT" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "QT;OWN_ENTRY" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   list(APPEND sources ${ARG_SOURCES})
   if(NOT sources)
@@ -161,6 +161,9 @@ function(velquo_test name)
   # Files a test needs as real files (tests/data/README.md says where they came
   # from) are found through velquo_source_paths.h.
   target_include_directories(${name} PRIVATE ${VELQUO_GENERATED_DIR})
+  if(ARG_OWN_ENTRY)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 900)
   if(NOT ARG_QT)

@@ -328,9 +328,10 @@ TEST_F(TypedAheadTest, TheGridsTakeOverKeepsWhatACommandFileWroteMeanwhile) {
     QFile go(Go());
     ASSERT_TRUE(go.open(QIODevice::WriteOnly));
     OpenCommandWindow();
-    ASSERT_TRUE(Lines(CommandText("fertig", 60000)).contains("fertig")) << ShownWindows();
+    const QStringList lines = Lines(CommandText("fertig", 60000));
+    ASSERT_TRUE(lines.contains("fertig")) << ShownWindows();
     EXPECT_EQ(AnswersOf({"?DS(1).Y()[12]", "?DS(1).Y()[13]"}).join('|').toStdString(), "33|99")
-        << ShownWindows();
+        << ShownWindows() << "\ncommand window: " << Shown(lines);
 }
 
 } // namespace
