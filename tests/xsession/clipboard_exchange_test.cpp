@@ -88,7 +88,8 @@ TEST_F(ClipboardExchangeTest, ADiagramGoesToVantrelAndBackRecordForRecord) {
     // Back into velquo: the plot window, active before the switch, has the keys again.
     ASSERT_TRUE(session.FocusMain());
     ASSERT_TRUE(session.Keys({"ctrl+v"}));
-    EXPECT_EQ(CopyWith({"ctrl+shift+c"}, kPlotType), plotBefore);
+    const QByteArray plotAfter = CopyWith({"ctrl+shift+c"}, kPlotType);
+    EXPECT_EQ(plotAfter, plotBefore) << plotAfter.size() << " bytes; " << ShownWindows();
     EXPECT_EQ(MarkAndCopyVelquoDiagram(), copied);
     EXPECT_TRUE(session.ProgramRunning());
 }

@@ -10,7 +10,12 @@
 #include <QThread>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <xcb/xcb.h>
 
 #include <unistd.h>
 #include "test_program_paths.h"
@@ -86,13 +91,57 @@ QString XSession::StartServer() {
         const QDeadlineTimer deadline(10000);
         while (!deadline.hasExpired() && server_->state() == QProcess::Running) {
             QString size;
-            if (Xdo({"getdisplaygeometry"}, &size, 2000) && size.startsWith("1280 1024"))
+            if (Xdo({"getdisplaygeometry"}, &size, 2000) && size.startsWith("1280 1024")) {
+                if (QString failed = BindGermanLetters(); !failed.isEmpty()) return failed;
                 return StartWindowManager();
+            }
             QThread::msleep(50);
         }
         Stop(server_.get());
     }
     return "no free display for Xvfb";
+}
+
+QString XSession::BindGermanLetters() {
+    // A key that is not on the map xdotool puts on a spare key, sends, and takes
+    // off again at once. A program that reads the changed map only after that
+    // (on a busy machine) finds nothing on the key, and the key pressed is lost;
+    // on a person's German keyboard these letters have keys of their own.
+    constexpr std::array<std::array<xcb_keysym_t, 2>, 4> kLetters{
+        {{0xe4, 0xc4}, {0xf6, 0xd6}, {0xfc, 0xdc}, {0xdf, 0}}}; // ä Ä, ö Ö, ü Ü, ß
+    xcb_connection_t* c = xcb_connect(display_.toLatin1().constData(), nullptr);
+    const std::unique_ptr<xcb_connection_t, void (*)(xcb_connection_t*)> connection(c,
+                                                                                    xcb_disconnect);
+    if (xcb_connection_has_error(c)) return "no connection to the X server for its key map";
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    const xcb_keycode_t first = setup->min_keycode;
+    const int count = int(setup->max_keycode) - first + 1;
+    const std::unique_ptr<xcb_get_keyboard_mapping_reply_t, void (*)(void*)> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, uint8_t(count)),
+                                       nullptr),
+        std::free);
+    if (!map) return "the X server gives no key map";
+    const int width = map->keysyms_per_keycode;
+    const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(map.get());
+    if (width < 2 || xcb_get_keyboard_mapping_keysyms_length(map.get()) < count * width)
+        return "the X server's key map is too small";
+    size_t letter = 0;
+    // From the top, where the default map leaves most keys spare.
+    for (int k = count - 1; k >= 0 && letter < kLetters.size(); --k) {
+        const xcb_keysym_t* row = symbols + ptrdiff_t(k) * width;
+        if (std::any_of(row, row + width, [](xcb_keysym_t s) { return s != 0; })) continue;
+        std::vector<xcb_keysym_t> bound(size_t(width), 0);
+        std::copy(kLetters[letter].begin(), kLetters[letter].end(), bound.begin());
+        const xcb_void_cookie_t cookie = xcb_change_keyboard_mapping_checked(
+            c, 1, xcb_keycode_t(first + k), uint8_t(width), bound.data());
+        if (xcb_generic_error_t* error = xcb_request_check(c, cookie)) {
+            std::free(error);
+            return "the X server does not change its key map";
+        }
+        ++letter;
+    }
+    if (letter < kLetters.size()) return "the X server's key map has no spare keys";
+    return {};
 }
 
 QString XSession::StartWindowManager() {

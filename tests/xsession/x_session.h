@@ -192,6 +192,9 @@ private:
     QTemporaryDir home_;
     // Starts openbox and waits until it manages the screen.
     QString StartWindowManager();
+    // Puts the letters of a German keyboard that the server's default map
+    // lacks (ä, ö, ü, ß and the capitals) on spare keys.
+    QString BindGermanLetters();
 
     std::unique_ptr<QProcess> server_;
     std::unique_ptr<QProcess> window_manager_;
