@@ -138,9 +138,9 @@ endfunction()
 # velquo_test(<name> LIBS <libs...> [QT] [OWN_ENTRY] [SOURCES <extra...>]): one
 # test executable of the *.cpp files in the current folder (sub-folders are test
 # executables of their own) and the extra sources, registered with CTest as one
-# entry (OWN_ENTRY: the caller registers how it runs). Tests of libraries without windows get the plain test main; QT gives the
-# main with a QApplication on the offscreen platform. Every test links the shared
-# test support (tests/support).
+# entry (OWN_ENTRY: the caller registers how it runs). Tests of libraries without
+# windows get the plain test main; QT gives the main with a QApplication on the
+# offscreen platform. Every test links the shared test support (tests/support).
 function(velquo_test name)
   cmake_parse_arguments(ARG "QT;OWN_ENTRY" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
