@@ -7,6 +7,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <bit>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -224,7 +226,7 @@ constexpr int kCard = 80;
 // A file's bytes as the walk reads them, through zlib, which reads a plain
 // file as it lies and unpacks a gzipped one: the blocks of a header, then the
 // unit's data, skipped in a plain file and unpacked into the walk's bytes in a
-// gzipped one.
+// gzipped one as long as the walk keeps what it reads (passed over behind).
 class WalkStream {
 public:
     WalkStream(const std::string& native, FitsWalk& walk)
@@ -240,17 +242,29 @@ public:
     WalkStream& operator=(const WalkStream&) = delete;
 
     bool Opened() const { return in_ != nullptr; }
-    // The next block of a header; false when the stream ends before it or (in a
-    // gzipped file) no memory is left for it.
-    bool ReadBlock(char* block) {
-        if (gzread(in_, block, kBlock) != kBlock) return false;
-        if (!walk_.packed) return true;
+    // The bytes of the file (unpacked) walked so far.
+    int64_t At() const { return at_; }
+    // The next block of a header, kept in the walk's bytes with `keep` (in a
+    // gzipped file): its bytes read, fewer than a block where the stream
+    // ends (the rest of `block` blanks), -1 when no memory is left for it.
+    int ReadBlock(char* block, bool keep) {
+        const int got = std::max(gzread(in_, block, kBlock), 0);
+        if (got < kBlock) {
+            std::memset(block + got, ' ', size_t(kBlock - got));
+            return got;
+        }
+        at_ += kBlock;
+        if (!walk_.packed || !keep) return got;
         char* into = walk_.bytes.Grow(kBlock);
-        if (into) std::memcpy(into, block, kBlock);
-        return into != nullptr;
+        if (!into) return -1;
+        std::memcpy(into, block, kBlock);
+        return got;
     }
-    // Passes over `n` bytes of a plain file's data; false when it cannot.
-    bool Skip(int64_t n) { return n == 0 || gzseek(in_, z_off_t(n), SEEK_CUR) >= 0; }
+    // Passes over `n` bytes of data; false when it cannot.
+    bool Skip(int64_t n) {
+        at_ += n;
+        return n == 0 || gzseek(in_, z_off_t(n), SEEK_CUR) >= 0;
+    }
     // Unpacks `n` bytes of data into the walk's bytes, written there when
     // `kept`, else passed over; those the stream held.
     int64_t Unpack(int64_t n, bool kept) {
@@ -267,12 +281,14 @@ public:
             got += read;
         }
         walk_.bytes.Shrink(start + size_t(got));
+        at_ += got;
         return got;
     }
 
 private:
     gzFile in_;
     FitsWalk& walk_;
+    int64_t at_ = 0;
 };
 
 // How the reading of a unit's header ended.
@@ -284,72 +300,132 @@ enum class HeaderEnd {
     kBeyondBound // a block would unpack beyond the bound
 };
 
-// Reads a unit's header cards up to END into `keys`, as the library takes them
-// apart; `first`: the file's first unit, whose first card must be SIMPLE or
-// XTENSION for the library to open the file (one packed by other means than
-// gzip, which the library would unpack, shows other bytes there).
-HeaderEnd ReadUnitHeader(WalkStream& in, const FitsWalk& walk, bool first, FitsKeys& keys,
-                         int64_t& blocksRead) {
+// Whether a card ends a header as the library finds its end: END (in upper
+// case) followed by a blank, "=" or a NUL byte. A card "end" or "END" cut
+// into a longer name is none, and the library reads the header on.
+bool EndCard(std::string_view card) {
+    return card.substr(0, 3) == "END" && (card[3] == ' ' || card[3] == '=' || card[3] == '\0');
+}
+
+// One unit's header as the walk read it: its cards as the library takes them
+// apart, and the value of its first card (the kind of an extension).
+struct UnitHeader {
+    FitsKeys keys;
+    std::string first;
+};
+
+// Reads a unit's header cards up to END into `header`, as the library takes
+// them apart, keeping its blocks with `keep` (in a gzipped file); a header cut
+// by the file's end holds the cards up to there, those of a last block cut
+// short as well. `first`: the file's first unit, whose first card must be
+// SIMPLE or XTENSION for the library to open the file (one packed by other
+// means than gzip, which the library would unpack, shows other bytes there).
+HeaderEnd ReadUnitHeader(WalkStream& in, const FitsWalk& walk, bool keep, bool first,
+                         UnitHeader& header, int64_t& blocksRead) {
     constexpr int64_t kMaxHeaderBlocks = 10000;
     char block[kBlock];
     for (blocksRead = 0; blocksRead < kMaxHeaderBlocks; ++blocksRead) {
-        if (walk.packed && int64_t(walk.bytes.Size()) + kBlock > kFitsGzipUnpackedBound)
+        if (walk.packed && in.At() + kBlock > kFitsGzipUnpackedBound)
             return HeaderEnd::kBeyondBound;
-        if (!in.ReadBlock(block)) return HeaderEnd::kStreamEnds;
-        for (int c = 0; c < kBlock / kCard; ++c) {
+        const int got = in.ReadBlock(block, keep);
+        if (got < 0) return HeaderEnd::kStreamEnds;
+        for (int c = 0; c * kCard < got; ++c) {
             const std::string_view card(block + c * kCard, kCard);
-            // The name of the first card and of END ends at its first blank,
-            // as the library takes them when it looks for a header's limits.
-            std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
-            for (char& ch : name)
-                ch = char(std::toupper(static_cast<unsigned char>(ch)));
-            if (first && blocksRead == 0 && c == 0 && name != "SIMPLE" && name != "XTENSION")
-                return HeaderEnd::kNotFits;
-            if (name == "END") return HeaderEnd::kComplete;
+            if (first && blocksRead == 0 && c == 0) {
+                // The name of the first card ends at its first blank, as the
+                // library takes it when it opens the file.
+                std::string name(card.substr(0, std::min<size_t>(card.find(' '), 8)));
+                for (char& ch : name)
+                    ch = char(std::toupper(static_cast<unsigned char>(ch)));
+                if (name != "SIMPLE" && name != "XTENSION") return HeaderEnd::kNotFits;
+            }
+            if (EndCard(card)) return HeaderEnd::kComplete;
             const FitsCard split = SplitCard(card.data());
-            if (split.valued) keys.emplace(split.name, split.value);
+            if (blocksRead == 0 && c == 0 && split.name == "XTENSION") header.first = split.value;
+            if (split.valued) header.keys.emplace(split.name, split.value);
         }
+        if (got < kBlock) return HeaderEnd::kStreamEnds;
     }
     return HeaderEnd::kEndless;
 }
 
-// Whether cfitsio can be given a header's keys: a compressed image's keys must
-// be sound (CompressedKeysFitTheLibrary), and a table's column keys (TTYPEn
-// and the other T keys, a compressed image's own table as well) must fit the
-// fields of 70 bytes the library copies them into (69 characters and the end
-// mark): a value without quotes can fill a card's 70 or more value columns.
-bool HeaderFitsTheLibrary(const FitsKeys& keys) {
-    for (const auto& [name, value] : keys)
-        if (name[0] == 'T' && CopiedLength(value) >= 70) return false;
-    const auto zimage = keys.find("ZIMAGE");
-    return zimage == keys.end() || zimage->second[0] != 'T' || CompressedKeysFitTheLibrary(keys);
+// What the library takes a unit for: an extension is a table when its first
+// card names one exactly (the blanks around the name dropped, in upper case);
+// every other unit, also one of a kind it does not know ('IUEIMAGE', 'image'),
+// it reads as an image.
+enum class UnitKind { kImage, kTable, kBinaryTable };
+
+UnitKind KindOfUnit(const UnitHeader& header) {
+    std::string kind = header.first.size() >= 2 && header.first.front() == '\''
+                           ? header.first.substr(1, header.first.size() - 2)
+                           : header.first;
+    kind.erase(0, kind.find_first_not_of(' '));
+    kind.erase(kind.find_last_not_of(' ') + 1);
+    if (kind == "TABLE") return UnitKind::kTable;
+    if (kind == "BINTABLE" || kind == "A3DTABLE" || kind == "3DTABLE")
+        return UnitKind::kBinaryTable;
+    return UnitKind::kImage;
 }
 
-// Whether a unit's keys describe an image (of a unit of the file, or one
-// compressed in a table) with at least two axes.
-bool UnitHoldsImage(const FitsKeys& keys, bool primary) {
-    const auto flag = [&](const char* key) {
-        const auto it = keys.find(key);
-        return it != keys.end() && !it->second.empty() && it->second[0] == 'T';
-    };
+// Whether a unit's key `key` is the logical value T (the first given, as the
+// library searches a key by its name).
+bool KeyTrue(const FitsKeys& keys, const char* key) {
+    const auto it = keys.find(key);
+    return it != keys.end() && !it->second.empty() && it->second[0] == 'T';
+}
+
+// Whether the primary unit holds random groups: NAXIS1 is 0 and counts no
+// axis, and each group has its parameters.
+bool RandomGroups(const FitsKeys& keys, bool primary) {
+    const auto naxis1 = keys.find("NAXIS1");
+    return primary && KeyTrue(keys, "GROUPS") && naxis1 != keys.end() &&
+           IntegerValue(naxis1->second) == 0;
+}
+
+// Whether cfitsio can be given a header's keys: a compressed image's keys must
+// be sound (CompressedKeysFitTheLibrary; the library looks for one only in a
+// binary table), and a table's column keys (TTYPEn and the other T keys, a
+// compressed image's own table as well) must fit the fields of 70 bytes the
+// library copies them into (69 characters and the end mark): a value without
+// quotes can fill a card's 70 or more value columns. An image's samples must
+// begin where its data begin (PCOUNT 0, as the standard asks): the library
+// reads them behind as many parameters, a reader of the bytes from the data's
+// start, so that such a file has no one reading.
+bool HeaderFitsTheLibrary(const FitsKeys& keys, UnitKind kind, bool primary) {
+    for (const auto& [name, value] : keys)
+        if (name[0] == 'T' && CopiedLength(value) >= 70) return false;
+    if (kind == UnitKind::kImage && !RandomGroups(keys, primary)) {
+        const auto [least, most] = KeyRange(keys, "PCOUNT", 0);
+        if (least != 0 || most != 0) return false;
+    }
+    return kind != UnitKind::kBinaryTable || !KeyTrue(keys, "ZIMAGE") ||
+           CompressedKeysFitTheLibrary(keys);
+}
+
+// What a unit's data are to the program's readers: `pixels` when the library
+// reads them as an image's samples or a compressed image's tiles (the only data
+// the readers read), `frame` when they hold a frame (an image of at least two
+// axes, or one compressed in a binary table).
+struct UnitData {
+    bool pixels = false;
+    bool frame = false;
+};
+
+UnitData DataOfUnit(const FitsKeys& keys, UnitKind kind, bool primary) {
     const auto axes = [&](const char* key) {
         const auto it = keys.find(key);
         return it == keys.end() ? int64_t{0} : IntegerValue(it->second);
     };
-    if (flag("ZIMAGE")) return axes("ZNAXIS") >= 2;
-    if (!primary) {
-        const auto it = keys.find("XTENSION");
-        if (it == keys.end() || TextValue(it->second) != "IMAGE") return false;
-    }
-    return axes("NAXIS") >= 2;
+    if (kind == UnitKind::kBinaryTable && KeyTrue(keys, "ZIMAGE"))
+        return {true, axes("ZNAXIS") >= 2};
+    if (kind != UnitKind::kImage) return {};
+    return {true, !RandomGroups(keys, primary) && axes("NAXIS") >= 2};
 }
 
 // The bytes a unit's data take, padded to whole blocks, as its keys declare
 // them; -1 for sizes the walk cannot read, which the library may read its own
 // way and move on: the walk cannot vouch for the units behind them.
-// `image`: whether the data are an image (of a unit, or compressed in a
-// table), the only data the program's readers read.
-int64_t UnitDataBytes(const FitsKeys& keys, bool primary, bool& image) {
+int64_t UnitDataBytes(const FitsKeys& keys, bool primary) {
     const auto integer = [&](const std::string& key, int64_t fallback) {
         const auto it = keys.find(key);
         return it == keys.end() ? fallback : IntegerValue(it->second);
@@ -363,11 +439,7 @@ int64_t UnitDataBytes(const FitsKeys& keys, bool primary, bool& image) {
     constexpr int64_t kMost = int64_t{1} << 50;
     if (axes < 0 || axes > 999 || pcount < 0 || pcount > kMost || gcount < 0 || gcount > kMost)
         return -1;
-    // Random groups in the primary unit: NAXIS1 is 0 and counts no axis.
-    const auto groups = keys.find("GROUPS");
-    const bool grouped =
-        primary && groups != keys.end() && integer("NAXIS1", -1) == 0 && groups->second[0] == 'T';
-    image = !grouped && UnitHoldsImage(keys, primary);
+    const bool grouped = RandomGroups(keys, primary);
     int64_t elements = axes > 0 ? 1 : 0;
     for (int64_t d = grouped ? 2 : 1; d <= axes && elements > 0; ++d) {
         const int64_t n = integer("NAXIS" + std::to_string(d), 0);
@@ -385,46 +457,56 @@ int64_t UnitDataBytes(const FitsKeys& keys, bool primary, bool& image) {
 // Walks the file's headers, whether every one of them can be handed to
 // cfitsio, which parses each unit's header into fixed fields as soon as it
 // moves to the unit (counting the units moves to all of them): each must pass
-// HeaderFitsTheLibrary. The headers are walked here from the file's blocks,
-// unit after unit as the library finds them. A walk that runs out of file ends
-// without a verdict, since the library then finds no further unit either,
-// while a file that does not begin with a header (one packed by other means
-// than gzip, which the library would unpack), a unit whose sizes the walk
-// cannot read, or a header without end, refuses the file.
-// A gzipped file is unpacked as it is walked, into `walk.bytes`, in one pass
-// (the data no reader reads passed over) and only as far as it is read: the walk ends behind the
-// unit that holds image unit `images` - 1, or before a unit whose data would take the bytes beyond
-// the bound (`leftOut`; `tooLarge` when no image came before it). The library
-// then reads those bytes; the data are never unpacked beyond what the headers
-// declare.
+// HeaderFitsTheLibrary, a header cut by the file's end (without END, or with
+// its END where the library finds none) with the cards it holds, which the
+// library parses just the same. The headers are walked here from the file's
+// blocks, unit after unit as the library finds them. A walk that runs out of
+// file ends without a further verdict, since the library then finds no
+// further unit either, while a file that does not begin with a header (one
+// packed by other means than gzip, which the library would unpack), a unit
+// whose sizes the walk cannot read, or a header without end, refuses the file.
+// A gzipped file is unpacked as it is walked, in one pass: the units up to the
+// one that holds image unit `images` - 1 into `walk.bytes` (the data no reader
+// reads passed over there, reading as zeros), those behind passed over
+// (`leftOut`) with their headers walked all the same, so that the verdict on a
+// file is the same however far it is unpacked, and the same as on its plain
+// twin. The walk stops before a unit whose data would end beyond the bound
+// (`leftOut`; `tooLarge` when no image came before it). The library then reads
+// the bytes kept; the data are never unpacked beyond what the headers declare.
 void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
     WalkStream in(native, walk);
     walk.images = images;
     if (!in.Opened()) return; // the library's open reports it
     constexpr int64_t kMaxUnits = 10000;
     int64_t imagesTaken = 0;
-    // Units after those taken are left out; none was taken without an image.
+    // Whether the units read are still kept for the library.
+    bool keep = walk.packed;
+    // Units after those kept are left out; none was kept without an image.
     const auto leaveOut = [&](size_t unitStart) {
+        if (!keep) return;
         walk.bytes.Shrink(unitStart);
         walk.leftOut = true;
         walk.tooLarge = imagesTaken == 0;
     };
     for (int64_t unit = 0; unit < kMaxUnits && walk.sane; ++unit) {
-        if (walk.packed && imagesTaken >= images) {
+        if (keep && imagesTaken >= images) {
+            keep = false;
             walk.leftOut = walk.endedForImages = true;
-            return;
         }
         const size_t unitStart = walk.bytes.Size();
-        FitsKeys keys;
+        UnitHeader header;
         int64_t blocks = 0;
-        switch (ReadUnitHeader(in, walk, unit == 0, keys, blocks)) {
+        const bool primary = unit == 0;
+        switch (ReadUnitHeader(in, walk, keep, primary, header, blocks)) {
         case HeaderEnd::kComplete:
             break;
         case HeaderEnd::kStreamEnds:
-            // Without a first header the walk read nothing it can vouch for;
-            // a header cut short is no unit for the library.
-            walk.sane = unit > 0 || blocks > 0;
-            walk.bytes.Shrink(unitStart);
+            // Without a first header the walk read nothing it can vouch for. A
+            // header cut short is no unit for the library, which parses its
+            // cards all the same as it looks for its end.
+            walk.sane = (unit > 0 || blocks > 0) &&
+                        HeaderFitsTheLibrary(header.keys, KindOfUnit(header), primary);
+            if (keep) walk.bytes.Shrink(unitStart);
             return;
         case HeaderEnd::kNotFits:
         case HeaderEnd::kEndless:
@@ -434,9 +516,9 @@ void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
             leaveOut(unitStart);
             return;
         }
-        walk.sane = HeaderFitsTheLibrary(keys);
-        bool image = false;
-        const int64_t data = UnitDataBytes(keys, unit == 0, image);
+        const UnitKind kind = KindOfUnit(header);
+        walk.sane = HeaderFitsTheLibrary(header.keys, kind, primary);
+        const int64_t data = UnitDataBytes(header.keys, primary);
         if (data < 0) {
             walk.sane = false;
             return;
@@ -445,14 +527,19 @@ void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
             if (!in.Skip(data)) return;
             continue;
         }
-        if (int64_t(walk.bytes.Size()) + data > kFitsGzipUnpackedBound) {
+        if (in.At() + data > kFitsGzipUnpackedBound) {
             leaveOut(unitStart);
             return;
         }
+        if (!keep) {
+            if (!in.Skip(data)) return;
+            continue;
+        }
         // The data declared, as far as the stream holds them; the library
         // finds data that end early cut short.
-        const int64_t got = in.Unpack(data, image);
-        if (image) ++imagesTaken;
+        const UnitData what = DataOfUnit(header.keys, kind, primary);
+        const int64_t got = in.Unpack(data, what.pixels);
+        if (what.frame) ++imagesTaken;
         if (got < data) return;
     }
 }
@@ -522,35 +609,71 @@ struct UnpackedFile {
 std::mutex gUnpackedLock;
 std::map<fitsfile*, std::unique_ptr<UnpackedFile>> gUnpacked;
 
-// A file as its disk knows it, with its last 8 bytes (of a gzipped file the
-// check sum and size of what it packs): one written since is another, also
-// when the clock's step left its time as it was.
+// A gzipped file as its disk knows it, with a digest of all its bytes: the
+// time and size of a file written anew can be those of the last (a time given
+// back, as copies and archives do; a last gzip member that packs nothing keeps
+// its last bytes whatever the members before pack), its bytes cannot.
 struct FileIdentity {
     dev_t device = 0;
     ino_t node = 0;
     off_t size = 0;
     time_t seconds = 0;
     long nanoseconds = 0;
-    uint64_t last = 0;
+    uint64_t digest = 0;
     bool operator==(const FileIdentity&) const = default;
 };
 
+// A digest of `n` bytes on from `state`: each 8 bytes folded in by a
+// multiplication and a rotation, the bytes of a last part alike.
+uint64_t FoldDigest(uint64_t state, const unsigned char* bytes, size_t n) {
+    constexpr uint64_t kMultiplier = 0x9E3779B185EBCA87ull, kStep = 0xC2B2AE3D27D4EB4Full;
+    const auto fold = [&](uint64_t word) {
+        state = std::rotl(state + word * kStep, 31) * kMultiplier;
+    };
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, 8);
+        fold(word);
+    }
+    if (i < n) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes + i, n - i);
+        fold(word ^ (uint64_t(n - i) << 56));
+    }
+    return state;
+}
+
+// The identity of the file at `native` when it is gzipped (a plain file is
+// read where it lies and never kept); false otherwise or when it cannot be read.
 bool IdentityOf(const std::string& native, FileIdentity& id) {
     const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
-    uint64_t last = 0;
-    const bool known = ::fstat(fd, &st) == 0 && st.st_size >= 8 &&
-                       ::pread(fd, &last, sizeof last, st.st_size - 8) == sizeof last;
+    unsigned char magic[2] = {0, 0};
+    bool known = ::fstat(fd, &st) == 0 && ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f &&
+                 magic[1] == 0x8b;
+    uint64_t digest = uint64_t(st.st_size);
+    std::vector<unsigned char> part(known ? size_t{1} << 20 : 0);
+    for (off_t at = 0; known && at < st.st_size;) {
+        const ssize_t got = ::pread(fd, part.data(), part.size(), at);
+        if (got < 0 && errno == EINTR) continue;
+        known = got > 0;
+        if (!known) break;
+        digest = FoldDigest(digest, part.data(), size_t(got));
+        at += got;
+    }
     ::close(fd);
-    if (known) id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, last};
+    if (known)
+        id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, digest};
     return known;
 }
 
 // The walk of the gzipped file unpacked last, kept for the next open of the
 // same file: one open of a picture in the program reads the file several
 // times (its frames counted, the frame read, its information), and each would
-// unpack it again. It holds what the walk wrote, the headers and images.
+// unpack it again. It holds what the walk wrote, the headers and images. It
+// serves an open only when the file's bytes are those it was walked from.
 std::mutex gLastWalkLock;
 FileIdentity gLastWalkOf;
 std::shared_ptr<const FitsWalk> gLastWalk;
@@ -568,7 +691,10 @@ std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images
     }
     auto walk = std::make_shared<FitsWalk>();
     WalkHeaders(native, images, *walk);
-    if (known && walk->packed) {
+    // Kept only when the file was the same before and after the walk, so
+    // that the bytes kept are those of the identity.
+    FileIdentity after;
+    if (known && walk->packed && IdentityOf(native, after) && after == id) {
         const std::lock_guard lock(gLastWalkLock);
         gLastWalkOf = id;
         gLastWalk = walk;
@@ -719,6 +845,50 @@ uint32_t FitsWordRule::StoredToWords(const void* stored, size_t n, uint16_t* out
                       : StoredToWordsOf<8>(*this, bytes, n, out);
 }
 
+namespace {
+
+// A key of the current unit read as a number through the library's search by
+// name: `fallback` when the unit has none; false when it cannot be read.
+template <class T> bool KeyNumber(fitsfile* f, const char* key, int type, T fallback, T& value) {
+    int s = 0;
+    value = fallback;
+    if (fits_read_key(f, type, key, &value, nullptr, &s) == 0) return true;
+    value = fallback;
+    return s == KEY_NO_EXIST;
+}
+
+// Whether the library's search of BSCALE, BZERO and BLANK by name reads the
+// values its own parse of the unit's header applies: each key stands at most
+// once, in its standard card (the name in upper case, "= " in columns 9 and
+// 10) with a value without quotes. Given twice, the parse applies the last
+// and the search finds the first; a number in quotes, or a key in lower case
+// or another form, the parse does not take and the search does.
+bool ScalingKeysPlain(fitsfile* f) {
+    int s = 0, keys = 0, more = 0;
+    if (fits_get_hdrspace(f, &keys, &more, &s) != 0) return false;
+    static const char* const kScaling[] = {"BSCALE", "BZERO", "BLANK"};
+    int seen[std::size(kScaling)] = {};
+    char record[FLEN_CARD];
+    for (int i = 1; i <= keys; ++i) {
+        if (fits_read_record(f, i, record, &s) != 0) return false;
+        std::string card(record);
+        card.resize(80, ' ');
+        const FitsCard split = SplitCard(card.c_str());
+        for (size_t k = 0; k < std::size(kScaling); ++k) {
+            if (split.name != kScaling[k]) continue;
+            std::string standard = kScaling[k];
+            standard.resize(8, ' ');
+            standard += "= ";
+            if (++seen[k] > 1 || !card.starts_with(standard) || !split.valued ||
+                split.value[0] == '\'')
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule) {
     rule = FitsWordRule{};
     int s = 0, bitpix = 0, type = 0;
@@ -727,32 +897,35 @@ bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule) {
     if ((!compressed && (fits_get_hdu_type(f, &type, &s) != 0 || type != IMAGE_HDU)) ||
         fits_get_img_type(f, &bitpix, &s) != 0 || (bitpix != 8 && bitpix != 16))
         return false;
-    // cfitsio keeps what it took from the unit's header in its file record
-    // (its interface has no function that gives it): of a compressed image as
-    // the image's scaling and undefined value, of any other as the second
-    // field of a table (an image unit's pixels), with the scaling its reads
-    // apply. The keys read again from the cards would be others: a search by
-    // name finds the first of keys given twice, reads a quoted number and
-    // matches a key of lower case.
-    const FITSfile* file = f->Fptr;
-    if (!file || file->curhdu != f->HDUposition) return false;
-    rule.bits = bitpix;
-    if (compressed) {
-        rule.scale = file->cn_bscale;
-        rule.zero = file->cn_bzero;
-        // A column of undefined values (above 0) or one value for all (-1).
-        rule.blankSet = file->cn_zblank != 0;
-        rule.blank = file->cn_zblank == -1 ? file->zblank : 0;
-        return true;
+    // The library applies the scaling and undefined value it took from the
+    // unit's header; its search by name gives them where that search and its
+    // parse of the header agree (ScalingKeysPlain). Of a compressed image it
+    // takes them by that search itself, from the keys of the image's table,
+    // and a column of undefined values (ZBLANK), when the table has one, gives
+    // each tile its own.
+    if (!compressed && !ScalingKeysPlain(f)) return false;
+    long long blank = 0;
+    if (!KeyNumber(f, "BSCALE", TDOUBLE, 1.0, rule.scale) ||
+        !KeyNumber(f, "BZERO", TDOUBLE, 0.0, rule.zero))
+        return false;
+    int column = 0;
+    if (compressed &&
+        fits_get_colnum(f, CASEINSEN, const_cast<char*>("ZBLANK"), &column, &s) == 0) {
+        rule.blankSet = true;
+    } else {
+        s = 0;
+        for (const char* key : {"ZBLANK", "BLANK"}) {
+            if (!compressed && key[0] == 'Z') continue;
+            if (fits_read_key(f, TLONGLONG, key, &blank, nullptr, &s) == 0) {
+                rule.blankSet = true;
+                rule.blank = blank;
+                break;
+            }
+            if (s != KEY_NO_EXIST) return false;
+            s = 0;
+        }
     }
-    if (file->tfield != 2 || !file->tableptr) return false;
-    const tcolumn& pixels = file->tableptr[1];
-    rule.scale = pixels.tscale;
-    rule.zero = pixels.tzero;
-    // cfitsio's mark of a unit without BLANK.
-    constexpr LONGLONG kNoBlank = 1234554321;
-    rule.blankSet = pixels.tnull != kNoBlank;
-    rule.blank = rule.blankSet ? int64_t(pixels.tnull) : 0;
+    rule.bits = bitpix;
     return true;
 }
 

@@ -40,12 +40,14 @@ struct FitsUnpacking {
 // as far as `unpacking` asks and its headers declare, a unit at a time as the
 // walk streams through it, and cfitsio reads that part from memory; the data
 // of units no reader reads (tables other than compressed images) are passed
-// over and read as zeros. The part unpacked last serves the next opens of the
-// same file, unchanged, as far as it reaches. Null when
-// the walk refuses the file (`status` 0), the part asked for unpacks to more
-// than the bound (`status` kFitsUnpackedTooLarge) or cfitsio cannot open it
-// (`status` its code). `dataBytes` gets the most bytes the file's data can
-// take: its size, or the bytes unpacked. Closed by CloseFitsChecked.
+// over and read as zeros. The headers are walked to the file's end (or the
+// bound) however far it is unpacked, so that a file gets one verdict. The part
+// unpacked last serves the next opens of the same file, its bytes unchanged,
+// as far as it reaches. Null when the walk refuses the file (`status` 0), the
+// part asked for unpacks to more than the bound (`status`
+// kFitsUnpackedTooLarge) or cfitsio cannot open it (`status` its code).
+// `dataBytes` gets the most bytes the file's data can take: its size, or the
+// bytes unpacked. Closed by CloseFitsChecked.
 fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status,
                           FitsUnpacking* unpacking = nullptr);
 // Closes a file of OpenFitsChecked and frees what was unpacked for it.
@@ -59,10 +61,9 @@ enum : uint32_t { kFitsCutBelow = 1, kFitsCutAbove = 2 };
 // 0 … 65535 (`cut` gets the direction), an undefined pixel (NaN) 0.
 uint16_t FitsValueWord(double value, uint32_t& cut);
 
-// How the current unit's stored integers become values, as cfitsio took the
-// header apart when it moved to the unit (the last of keys given twice, a
-// number in quotes, no key of lower case) and applies it in its reads: value =
-// stored × scale + zero; the stored integer `blank` marks an undefined pixel.
+// How the current unit's stored integers become values, as cfitsio applies it
+// in its reads: value = stored × scale + zero; the stored integer `blank` marks
+// an undefined pixel.
 struct FitsWordRule {
     int32_t bits = 0; // 8 (unsigned) or 16 (signed, big-endian)
     double scale = 1.0;
@@ -80,7 +81,11 @@ struct FitsWordRule {
 };
 
 // The rule of the current unit, when it is an image of 8- or 16-bit integers
-// (of a compressed one the rule its tiles are decoded by); false otherwise.
+// (of a compressed one the rule its tiles are decoded by), taken through the
+// library's search of keys by name; false otherwise, and when that search may
+// read other values than the library's parse of the header applies (BSCALE,
+// BZERO or BLANK given twice, quoted, in lower case or another form): then
+// only the library's own reads apply the rule.
 bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule);
 
 // Reads `count` samples of the current image from element `first` (counted from

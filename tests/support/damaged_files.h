@@ -32,7 +32,11 @@ inline constexpr const char* kFitsOpenMessage = "Die FITS-Datei konnte nicht ge�
 // width of zero in the cards' long form ("TTYPE1 = …", "TTYPE1= …", which the
 // library reads as well), and a RICE block size of zero; frames whose data the
 // file holds only in part (100 of 1,536 bytes, 1,400 of 2,400), which the
-// library would read past the file's end.
+// library would read past the file's end; table headers with such a column
+// name that run out of file without an END the library finds (none, or END
+// followed by NUL bytes, which the library takes for END); a gzipped frame
+// before a table with such a name; an image whose samples the library reads
+// behind 10 parameters (PCOUNT), a reader of its bytes from the data's start.
 inline const std::vector<RefusedFile>& DamagedFitsFrames() {
     static const std::vector<RefusedFile> files = {
         {"fits_hcompress_tile_stream_larger_than_tile_heap_overflow.fits", kFitsOpenMessage},
@@ -48,6 +52,11 @@ inline const std::vector<RefusedFile>& DamagedFitsFrames() {
         {"fits_rice_blocksize_zero_sigfpe.fits", kFitsOpenMessage},
         {"fits_plane_truncated_read_error_masked.fits", kFitsOpenMessage},
         {"fits_plane_40x30_data_1000_bytes_short_picture_instead_of_error.fits", kFitsOpenMessage},
+        {"fits_table_header_without_end_ttype_70_chars_strcpy_abort.fits", kFitsOpenMessage},
+        {"fits_table_end_card_nul_padded_ttype_70_chars_strcpy_abort.fits", kFitsOpenMessage},
+        {"fits_gzip_damaged_table_after_image_opens_or_refused_by_read_order.fits",
+         kFitsOpenMessage},
+        {"fits_image_extension_pcount_10_band_reader_and_window_differ.fits", kFitsOpenMessage},
     };
     return files;
 }

@@ -105,13 +105,15 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         if (shape.naxis != 2 || (bitpix != 8 && bitpix != 16)) break;
         FitsKeywordState keywords;
         if (!ReadKeywords(f, keywords) || keywords.topDown) break;
-        if (!FitsUnitWordRule(f, samples_.words)) break;
+        // The bytes are read where they lie only by a rule the library's own
+        // reads share; without one the library reads the rows.
+        const bool ruled = FitsUnitWordRule(f, samples_.words);
         samples_.bayer = keywords.BayerCode(int32_t(shape.naxes[1]));
         file_ = f;
         width_ = int32_t(shape.naxes[0]);
         height_ = int32_t(shape.naxes[1]);
         path_ = path;
-        if (!unpacking.packed) OpenBytes(path);
+        if (ruled && !unpacking.packed) OpenBytes(path);
         return true;
     }
     CloseFitsChecked(f);

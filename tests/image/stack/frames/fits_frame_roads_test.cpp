@@ -7,7 +7,11 @@
 // reads the same picture as the plain file of its data; a gzipped file is
 // unpacked only as far as the frame asked for lies; a frame whose header
 // scales its samples in any form cfitsio reads gives the image window's samples
-// on every road, the stacked list and the conversion as well.
+// on every road, the stacked list and the conversion as well; a file cfitsio
+// cannot take (a table header that runs out of file, a damaged table behind a
+// gzipped image, an image behind parameters) is refused on every road and one
+// cfitsio reads as an image is read, plain and gzipped alike; a gzipped file
+// rewritten in place reads its new samples.
 #include "image/stack/frames/fits_band_reader.h"
 
 #include "core/arrays/arry.h"
@@ -40,7 +44,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -674,28 +682,261 @@ TEST(FitsFrameRoadsTest, EveryRoadTakesTheSamplesByTheKeysAsCfitsioReadsThem) {
               words(ramp, [](int32_t v) { return v + 32768.0; }));
 }
 
+std::string BytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// The bytes unpacked from a gzipped file.
+std::string Gunzip(const std::string& path) {
+    gzFile in = gzopen(path.c_str(), "rb");
+    std::string bytes;
+    char part[8192];
+    for (int n = 0; in && (n = gzread(in, part, sizeof part)) > 0;)
+        bytes.append(part, size_t(n));
+    if (in) gzclose(in);
+    return bytes;
+}
+
+// A file and its twin: `plain` as it is and gzipped, or gzipped as it is and
+// unpacked; (name, path) pairs.
+std::vector<std::pair<std::string, std::string>>
+Twins(const TempFolder& folder, const std::string& name, const std::string& path) {
+    const bool packed = BytesOf(path).starts_with("\x1f\x8b");
+    const std::string twin = folder.File(name + (packed ? ".fits" : ".fits.gz"));
+    if (packed)
+        std::ofstream(twin, std::ios::binary) << Gunzip(path);
+    else
+        Gzip(path, twin, 6);
+    return {{name + (packed ? ", gzipped" : ""), path},
+            {name + (packed ? ", unpacked" : ", gzipped"), twin}};
+}
+
+// Every road's answer to a file: the frame read alone, counted, read again, in
+// bands, as the second frame of a stacked list and of a conversion (behind a
+// plain frame of w × h), and its information. `expected`: the samples of its
+// frame, or none when the reader's error is the answer on each.
+void ExpectOnEveryRoad(const TempFolder& folder, const std::string& name, const std::string& path,
+                       int32_t w, int32_t h, const std::vector<uint16_t>* expected) {
+    const std::string first = folder.File("erstes_" + std::to_string(w) + ".fits");
+    WriteCards(first, 16, w, h, {"BZERO   =                32768"},
+               std::vector<int32_t>(size_t(w) * size_t(h), 1000));
+    const auto check = [&](const Read& read) {
+        if (expected) {
+            ExpectSamples(read, *expected);
+            EXPECT_EQ(read.width, w);
+            EXPECT_EQ(read.height, h);
+        } else {
+            EXPECT_NE(read.error, "");
+        }
+    };
+    // The frame read first, then counted (which unpacks a gzipped file
+    // further), then read again on every road.
+    for (const Road road : {Road::kRecords}) {
+        SCOPED_TRACE(name + ", first read, " + RoadName(road));
+        const Read read = ReadBy(road, path);
+        check(read);
+        if (!expected) EXPECT_EQ(read.error, kFitsOpenError);
+    }
+    SCOPED_TRACE(name);
+    EXPECT_EQ(CountFitsFrames(path), expected ? 1 : 0);
+    for (const Road road : kRoads) {
+        SCOPED_TRACE(RoadName(road));
+        const Read read = ReadBy(road, path);
+        check(read);
+        if (!expected) EXPECT_EQ(read.error, kFitsOpenError);
+    }
+    {
+        SCOPED_TRACE("bands");
+        check(ReadByBands(path));
+    }
+    {
+        SCOPED_TRACE("stacked list");
+        check(ReadSecondOfAList(first, path, w, h));
+    }
+    {
+        SCOPED_TRACE("conversion");
+        check(ConvertSecond(first, path, folder.File("konvertiert_" + std::to_string(w))));
+        fs::remove_all(folder.File("konvertiert_" + std::to_string(w)));
+    }
+    EXPECT_EQ(InfoError(path), expected ? "" : kFitsOpenError);
+}
+
+// A binary table's header behind an empty primary unit whose column name is
+// `column`, by default 70 characters without quotes, which cfitsio copies into
+// its field of 70 bytes (the program aborted): `end` stands where the
+// header's END would.
+std::string TableWithoutEnd(const std::string& end,
+                            const std::string& column = std::string(70, 'A')) {
+    std::string header;
+    for (std::string c : {"XTENSION= 'BINTABLE'", "BITPIX  =                    8",
+                          "NAXIS   =                    2", "NAXIS1  =                    4",
+                          "NAXIS2  =                    1", "PCOUNT  =                    0",
+                          "GCOUNT  =                    1", "TFIELDS =                    1",
+                          "TFORM1  = '1J      '"}) {
+        c.resize(80, ' ');
+        header += c;
+    }
+    header += "TTYPE1  = " + column;
+    header.resize(header.size() + (80 - header.size() % 80) % 80, ' ');
+    header += end;
+    header.resize((header.size() + 2879) / 2880 * 2880, ' ');
+    std::string primary;
+    for (std::string c :
+         {"SIMPLE  =                    T", "BITPIX  =                    8",
+          "NAXIS   =                    0", "EXTEND  =                    T", "END"}) {
+        c.resize(80, ' ');
+        primary += c;
+    }
+    primary.resize(2880, ' ');
+    return primary + header;
+}
+
+} // namespace
+
+// Headers cfitsio parses to a column name it cannot hold, where the walk of the
+// headers found no END: a table header without one (the file ends, within a
+// block and at a block's end), with its END off the cards' grid, with END in
+// lower case (which cfitsio reads past, into the next block's cards), and
+// with END followed by NUL bytes (which cfitsio takes for END); a table
+// cfitsio cannot take behind a sound image (gzipped, a walk that stopped at
+// the image let the image open until the frames were counted); and an image
+// whose samples lie behind parameters (PCOUNT 10), which cfitsio reads behind
+// them and a reader of the bytes from the data's start. Each is refused with
+// the reader's error on every road, in every order, plain and gzipped alike.
+TEST(FitsFrameRoadsTest, AFileCfitsioCannotTakeIsRefusedOnEveryRoadPlainAndGzipped) {
+    TempFolder folder;
+    std::vector<std::pair<std::string, std::string>> files;
+    const auto write = [&](const std::string& name, const std::string& bytes) {
+        const std::string path = folder.File(name + ".fits");
+        std::ofstream(path, std::ios::binary) << bytes;
+        files.emplace_back(name, path);
+    };
+    const std::string withoutEnd = TableWithoutEnd("");
+    write("ohne END", withoutEnd);
+    write("ohne END, im Block abgeschnitten", withoutEnd.substr(0, 2880 + 800));
+    write("END neben dem Raster", TableWithoutEnd("    END"));
+    {
+        // A sound column name before "end", the long one in the next block.
+        std::string next = "TTYPE1  = " + std::string(70, 'A');
+        next += std::string("END").append(77, ' ');
+        next.resize(2880, ' ');
+        write("END in Kleinbuchstaben", TableWithoutEnd("end", "'A'") + next);
+    }
+    write("END mit NUL", TableWithoutEnd(std::string("END") + std::string(77, '\0')));
+    for (const char* name :
+         {"fits_table_header_without_end_ttype_70_chars_strcpy_abort.fits",
+          "fits_table_end_card_nul_padded_ttype_70_chars_strcpy_abort.fits",
+          "fits_gzip_damaged_table_after_image_opens_or_refused_by_read_order.fits",
+          "fits_image_extension_pcount_10_band_reader_and_window_differ.fits"})
+        files.emplace_back(name, damaged::Path(name));
+    for (const auto& [name, path] : files)
+        for (const auto& [twinName, twin] : Twins(folder, name, path))
+            ExpectOnEveryRoad(folder, twinName, twin, 8, 4, nullptr);
+}
+
+// Images cfitsio reads that the walk of the headers took for something else:
+// in an extension of a kind cfitsio reads as an image ('IUEIMAGE', 'image'),
+// whose gzipped copy read as zeros; with END followed by NUL bytes, whose
+// gzipped copy was refused; with a card ZIMAGE = T, which means something only
+// in a binary table and refused the plain file. Each reads the samples of its
+// plain twin on every road, plain and gzipped alike.
+TEST(FitsFrameRoadsTest, AnImageCfitsioReadsGivesItsSamplesOnEveryRoadPlainAndGzipped) {
+    TempFolder folder;
+    struct Case {
+        std::string name;
+        std::string path;
+    };
+    std::vector<Case> cases;
+    for (const char* name : {"fits_gzip_iueimage_extension_image_read_as_zeros.fits",
+                             "fits_gzip_iueimage_companion_plain_reads_ramp.fits",
+                             "fits_gzip_end_card_nul_padded_refused_plain_opens.fits",
+                             "fits_plain_image_with_zimage_t_card_refused.fits"})
+        cases.push_back({name, damaged::Path(name)});
+    // The ramp of the IUEIMAGE file, its extension named in lower case.
+    {
+        std::string bytes =
+            BytesOf(damaged::Path("fits_gzip_iueimage_companion_plain_reads_ramp.fits"));
+        const size_t at = bytes.find("'IUEIMAGE'");
+        ASSERT_NE(at, std::string::npos);
+        bytes.replace(at, 10, "'image   '");
+        const std::string path = folder.File("kleinbuchstaben.fits");
+        std::ofstream(path, std::ios::binary) << bytes;
+        cases.push_back({"XTENSION 'image'", path});
+    }
+    for (const Case& c : cases) {
+        const auto twins = Twins(folder, c.name, c.path);
+        // The samples as cfitsio reads the plain twin.
+        const std::string& plain =
+            BytesOf(twins[0].second).starts_with("\x1f\x8b") ? twins[1].second : twins[0].second;
+        fitsfile* f = nullptr;
+        int s = 0, hdus = 0, bitpix = 0, naxis = 0, anynul = 0;
+        long axes[2] = {0, 0};
+        ASSERT_EQ(fits_open_diskfile(&f, plain.c_str(), READONLY, &s), 0) << c.name;
+        fits_get_num_hdus(f, &hdus, &s);
+        fits_movabs_hdu(f, hdus, nullptr, &s);
+        fits_get_img_param(f, 2, &bitpix, &naxis, axes, &s);
+        std::vector<uint16_t> expected(size_t(axes[0] * axes[1]));
+        fits_read_img(f, TUSHORT, 1, LONGLONG(expected.size()), nullptr, expected.data(), &anynul,
+                      &s);
+        fits_close_file(f, &s);
+        ASSERT_EQ(s, 0) << c.name;
+        // A ramp, not zeros or one value.
+        ASSERT_NE(expected.front(), expected.back()) << c.name;
+        for (const auto& [name, path] : twins)
+            ExpectOnEveryRoad(folder, name, path, int32_t(axes[0]), int32_t(axes[1]), &expected);
+    }
+}
+
 // The part of a gzipped file unpacked last serves the next reads of that file:
 // the file written anew under its name, of the same size and at once, is read
-// with its new samples on every road.
+// with its new samples on every road; so is one that ends in a gzip member
+// packing nothing (as blocked gzip writers and `cat a.gz b.gz` leave one),
+// rewritten in place with other samples of the same packed size and given back
+// its time, as copies and archives do, so that its size, time and last bytes
+// are those of the file read before.
 TEST(FitsFrameRoadsTest, AGzippedFileWrittenAnewReadsItsNewSamples) {
     constexpr int32_t kW = 8, kH = 6;
     TempFolder folder;
     const std::string plain = folder.File("bild.fits");
+    const std::string stored = folder.File("gespeichert.gz");
+    const std::string empty = folder.File("leer.gz");
     const std::string packed = folder.File("bild.fits.gz");
-    for (const int32_t base : {1000, 2000, 3000}) {
-        SCOPED_TRACE(base);
-        std::vector<int32_t> stored(kW * kH);
-        for (size_t i = 0; i < stored.size(); ++i)
-            stored[i] = base + int32_t(i);
-        WriteCards(plain, 16, kW, kH, {}, stored);
-        Gzip(plain, packed, 6);
-        const std::vector<uint16_t> expected(stored.begin(), stored.end());
-        for (const Road road : kRoads) {
-            SCOPED_TRACE(RoadName(road));
-            ExpectSamples(ReadBy(road, packed), expected);
+    gzFile nothing = gzopen(empty.c_str(), "wb");
+    ASSERT_NE(nothing, nullptr);
+    gzclose(nothing);
+    for (const bool inPlace : {false, true}) {
+        struct stat first {};
+        for (const int32_t base : {1000, 2000, 3000}) {
+            SCOPED_TRACE(std::to_string(base) + (inPlace ? ", in place" : ""));
+            std::vector<int32_t> values(kW * kH);
+            for (size_t i = 0; i < values.size(); ++i)
+                values[i] = base + int32_t(i);
+            WriteCards(plain, 16, kW, kH, {}, values);
+            if (!inPlace) {
+                Gzip(plain, packed, 6);
+            } else {
+                // Deflate's stored blocks: the same packed size for any samples.
+                Gzip(plain, stored, 0);
+                std::ofstream(packed, std::ios::binary) << BytesOf(stored) << BytesOf(empty);
+                if (base == 1000) {
+                    ASSERT_EQ(::stat(packed.c_str(), &first), 0);
+                } else {
+                    const struct timespec times[2] = {first.st_atim, first.st_mtim};
+                    ASSERT_EQ(::utimensat(AT_FDCWD, packed.c_str(), times, 0), 0);
+                    struct stat now {};
+                    ASSERT_EQ(::stat(packed.c_str(), &now), 0);
+                    ASSERT_EQ(now.st_ino, first.st_ino);
+                    ASSERT_EQ(now.st_size, first.st_size);
+                    ASSERT_EQ(now.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+                }
+            }
+            const std::vector<uint16_t> expected(values.begin(), values.end());
+            for (const Road road : kRoads) {
+                SCOPED_TRACE(RoadName(road));
+                ExpectSamples(ReadBy(road, packed), expected);
+            }
+            ExpectSamples(ReadByBands(packed), expected);
         }
-        ExpectSamples(ReadByBands(packed), expected);
     }
 }
-
-} // namespace
