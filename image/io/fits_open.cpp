@@ -214,7 +214,7 @@ struct FitsWalk {
     bool packed = false;
     bool leftOut = false;
     bool tooLarge = false;
-    // The walk ended behind the image units asked for (`images`).
+    // The bytes kept end behind the image units asked for (`images`).
     bool endedForImages = false;
     int32_t images = 0;
     UnpackedBytes bytes;
