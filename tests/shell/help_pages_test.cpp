@@ -167,6 +167,32 @@ TEST(HelpPages, EveryPageOfAWordNamesAWordOfTheCommandLanguage) {
     }
 }
 
+// A page's call forms are those the command table lets its word take: the
+// plain form NAME(...) and the object form x.NAME(...) each only where the
+// word's row allows it (a declaration word has a syntax of its own).
+TEST(HelpPages, EachPageShowsTheCallFormsItsWordTakes) {
+    int32_t count = 0;
+    const CmdSymbolRow* rows = CmdSymbolRows(&count);
+    int checked = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const CmdSymbolRow& row = rows[i];
+        if (row.kind != kRowFunction || (row.flags & kCmdDeclaration)) continue;
+        const QString word = QString::fromLatin1(row.name);
+        QFile page(HelpFolder() + "/kw-" + word.toLower() + ".html");
+        if (!page.open(QIODevice::ReadOnly)) continue; // a missing page fails elsewhere
+        static const QRegularExpression callBlock(R"(<h2>Aufruf</h2>\s*<pre>([^<]*)</pre>)");
+        const QString calls = callBlock.match(QString::fromUtf8(page.readAll())).captured(1);
+        const QRegularExpression use("(\\.)?\\b" + word + "\\(");
+        for (auto m = use.globalMatch(calls); m.hasNext();) {
+            const bool object = !m.next().captured(1).isEmpty();
+            EXPECT_TRUE(row.flags & (object ? kCmdObjectCall : kCmdPlainCall))
+                << row.name << ": " << calls.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 250);
+}
+
 TEST(HelpPages, EveryContextIdTheProgramAsksForHasItsPage) {
     const auto ids = AskedContextIds();
     // The windows' own topics are among them (the scan finds what it should).
