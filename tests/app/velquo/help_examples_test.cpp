@@ -162,11 +162,11 @@ protected:
 };
 
 // Pages whose example has not yet been shown to run here: the fit's computed
-// values (CALCSIM, GETDATA, GETSIM) and star lists (MATCHSTARS) stay
-// uninitialised in this window set-up, and MAP refuses the shape of its
-// matrix. Each is named so that it is checked by hand until it runs.
+// values (CALCSIM, GETDATA, GETSIM) and the star lists of an image without
+// stars (MATCHSTARS) stay uninitialised in this window set-up. Each is named
+// so that it is checked by hand until it runs.
 const char* const kNotYetShown[] = {"kw-calcsim.html", "kw-getdata.html", "kw-getsim.html",
-                                    "kw-map.html", "kw-matchstars.html"};
+                                    "kw-matchstars.html"};
 
 TEST_F(HelpExamplesTest, EveryExampleOfEveryPageRunsAsWritten) {
     const std::vector<Example> examples = Examples();
