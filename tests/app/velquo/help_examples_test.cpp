@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -89,8 +90,19 @@ protected:
         RegisterImageWindows();
         RegisterOpticsWindows();
         // The files the examples name, in the folder they run in.
-        QImage image(40, 30, QImage::Format_RGB32);
-        image.fill(Qt::darkGray);
+        // An image with a few stars on a dark sky.
+        QImage image(160, 120, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                double v = 20 + (x * 7 + y * 13) % 5;
+                for (const auto& [sx, sy] :
+                     {std::pair{30, 25}, {90, 40}, {130, 95}, {55, 80}, {110, 15}, {20, 100}}) {
+                    const double r2 = (x - sx) * (x - sx) + (y - sy) * (y - sy);
+                    v += 200 * std::exp(-r2 / 4.0);
+                }
+                const int g = std::min(255, int(v));
+                image.setPixel(x, y, qRgb(g, g, g));
+            }
         ASSERT_TRUE(image.save(QString::fromStdString(folder.File("bild.png"))));
         for (const char* name : {"daten.txt", "probe.txt", "alt.txt", "messung1.txt"})
             std::ofstream(folder.File(name)) << "1 10\n2 20\n3 30\n";
@@ -161,20 +173,10 @@ protected:
     char before[4096] = {};
 };
 
-// Pages whose example has not yet been shown to run here: the fit's computed
-// values (CALCSIM, GETDATA, GETSIM) and the star lists of an image without
-// stars (MATCHSTARS) stay uninitialised in this window set-up. Each is named
-// so that it is checked by hand until it runs.
-const char* const kNotYetShown[] = {"kw-calcsim.html", "kw-getdata.html", "kw-getsim.html",
-                                    "kw-matchstars.html"};
-
 TEST_F(HelpExamplesTest, EveryExampleOfEveryPageRunsAsWritten) {
     const std::vector<Example> examples = Examples();
     EXPECT_GT(examples.size(), 270u);
     for (const Example& e : examples) {
-        if (std::find(std::begin(kNotYetShown), std::end(kNotYetShown), e.page) !=
-            std::end(kNotYetShown))
-            continue;
         SCOPED_TRACE(e.page);
         FillDataSets();
         CmdFrame* window = FreshCommandWindow(client);
