@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -614,6 +615,14 @@ std::vector<std::string> SharedLetterProblems(const QWidget& window) {
 
 std::vector<std::string> ForeignWordProblems(const QWidget& window) {
     std::vector<std::string> problems;
+    // The names of the installed fonts are the fonts' own ("Lato Semibold",
+    // "Cantarell Extra Bold"): no interface translates them, so a list, box or
+    // field that shows one is judged by its other entries only.
+    const QStringList families = QFontDatabase::families();
+    const std::set<QString> fontNames(families.begin(), families.end());
+    const auto checkEntry = [&fontNames, &problems](const QString& text, const std::string& where) {
+        if (!fontNames.count(text)) CheckWords(text, where, problems);
+    };
     CheckWords(window.windowTitle(), "the title", problems);
     for (const QWidget* w : window.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->isWindow()) continue;
@@ -623,13 +632,13 @@ std::vector<std::string> ForeignWordProblems(const QWidget& window) {
             CheckWords(b->text(), where, problems);
         if (auto* g = qobject_cast<const QGroupBox*>(w)) CheckWords(g->title(), where, problems);
         if (auto* e = qobject_cast<const QLineEdit*>(w); e && e->isReadOnly())
-            CheckWords(e->text(), where, problems);
+            checkEntry(e->text(), where);
         if (auto* t = qobject_cast<const QTabBar*>(w))
             for (int i = 0; i < t->count(); ++i)
                 CheckWords(t->tabText(i), where, problems);
         if (auto* c = qobject_cast<const QComboBox*>(w))
             for (int i = 0; i < c->count(); ++i)
-                CheckWords(c->itemText(i), where, problems);
+                checkEntry(c->itemText(i), where);
         // A list shows its entries through its delegate, which may translate them.
         if (auto* v = qobject_cast<const QAbstractItemView*>(w); v && v->model()) {
             if (qobject_cast<const QComboBox*>(v->parentWidget())) continue;
@@ -638,8 +647,8 @@ std::vector<std::string> ForeignWordProblems(const QWidget& window) {
             const int rows = std::min(m.rowCount(v->rootIndex()), 500);
             for (int r = 0; r < rows; ++r) {
                 const QVariant value = m.data(m.index(r, 0, v->rootIndex()), Qt::DisplayRole);
-                CheckWords(delegate ? delegate->displayText(value, QLocale()) : value.toString(),
-                           where, problems);
+                checkEntry(delegate ? delegate->displayText(value, QLocale()) : value.toString(),
+                           where);
             }
         }
     }

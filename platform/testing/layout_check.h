@@ -47,7 +47,8 @@ std::vector<std::string> SharedLetterProblems(const QWidget& window);
 // The English words in what a window shows in its German interface: its title,
 // labels, buttons, group and tab titles, the entries of combo boxes and lists as
 // they are drawn, read-only fields. Words that German shares ("Name", "Plot",
-// "Layout", "Standard", ...) are no problem.
+// "Layout", "Standard", ...) are no problem, and neither are the names of the
+// installed fonts that a list, box or field shows (a font's name is its own).
 std::vector<std::string> ForeignWordProblems(const QWidget& window);
 
 // The problems of a tabbed dialog, page by page: each tab of the tab bar with

@@ -5,6 +5,7 @@
 #include "platform/qt/system_clipboard.h"
 #include "platform/qt/ui_setup.h"
 #include "platform/testing/failure_summary.h"
+#include "platform/testing/test_fonts.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -62,6 +63,9 @@ int main(int argc, char** argv) {
     win::SystemClipboard::Install();
     // Qt's own texts in German and one font for all windows, as in the program.
     win::SetupUserInterface();
+    // Fonts whose family names hold English style words, as many machines have:
+    // what the windows show is judged the same with them.
+    testing_support::AddFontsNamedLikeStyles();
     ::testing::InitGoogleTest(&argc, argv);
     testing_support::RepeatFailuresAtTheEnd();
     return RUN_ALL_TESTS();

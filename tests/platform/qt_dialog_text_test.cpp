@@ -2,8 +2,12 @@
 // them however Qt made their controls, also a page that comes into view later,
 // and a font dialog speaks German whoever shows it.
 #include "platform/qt/qt_dialog_text.h"
+#include "platform/testing/layout_check.h"
+#include "platform/testing/test_fonts.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QFontDatabase>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -12,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -199,6 +204,51 @@ TEST(QtFontDialog, TheFourStylesOfEachFamilyHaveTheirGermanNames) {
                 EXPECT_EQ(style.find(english), std::string::npos) << family << ": " << style;
         dialog.close();
     }
+}
+
+// The window tests run with fonts whose family names hold English style words
+// ("Probeschrift Semibold"), as common fonts name themselves. The font dialog
+// offers them under their own names, which no interface translates: the check
+// of English words passes the dialog, and still finds an English word the
+// dialog itself would show.
+TEST(QtFontDialog, TheNamesOfInstalledFontsAreNoEnglishWordsOfTheDialog) {
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& family : testing_support::FamiliesNamedLikeStyles())
+        ASSERT_TRUE(installed.contains(family)) << family.toStdString();
+    for (const QString& family : testing_support::FamiliesNamedLikeStyles()) {
+        QFontDialog dialog{QFont(family)};
+        dialog.setOption(QFontDialog::DontUseNativeDialog);
+        const QList<QListView*> lists = dialog.findChildren<QListView*>();
+        ASSERT_GE(lists.size(), 2);
+        ShowWithKeysIn(dialog, lists[0]);
+        const QAbstractItemModel& families = *lists[0]->model();
+        EXPECT_FALSE(
+            families.match(families.index(0, 0), Qt::DisplayRole, family, 1, Qt::MatchExactly)
+                .isEmpty())
+            << family.toStdString();
+        EXPECT_EQ(win::ForeignWordProblems(dialog), std::vector<std::string>())
+            << family.toStdString();
+        auto* own = new QLabel(QStringLiteral("Bold"), &dialog);
+        own->show();
+        EXPECT_NE(win::ForeignWordProblems(dialog), std::vector<std::string>());
+        dialog.close();
+    }
+}
+
+// A copy of a font with a new family name is a font the font system reads
+// under that name.
+TEST(TestFonts, ACopyWithANewNameTableIsReadUnderItsNewName) {
+    QFile file(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray font = testing_support::FontWithFamilyName(
+        file.readAll(), QStringLiteral("Probeschrift Namenstest"));
+    ASSERT_FALSE(font.isEmpty());
+    const int id = QFontDatabase::addApplicationFontFromData(font);
+    ASSERT_GE(id, 0);
+    EXPECT_EQ(QFontDatabase::applicationFontFamilies(id),
+              QStringList{QStringLiteral("Probeschrift Namenstest")});
+    QFontDatabase::removeApplicationFont(id);
+    EXPECT_TRUE(testing_support::FontWithFamilyName("keine Schrift", "X").isEmpty());
 }
 
 } // namespace

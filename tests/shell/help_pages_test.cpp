@@ -131,6 +131,68 @@ TEST(HelpPages, EveryWordOfTheCommandLanguageHasItsPage) {
     EXPECT_GT(words, 250);
 }
 
+// The other way round: a page or topic line of a word names a word the
+// program knows, so a word taken out of the language takes its page along
+// instead of leaving it to show a call the program refuses.
+TEST(HelpPages, EveryPageOfAWordNamesAWordOfTheCommandLanguage) {
+    int32_t count = 0;
+    const CmdSymbolRow* rows = CmdSymbolRows(&count);
+    std::set<QString> words;
+    for (int32_t i = 0; i < count; ++i)
+        if (rows[i].kind == kRowKeyword || rows[i].kind == kRowFunction ||
+            rows[i].kind == kRowConstant || rows[i].kind == kRowPredefined)
+            words.insert(QString::fromLatin1(rows[i].name).toLower());
+    const QString folder = HelpFolder();
+    int pages = 0;
+    QDirIterator it(folder, {"kw-*.html"}, QDir::Files);
+    while (it.hasNext()) {
+        const QString name = QFileInfo(it.next()).completeBaseName();
+        ++pages;
+        EXPECT_TRUE(words.count(name.mid(3))) << "page of an unknown word: " << name.toStdString();
+        // The page's title names its word.
+        QFile page(it.filePath());
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(
+            QString::fromUtf8(page.readAll()).contains("<h1>" + name.mid(3).toUpper() + "</h1>"))
+            << name.toStdString();
+    }
+    EXPECT_GT(pages, 250);
+    QFile table(folder + "/topics.txt");
+    ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
+    while (!table.atEnd()) {
+        const QString topic = QString::fromUtf8(table.readLine()).section(' ', 0, 0);
+        if (topic.startsWith("kw-"))
+            EXPECT_TRUE(words.count(topic.mid(3)))
+                << "topic of an unknown word: " << topic.toStdString();
+    }
+}
+
+// A page's call forms are those the command table lets its word take: the
+// plain form NAME(...) and the object form x.NAME(...) each only where the
+// word's row allows it (a declaration word has a syntax of its own).
+TEST(HelpPages, EachPageShowsTheCallFormsItsWordTakes) {
+    int32_t count = 0;
+    const CmdSymbolRow* rows = CmdSymbolRows(&count);
+    int checked = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const CmdSymbolRow& row = rows[i];
+        if (row.kind != kRowFunction || (row.flags & kCmdDeclaration)) continue;
+        const QString word = QString::fromLatin1(row.name);
+        QFile page(HelpFolder() + "/kw-" + word.toLower() + ".html");
+        if (!page.open(QIODevice::ReadOnly)) continue; // a missing page fails elsewhere
+        static const QRegularExpression callBlock(R"(<h2>Aufruf</h2>\s*<pre>([^<]*)</pre>)");
+        const QString calls = callBlock.match(QString::fromUtf8(page.readAll())).captured(1);
+        const QRegularExpression use("(\\.)?\\b" + word + "\\(");
+        for (auto m = use.globalMatch(calls); m.hasNext();) {
+            const bool object = !m.next().captured(1).isEmpty();
+            EXPECT_TRUE(row.flags & (object ? kCmdObjectCall : kCmdPlainCall))
+                << row.name << ": " << calls.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 250);
+}
+
 TEST(HelpPages, EveryContextIdTheProgramAsksForHasItsPage) {
     const auto ids = AskedContextIds();
     // The windows' own topics are among them (the scan finds what it should).

@@ -74,7 +74,7 @@ public:
                                                             : kHotOptionsDialog,
                                      nullptr, nullptr},
                           spec, items, nullptr),
-          view_(doc), kind_(kind) {}
+          doc_(doc), kind_(kind) {}
 
     // A question of the flat dialog ended the whole command.
     bool Abandoned() const { return abandoned_; }
@@ -119,7 +119,7 @@ private:
         if (mono && !box(kFlatRed) && !box(kFlatGreen) && !box(kFlatBlue))
             return Refuse("Mindestens ein Farbkanal muss für monochrome Flats ausgewählt werden!",
                           "Flat-Berechnung:");
-        if ((view_.Settings().format & kFormatBayer) && !box(kFlatDebayer)) {
+        if ((doc_.Settings().format & kFormatBayer) && !box(kFlatDebayer)) {
             if (mono)
                 return Refuse("Monochrome Flats können nicht als Bayerbilder erzeugt werden!",
                               "Flat-Berechnung:");
@@ -145,12 +145,12 @@ private:
     // The new dark combined with the existing one (weight) or related to its
     // level, while one is a RAW dark and the other not: asked; No overwrites.
     bool CheckDarkKinds() {
-        if (!(caps_ & kCapRawOptions) || view_.Master(kMasterDark)->IsEmpty()) return true;
+        if (!(caps_ & kCapRawOptions) || doc_.Master(kMasterDark)->IsEmpty()) return true;
         const int rawBox = kDarkFirstBox + 6, levelBox = kDarkFirstBox + 2;
         const bool raw = Checked(rawBox) && IsEnabled(rawBox);
         const bool combined = weight_ && *weight_ != 0;
         const bool related = Checked(kDarkFirstBox) && Checked(levelBox) && IsEnabled(levelBox);
-        if ((!combined && !related) || raw == view_.IsRawMarked()) return true;
+        if ((!combined && !related) || raw == doc_.IsRawMarked()) return true;
         const int answer = win::ShowMessageBox(
             this,
             "Das zu berechnende Dark und das vorhandene scheinen vom Typ (-/Raw) nicht "
@@ -171,7 +171,7 @@ private:
         if (!Checked(kDarkFirstBox)) return true;
         // The cut needs a limit that a pixel can exceed: the colour limits (one
         // for a mosaic) or the mean.
-        const bool mosaic = (view_.Settings().format & kFormatBayer) != 0;
+        const bool mosaic = (doc_.Settings().format & kFormatBayer) != 0;
         const int channels = mosaic ? 1 : 3;
         bool colourExceedable = false;
         for (int c = 0; c < channels; ++c)
@@ -188,8 +188,8 @@ private:
         const bool add = Checked(kHotFirstBox + 1) && IsEnabled(kHotFirstBox + 1);
         const bool subtract = Checked(kHotFirstBox + 4) && IsEnabled(kHotFirstBox + 4);
         if (!add && !subtract) return true;
-        const MasterFrame& dark = *view_.Master(kMasterDark);
-        const Arry* source = view_.GetSourceArray();
+        const MasterFrame& dark = *doc_.Master(kMasterDark);
+        const Arry* source = doc_.GetSourceArray();
         if (dark.IsEmpty() || !source) return true;
         if (dark.image.NumDims() < 2 || source->NumDims() < 2 ||
             dark.image.DimSize(0) != source->DimSize(0) ||
@@ -201,7 +201,7 @@ private:
         // A RAW hot-pixel image and a decoded dark (or the other way round).
         const int rawBox = kHotFirstBox + 7;
         const bool raw = Checked(rawBox) && IsEnabled(rawBox);
-        if ((caps_ & kCapRawOptions) && raw != view_.IsRawMarked())
+        if ((caps_ & kCapRawOptions) && raw != doc_.IsRawMarked())
             return win::ShowMessageBox(
                        this,
                        "Das zu berechnende Dark und das vorhandene scheinen vom "
@@ -216,7 +216,7 @@ private:
         return w && w->IsWindowEnabled();
     }
 
-    ImageDocument& view_;
+    ImageDocument& doc_;
     int32_t kind_;
     bool abandoned_ = false;
     uint32_t caps_ = 0;
