@@ -18,6 +18,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/grid/dset_grid.h"
@@ -236,8 +237,11 @@ bool CanShowInGrid(const d2DSet& set) {
 }
 
 int32_t AskSetToEdit(Velquo& client, Window* parent, int32_t current) {
-    return InputIndex(parent, current, client.Count(), "Dateneingabe",
-                      "Welcher Datensatz soll bearbeitet werden?");
+    // F1 in the question opens the page of the grid it opens.
+    InputDlgSpec spec{};
+    spec.Init("Dateneingabe", "Welcher Datensatz soll bearbeitet werden?", kGridFrameHelp, nullptr,
+              false);
+    return InputIndexSpec(parent, current, client.Count(), &spec);
 }
 
 VQ_DEFINE_RESPONSE_TABLE(

@@ -257,6 +257,34 @@ TEST_F(GridFrameTest, TheMainMenuCommandAsksForTheSet) {
     EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
 }
 
+// F1 in the question of Strg+G ("Dateneingabe") opens the input grid's page,
+// and so does F1 in the grid it opens.
+TEST_F(GridFrameTest, F1InTheQuestionAndInTheGridOpensTheGridsPage) {
+    MakeMeasured(3);
+    HelpTopicRecorder help;
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Dateneingabe");
+        QWidget* focus = w.Widget()->focusWidget() ? w.Widget()->focusWidget() : w.Widget();
+        QTest::keyClick(focus, Qt::Key_F1);
+        win::TestDriver::ReleaseModifiers();
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_INPUTGRID), 0);
+    ASSERT_EQ(help.topics.size(), 1u);
+    const QString page = HelpTopicPage(QString::number(qulonglong(help.topics[0])));
+    EXPECT_TRUE(page.endsWith("/eingabetabelle.html")) << page.toStdString();
+    ASSERT_EQ(Grids().size(), 1u);
+    GridFrame* g = Grids()[0];
+    Ready(*g);
+    QWidget* grid = g->Dialog()->Grid()->Widget();
+    QTest::keyClick(grid->focusWidget() ? grid->focusWidget() : grid, Qt::Key_F1);
+    win::TestDriver::ReleaseModifiers();
+    ASSERT_EQ(help.topics.size(), 2u);
+    const QString second = HelpTopicPage(QString::number(qulonglong(help.topics[1])));
+    EXPECT_TRUE(second.contains("/eingabetabelle.html")) << second.toStdString();
+}
+
 TEST_F(GridFrameTest, ANumberBeyondTheLastSetAsksWhichSet) {
     MakeMeasured(3);
     driver.OnNextModal([](win::Window& w) {
