@@ -53,7 +53,8 @@ TEST_P(DialogHelpTest, F1InTheDialogOpensItsTopic) {
     EXPECT_EQ(driver.ModalRuns(), 1);
     ASSERT_EQ(help.topics.size(), 1u) << title;
     const uintptr_t topic = help.topics[0];
-    EXPECT_EQ(MissingHelpPage(QString::number(qulonglong(topic))), "") << title << ": topic " << topic;
+    EXPECT_EQ(MissingHelpPage(QString::number(qulonglong(topic))), "")
+        << title << ": topic " << topic;
     const QString page = HelpTopicPage(QString::number(qulonglong(topic)));
     EXPECT_FALSE(page.endsWith(QStringLiteral("/index.html"))) << title;
     if (row.expected)
