@@ -6,9 +6,13 @@
 #include "core/errors/any_error.h"
 #include "datafiles/ascii_file.h"
 #include "datafiles/file_errors.h"
+#include "platform/base/system_memory.h"
+#include "core/progress/progress_info.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 const BinImportFormat DefaultBinImportFormat{};
@@ -37,7 +41,8 @@ bool ValidType(int32_t index) {
     return index >= 0 && index < kBinElementTypeCount;
 }
 
-constexpr int32_t kBlockValues = 1000;
+// The bytes read at once, and between two reports of the progress.
+constexpr int64_t kBlockBytes = 1 << 20;
 
 } // namespace
 
@@ -51,26 +56,53 @@ bool IsSignedElementType(int32_t index) {
     return ValidType(index) && (index < 3 || index > 5);
 }
 
-const char* RandomImport::ReadArray(Arry& array, const BinImportFormat& format) {
-    if (Seek(format.offset) < 0) return FileErrorText(kFileUnexpectedEnd);
-    const int32_t type = format.elementType < 0 ? ~format.elementType : format.elementType;
-    return ReadValues(array, type, format.count, format.gap);
+int64_t BinaryReadBound() {
+    const int64_t available = QuerySystemMemory().available;
+    if (available <= 0) return kMaxTextValues;
+    return std::min<int64_t>(kMaxTextValues, available / 4 / int64_t(sizeof(double)));
 }
 
-const char* RandomImport::ReadValues(Arry& array, int32_t type, int32_t count, int32_t gap) {
+const char* RandomImport::ReadArray(Arry& array, const BinImportFormat& format,
+                                    ProgressInfo* progress) {
+    if (Seek(format.offset) < 0) return FileErrorText(kFileUnexpectedEnd);
+    const int32_t type = format.elementType < 0 ? ~format.elementType : format.elementType;
+    return ReadValues(array, type, format.count, format.gap, progress);
+}
+
+int64_t RandomImport::PlannedValues(int32_t type, int32_t count, int32_t gap) {
+    if (!IsOpen() || !ValidType(type)) return 0;
+    gap = std::max(gap, 0);
+    const int64_t position = SeekRel(0);
+    const int64_t length = Length();
+    if (position < 0 || length < 0) return 0;
+    int64_t n = (gap + length - position) / (gap + kSizes[type]);
+    if (count >= 0 && count < n) n = count;
+    return std::max<int64_t>(n, 0);
+}
+
+const char* RandomImport::ReadValues(Arry& array, int32_t type, int32_t count, int32_t gap,
+                                     ProgressInfo* progress) {
     if (!IsOpen()) return FileErrorText(kFileNotOpenForRead);
     if (!ValidType(type)) return FileErrorText(kFileUnknownDataType);
     // A negative gap would step back over values already read.
     gap = std::max(gap, 0);
     const int64_t size = kSizes[type];
     const int64_t position = SeekRel(0);
-    const int64_t length = Length();
-    if (position < 0 || length < 0) return FileErrorText(kFileBadHandle);
-    int64_t n = (gap + length - position) / (gap + size);
-    if (count >= 0 && count < n) n = count;
+    if (position < 0 || Length() < 0) return FileErrorText(kFileBadHandle);
+    const int64_t n = PlannedValues(type, count, gap);
     if (n < 1) return nullptr;
-    // An array of doubles cannot hold more.
-    n = std::min<int64_t>(n, kMaxTextValues);
+    if (const int64_t bound = BinaryReadBound(); n > bound) {
+        thread_local std::string text;
+        char buffer[400];
+        std::snprintf(buffer, sizeof buffer,
+                      "Zu viele Werte: ab Position %lld wären %lld Werte vom Typ %s zu lesen, "
+                      "höchstens %lld passen in einen Datensatz. Bitte eine kleinere Anzahl "
+                      "angeben!",
+                      static_cast<long long>(position), static_cast<long long>(n), kNames[type],
+                      static_cast<long long>(bound));
+        text = buffer;
+        return text.c_str();
+    }
 
     const ElementConverter convert = kConverters[type];
     try {
@@ -85,23 +117,34 @@ const char* RandomImport::ReadValues(Arry& array, int32_t type, int32_t count, i
         std::memcpy(out + i * int64_t(sizeof(double)), &value, sizeof(double));
     };
 
-    if (n < kBlockValues || gap != 0) {
-        uint8_t element[8];
-        for (int64_t i = 0; i < n; ++i) {
-            if (const char* error = ReadRaw(element, static_cast<uint32_t>(size))) return error;
-            store(i, convert(element));
-            if (gap > 0 && i + 1 < n && SeekRel(gap) < 0) return FileErrorText(kFileUnexpectedEnd);
-        }
-        return nullptr;
-    }
-    std::vector<uint8_t> block(static_cast<size_t>(size * kBlockValues));
+    // Values with their gaps come in blocks of about kBlockBytes; a value whose
+    // gap alone is larger comes alone, the gap passed over by a seek. The last
+    // value's gap need not be in the file.
+    const int64_t stride = size + gap;
+    const int64_t perBlock = std::max<int64_t>(1, kBlockBytes / stride);
+    const bool blocks = stride <= kBlockBytes;
+    std::vector<uint8_t> block(static_cast<size_t>(blocks ? perBlock * stride : size));
+    if (progress)
+        progress->SetRange(
+            0, static_cast<int32_t>(std::min<int64_t>((n + perBlock - 1) / perBlock, INT32_MAX)));
     for (int64_t done = 0; done < n;) {
-        const int64_t take = std::min<int64_t>(kBlockValues, n - done);
-        if (const char* error = ReadRaw(block.data(), static_cast<uint32_t>(take * size)))
-            return error;
+        const int64_t take = std::min(perBlock, n - done);
+        if (blocks) {
+            const int64_t bytes = take * stride - (done + take == n ? gap : 0);
+            if (const char* error = ReadRaw(block.data(), static_cast<uint32_t>(bytes)))
+                return error;
+        } else {
+            if (const char* error = ReadRaw(block.data(), static_cast<uint32_t>(size)))
+                return error;
+            if (done + 1 < n && SeekRel(gap) < 0) return FileErrorText(kFileUnexpectedEnd);
+        }
         for (int64_t i = 0; i < take; ++i)
-            store(done + i, convert(block.data() + i * size));
+            store(done + i, convert(block.data() + i * stride));
         done += take;
+        if (progress && !progress->Advance(1)) {
+            array.Reset();
+            return kBinaryReadCancelled;
+        }
     }
     return nullptr;
 }

@@ -57,7 +57,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -67,6 +69,30 @@ constexpr const char* kCloseCaption = "Befehldatei schließen:";
 constexpr const char* kLineCaption = "Befehlszeile:";
 // The key WM_CMDRUNFILE carries in wParam; other values run nothing.
 constexpr win::WPARAM kRunFileKey = 17;
+
+// Statements run with the edit's painting held back. A window that comes up
+// meanwhile (a box or file dialog of the run, of the client or of Qt) waits for
+// the person: the edit paints again while it stands, as the window under it.
+class WindowShownWatch : public QObject {
+public:
+    WindowShownWatch(QWidget* edit, std::function<void()> shown)
+        : QObject(edit), edit_(edit), shown_(std::move(shown)) {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType() && !edit_->updatesEnabled()) {
+            auto* w = static_cast<QWidget*>(watched);
+            const Qt::WindowType type = w->windowType();
+            if (w->isWindow() && w != edit_->window() && type != Qt::ToolTip && type != Qt::Popup)
+                shown_();
+        }
+        return false;
+    }
+
+private:
+    QWidget* edit_;
+    std::function<void()> shown_;
+};
 
 // The edit control: Enter and Escape go to the frame, keys are swallowed while a
 // PAUSE or a message box waits (keys typed during a run wait in the frame's held
@@ -248,6 +274,7 @@ void CmdFrame::SetupWindow() {
     layout->addWidget(edit_);
     // What a person types while statements run goes to the next input line,
     // whole and in order, not into the output; Escape still asks to end the run.
+    new WindowShownWatch(edit_, [this] { ShowOutput(); });
     heldKeys_ = std::make_unique<win::HeldKeys>(
         edit_, [this] { return runner_.Running(); }, [](int key) { return key == Qt::Key_Escape; });
     budget_ = kStartBudget;

@@ -5,6 +5,7 @@
 #include "docwin/grid_frame_p.h"
 
 #include "core/arrays/arry.h"
+#include "core/arrays/arry_element.h"
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
 #include "datafiles/xdf_container.h"
@@ -17,6 +18,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
 #include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/dialogs/selection_dialogs.h"
 #include "uikit/grid/dset_grid.h"
@@ -26,6 +28,7 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -91,16 +94,18 @@ bool Alike(const Arry& a, const Arry& b) {
            (a.NumDims() == 1 || a.NumDims() == 2) && a.SameShape(b);
 }
 
-// Calls f with the addresses of each element in three alike arrays.
+// Calls f with the position (i, and j for a matrix, else -1) and the addresses
+// of each element in three alike arrays.
 template <class F> void ForEachElement(const Arry& a, const Arry& b, const Arry& c, F f) {
     if (a.NumDims() == 1) {
         for (int32_t i = 0, n = a.DimSize(0); i < n; ++i)
-            f(a.Ptr1D(i), b.Ptr1D(i), c.Ptr1D(i));
+            f(i, -1, a.Ptr1D(i), b.Ptr1D(i), c.Ptr1D(i));
         return;
     }
     for (int32_t j = 0, m = a.DimSize(1); j < m; ++j)
         for (int32_t i = 0, n = a.DimSize(0); i < n; ++i)
-            f(a.Array2DElementPtr(i, j), b.Array2DElementPtr(i, j), c.Array2DElementPtr(i, j));
+            f(i, j, a.Array2DElementPtr(i, j), b.Array2DElementPtr(i, j),
+              c.Array2DElementPtr(i, j));
 }
 
 // Whether a field of the set still holds what the grid showed of it.
@@ -110,9 +115,10 @@ bool AsShown(const Arry& field, const Arry& shown) {
     if (!Alike(field, shown)) return false;
     const size_t size = size_t(field.ElemSize());
     bool same = true;
-    ForEachElement(field, shown, shown, [&](const void* f, const void* s, const void*) {
-        same = same && std::memcmp(f, s, size) == 0;
-    });
+    ForEachElement(field, shown, shown,
+                   [&](int32_t, int32_t, const void* f, const void* s, const void*) {
+                       same = same && std::memcmp(f, s, size) == 0;
+                   });
     return same;
 }
 
@@ -129,27 +135,91 @@ struct GridTransfer {
         return false;
     }
 
-    // Writes the cells the person changed into the set's fields as they are
-    // now, leaving every other value there; false, with nothing written, when
-    // a field, its input or what was shown differ in type or shape, or a field
-    // shares its data with another one.
-    bool MergeIntoSet() const {
+    // Whether the cells the person changed can go into the set's fields as they
+    // are now: not when a field, its input or what was shown differ in type or
+    // shape, or a field shares its data with another one.
+    bool CanMerge() const {
         for (int i = 0; i < 3; ++i)
             if (edited[i] && (!Alike(*fields[i], *shown[i]) || !Alike(*edited[i], *shown[i]) ||
                               fields[i]->IsShared()))
                 return false;
-        for (int i = 0; i < 3; ++i) {
-            if (!edited[i]) continue;
-            const size_t size = size_t(fields[i]->ElemSize());
-            ForEachElement(*fields[i], *edited[i], *shown[i],
-                           [&](void* field, const void* typed, const void* seen) {
-                               if (std::memcmp(typed, seen, size) != 0)
-                                   std::memcpy(field, typed, size);
-                           });
-        }
         return true;
     }
+
+    // The cells that both the person and the set changed since the grid showed
+    // them, each to a value of its own; the first of them described.
+    struct Clash {
+        int32_t count = 0;
+        int field = 0;
+        int32_t i = 0, j = -1;
+        double typed = 0, now = 0;
+    };
+    Clash Clashes() const {
+        Clash clash;
+        for (int k = 0; k < 3; ++k) {
+            if (!edited[k]) continue;
+            const size_t size = size_t(fields[k]->ElemSize());
+            const int32_t type = fields[k]->Type();
+            ForEachElement(
+                *fields[k], *edited[k], *shown[k],
+                [&](int32_t i, int32_t j, const void* field, const void* typed, const void* seen) {
+                    if (std::memcmp(typed, seen, size) == 0 ||
+                        std::memcmp(field, seen, size) == 0 || std::memcmp(field, typed, size) == 0)
+                        return;
+                    if (clash.count++ == 0) {
+                        clash.field = k;
+                        clash.i = i;
+                        clash.j = j;
+                        clash.typed = ArryElementAsDouble(type, typed);
+                        clash.now = ArryElementAsDouble(type, field);
+                    }
+                });
+        }
+        return clash;
+    }
+
+    // Writes the cells the person changed into the set's fields as they are
+    // now, leaving every other value there; a cell the set changed too keeps
+    // the set's value unless `inputWins`. CanMerge must hold.
+    void MergeIntoSet(bool inputWins) const {
+        for (int k = 0; k < 3; ++k) {
+            if (!edited[k]) continue;
+            const size_t size = size_t(fields[k]->ElemSize());
+            ForEachElement(*fields[k], *edited[k], *shown[k],
+                           [&](int32_t, int32_t, void* field, const void* typed, const void* seen) {
+                               if (std::memcmp(typed, seen, size) == 0) return;
+                               if (!inputWins && std::memcmp(field, seen, size) != 0) return;
+                               std::memcpy(field, typed, size);
+                           });
+        }
+    }
 };
+
+// The question when the person and the set changed the same cells.
+std::string ClashQuestion(const GridTransfer::Clash& clash) {
+    // Named by its indices as the grid's titles and the command language count.
+    char cell[64];
+    const char name = "XYZ"[clash.field];
+    if (clash.j < 0)
+        std::snprintf(cell, sizeof cell, "%c[%d]", name, clash.i);
+    else
+        std::snprintf(cell, sizeof cell, "%c[%d,%d]", name, clash.i, clash.j);
+    char values[160];
+    std::snprintf(values, sizeof values, "Eingabe %.15g, Datensatz %.15g", clash.typed, clash.now);
+    const bool one = clash.count == 1;
+    std::string text =
+        one ? std::string("Die Zelle ") + cell +
+                  " wurde im Eingabefenster und im Datensatz geändert"
+            : std::to_string(clash.count) +
+                  " Zellen wurden im Eingabefenster und im Datensatz geändert, zuerst " + cell;
+    text += std::string(" (") + values + ").\r\n\r\n";
+    text += one ? "Soll die Eingabe den neuen Wert des Datensatzes ersetzen?\r\n"
+                  "Ja: die Eingabe bleibt. Nein: der Wert des Datensatzes bleibt."
+                : "Sollen die Eingaben die neuen Werte des Datensatzes ersetzen?\r\n"
+                  "Ja: die Eingaben bleiben. Nein: die Werte des Datensatzes bleiben.";
+    text += " Die übrigen Eingaben werden in beiden Fällen übertragen.";
+    return text;
+}
 
 } // namespace
 
@@ -167,8 +237,11 @@ bool CanShowInGrid(const d2DSet& set) {
 }
 
 int32_t AskSetToEdit(Velquo& client, Window* parent, int32_t current) {
-    return InputIndex(parent, current, client.Count(), "Dateneingabe",
-                      "Welcher Datensatz soll bearbeitet werden?");
+    // F1 in the question opens the page of the grid it opens.
+    InputDlgSpec spec{};
+    spec.Init("Dateneingabe", "Welcher Datensatz soll bearbeitet werden?", kGridFrameHelp, nullptr,
+              false);
+    return InputIndexSpec(parent, current, client.Count(), &spec);
 }
 
 VQ_DEFINE_RESPONSE_TABLE(
@@ -374,7 +447,19 @@ void GridFrame::TransferIn(GridDialogRequest& r) {
                                     {edited[0], edited[1], edited[2]},
                                     {&shown->X, &shown->Y, &shown->Z}};
         if (transfer.SetChangedSinceShown()) {
-            if (transfer.MergeIntoSet()) {
+            if (transfer.CanMerge()) {
+                bool inputWins = true;
+                if (const GridTransfer::Clash clash = transfer.Clashes(); clash.count > 0) {
+                    const int answer = TitledMessageBox(
+                        this, ClashQuestion(clash).c_str(),
+                        "Daten an Datensatz übertragen:", MB_YESNOCANCEL | MB_ICONQUESTION);
+                    if (answer == IDCANCEL) {
+                        r.status = -4;
+                        return;
+                    }
+                    inputWins = answer == IDYES;
+                }
+                transfer.MergeIntoSet(inputWins);
                 r.status = kGridTransferMerged;
                 client_->Send(WM_DATASETOFFER, 22, LPARAM(n));
                 return;

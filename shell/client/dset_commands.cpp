@@ -77,6 +77,9 @@ using namespace dsets;
 
 namespace {
 
+// The topic of the dialogs of "Datensätze löschen": that of its menu command.
+constexpr int32_t kDeleteSetsHelp = 7190;
+
 // The active-set dialog, started at the 0-based number `start`; the chosen set
 // (0-based) or -1 for Cancel.
 int32_t RunActiveSetDialog(Velquo& client, int32_t start) {
@@ -202,14 +205,16 @@ int32_t DataSetEdits::CmDeleteDataSets(int32_t first, int32_t ask) {
     int32_t d = std::clamp(first, 0, total - 1);
     int32_t count = 1;
     if (ask != 0) {
-        d = InputIndex(&client_, d, total, "Datensätze löschen",
-                       "Datensätze löschen ab &Datensatz:");
+        InputDlgSpec spec{};
+        spec.Init("Datensätze löschen", "Datensätze löschen ab &Datensatz:", kDeleteSetsHelp,
+                  nullptr, false);
+        d = InputIndexSpec(&client_, d, total, &spec);
         if (d < 0) return -1;
         count = int64_t(d) + ask > total ? total - d : ask;
         // From set 0 on, the last set is never offered.
         IntScrollDialog dlg(&client_, "Datensätze löschen",
                             "&Wie viele Datensätze sollen gelöscht werden?", &count, 1,
-                            total - std::max(d, 1), 0);
+                            total - std::max(d, 1), kDeleteSetsHelp);
         if (dlg.RunModal() != IDOK) return -1;
     } else if (client_.At(d)->HoldsArrays()) {
         char text[48];

@@ -589,13 +589,19 @@ bool DsetFiles::ReqImportBinary(int32_t n, const char* name, BinImportFormat* fo
     PrepareRequestName(*set, name, SourceImportable(set->Source().c_str()), held);
     importData.SetFilterIndex(7);
     ImportTarget target;
-    return RequestImport(*this, client_, target, "Datei im Binärformat importieren",
-                         [&](int32_t handle, ImportTarget& t) {
-                             t.index = n;
-                             // Into the first set the user's last target choice holds.
-                             if (n != 0) t.options = kImportOverwrite;
-                             return ImportBinaryData(handle, t, format);
-                         });
+    // An empty answer: the person cancelled (dialog or reading), or the set
+    // could not take the values; either way nothing was imported.
+    bool quiet = false;
+    const bool read = RequestImport(*this, client_, target, "Datei im Binärformat importieren",
+                                    [&](int32_t handle, ImportTarget& t) {
+                                        t.index = n;
+                                        // Into the first set the user's last target choice holds.
+                                        if (n != 0) t.options = kImportOverwrite;
+                                        const char* error = ImportBinaryData(handle, t, format);
+                                        quiet = error && !*error;
+                                        return error;
+                                    });
+    return read && !quiet;
 }
 
 bool DsetFiles::ReqImportSpreadsheet(int32_t n, const char* name, SheetRangeOptions* options) {

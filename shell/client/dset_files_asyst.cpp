@@ -6,13 +6,17 @@
 #include "datafiles/dialogs/bin_format_dialog.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
+#include "datafiles/dialogs/text_import.h"
 #include "datafiles/import_target.h"
 #include "datafiles/random_file.h"
 #include "shell/client/dset_files_p.h"
 #include "shell/client/velquo.h"
 #include "shell/client/velquo_data.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "uikit/dialogs/progress_dialog.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,8 +87,25 @@ const char* DsetFiles::ImportBinaryData(int32_t handle, ImportTarget& target,
     }
     if (given) *given = format;
     Arry values;
-    const char* error = file.ReadArray(values, format);
+    // A long read (above the size at which the text import shows its progress)
+    // shows its progress and can be cancelled; one beyond the bound is refused
+    // by the reader before a window comes up.
+    std::unique_ptr<SimpleProgressDialog> progress;
+    if (file.Seek(format.offset) >= 0) {
+        const int32_t type = format.elementType < 0 ? ~format.elementType : format.elementType;
+        const int64_t planned = file.PlannedValues(type, format.count, format.gap);
+        if (planned <= BinaryReadBound() &&
+            planned * (ElementTypeSize(type) + std::max(format.gap, 0)) > kTextProgressBytes) {
+            progress =
+                std::make_unique<SimpleProgressDialog>(&client_, 0, "Binärdatei importieren");
+            progress->CheckAlive();
+        }
+    }
+    const char* error = file.ReadArray(values, format, progress.get());
+    if (progress && !progress->IsCancelled()) progress->Destroy(IDOK);
+    progress.reset();
     file.Detach();
+    if (error == kBinaryReadCancelled) return "";
     if (error) return error;
     if (values.NumDims() == 0) return nullptr;
     const Arry* x = format.targetField == 0 ? &values : nullptr;

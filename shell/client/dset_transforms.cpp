@@ -703,7 +703,8 @@ void DataSetEdits::AxisArithmetic(int32_t id, int32_t n) {
         double* kept = k == 17 ? &g_kept.addend : (k == 18 ? &g_kept.factor : &g_kept.divisor);
         number = *kept;
         const double lo = -1.797693e308, hi = 1.797693e308;
-        DblInputDialog dlg(&client_, captions[k - 17], prompts[k - 17], &number, &lo, &hi, 0);
+        // F1 opens the part of the help on the transformations of the sets.
+        DblInputDialog dlg(&client_, captions[k - 17], prompts[k - 17], &number, &lo, &hi, 7635);
         if (dlg.RunModal() != IDOK) return;
         *kept = number;
     }

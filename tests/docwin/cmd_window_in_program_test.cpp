@@ -216,6 +216,31 @@ TEST_F(CmdWindowInProgramTest, TheFileMenuRunsACommandFileItAsksFor) {
     EXPECT_NE(window->Text().find("42"), std::string::npos) << window->Text();
 }
 
+// A dialog that a command file's statement brings up (the binary format of
+// OPENBIN) waits for the person: the command window paints under it, its
+// output so far shown, and holds its painting back again for the statements
+// after it.
+TEST_F(CmdWindowInProgramTest, TheWindowPaintsWhileADialogOfTheRunStands) {
+    const std::string raw = Write("roh.bin", std::string(16, '\0'));
+    const std::string script =
+        Write("binaer.dcm", "?\"vorher\"\r\nDS(1).OPENBIN(\"" + raw + "\")\r\n?\"nachher\"\r\n");
+    bool painting = false;
+    std::string shown;
+    driver.OnNextModal([&](win::Window& dialog) {
+        EXPECT_EQ(dialog.GetWindowText(), "Auswahl von Binärdaten:");
+        CmdFrame* window = FindCommandWindow(client);
+        painting = window && window->Edit() && window->Edit()->updatesEnabled();
+        if (window) shown = window->Text();
+        win::TestDriver::Click(dialog, win::IDCANCEL);
+    });
+    CmdFrame* window = RunFromFileMenu(script);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(painting) << "the command window holds back its painting under the dialog";
+    EXPECT_NE(shown.find("vorher"), std::string::npos) << shown;
+    EXPECT_NE(window->Text().find("nachher"), std::string::npos) << window->Text();
+    EXPECT_TRUE(window->Edit()->updatesEnabled());
+}
+
 // A command file run with its statements echoed: a printed array stands on
 // the line below its statement, as a printed number or text does, and the
 // next statement starts a line of its own.

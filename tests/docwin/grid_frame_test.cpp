@@ -4,6 +4,7 @@
 #include "docwin/grid_frame.h"
 
 #include "support/uikit/grid_test_util.h"
+#include "support/uikit/help_topic_recorder.h"
 #include "shell/client/client_projects.h"
 #include "shell/client/client_windows.h"
 #include "data_view_fixture.h"
@@ -20,6 +21,7 @@
 #include "shell/client/velquo_data.h"
 #include "shell/shell_messages.h"
 #include "uikit/controls/dset_drop.h"
+#include "uikit/dialogs/help_pages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
 #include "uikit/grid/dset_grid.h"
@@ -28,6 +30,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -154,6 +157,57 @@ TEST_F(GridFrameTest, ATransferAfterAChangeBehindTheGridWritesOnlyTheTypedCells)
     EXPECT_TRUE(g->Dialog()->Grid()->HasChanges());
 }
 
+// The person typed into X[0] and X[1] while a command file wrote X[0] and
+// Y[2]: "Übernehmen" asks about X[0] alone, naming both values. "Ja" keeps
+// the input, "Nein" the file's value; X[1] and Y[2] go in either way, and
+// "Abbrechen" writes nothing and keeps the input.
+TEST_F(GridFrameTest, ACellChangedByThePersonAndByARunAsksWhichStays) {
+    const struct {
+        int answer;
+        std::vector<double> x;
+        bool pending;
+    } cases[] = {
+        {win::IDYES, {7.5, 8, 3}, false},
+        {win::IDNO, {99, 8, 3}, false},
+        {win::IDCANCEL, {99, 2, 3}, true},
+    };
+    MakeMeasured(3);
+    for (int32_t k = 0; k < 3; ++k) {
+        const auto& c = cases[k];
+        GridFrame* g = Open(k);
+        ASSERT_NE(g, nullptr);
+        Enter(*g, "7.5");
+        Enter(*g, "8");
+        VelquoData* s = client->At(k);
+        s->X.At1D<double>(0) = 99;
+        s->Y.At1D<double>(2) = 77;
+        driver.ClearBoxes();
+        driver.AnswerNextBox(c.answer);
+        Apply(*g);
+        ASSERT_EQ(driver.Boxes().size(), 1u) << k;
+        const std::string text = driver.Boxes()[0].text;
+        EXPECT_NE(text.find("Die Zelle X[0] wurde im Eingabefenster und im Datensatz ge"),
+                  std::string::npos)
+            << text;
+        EXPECT_NE(text.find("Eingabe 7.5, Datensatz 99"), std::string::npos) << text;
+        EXPECT_EQ(driver.Boxes()[0].caption, "Daten an Datensatz übertragen:");
+        EXPECT_EQ(Values(s->X), c.x) << k;
+        EXPECT_EQ(Values(s->Y)[2], 77) << k;
+        EXPECT_EQ(g->Dialog()->Grid()->HasChanges(), c.pending) << k;
+        if (!c.pending) EXPECT_EQ(Values(*g->Dialog()->Grid()->X), c.x) << k;
+    }
+    // Both wrote the same value: nothing to ask.
+    auto* g = dynamic_cast<GridFrame*>(client->At(0)->gridWindow);
+    ASSERT_NE(g, nullptr);
+    Ready(*g);
+    driver.ClearBoxes();
+    Enter(*g, "5");
+    Store(client->At(0)->X, {5, 5, 5});
+    Apply(*g);
+    EXPECT_TRUE(driver.Boxes().empty()) << LastBoxText();
+    EXPECT_EQ(Values(client->At(0)->X), (std::vector<double>{5, 5, 5}));
+}
+
 TEST_F(GridFrameTest, AZOfThreeDimensionsIsNotOfferedAndSurvivesATransfer) {
     MakeMeasured(1);
     VelquoData* s = client->At(0);
@@ -201,6 +255,34 @@ TEST_F(GridFrameTest, TheMainMenuCommandAsksForTheSet) {
     client->Send(win::WM_COMMAND, win::WPARAM(CM_INPUTGRID), 0);
     ASSERT_EQ(Grids().size(), 1u);
     EXPECT_EQ(Grids()[0]->DataSet(), client->At(1));
+}
+
+// F1 in the question of Strg+G ("Dateneingabe") opens the input grid's page,
+// and so does F1 in the grid it opens.
+TEST_F(GridFrameTest, F1InTheQuestionAndInTheGridOpensTheGridsPage) {
+    MakeMeasured(3);
+    HelpTopicRecorder help;
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Dateneingabe");
+        QWidget* focus = w.Widget()->focusWidget() ? w.Widget()->focusWidget() : w.Widget();
+        QTest::keyClick(focus, Qt::Key_F1);
+        win::TestDriver::ReleaseModifiers();
+        win::TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
+        win::TestDriver::Click(w, win::IDOK);
+    });
+    client->Send(win::WM_COMMAND, win::WPARAM(CM_INPUTGRID), 0);
+    ASSERT_EQ(help.topics.size(), 1u);
+    const QString page = HelpTopicPage(QString::number(qulonglong(help.topics[0])));
+    EXPECT_TRUE(page.endsWith("/eingabetabelle.html")) << page.toStdString();
+    ASSERT_EQ(Grids().size(), 1u);
+    GridFrame* g = Grids()[0];
+    Ready(*g);
+    QWidget* grid = g->Dialog()->Grid()->Widget();
+    QTest::keyClick(grid->focusWidget() ? grid->focusWidget() : grid, Qt::Key_F1);
+    win::TestDriver::ReleaseModifiers();
+    ASSERT_EQ(help.topics.size(), 2u);
+    const QString second = HelpTopicPage(QString::number(qulonglong(help.topics[1])));
+    EXPECT_TRUE(second.contains("/eingabetabelle.html")) << second.toStdString();
 }
 
 TEST_F(GridFrameTest, ANumberBeyondTheLastSetAsksWhichSet) {

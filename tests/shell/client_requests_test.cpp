@@ -25,6 +25,8 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "support/temp_folder.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -158,6 +160,103 @@ TEST_F(RequestTest, ScriptsImportTextAndBinaryFilesIntoTheirSet) {
     EXPECT_EQ(Values(client->At(0)->X), oldX);
     ASSERT_EQ(driver.Boxes().size(), 1u);
     EXPECT_NE(driver.Boxes()[0].text.find("Das X-Feld von Datensatz 1"), std::string::npos);
+}
+
+// The binary import of the command language: the format dialog's Abbrechen
+// answers 0 and leaves the set; a read beyond what a set holds is refused in a
+// box that names it; a long read shows its progress, whose Abbrechen stops it
+// without a box.
+TEST_F(RequestTest, ScriptsBinaryImportAnswersCancelAndRefusesTooManyValues) {
+    TempFolder folder;
+    Name({"A", "B", "C"});
+    const std::vector<double> before = Values(client->At(2)->Y);
+    const std::string raw = folder.File("roh.bin");
+    const double values[3] = {1.5, -2, 4};
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(values), sizeof values);
+    driver.OnNextModal([](win::Window& w) {
+        EXPECT_EQ(w.GetWindowText(), "Auswahl von Binärdaten:");
+        win::TestDriver::Click(w, win::IDCANCEL);
+    });
+    EXPECT_EQ(Run(("? DS(3).OPENBIN(\"" + raw + "\")").c_str()), kCmdOk) << host.error;
+    EXPECT_EQ(driver.ModalRuns(), 1);
+    EXPECT_EQ(host.printed.find('0'), 0u) << host.printed;
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(Values(client->At(2)->Y), before);
+    EXPECT_STREQ(client->At(2)->Name(), "C");
+
+    // A sparse file of 50 GB: no memory is taken for it.
+    const std::string empty = folder.File("leer.bin");
+    std::ofstream(empty).close();
+    ASSERT_EQ(::truncate(empty.c_str(), int64_t(50) << 30), 0);
+    host.printed.clear();
+    EXPECT_EQ(Run(("? DS(3).OPENBIN(\"" + empty + "\", 4, -1, 0, 0, 1, -1)").c_str()), kCmdOk)
+        << host.error;
+    EXPECT_EQ(host.printed.find('0'), 0u) << host.printed;
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    const std::string text = driver.Boxes()[0].text;
+    EXPECT_NE(text.find("Zu viele Werte"), std::string::npos) << text;
+    EXPECT_NE(text.find(std::to_string((int64_t(50) << 30) / 2) + " Werte vom Typ uShort"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("höchstens"), std::string::npos) << text;
+    EXPECT_EQ(Values(client->At(2)->Y), before);
+}
+
+TEST_F(RequestTest, ScriptsLongBinaryImportShowsProgressAndCanBeCancelled) {
+    TempFolder folder;
+    Name({"A", "B"});
+    const std::string raw = folder.File("lang.bin");
+    std::vector<double> values(1 << 20);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = double(i);
+    std::ofstream(raw, std::ios::binary)
+        .write(reinterpret_cast<const char*>(values.data()),
+               std::streamsize(values.size() * sizeof(double)));
+    const auto shown = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle() == QStringLiteral("Binärdatei importieren"))
+                return w;
+        return static_cast<QWidget*>(nullptr);
+    };
+    const std::string statement = "? DS(2).OPENBIN(\"" + raw + "\", 7, -1, 0, 0, 1, -1)";
+    // Read to its end under the progress window, which goes with the reading.
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] { seen = seen || shown(); });
+    poll.start();
+    EXPECT_EQ(Run(statement.c_str()), kCmdOk) << host.error;
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(host.printed.find('1'), 0u) << host.printed;
+    ASSERT_EQ(client->At(1)->Y.Count(), int32_t(values.size()));
+    EXPECT_EQ(client->At(1)->Y.Value1D(int32_t(values.size()) - 1), double(values.size() - 1));
+
+    // Abbrechen in the progress window: no box, the answer 0, the set as it was.
+    client->RenameDataSet(1, "B");
+    const std::vector<double> read = Values(client->At(1)->Y);
+    seen = false;
+    QObject::disconnect(&poll, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* progress = shown();
+        if (!progress || seen) return;
+        seen = true;
+        for (QAbstractButton* b : progress->findChildren<QAbstractButton*>())
+            if (b->text() == QStringLiteral("&Abbrechen")) b->click();
+    });
+    poll.start();
+    host.printed.clear();
+    driver.ClearBoxes();
+    EXPECT_EQ(Run(statement.c_str()), kCmdOk) << host.error;
+    poll.stop();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(host.printed.find('0'), 0u) << host.printed;
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+    EXPECT_STREQ(client->At(1)->Name(), "B");
+    EXPECT_EQ(Values(client->At(1)->Y), read);
 }
 
 TEST_F(RequestTest, ScriptsCreateInsertAndRemoveSetsOfTheClient) {

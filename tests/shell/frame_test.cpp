@@ -13,6 +13,7 @@
 #include "shell/frame/app_printer.h"
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/help_services.h"
+#include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/selection_dialogs.h"
 
 #include <QApplication>
@@ -35,6 +36,7 @@
 #include <QTextBrowser>
 #include <QTest>
 #include <QUrl>
+#include <QWindow>
 
 using namespace shell;
 
@@ -563,6 +565,15 @@ TEST_F(FrameTest, TheEmptyAreasMenuOpensWindows) {
 }
 
 namespace {
+// The program's help viewer, a window of its own; null when there is none.
+QTextBrowser* ShownHelpViewer() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<QTextBrowser*>(w);
+            viewer && viewer->objectName() == QStringLiteral("HelpViewer"))
+            return viewer;
+    return nullptr;
+}
+
 // The help keys installed for the test's frame, with the pages opened recorded.
 class HelpKeys {
 public:
@@ -650,9 +661,7 @@ TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
     }
     SetHelpFolderForTesting(folder.path());
     HelpKeys help(frame.get());
-    auto viewer = [this] {
-        return frame->MainWindow()->findChild<QTextBrowser*>(QStringLiteral("HelpViewer"));
-    };
+    auto viewer = [] { return ShownHelpViewer(); };
     // The launcher cannot open the page: the program's viewer shows it.
     SetHelpOpenerForTesting([](const QString&) { return false; });
     // A main window low on the screen does not push the viewer past its bottom.
@@ -712,6 +721,60 @@ TEST_F(FrameTest, F1WithoutADesktopLauncherShowsThePageInTheProgramsViewer) {
     EXPECT_GT(viewer()->verticalScrollBar()->value(), 0);
     viewer()->close();
     QApplication::processEvents();
+    SetHelpOpenerForTesting(nullptr);
+    SetHelpFolderForTesting(QString());
+}
+
+// The viewer opened by F1 in a dialog can be read and its links followed while
+// the dialog stands: under a dialog of the program's own run (the frame
+// disabled) and under one of Qt's modality (which blocks other windows).
+TEST_F(FrameTest, TheHelpViewerWorksWhileTheDialogItExplainsStands) {
+    QTemporaryDir folder;
+    for (const auto& [name, body] : {std::pair{"index.html", "<a href=\"weiter.html\">Weiter</a>"},
+                                     std::pair{"weiter.html", "<p>Zweite Seite</p>"}}) {
+        QFile f(folder.path() + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("<html><body>") + body + "</body></html>");
+    }
+    SetHelpFolderForTesting(folder.path());
+    HelpKeys help(frame.get());
+    SetHelpOpenerForTesting([](const QString&) { return false; });
+    // The link followed by the keyboard as the window system delivers it, which
+    // passes over a window that a modal one blocks.
+    const auto followLink = [] {
+        QTextBrowser* viewer = ShownHelpViewer();
+        if (!viewer || !viewer->isEnabled()) return QString("disabled");
+        QWindow* window = viewer->windowHandle();
+        viewer->setFocus();
+        QTest::keyClick(window, Qt::Key_Tab);
+        QTest::keyClick(window, Qt::Key_Return);
+        QApplication::processEvents();
+        return viewer->source().fileName();
+    };
+    win::TestDriver driver;
+    QString followed[2];
+    for (int form = 0; form < 2; ++form) {
+        driver.OnNextModal([&](win::Window& dialog) {
+            if (form == 1) {
+                // Qt's modality, as a dialog over another dialog runs.
+                QWidget* w = dialog.Widget();
+                w->hide();
+                w->setWindowModality(Qt::ApplicationModal);
+                w->show();
+            }
+            QTest::keyClick(dialog.Widget(), Qt::Key_F1);
+            QApplication::processEvents();
+            followed[form] = followLink();
+            win::TestDriver::Click(dialog, win::IDCANCEL);
+        });
+        int32_t value = 1;
+        IntInputDialog dialog(frame.get(), "Frage", "Wert:", &value, 1, 10, 7692);
+        dialog.RunModal();
+        if (QTextBrowser* viewer = ShownHelpViewer()) viewer->close();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(followed[0], "weiter.html");
+    EXPECT_EQ(followed[1], "weiter.html");
     SetHelpOpenerForTesting(nullptr);
     SetHelpFolderForTesting(QString());
 }

@@ -2,6 +2,7 @@
 // its own, not the contents.
 #include "cmdlang/cmd_symbol_rows.h"
 #include "shell/app/velquo_app.h"
+#include "support/shell/missing_help_page.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -20,20 +21,6 @@
 #include "velquo_source_paths.h"
 
 namespace {
-
-// The page a topic opens, with its anchor present in the page; the reason
-// when it has none.
-std::string MissingPage(const QString& topic) {
-    const QString page = HelpTopicPage(topic);
-    if (page.isEmpty()) return "no page";
-    const qsizetype hash = page.indexOf(QLatin1Char('#'));
-    if (hash < 0) return {};
-    QFile file(page.left(hash));
-    if (!file.open(QIODevice::ReadOnly)) return "page unreadable";
-    const QString anchor = QStringLiteral("id=\"%1\"").arg(page.mid(hash + 1));
-    return QString::fromUtf8(file.readAll()).contains(anchor) ? std::string()
-                                                              : "no part " + page.toStdString();
-}
 
 // The sources of the program (not its tests) as text, by file.
 std::map<QString, QString> ProgramSources() {
@@ -126,7 +113,7 @@ TEST(HelpPages, EveryWordOfTheCommandLanguageHasItsPage) {
             continue;
         ++words;
         const QString word = QString::fromLatin1(row.name).toLower();
-        EXPECT_EQ(MissingPage("kw-" + word), "") << row.name;
+        EXPECT_EQ(MissingHelpPage("kw-" + word), "") << row.name;
     }
     EXPECT_GT(words, 250);
 }
@@ -199,7 +186,7 @@ TEST(HelpPages, EveryContextIdTheProgramAsksForHasItsPage) {
     for (long id : {7610L, 7684L, 7687L, 7688L, 7691L, 8205L, 4490L, 5180L})
         EXPECT_TRUE(ids.count(id)) << id;
     for (const auto& [id, file] : ids)
-        EXPECT_EQ(MissingPage(QString::number(id)), "") << id << " from " << file.toStdString();
+        EXPECT_EQ(MissingHelpPage(QString::number(id)), "") << id << " from " << file.toStdString();
 }
 
 TEST(HelpPages, EveryMenuCommandHasThePageOfItsWindow) {
@@ -215,7 +202,7 @@ TEST(HelpPages, EveryMenuCommandHasThePageOfItsWindow) {
         for (auto m = item.globalMatch(QString::fromUtf8(file.readAll())); m.hasNext();
              ++commands) {
             const QString id = m.next().captured(1);
-            EXPECT_EQ(MissingPage(id), "")
+            EXPECT_EQ(MissingHelpPage(id), "")
                 << id.toStdString() << " in " << file.fileName().toStdString();
         }
     }
@@ -233,7 +220,7 @@ TEST(HelpPages, EveryPageOfTheTopicTableExistsAndTheContentsLinkEveryPage) {
         const QStringList fields = line.split(' ');
         ASSERT_EQ(fields.size(), 2) << line.toStdString();
         EXPECT_TRUE(topics.insert(fields[0]).second) << "twice: " << line.toStdString();
-        EXPECT_EQ(MissingPage(fields[0]), "") << line.toStdString();
+        EXPECT_EQ(MissingHelpPage(fields[0]), "") << line.toStdString();
     }
     // Every page is reached from the contents, directly or through the page
     // of the command language.

@@ -8,6 +8,7 @@
 #include "platform/qt/window.h"
 #include "uikit/dialogs/help_services.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
@@ -20,6 +21,7 @@
 #include <QStringList>
 #include <QTextBrowser>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <string>
@@ -111,21 +113,37 @@ void FitHelpViewerOnScreen(QWidget& viewer, QWidget* owner) {
 }
 
 // The program's own help viewer, for a desktop without a launcher for HTML
-// pages: one window over the frame, its links followed inside it.
+// pages: one window over the frame, its links followed inside it. It is a
+// window of its own, not the frame's child: a dialog's run disables the frame,
+// and Qt would disable the viewer with it, so that the help of the dialog could
+// not be read while the dialog stands.
 void ShowHelpViewer(const QString& page) {
     static QPointer<QTextBrowser> viewer;
     if (!viewer) {
         QWidget* owner = g_owner;
-        viewer = new QTextBrowser(owner);
+        viewer = new QTextBrowser;
         viewer->setWindowFlags(Qt::Window);
         viewer->setAttribute(Qt::WA_DeleteOnClose);
         viewer->setAttribute(Qt::WA_QuitOnClose, false);
         viewer->setObjectName(QStringLiteral("HelpViewer"));
         FitHelpViewerOnScreen(*viewer, owner);
+        // It goes with the frame it stands over.
+        if (owner) QObject::connect(owner, &QObject::destroyed, viewer, &QObject::deleteLater);
         QObject::connect(viewer, &QTextBrowser::sourceChanged, viewer, [] {
             const QString title = viewer->documentTitle();
             viewer->setWindowTitle(title.isEmpty() ? QStringLiteral("Hilfe") : title);
         });
+    }
+    // A dialog of Qt's modality blocks every window but its own: over one, the
+    // viewer becomes a window of that dialog's (shown again to be let through).
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != viewer && modal->windowHandle()) {
+        viewer->winId();
+        QWindow* window = viewer->windowHandle();
+        if (window && window->transientParent() != modal->windowHandle()) {
+            viewer->hide();
+            window->setTransientParent(modal->windowHandle());
+        }
     }
     viewer->setSource(PageUrl(page));
     viewer->show();
