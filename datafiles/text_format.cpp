@@ -12,6 +12,7 @@
 #include "datafiles/file_errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -139,6 +140,19 @@ int32_t ReadLine(AsciiFile& file, int32_t needed, double* values, int32_t* got) 
     return code;
 }
 
+// Whether a token begins as a number does: a digit, maybe behind a sign or a
+// decimal mark, and not a word that starts with digits.
+bool NumberLike(const char* token) {
+    const char* p = token;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p == '.' || *p == ',') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    // "1st" or "2D" is a word.
+    return !std::isalpha(static_cast<unsigned char>(*p));
+}
+
 // Every few thousand rows: reports the position in kilobytes and asks whether the
 // user cancelled.
 bool Cancelled(ProgressInfo* progress, AsciiFile& file, int64_t rows) {
@@ -245,6 +259,15 @@ bool TextFormat::Detect(TextLineReader& reader) {
         ambiguous.copy(ambiguousNumber, sizeof ambiguousNumber - 1);
     }
     return true;
+}
+
+const char* ReadTextTable(const char* text, d2DSet& result, TextImportNotices* notices) {
+    const char* chars = text ? text : "";
+    TextFormat format;
+    format.DetectFromMemory(chars);
+    AsciiFile file;
+    file.OpenText(chars, static_cast<uint32_t>(std::strlen(chars)));
+    return format.ReadIntoDataSet(file, result, notices);
 }
 
 bool TextFormat::DetectFromMemory(const char* text) {
@@ -371,6 +394,10 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
             // inside it that cannot give its values is one whose values are
             // missing, told with the others.
             const bool empty = got == 0 && (rows == 0 || (code == 0 && file.UnreadableAt() < 0));
+            // In front of the table a line that starts with a number it cannot
+            // read is passed over, but named with the others.
+            if (empty && rows == 0 && (code == 2 || code == 3) && NumberLike(file.Token()))
+                unreadable.Count(static_cast<int32_t>(std::min<int64_t>(line, INT32_MAX)));
             if (empty && file.AtEnd()) break;
             if (empty) {
                 if (!Cancelled(progress, file, ++passed)) continue;
