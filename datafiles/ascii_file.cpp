@@ -735,6 +735,20 @@ int32_t AsciiFile::NextToken() {
     if (!quoted) token[length++] = static_cast<char>(first);
     int32_t terminator = first;
     while (length < kTokenSize - 1) {
+        // The bytes of a plain token inside the buffer go straight into it;
+        // quotes, line ends, marks other than ASCII and the token's end take
+        // the way through NextChar.
+        if (!quoted && readPosition < byteCount) {
+            const auto b = static_cast<unsigned char>(buffer[readPosition]);
+            if (b > ' ' && b < 0x80 && b != '"' &&
+                !(EndsToken(b) && (b != decimalChar || commaLine))) {
+                token[length++] = static_cast<char>(b);
+                ++readPosition;
+                lastChar = terminator = b;
+                lastWidth = 1;
+                continue;
+            }
+        }
         const int32_t c = NextChar();
         if (c == 0 && lastError != 0) {
             token[length] = 0;
