@@ -11,6 +11,7 @@
 #include "core/strings/text_helpers.h"
 #include "datafiles/file_errors.h"
 #include "datafiles/path_names.h"
+#include "platform/text/codepage.h"
 
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include <climits>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -44,6 +46,32 @@ bool IsDigit(int32_t c) {
 }
 // The characters of a line kept for the look at its fields.
 constexpr size_t kLookedAtChars = 4096;
+
+// UTF-16 (without its byte-order mark) as program text: Windows-1252, the
+// blanks that part digit groups as the no-break space, characters outside
+// the code page as '?'; a line end stays as it stands.
+std::string Utf16ToProgramText(std::string_view raw, bool bigEndian) {
+    std::string text;
+    text.reserve(raw.size() / 2);
+    const auto unit = [&](size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(raw[i]);
+        const auto b = static_cast<unsigned char>(raw[i + 1]);
+        return bigEndian ? char32_t(a << 8 | b) : char32_t(b << 8 | a);
+    };
+    for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c < 0xDC00 && i + 3 < raw.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        if (c == 0x202F || c == 0x2009) c = 0xA0;
+        text += static_cast<char>(win::UnicodeToCp1252(c, '?'));
+    }
+    return text;
+}
 
 // A line seen character by character up to its end: its tabs and semicolons
 // outside quotes, whether a comma stands right beside a quoted field, and
@@ -96,12 +124,6 @@ struct LineScan {
     int32_t commas = 0;
 };
 
-// Whether the three characters at s are digits and the fourth is none.
-bool DigitGroup(const char* s) {
-    return IsDigit(static_cast<unsigned char>(s[0])) && IsDigit(static_cast<unsigned char>(s[1])) &&
-           IsDigit(static_cast<unsigned char>(s[2])) && !IsDigit(static_cast<unsigned char>(s[3]));
-}
-
 // The token as a number the parser reads: digit groups of a formatted cell lose
 // their marks (the other of '.' and ',', an apostrophe or a blank), the decimal
 // character becomes '.'.
@@ -125,6 +147,8 @@ void NormaliseNumber(char* token, int32_t decimalChar) {
 // Marks that part the digit groups of a field of a line (GroupMarksOfFields).
 constexpr uint32_t kBlankGroups = 1;
 constexpr uint32_t kCommaGroups = 2;
+// Blanks part the fields, commas the digit groups of their numbers.
+constexpr uint32_t kBlankFieldGroups = 4;
 
 // Which marks part the digit groups of a number in a field of the line: a
 // blank ("1 234.5") where explicit separators part the fields (tabs, ';', or
@@ -132,6 +156,23 @@ constexpr uint32_t kCommaGroups = 2;
 // ';' do. On such a line only those separators part its fields.
 uint32_t GroupMarksOfFields(const std::string& line, int32_t decimalChar) {
     const bool others = line.find_first_of("\t;") != std::string::npos;
+    if (!others && decimalChar != ',' && line.find(' ') != std::string::npos) {
+        // Fields parted by blanks: commas part digit groups ("1,234.5 2,345.25")
+        // when every field that holds one is a number with such groups.
+        bool any = false;
+        bool all = true;
+        size_t begin = 0;
+        while (all && begin < line.size()) {
+            const size_t end = std::min(line.find(' ', begin), line.size());
+            const std::string field = line.substr(begin, end - begin);
+            if (field.find(',') != std::string::npos) {
+                any = true;
+                all = GroupedNumberLength(field.c_str(), ',', '.', nullptr) == field.size();
+            }
+            begin = end + 1;
+        }
+        if (any && all) return kBlankFieldGroups;
+    }
     const bool commas = decimalChar != ',' && !others;
     const auto parts = [commas](char c) { return c == '\t' || c == ';' || (c == ',' && commas); };
     if (std::none_of(line.begin(), line.end(), parts)) return 0;
@@ -212,6 +253,17 @@ void ViewLeading(Arry& array, int32_t count) {
 }
 
 } // namespace
+
+uint32_t GroupMarkWidth(const char* s, uint32_t n) {
+    const auto at = [s](uint32_t i) { return static_cast<unsigned char>(s[i]); };
+    uint32_t width = 0;
+    if (n >= 1 && (at(0) == 0xA0 || at(0) == 0x92)) width = 1;
+    if (n >= 2 && at(0) == 0xC2 && at(1) == 0xA0) width = 2;
+    if (n >= 3 && at(0) == 0xE2 && at(1) == 0x80 &&
+        (at(2) == 0xAF || at(2) == 0x89 || at(2) == 0x99))
+        width = 3;
+    return width > 0 && width < n && IsDigit(at(width)) ? width : 0;
+}
 
 // --- Array growth -----------------------------------------------------------
 
@@ -322,6 +374,8 @@ void AsciiFile::ClearFlags() {
     valueWritten = 0;
     commaAfterDigitEnd = -1;
     lineKnown = false;
+    lastChar = 0;
+    lastWidth = 1;
 }
 
 void AsciiFile::ForgetFields() {
@@ -332,6 +386,7 @@ void AsciiFile::ForgetFields() {
 
 const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
     ClearFlags();
+    decoded = false;
     ForgetFields();
     bufferPosition = 0;
     readPosition = byteCount = 0;
@@ -340,6 +395,7 @@ const char* AsciiFile::OpenFile(const char* name, bool readWrite) {
 
 const char* AsciiFile::OpenHandle(int32_t newHandle) {
     ClearFlags();
+    decoded = false;
     ForgetFields();
     bufferPosition = 0;
     readPosition = byteCount = 0;
@@ -348,6 +404,7 @@ const char* AsciiFile::OpenHandle(int32_t newHandle) {
 
 const char* AsciiFile::OpenWrite(const char* name, int32_t mode) {
     ClearFlags();
+    decoded = false;
     bufferPosition = 0;
     readPosition = byteCount = 0;
     return DataFile::OpenWrite(name, mode);
@@ -355,11 +412,12 @@ const char* AsciiFile::OpenWrite(const char* name, int32_t mode) {
 
 bool AsciiFile::OpenText(const char* text, uint32_t length) {
     ClearFlags();
+    decoded = false;
     ForgetFields();
     Close(Written());
     if (!text) length = 0;
     if (!buffer || bufferCapacity < length) {
-        const uint32_t capacity = std::max(length, kBufferSize);
+        const uint32_t capacity = std::max(length, 1u);
         buffer = std::make_unique<char[]>(capacity);
         bufferCapacity = capacity;
     }
@@ -381,48 +439,119 @@ const char* AsciiFile::ErrorText() const {
 
 // --- Buffered reading -------------------------------------------------------------
 
-bool AsciiFile::FillBuffer() {
-    if (!IsOpen()) {
+bool AsciiFile::FillBuffer(uint32_t keep) {
+    if (InMemory()) {
         // A text in memory cannot be refilled.
-        readPosition = byteCount;
-        endOfData = 1;
+        if (keep == 0) readPosition = byteCount;
+        endOfData = keep == 0 ? 1 : endOfData;
         return false;
     }
-    if (!buffer) {
-        buffer = std::make_unique<char[]>(kBufferSize);
+    // The bytes not yet read move to the buffer's front; the file's position is
+    // the end of what the buffer holds, so no seek is needed to know it.
+    keep = std::min(keep, byteCount - std::min(readPosition, byteCount));
+    const uint32_t from = byteCount - keep;
+    if (!buffer || bufferCapacity < kBufferSize) {
+        auto grown = std::make_unique<char[]>(kBufferSize);
+        if (keep) std::memcpy(grown.get(), buffer.get() + from, keep);
+        buffer = std::move(grown);
         bufferCapacity = kBufferSize;
+    } else if (keep) {
+        std::memmove(buffer.get(), buffer.get() + from, keep);
     }
-    const int64_t position = DataFile::SeekRel(0);
-    bufferPosition = position < 0 ? bufferPosition + byteCount : position;
+    bufferPosition += from;
     readPosition = 0;
-    byteCount = 0;
+    byteCount = keep;
     ssize_t got;
     do {
-        got = ::read(handle, buffer.get(), std::min(bufferCapacity, kBufferSize));
+        got = ::read(handle, buffer.get() + keep, bufferCapacity - keep);
     } while (got < 0 && errno == EINTR);
     if (got < 0) {
         lastError = FileErrorFromErrno(errno, kFileBadHandle);
         got = 0;
     }
-    byteCount = static_cast<uint32_t>(got);
+    byteCount = keep + static_cast<uint32_t>(got);
+    if (byteCount == 0) endOfData = 1;
+    return got > 0;
+}
+
+bool AsciiFile::DecodeUtf16(bool bigEndian) {
+    // The whole text is read and becomes program text in memory: positions are
+    // then those of the decoded text.
+    std::string raw(buffer.get() + 2, byteCount - 2);
+    for (;;) {
+        char chunk[65536];
+        ssize_t got;
+        do {
+            got = ::read(handle, chunk, sizeof chunk);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            lastError = FileErrorFromErrno(errno, kFileBadHandle);
+            return false;
+        }
+        if (got == 0) break;
+        raw.append(chunk, static_cast<size_t>(got));
+    }
+    const std::string text = Utf16ToProgramText(raw, bigEndian);
+    buffer = std::make_unique<char[]>(std::max<size_t>(text.size(), 1));
+    bufferCapacity = static_cast<uint32_t>(std::max<size_t>(text.size(), 1));
+    if (!text.empty()) std::memcpy(buffer.get(), text.data(), text.size());
+    byteCount = static_cast<uint32_t>(text.size());
+    readPosition = 0;
+    bufferPosition = 0;
+    decoded = true;
     if (byteCount == 0) endOfData = 1;
     return byteCount != 0;
 }
 
 int64_t AsciiFile::Tell() const {
-    return IsOpen() ? bufferPosition + readPosition : readPosition;
+    return InMemory() ? readPosition : bufferPosition + readPosition;
 }
 
 int32_t AsciiFile::NextChar() {
     if (endOfData) return 0;
     if (readPosition >= byteCount && !FillBuffer()) return 0;
-    // The byte-order mark a UTF-8 text may begin with is no part of its first line.
-    if (readPosition == 0 && bufferPosition == 0 && byteCount >= 3 &&
-        std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
-        readPosition = 3;
-        if (byteCount == 3 && !FillBuffer()) return 0;
+    if (readPosition == 0 && bufferPosition == 0 && !decoded) {
+        // The byte-order mark a UTF-8 text may begin with is no part of its first
+        // line; a text in UTF-16 (what spreadsheets save as Unicode text) is
+        // read as program text.
+        if (byteCount < 3 && !InMemory()) FillBuffer(byteCount);
+        const unsigned char* b = reinterpret_cast<const unsigned char*>(buffer.get());
+        if (byteCount >= 2 && ((b[0] == 0xFF && b[1] == 0xFE) || (b[0] == 0xFE && b[1] == 0xFF))) {
+            const bool big = b[0] == 0xFE;
+            if (InMemory()) {
+                const std::string text =
+                    Utf16ToProgramText(std::string_view(buffer.get() + 2, byteCount - 2), big);
+                OpenText(text.data(), static_cast<uint32_t>(text.size()));
+                decoded = true;
+            } else if (!DecodeUtf16(big)) {
+                return 0;
+            }
+            if (byteCount == 0) {
+                endOfData = 1;
+                return 0;
+            }
+        } else if (byteCount >= 3 && std::memcmp(buffer.get(), "\xEF\xBB\xBF", 3) == 0) {
+            readPosition = 3;
+            if (byteCount == 3 && !FillBuffer()) return 0;
+        }
     }
-    const int32_t c = static_cast<unsigned char>(buffer[readPosition++]);
+    lastWidth = 1;
+    int32_t c = static_cast<unsigned char>(buffer[readPosition]);
+    if (c >= 0x80 && IsDigit(lastChar)) {
+        // A digit group parted by a mark other than ASCII (a no-break space, a
+        // narrow or thin one, a right single quote, in UTF-8 or in
+        // Windows-1252) reads as the apostrophe that parts groups.
+        if (byteCount - readPosition < 4 && !InMemory()) FillBuffer(byteCount - readPosition);
+        const uint32_t width =
+            GroupMarkWidth(buffer.get() + readPosition, byteCount - readPosition);
+        if (width > 0) {
+            readPosition += width - 1;
+            lastWidth = static_cast<int32_t>(width);
+            c = '\'';
+        }
+    }
+    ++readPosition;
+    lastChar = c;
     if (c == kCtrlZ) {
         endOfData = 1;
         return 0;
@@ -460,29 +589,6 @@ int32_t AsciiFile::SkipSeparators() {
     }
 }
 
-size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* withDecimals) {
-    if (withDecimals) *withDecimals = false;
-    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
-    const size_t lead = i;
-    while (i - lead < 4 && IsDigit(static_cast<unsigned char>(s[i])))
-        ++i;
-    if (i == lead || i - lead > 3) return 0;
-    int32_t groups = 0;
-    while (s[i] == group && DigitGroup(s + i + 1)) {
-        i += 4;
-        ++groups;
-    }
-    if (groups == 0) return 0;
-    if (s[i] == decimal && IsDigit(static_cast<unsigned char>(s[i + 1]))) {
-        ++i;
-        while (IsDigit(static_cast<unsigned char>(s[i])))
-            ++i;
-        if (withDecimals) *withDecimals = true;
-    }
-    if (IsDigit(static_cast<unsigned char>(s[i])) || s[i] == group || s[i] == decimal) return 0;
-    return i;
-}
-
 AsciiFile::LineLook AsciiFile::LookAhead() {
     LineScan scan;
     // The line's characters for the look at its fields (up to a bound): where
@@ -508,12 +614,22 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
         look.groupMarks = GroupMarksOfFields(text, decimalChar);
         return look;
     };
-    for (uint32_t i = readPosition; i < byteCount; ++i) {
-        const int32_t c = static_cast<unsigned char>(buffer[i]);
-        if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead(i);
-        scan.Look(c);
+    uint32_t i = readPosition;
+    for (;;) {
+        for (; i < byteCount; ++i) {
+            const int32_t c = static_cast<unsigned char>(buffer[i]);
+            if (c == '\r' || c == '\n' || c == kCtrlZ) return ahead(i);
+            scan.Look(c);
+        }
+        if (InMemory()) return ahead(byteCount);
+        // The line goes on behind the buffer: its start moves to the buffer's
+        // front and the file is read on behind it, unless it fills the buffer.
+        if (readPosition == 0 && byteCount >= bufferCapacity) break;
+        const uint32_t shift = readPosition;
+        const bool more = FillBuffer(byteCount - readPosition);
+        i -= shift;
+        if (!more) return ahead(byteCount);
     }
-    if (!IsOpen()) return ahead(byteCount);
     // The line goes on behind the buffer: read on to its end, then come back
     // with the reading state as it was.
     if (byteCount > readPosition)
@@ -524,6 +640,7 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
     const int32_t errorBefore = lastError;
     const int64_t commaBefore = commaAfterDigitEnd;
     const int32_t separatorsBefore = separatorsSinceField;
+    const int32_t charBefore = lastChar;
     readPosition = byteCount;
     for (;;) {
         const int32_t c = NextChar();
@@ -536,6 +653,7 @@ AsciiFile::LineLook AsciiFile::LookAhead() {
     lastError = errorBefore;
     commaAfterDigitEnd = commaBefore;
     separatorsSinceField = separatorsBefore;
+    lastChar = charBefore;
     return ahead(kCollected);
 }
 
@@ -549,7 +667,8 @@ void AsciiFile::CheckLine() {
     // unquoted fields follow the rule.
     if (look.CommaFields()) commaFile = true;
     commaLine = !tabLine && commaFile && !otherSeparators && !look.blankNumbers;
-    groupLine = !tabLine && look.groupMarks != 0;
+    blankGroupFields = !tabLine && (look.groupMarks & kBlankFieldGroups) != 0;
+    groupLine = !tabLine && !blankGroupFields && look.groupMarks != 0;
     commaGroupLine = groupLine && (look.groupMarks & kCommaGroups) != 0;
 }
 
@@ -558,12 +677,13 @@ bool AsciiFile::PartsFields(int32_t c) const {
     // Fields in quotes parted by commas: a comma outside the quotes parts them,
     // whatever the decimal character.
     if (commaLine) return c == ',' || c == ';';
-    if (commaGroupLine && c == ',') return false;
+    if ((commaGroupLine || blankGroupFields) && c == ',') return false;
     return IsExplicitSeparator(c, decimalChar);
 }
 
 bool AsciiFile::EndsToken(int32_t c) const {
     if (tabLine) return c == '\t';
+    if (blankGroupFields) return c != ',' && IsFieldSeparator(c);
     if (groupLine) return c == '\t' || PartsFields(c);
     return IsFieldSeparator(c);
 }
@@ -615,6 +735,20 @@ int32_t AsciiFile::NextToken() {
     if (!quoted) token[length++] = static_cast<char>(first);
     int32_t terminator = first;
     while (length < kTokenSize - 1) {
+        // The bytes of a plain token inside the buffer go straight into it;
+        // quotes, line ends, marks other than ASCII and the token's end take
+        // the way through NextChar.
+        if (!quoted && readPosition < byteCount) {
+            const auto b = static_cast<unsigned char>(buffer[readPosition]);
+            if (b > ' ' && b < 0x80 && b != '"' &&
+                !(EndsToken(b) && (b != decimalChar || commaLine))) {
+                token[length++] = static_cast<char>(b);
+                ++readPosition;
+                lastChar = terminator = b;
+                lastWidth = 1;
+                continue;
+            }
+        }
         const int32_t c = NextChar();
         if (c == 0 && lastError != 0) {
             token[length] = 0;
@@ -764,7 +898,7 @@ int32_t AsciiFile::ReadLineValues(int32_t max, double* values, int32_t* countOut
                 // The digits behind "17," belong to the last number read.
                 if (afterComma && IsDigit(next) && joinedCommaAt < 0 && count > 0)
                     joinedCommaAt = count - 1;
-                SeekRel(-1);
+                SeekRel(-lastWidth);
                 return finish(1);
             }
             return finish(lastError ? 4 : 0);
@@ -1105,7 +1239,7 @@ const char* AsciiFile::WriteArrayLine(const Arry& array, const char* text) {
 
 int64_t AsciiFile::Seek(int64_t position) {
     ClearFlags();
-    if (IsOpen()) {
+    if (!InMemory()) {
         if (byteCount == 0) {
             const int64_t result = DataFile::Seek(position);
             if (result >= 0) {
@@ -1122,7 +1256,7 @@ int64_t AsciiFile::Seek(int64_t position) {
 }
 
 int64_t AsciiFile::SeekRel(int64_t distance) {
-    if (IsOpen()) {
+    if (!InMemory()) {
         if (byteCount == 0) {
             const int64_t result = DataFile::SeekRel(distance);
             if (result >= 0) {

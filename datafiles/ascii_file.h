@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/strings/new_str.h"
+#include "core/strings/number_format.h"
 #include "datafiles/data_file.h"
 
 #include <cstddef>
@@ -41,7 +42,7 @@ inline constexpr int32_t kMaxTextValues = 536870911;
 
 class AsciiFile : public DataFile {
 public:
-    static constexpr uint32_t kBufferSize = 1000;
+    static constexpr uint32_t kBufferSize = 1u << 16;
     static constexpr int32_t kTokenSize = 128;
     static constexpr int32_t kMissingTextSize = 11;
 
@@ -134,7 +135,12 @@ public:
     int64_t Tell() const;
 
 protected:
-    bool FillBuffer();
+    // Reads on from the file behind the buffer's bytes; the last `keep` bytes
+    // not yet read stay in front of the new ones. False when nothing more came.
+    bool FillBuffer(uint32_t keep = 0);
+    // Whether the bytes come from memory: a text given to OpenText, or a file
+    // in UTF-16 decoded whole into program text.
+    bool InMemory() const { return decoded || !IsOpen(); }
     void ClearFlags();
     // Forgets what the header and the lines read so far said about the fields.
     void ForgetFields();
@@ -147,6 +153,9 @@ protected:
     char token[kTokenSize] = {};
 
 private:
+    // Reads the rest of a file that began with a UTF-16 byte-order mark and
+    // holds it decoded in the buffer; false when nothing could be read.
+    bool DecodeUtf16(bool bigEndian);
     const char* WriteFormatted(const char* text);
     // Parses the token as a number, date or time; true when all of it is one.
     bool TokenNumber(double* value, bool* date) const;
@@ -197,6 +206,12 @@ private:
     int32_t unreadableAt = -1;
     int32_t joinedCommaAt = -1;
     bool commaParted = false;
+    // The file was decoded whole into the buffer (DecodeUtf16).
+    bool decoded = false;
+    // The last character NextChar gave and how many bytes it took (a group
+    // mark in UTF-8 takes more than one).
+    int32_t lastChar = 0;
+    int32_t lastWidth = 1;
     // Where the last token ended when a comma right behind a digit ended it
     // (-1 otherwise), and whether the token just read began there with a digit.
     int64_t commaAfterDigitEnd = -1;
@@ -225,18 +240,21 @@ private:
     // commas none, when they part groups).
     bool groupLine = false;
     bool commaGroupLine = false;
+    // Blanks part the fields of the current line and commas the digit groups
+    // of its numbers ("1,234.5 2,345.25").
+    bool blankGroupFields = false;
     // Commas part the fields of this text (its header or a line with quoted
     // fields said so).
     bool commaFile = false;
 };
 
-// The length of a number written with digit groups at s, as spreadsheets write
-// formatted cells ("1.234,50" with the group mark '.' and the decimal character
-// ','): a sign, one to three digits, one or more groups of the mark and three
-// digits, then the decimal character and digits when withDecimals is not null
-// (which then says whether they stood there). 0 when no such number stands at s
-// or a digit or mark follows it.
-size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* withDecimals);
+// The width of a mark other than ASCII that parts digit groups at s (n bytes
+// there), when a digit follows it: a no-break space, a narrow or a thin one,
+// or a right single quote, in UTF-8 (2 or 3 bytes) or in Windows-1252 (0xA0,
+// 0x92); 0 when none stands there. In UTF-8 those single bytes never follow
+// a digit, so the two encodings do not mix up. The readers take such a mark
+// behind a digit as the apostrophe that parts groups.
+uint32_t GroupMarkWidth(const char* s, uint32_t n);
 
 // A keyword table ends with an entry whose text is null.
 struct KeywordEntry {

@@ -12,7 +12,9 @@
 #include "datafiles/file_errors.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
+#include <limits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -102,13 +104,16 @@ double* Block(Arry& array) {
 }
 
 // The array becomes exactly its first `rows` elements as doubles (emptied for
-// none); the spare room of the growth goes.
+// none); a large spare room of the growth goes, a small one (an eighth at most,
+// as the array blocks keep it) stays behind the elements rather than the
+// whole array being copied.
 void CutTo(Arry& array, int32_t rows) {
     if (rows <= 0 || !array.Data()) {
         array.Reset();
         return;
     }
-    if (array.BufferCount() == rows && array.Type() == kArryDouble) {
+    if (array.Type() == kArryDouble && !array.IsShared() && array.BufferCount() >= rows &&
+        array.BufferCount() - rows <= rows / 8) {
         array.SetDims1(rows);
         return;
     }
@@ -118,10 +123,13 @@ void CutTo(Arry& array, int32_t rows) {
     array = std::move(cut);
 }
 
-// Grows all arrays to twice the capacity (1000 at first), keeping the rows; false
-// when any of them cannot grow.
-bool GrowAll(Arry* const* arrays, int32_t n, int32_t& capacity, int32_t rows) {
-    const int32_t wanted = capacity ? capacity * 2 : 1000;
+// Grows all arrays to twice the capacity (1000 at first), or to `expected`
+// rows when more, keeping the rows; false when any of them cannot grow.
+bool GrowAll(Arry* const* arrays, int32_t n, int32_t& capacity, int32_t rows,
+             int64_t expected = 0) {
+    const int64_t doubled = capacity ? int64_t{capacity} * 2 : 1000;
+    const auto wanted = static_cast<int32_t>(
+        std::min<int64_t>(std::max(doubled, expected), std::numeric_limits<int32_t>::max()));
     int32_t grown = 0;
     for (int32_t i = 0; i < n; ++i) {
         grown = ArryGrowKeep(*arrays[i], wanted, rows);
@@ -137,6 +145,33 @@ int32_t ReadLine(AsciiFile& file, int32_t needed, double* values, int32_t* got) 
     const int32_t code = file.ReadLineValues(needed, values, got);
     if (code == 1 || code == 3) file.SkipRestOfLine();
     return code;
+}
+
+// Whether a token begins as a number does: a digit, maybe behind a sign or a
+// decimal mark, and not a word that starts with digits.
+bool NumberLike(const char* token) {
+    const char* p = token;
+    if (*p == '+' || *p == '-') ++p;
+    if (*p == '.' || *p == ',') ++p;
+    if (*p < '0' || *p > '9') return false;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    // "1st" or "2D" is a word.
+    return !std::isalpha(static_cast<unsigned char>(*p));
+}
+
+// The rows a table will have, judged by the bytes its first `rows` rows took
+// (from `start` on) and the bytes of the file behind them, with a little room
+// for longer lines; 0 when the file does not tell its size. One growth to
+// about the right size spares the copies and the spare room of doubling.
+int64_t ExpectedRows(AsciiFile& file, int64_t start, int32_t rows) {
+    const int64_t read = file.Tell() - start;
+    if (rows < 1000 || read <= 0) return 0;
+    const int64_t size = file.Length();
+    if (size <= file.Tell()) return 0;
+    const double perRow = static_cast<double>(read) / rows;
+    const double total = rows + static_cast<double>(size - file.Tell()) / perRow;
+    return static_cast<int64_t>(std::min(total * 1.03 + 64, 2.0e9));
 }
 
 // Every few thousand rows: reports the position in kilobytes and asks whether the
@@ -247,6 +282,15 @@ bool TextFormat::Detect(TextLineReader& reader) {
     return true;
 }
 
+const char* ReadTextTable(const char* text, d2DSet& result, TextImportNotices* notices) {
+    const char* chars = text ? text : "";
+    TextFormat format;
+    format.DetectFromMemory(chars);
+    AsciiFile file;
+    file.OpenText(chars, static_cast<uint32_t>(std::strlen(chars)));
+    return format.ReadIntoDataSet(file, result, notices);
+}
+
 bool TextFormat::DetectFromMemory(const char* text) {
     TextLineReader reader(text ? text : "");
     return Detect(reader);
@@ -342,7 +386,10 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
     // Lines without numbers passed over in front of the table; the progress
     // is reported over them too, since a file may hold nothing else.
     int64_t passed = 0;
+    // Where the table's first line starts, for the guess of its size.
+    int64_t tableStart = 0;
     for (int64_t line = firstLine;; ++line) {
+        const int64_t lineStart = file.Tell();
         int32_t got = 0;
         const int32_t code = ReadLine(file, needed, values.data(), &got);
         lastGot = got;
@@ -351,6 +398,7 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
             break;
         }
         if (rows == 0 && got > 0) {
+            tableStart = lineStart;
             // The first line with data decides which columns there are.
             if ((x >= 1 && got < x) || (k > 0 && got < y)) break;
             if (got < needed) {
@@ -371,6 +419,10 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
             // inside it that cannot give its values is one whose values are
             // missing, told with the others.
             const bool empty = got == 0 && (rows == 0 || (code == 0 && file.UnreadableAt() < 0));
+            // In front of the table a line that starts with a number it cannot
+            // read is passed over, but named with the others.
+            if (empty && rows == 0 && (code == 2 || code == 3) && NumberLike(file.Token()))
+                unreadable.Count(static_cast<int32_t>(std::min<int64_t>(line, INT32_MAX)));
             if (empty && file.AtEnd()) break;
             if (empty) {
                 if (!Cancelled(progress, file, ++passed)) continue;
@@ -378,8 +430,8 @@ const char* TextFormat::ReadColumnTable(AsciiFile& file, int32_t x, int32_t y, i
                 break;
             }
         }
-        if (rows >= capacity &&
-            !GrowAll(grow.data(), static_cast<int32_t>(grow.size()), capacity, rows)) {
+        if (rows >= capacity && !GrowAll(grow.data(), static_cast<int32_t>(grow.size()), capacity,
+                                         rows, ExpectedRows(file, tableStart, rows))) {
             Warn(notices, TooManyPointsText());
             break;
         }

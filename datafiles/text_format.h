@@ -38,6 +38,12 @@ inline constexpr uint32_t kTextHeadBytes = 65536;
 std::string ReadTextHead(AsciiFile& file);
 std::string ReadTextHead(const char* fileName);
 
+// A table of numbers as text in memory (copied from another program) read as a
+// text file is: its format detected, its columns into the set (X from the
+// first, Y from the second). The set keeps its arrays on an error. Null or the
+// error text; the lines not read whole are told to `notices`.
+const char* ReadTextTable(const char* text, d2DSet& result, TextImportNotices* notices);
+
 // The question whether coordinate triples are arranged in a grid.
 extern const char* const kGridQuestion;
 

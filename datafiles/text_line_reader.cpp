@@ -62,12 +62,25 @@ int32_t Marks(const char* s, size_t n, char c) {
 // digit groups and decimals ("1.234,50" a comma, "1,234.50" a point) or a
 // quoted number with a decimal comma; 0 when none stands there.
 int32_t FormattedDecimal(const char* s) {
+    const bool fieldMarks = std::strpbrk(s, "\t;") != nullptr;
     for (const char* p = s; *p; ++p) {
         if (*p == '"' && QuotedCommaNumber(p + 1)) return ',';
         if (!IsDigit(static_cast<unsigned char>(*p))) continue;
-        if (p > s && (IsDigit(static_cast<unsigned char>(p[-1])) || p[-1] == '.' || p[-1] == ','))
-            continue;
+        if (p > s && IsDigit(static_cast<unsigned char>(p[-1]))) continue;
         bool decimals = false;
+        // Groups parted by an apostrophe (or a mark read as one), or by blanks
+        // where tabs or semicolons part the fields: the mark behind them is
+        // the decimal one, whatever stands in front ("1,1'234.5" where
+        // commas part the fields).
+        const bool inGroup = p > s + 1 && (p[-1] == '\'' || p[-1] == ' ') &&
+                             IsDigit(static_cast<unsigned char>(p[-2]));
+        for (const char group : {'\'', ' '}) {
+            if (inGroup || (group == ' ' && !fieldMarks)) continue;
+            for (const char decimal : {',', '.'})
+                if (GroupedNumberLength(p, group, decimal, &decimals) > 0 && decimals)
+                    return decimal;
+        }
+        if (p > s && (p[-1] == '.' || p[-1] == ',')) continue;
         // Decimals behind the groups, or more than one group (1.000.000),
         // tell which mark parts the groups.
         if (const size_t n = GroupedNumberLength(p, '.', ',', &decimals);
@@ -105,10 +118,15 @@ size_t AmbiguousLength(const char* s) {
 // of 1,234,567) is none; behind a comma it is one only with a point, the comma
 // then parting the fields.
 std::string WithoutAmbiguousNumbers(const char* s, int32_t* mark, std::string* example) {
+    const bool fieldMarks = std::strpbrk(s, "\t;") != nullptr;
     std::string out;
     for (const char* p = s; *p;) {
         const int32_t before = p == s ? ' ' : static_cast<unsigned char>(p[-1]);
-        size_t n = IsDigit(before) || before == '.' ? 0 : AmbiguousLength(p);
+        // Behind a digit group (1'234,567, or 7 406 993,233 where tabs or
+        // semicolons part the fields) the number is the group's end.
+        const bool grouped = p - s >= 2 && IsDigit(static_cast<unsigned char>(p[-2])) &&
+                             (before == '\'' || (before == ' ' && fieldMarks));
+        size_t n = IsDigit(before) || before == '.' || grouped ? 0 : AmbiguousLength(p);
         const char* at = n ? std::strpbrk(p, ".,") : nullptr;
         if (n && before == ',' && *at != '.') n = 0;
         if (n == 0) {
@@ -172,10 +190,26 @@ bool TextLineReader::ReadLine() {
         return false;
     }
     int32_t n = 0;
-    while (p[n] != 0 && p[n] != '\r' && p[n] != '\n' && n < kLineCut)
+    bool high = false;
+    while (p[n] != 0 && p[n] != '\r' && p[n] != '\n' && n < kLineCut) {
+        high = high || At(p, n) >= 0x80;
         ++n;
+    }
     line.Assign("");
-    line.AppendN(p, n);
+    if (high) {
+        // Digit groups parted by marks other than ASCII read as the file's
+        // reader gives them: as apostrophes.
+        std::string mapped;
+        for (int32_t i = 0; i < n;) {
+            const uint32_t width =
+                i > 0 && IsDigit(At(p, i - 1)) ? GroupMarkWidth(p + i, uint32_t(n - i)) : 0;
+            mapped += width ? '\'' : p[i];
+            i += width ? int32_t(width) : 1;
+        }
+        line.AppendN(mapped.data(), static_cast<int32_t>(mapped.size()));
+    } else {
+        line.AppendN(p, n);
+    }
     uint32_t consumed = static_cast<uint32_t>(n);
     const char first = p[n];
     if (first == '\r' || first == '\n') {
@@ -355,9 +389,18 @@ int32_t TextLineReader::DecimalEvidence(const char* s, const char* whole, int32_
                 q = r;
             }
         }
+        const bool blankBehind = IsBlank(static_cast<unsigned char>(*q));
         while (*q && IsBlank(static_cast<unsigned char>(*q)))
             ++q;
         if (*q == ',' || *q == '.') return '.';
+        // Digits with a decimal point behind a blank ("1,1 234.5": a comma
+        // parting the fields, a blank the groups) show the point.
+        if (blankBehind && IsDigit(static_cast<unsigned char>(*q))) {
+            const char* r = q;
+            while (IsDigit(static_cast<unsigned char>(*r)))
+                ++r;
+            if (*r == '.' && IsDigit(static_cast<unsigned char>(r[1]))) return '.';
+        }
         if (direct || *q == ';') return ',';
     }
     if (PointNumberIn(end)) return '.';

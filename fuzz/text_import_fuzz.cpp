@@ -4,12 +4,17 @@
 // answered as that byte says), and the readers of several series (columns,
 // lines and triples with several ordinates) that the main window's import
 // stores set by set, each set of triples arranged as a grid. The rest of the
-// input is the text.
+// input is the text; it is also read as a file is (through a descriptor, its
+// encoding and byte-order mark judged by the reader), the format detected from
+// the file's head as the dialog detects it.
 #include "core/arrays/arry.h"
 #include "core/datasets/dset.h"
 #include "core/errors/any_error.h"
 #include "datafiles/ascii_file.h"
 #include "datafiles/text_format.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +94,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     } catch (const AnyError&) {
+    }
+    // The text as a file: a descriptor in memory, read through the buffer.
+    const int fd = memfd_create("text_import_fuzz", 0);
+    if (fd >= 0) {
+        if (write(fd, text.data(), text.size()) == ssize_t(text.size())) {
+            try {
+                AsciiFile head;
+                if (!head.OpenHandle(fd)) {
+                    TextFormat detected;
+                    detected.DetectFromMemory(ReadTextHead(head).c_str());
+                    head.Detach();
+                    detected.layout = format.layout;
+                    AsciiFile file;
+                    if (!file.OpenHandle(fd)) {
+                        d2DSet set;
+                        detected.ReadIntoDataSet(file, set, &answers);
+                        file.Detach();
+                    }
+                }
+            } catch (const AnyError&) {
+            }
+        }
+        close(fd);
     }
     return 0;
 }

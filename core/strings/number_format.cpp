@@ -6,9 +6,12 @@
 #include "core/strings/char_class.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstddef>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace {
 
@@ -121,6 +124,18 @@ double StrToDoubleX(const char* text, const char** end) {
     }
     const char* stop = ScanDecimal(text);
     if (stop == text) return 0.0;
+    // The scanned part, correctly rounded as strtod rounds it, without the
+    // copy and the locale; a value beyond the doubles goes the long way, so
+    // that it becomes what strtod makes of it.
+    const char* first = text;
+    while (IsSpace(*first))
+        ++first;
+    if (*first == '+' && first[1] != '-' && first[1] != '+') ++first;
+    if (const auto [at, error] = std::from_chars(first, stop, value);
+        error == std::errc() && at == stop) {
+        if (end) *end = stop;
+        return value;
+    }
     // The scanned part alone goes to strtod, so that it cannot read further (a
     // hexadecimal number, "inf" or "nan") than this program's number syntax.
     char small[64];
@@ -218,4 +233,96 @@ char* FormatFixed(double x, char* buffer, int32_t size, int32_t decimals, bool n
 double RoundTo(double x, int32_t n) {
     const double scale = std::pow(10.0, n);
     return std::floor(x * scale + 0.5) / scale;
+}
+
+namespace {
+
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Whether the three characters at s are digits and the fourth is none.
+bool DigitGroup(const char* s) {
+    return IsAsciiDigit(s[0]) && IsAsciiDigit(s[1]) && IsAsciiDigit(s[2]) && !IsAsciiDigit(s[3]);
+}
+
+} // namespace
+
+size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* withDecimals) {
+    if (withDecimals) *withDecimals = false;
+    const auto digit = [s](size_t i) { return IsAsciiDigit(s[i]); };
+    size_t i = (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    const size_t lead = i;
+    while (i - lead < 4 && digit(i))
+        ++i;
+    if (i == lead || i - lead > 3) return 0;
+    const size_t leadEnd = i;
+    int32_t groups = 0;
+    while (s[i] == group && DigitGroup(s + i + 1)) {
+        i += 4;
+        ++groups;
+    }
+    if (groups == 0 && leadEnd - lead <= 2) {
+        // Indian groups: pairs of digits in front of the last three
+        // (12,34,567), as Indian locales write lakhs and crores.
+        size_t k = leadEnd;
+        int32_t pairs = 0;
+        while (s[k] == group && digit(k + 1) && digit(k + 2) && s[k + 3] == group) {
+            k += 3;
+            ++pairs;
+        }
+        if (pairs > 0 && DigitGroup(s + k + 1)) {
+            i = k + 4;
+            groups = pairs + 1;
+        }
+    }
+    if (groups == 0) return 0;
+    if (s[i] == decimal && digit(i + 1)) {
+        ++i;
+        while (digit(i))
+            ++i;
+        if (withDecimals) *withDecimals = true;
+    }
+    if ((s[i] == 'e' || s[i] == 'E') &&
+        (digit(i + 1) || ((s[i + 1] == '+' || s[i + 1] == '-') && digit(i + 2)))) {
+        // An exponent behind the groups (1,234e3).
+        i += digit(i + 1) ? 1 : 2;
+        while (digit(i))
+            ++i;
+    }
+    if (digit(i) || s[i] == group || s[i] == decimal) return 0;
+    return i;
+}
+
+bool ReadGroupedNumber(const char* text, double* value) {
+    if (!text) return false;
+    std::string number = text;
+    const size_t a = number.find_first_not_of(" \t");
+    const size_t b = number.find_last_not_of(" \t");
+    if (a == std::string::npos) return false;
+    number = number.substr(a, b - a + 1);
+    // The no-break space and the right single quote of the code page part
+    // groups as the apostrophe does.
+    for (char& c : number)
+        if (c == '\xA0' || c == '\x92') c = '\'';
+    for (const char group : {'\'', ' ', '.', ','}) {
+        for (const char decimal : {',', '.'}) {
+            if (decimal == group) continue;
+            bool decimals = false;
+            if (GroupedNumberLength(number.c_str(), group, decimal, &decimals) != number.size())
+                continue;
+            const bool plain = group == '\'' || group == ' ';
+            if (!plain && !decimals && std::count(number.begin(), number.end(), group) < 2)
+                continue;
+            std::string digits;
+            for (const char c : number)
+                if (c != group) digits += c == decimal ? '.' : c;
+            const char* end = nullptr;
+            const double read = StrToDoubleX(digits.c_str(), &end);
+            if (end != digits.c_str() + digits.size()) continue;
+            if (value) *value = read;
+            return true;
+        }
+    }
+    return false;
 }

@@ -3,6 +3,7 @@
 // whether a text is a number or an integer, fixed-point formatting and rounding.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // A finite x is formatted by `format` (one double conversion, printf conventions);
@@ -40,3 +41,18 @@ char* FormatFixed(double x, char* buffer, int32_t size, int32_t decimals, bool n
 
 // floor(x * 10^n + 0.5) / 10^n.
 double RoundTo(double x, int32_t n);
+
+// The length of a number written with digit groups at s, as spreadsheets write
+// formatted cells ("1.234,50" with the group mark '.' and the decimal character
+// ','): a sign, one to three digits, one or more groups of the mark and three
+// digits, then the decimal character and digits when withDecimals is not null
+// (which then says whether they stood there). 0 when no such number stands at s
+// or a digit or mark follows it.
+size_t GroupedNumberLength(const char* s, int32_t group, int32_t decimal, bool* withDecimals);
+
+// A number written with digit groups whose marks tell which is the decimal
+// character, as the text import reads it: "1.234,5", "1,234.5", "1'234.5",
+// "1 234,5" (a blank or a no-break space), "12,34,567.8", "1,234e3"; blanks
+// around it. False when the text is no such number or reads two ways ("1,234"
+// with one group and no decimals), value untouched.
+bool ReadGroupedNumber(const char* text, double* value);

@@ -57,16 +57,11 @@ bool AskImportFileName(FileDialogData& data, const char* title) {
     return ChooseImportFile(data, title, name);
 }
 
-const char* PasteTextTable(win::Window* window, d2DSet& result) {
+const char* PasteTextTable(win::Window* window, d2DSet& result, TextImportNotices* notices) {
     NewStr text;
     if (const char* error = GetClipboardText(window ? window->GetHandle() : win::HWND::Null, text))
         return error;
-    const char* chars = text.Text() ? text.Text() : "";
-    TextFormat format;
-    format.DetectFromMemory(chars);
-    AsciiFile file;
-    file.OpenText(chars, static_cast<uint32_t>(std::strlen(chars)));
-    return format.ReadIntoDataSet(file, result);
+    return ReadTextTable(text.Text(), result, notices);
 }
 
 bool BrowseForDirectory(win::Window* owner, std::string& path) {

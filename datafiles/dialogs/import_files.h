@@ -6,6 +6,7 @@
 #include <string>
 
 class d2DSet;
+class TextImportNotices;
 class FileDialogData;
 
 namespace win {
@@ -31,8 +32,10 @@ bool AskImportFileName(FileDialogData& data, const char* title);
 // a number is found, the lines before it are skipped, its decimal character is
 // taken, and the columns are read into the set as a text file's would be (X from
 // the first column, Y from the second). The set keeps its arrays on an error.
-// Null or the error text.
-const char* PasteTextTable(win::Window* window, d2DSet& result);
+// Null or the error text; the lines that could not be read whole are told to
+// `notices`.
+const char* PasteTextTable(win::Window* window, d2DSet& result,
+                           TextImportNotices* notices = nullptr);
 
 // The folder dialog "Verzeichnis suchen:"; true with the chosen folder in `path`.
 bool BrowseForDirectory(win::Window* owner, std::string& path);

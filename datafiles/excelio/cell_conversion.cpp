@@ -27,9 +27,12 @@ CellConversionState& CellConversion() {
 
 namespace {
 
-// A text cell as a number: one comma is a decimal comma; two or more leave the
-// text as it is (and so invalid, since a comma never belongs to a number).
+// A text cell as a number: digit groups whose marks tell the decimal character
+// read as the text import reads them ("1.234,5", "1,234.5", "1 234,5");
+// otherwise one comma is a decimal comma, and two or more leave the text as it
+// is (and so invalid, since a comma never belongs to a number).
 bool TextToNumber(const std::string& text, double* out) {
+    if (ReadGroupedNumber(text.c_str(), out)) return true;
     std::string t = text;
     const size_t comma = t.find(',');
     if (comma != std::string::npos && t.find(',', comma + 1) == std::string::npos) t[comma] = '.';

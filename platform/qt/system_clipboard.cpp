@@ -160,7 +160,12 @@ public:
         if (!mime) return false;
         if (format == CF_TEXT) {
             if (!mime->hasText()) return false;
-            const std::string text = FromQString(mime->text());
+            // Narrow and thin no-break spaces (digit groups in French and
+            // Swiss numbers) have no place in the code page: they come as the
+            // no-break space, not as '?'.
+            QString unicode = mime->text();
+            unicode.replace(QChar(0x202F), QChar(0xA0)).replace(QChar(0x2009), QChar(0xA0));
+            const std::string text = FromQString(unicode);
             data.assign(text.begin(), text.end());
             return true;
         }

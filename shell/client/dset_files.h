@@ -271,7 +271,7 @@ private:
     void PrepareRequestName(const VelquoData& set, const char* name, bool useSource,
                             std::string& held);
     const char* PasteBitmap(int32_t n);
-    const char* PasteText(int32_t n);
+    const char* PasteText(int32_t n, bool silent);
     const char* PasteObject(int32_t n, int32_t format, uint32_t flags);
     const char* WriteTextNumbers(AsciiFile& file, int32_t n, int32_t layout,
                                  const TextExportFormat& format);

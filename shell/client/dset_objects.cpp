@@ -10,6 +10,7 @@
 #include "datafiles/dialogs/bitmap_arrays.h"
 #include "datafiles/dialogs/import_files.h"
 #include "datafiles/file_errors.h"
+#include "datafiles/text_format.h"
 #include "datafiles/unknown_file.h"
 #include "datafiles/xdf_clipboard.h"
 #include "datafiles/xdf_container.h"
@@ -133,10 +134,19 @@ const char* DsetFiles::PasteBitmap(int32_t n) {
 
 // A table of numbers copied as text from another program (a spreadsheet, an
 // editor): read like a text file whose layout is detected, into fresh arrays, so a
-// text without numbers leaves the set as it was.
-const char* DsetFiles::PasteText(int32_t n) {
+// text without numbers leaves the set as it was. The lines that could not be
+// read whole are named in a box unless the caller is silent.
+const char* DsetFiles::PasteText(int32_t n, bool silent) {
     d2DSet table;
-    if (const char* error = PasteTextTable(&client_, table)) return error;
+    // The lines that could not be read whole are named once the table stands.
+    struct Notices : TextImportNotices {
+        void Warn(const char* text) override {
+            if (!texts.empty()) texts += "\n";
+            texts += text;
+        }
+        std::string texts;
+    } notices;
+    if (const char* error = PasteTextTable(&client_, table, &notices)) return error;
     VelquoData* set = client_.At(n);
     if (!set) return kNoSuitableFormat;
     set->X.Swap(table.X);
@@ -145,6 +155,7 @@ const char* DsetFiles::PasteText(int32_t n) {
     set->noZ = table.noZ;
     set->SetSource(nullptr);
     client_.DataSetChanged(n, false);
+    if (!silent && !notices.texts.empty()) WarningBox(&client_, notices.texts.c_str());
     return nullptr;
 }
 
@@ -210,7 +221,7 @@ bool DsetFiles::PasteIntoDataSet(int32_t n, uint32_t flags) {
             if (ClipboardHasBitmap(client_.GetHandle()))
                 e = PasteBitmap(n);
             else if (win::Clipboard::IsFormatAvailable(win::CF_TEXT))
-                e = PasteText(n);
+                e = PasteText(n, (flags & 2) != 0);
             else
                 e = kNoSuitableFormat;
         } else {

@@ -473,7 +473,7 @@ TEST_F(AsciiFileOnDisk, ValuesAcrossBufferBoundariesAndSeeks) {
 // text field longer than a token: every line is looked at to its end and read
 // back from its start, and the long field stays in its own column.
 TEST_F(AsciiFileOnDisk, TabPartedLinesLongerThanTheBufferKeepTheirColumns) {
-    const std::string note(1500, 'x');
+    const std::string note(AsciiFile::kBufferSize * 3 / 4, 'x');
     std::string text = "Zeit\tNotiz\tKraft\tRest\r\n";
     for (int i = 0; i < 40; ++i) {
         text += std::to_string(i) + ",5\t" + note + ", " + note + "\t";
@@ -551,8 +551,9 @@ TEST(AsciiFileNames, ExtensionTests) {
 }
 
 TEST_F(AsciiFileOnDisk, AGivenBackTokenAcrossTheBufferEdgeIsReadAgain) {
-    // The second date starts before byte 1000 and ends behind it.
-    const std::string text = std::string(979, 'y') + "\n12.05.2020 13.05.2020\n";
+    // The second date starts before the buffer's end and ends behind it.
+    const std::string text =
+        std::string(AsciiFile::kBufferSize - 21, 'y') + "\n12.05.2020 13.05.2020\n";
     const std::string name = folder.File("datum.txt");
     WriteWholeFile(name, std::vector<uint8_t>(text.begin(), text.end()));
     AsciiFile file;
@@ -564,3 +565,80 @@ TEST_F(AsciiFileOnDisk, AGivenBackTokenAcrossTheBufferEdgeIsReadAgain) {
     EXPECT_EQ(LineValues(file, 1, &code), (std::vector<double>{DateToDayNumber(2020, 5, 13)}));
     EXPECT_EQ(code, 0);
 }
+
+namespace {
+
+// A digit group parted by a narrow no-break space (3 bytes in UTF-8) whose
+// bytes stand on both sides of the buffer's end, in every way they can, and
+// lines that run over it: every value reads whole.
+TEST_F(AsciiFileOnDisk, GroupMarksAndLinesAcrossTheBufferEdgeReadWhole) {
+    const std::string mark = "\xE2\x80\xAF";
+    for (uint32_t shift = 0; shift < 4; ++shift) {
+        SCOPED_TRACE(shift);
+        // The first data line's mark starts `shift` bytes before the buffer's end.
+        const std::string row = "1\t1" + mark + "234.5\n";
+        const size_t markAt = 3; // in the row
+        std::string text = std::string(AsciiFile::kBufferSize - 1 - markAt - shift, 'y') + "\n";
+        for (int i = 0; i < 3000; ++i)
+            text += i == 0 ? row : std::to_string(i + 1) + "\t-12" + mark + "345.25\n";
+        const std::string name = folder.File("gruppen.txt");
+        WriteWholeFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+        AsciiFile file;
+        ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
+        ASSERT_TRUE(file.SkipHeaderLines(1));
+        Arry arrays[2];
+        const int32_t columns[2] = {0, 1};
+        const char* error = nullptr;
+        ASSERT_EQ(file.ReadColumns(0, 2, arrays, columns, &error), 3000) << (error ? error : "");
+        EXPECT_EQ(arrays[1].Value1D(0), 1234.5);
+        for (int32_t i = 1; i < 3000; ++i) {
+            ASSERT_EQ(arrays[0].Value1D(i), i + 1);
+            ASSERT_EQ(arrays[1].Value1D(i), -12345.25) << i;
+        }
+        // Line by line, as the format's detection reads the head: the mark
+        // is taken whole though the buffer ends inside it.
+        AsciiFile lines;
+        ASSERT_EQ(lines.OpenFile(name.c_str(), false), nullptr);
+        ASSERT_TRUE(lines.SkipLines(1));
+        NewStr line;
+        lines.ReadLine(line);
+        EXPECT_STREQ(line.Text(), "1\t1'234.5");
+    }
+}
+
+// What spreadsheets save as Unicode text: UTF-16 in either byte order behind
+// its byte-order mark, read from a file and from memory as program text.
+TEST_F(AsciiFileOnDisk, Utf16WithByteOrderMarkReadsAsText) {
+    const std::u16string text = u"Nr;Wert\r\n1;1\u00A0234,5\r\n2;-3,25\r\n";
+    for (const bool big : {false, true}) {
+        std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+        for (const char16_t c : text) {
+            const char hi = static_cast<char>(c >> 8);
+            const char lo = static_cast<char>(c & 0xFF);
+            bytes += big ? std::string{hi, lo} : std::string{lo, hi};
+        }
+        const std::string name = folder.File("unicode.txt");
+        WriteWholeFile(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        for (const bool fromFile : {true, false}) {
+            SCOPED_TRACE(std::string(big ? "big" : "little") + (fromFile ? " file" : " memory"));
+            AsciiFile file;
+            if (fromFile)
+                ASSERT_EQ(file.OpenFile(name.c_str(), false), nullptr);
+            else
+                OpenOn(file, bytes);
+            file.SetDecimalChar(',');
+            NewStr line;
+            file.ReadLine(line);
+            EXPECT_STREQ(line.Text(), "Nr;Wert");
+            int32_t code = -1;
+            EXPECT_EQ(LineValues(file, 2, &code), (std::vector<double>{1, 1234.5}));
+            EXPECT_EQ(LineValues(file, 2, &code), (std::vector<double>{2, -3.25}));
+            // Back to the start: the text is read again from its first line.
+            EXPECT_EQ(file.Seek(0), 0);
+            file.ReadLine(line);
+            EXPECT_STREQ(line.Text(), "Nr;Wert");
+        }
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "support/shell/shell_fixture.h"
 
 #include "support/shell/dset_test_support.h"
+#include "support/shell/script_host.h"
 
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"
@@ -39,27 +40,6 @@
 #include <vector>
 
 namespace {
-
-// The interpreter's host as the command window is for the client's requests;
-// errors and printed text are kept for the checks.
-struct ScriptHost {
-    Velquo* client = nullptr;
-    std::string printed;
-    std::string error;
-
-    static void Callback(void* self, CmdRequest& request) {
-        auto* host = static_cast<ScriptHost*>(self);
-        if (request.type == kReqError || request.type == kReqPrintText) {
-            const char* text = reinterpret_cast<const char*>(request.param1);
-            (request.type == kReqError ? host->error : host->printed) += text ? text : "";
-            request.result = 1;
-            return;
-        }
-        if (ForwardRequestToClient(host->client, request) == ClientForward::Done) return;
-        request.type = -1;
-        request.result = -1;
-    }
-};
 
 class RequestTest : public ShellTest {
 protected:

@@ -8,6 +8,9 @@
 #include "uikit/grid/grid_edit.h"
 #include "uikit/grid/grid_parts.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -325,6 +328,8 @@ TEST_F(GridControlTest, DefaultRangeIsNamedUnlessBeyondIsAccepted) {
     EXPECT_TRUE(std::isinf(g.editor->Value()));
 }
 
+// A decimal comma is read without a point; with a point only where the
+// point parts digit groups ("1.000,5"), as the text import reads it.
 TEST_F(GridControlTest, DecimalCommaIsReadOnlyWithoutAPoint) {
     TableGrid& g = Make(3, 1, 0, 1);
     Show();
@@ -333,8 +338,12 @@ TEST_F(GridControlTest, DecimalCommaIsReadOnlyWithoutAPoint) {
     EXPECT_EQ(g.At(0, 1), 2.5);
     Type(g, "1.000,5");
     Key(g, Qt::Key_Return);
+    EXPECT_TRUE(driver.Boxes().empty());
+    EXPECT_EQ(g.At(1, 1), 1000.5);
+    Type(g, "1,5.3");
+    Key(g, Qt::Key_Return);
     EXPECT_EQ(driver.Boxes().size(), 1u);
-    EXPECT_EQ(g.At(1, 1), 0);
+    EXPECT_EQ(g.At(2, 1), 0);
 }
 
 TEST_F(GridControlTest, NumbersAreWrittenAndReadInTheCLocale) {
@@ -476,6 +485,22 @@ TEST_F(GridControlTest, ALineLongerThanTheColumnsDropsTheRest) {
     Paste(g, "1\t2\t3\r\n5\t6\r\n", IDYES);
     EXPECT_EQ(g.values, (std::vector<double>{1, 2, 5, 0, 0, 0}));
     EXPECT_EQ(EditorText(), "6");
+}
+
+// Numbers copied with digit groups (a spreadsheet's formatted cells, French
+// and Swiss no-break spaces, Indian groups) paste as the text import reads
+// them, every row of the block.
+TEST_F(GridControlTest, GroupedNumbersPasteAsTheTextImportReadsThem) {
+    TableGrid& g = Make(3, 2, 0);
+    Show();
+    QGuiApplication::clipboard()->setText(QString::fromUtf16(
+        u"1.234,5\t1,234.5\r\n1\u202F234,5\t-12\u00A0345,25\r\n12,34,567.8\t1\u2019234.5\r\n"));
+    driver.AnswerNextBox(IDYES);
+    Key(g, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(driver.Boxes().size(), 1u) << "only the question: " << driver.Boxes().back().text;
+    EXPECT_EQ(g.values, (std::vector<double>{1234.5, 1234.5, 1234.5, -12345.25, 1234567.8, 0}));
+    EXPECT_TRUE(g.editor->Validate(true));
+    EXPECT_EQ(g.CurrentRow(), 2);
 }
 
 TEST_F(GridControlTest, PastingTextThatIsNoNumberChangesNothingAndSaysWhy) {

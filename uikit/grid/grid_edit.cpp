@@ -401,6 +401,9 @@ bool TGDoubleEdit::Validate(bool messages) {
     if (IsModified() || text != Format(value_)) {
         if (grid_) {
             const char* error = grid_->ParseCell(text.c_str(), &x);
+            // A number with digit groups, as other programs copy it ("1.234,5",
+            // "1,234.5", "1 234,5"), reads as the text import reads it.
+            if (error && ReadGroupedNumber(text.c_str(), &x)) error = nullptr;
             if (error && text.find('.') == std::string::npos) {
                 if (text.find(',') != std::string::npos) {
                     std::string dotted = text;

@@ -66,7 +66,13 @@ TEST_F(CellConversionTest, CellsGiveTheirNumbers) {
         {"text with point", CellValue::Text("2.25"), true, 2.25},
         {"decimal comma", CellValue::Text("1,5"), true, 1.5},
         {"blanks around", CellValue::Text("  -3,75  "), true, -3.75},
-        {"two commas", CellValue::Text("1,500,000"), true, kNaN},
+        // Numbers written with digit groups, as a German or an English sheet
+        // formats them into text cells: the number written.
+        {"groups of a German sheet", CellValue::Text("1.234,5"), true, 1234.5},
+        {"negative German groups", CellValue::Text("-12.345,25"), true, -12345.25},
+        {"groups of an English sheet", CellValue::Text("1,234.5"), true, 1234.5},
+        {"two comma groups", CellValue::Text("1,500,000"), true, 1500000},
+        {"commas that part no groups", CellValue::Text("1,50,0"), true, kNaN},
         {"NAN text", CellValue::Text("NAN"), true, kNaN},
         {"INF text", CellValue::Text("+INF"), true, kNaN},
         {"word", CellValue::Text("Probe"), true, kNaN},

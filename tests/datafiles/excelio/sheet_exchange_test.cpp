@@ -146,7 +146,7 @@ TEST(SheetExchangeTest, TypedRangeImportsCommasDatesAndHoles) {
     ASSERT_EQ(set.Z.DimSize(1), 4);
     EXPECT_EQ(set.Z.Array2DElement(0, 0), 1);
     EXPECT_EQ(set.Z.Array2DElement(1, 0), 1.5);
-    EXPECT_TRUE(std::isnan(set.Z.Array2DElement(1, 1))) << "1,500,000 is no number";
+    EXPECT_EQ(set.Z.Array2DElement(1, 1), 1500000) << "1,500,000 is the number with its groups";
     EXPECT_DOUBLE_EQ(set.Z.Array2DElement(0, 2), 44999.75);
     EXPECT_EQ(set.Z.Array2DElement(1, 2), 3);
     EXPECT_TRUE(std::isnan(set.Z.Array2DElement(1, 3))) << "an empty cell is the replacement";
