@@ -82,18 +82,6 @@ using css::uno::UNO_QUERY;
 using css::uno::UNO_QUERY_THROW;
 using rtl::OUString;
 
-#if defined(__SANITIZE_ADDRESS__)
-// Under AddressSanitizer: the office's UNO runtime keeps the type descriptions
-// it made for the connection in caches of its own that it never frees (it is
-// built without the sanitizers and without frame pointers, so the reports name
-// no caller beyond it); LeakSanitizer is told not to report blocks allocated
-// inside those libraries. The list is compiled in, so that every run of a
-// program or test that talks to the office has it, and only then.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libuno_cppu.so\nleak:libuno_sal.so\nleak:libuno_cppuhelpergcc3.so\n";
-}
-#endif
-
 namespace {
 
 const char* const kConnectionLost = "Die Verbindung zu LibreOffice/Calc ist abgebrochen!";
