@@ -98,7 +98,7 @@ void PlotLoadChoices::Init(PlotWindow* owner, int16_t newContent, uint16_t newPa
 bool PlotLoadChoices::ContentAvailable(int16_t which) const {
     switch (which) {
     case kLoadWholePlot:
-    case kLoadSettings:
+    case kLoadPlotSettings:
         return (fileContent & kOffersPlot) != 0;
     case kLoadDiagrams:
         return (fileContent & kOffersDiagrams) != 0;
@@ -532,7 +532,7 @@ int32_t PlotWindow::LoadElementsFromFile(int32_t handle, const char* name, PlotL
     selector.SetName(name, kSetNameEmptyToo);
     int32_t result = 0;
     switch (choices.content) {
-    case kLoadSettings:
+    case kLoadPlotSettings:
         result = ReadPlotFile(container, selector, true, -1) ? 1 : 0;
         break;
     case kLoadDiagrams:

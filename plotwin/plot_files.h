@@ -16,7 +16,7 @@ class xdfile;
 // What the element-load dialog loads.
 enum : int16_t {
     kLoadWholePlot = 0,
-    kLoadSettings = 1,
+    kLoadPlotSettings = 1,
     kLoadDiagrams = 2,
     kLoadParts = 3,
 };

@@ -24,6 +24,21 @@
 
 #include <algorithm>
 
+#if defined(__SANITIZE_ADDRESS__)
+// Under AddressSanitizer, LeakSanitizer's list of leaks it does not report, for
+// every program with windows (this object is in each of them): blocks allocated
+// inside libraries that keep them for the process's life and are built without
+// the sanitizers and frame pointers, so that a report names no caller of ours.
+// fontconfig's font patterns, which Qt's font database and font dialog leave to
+// it, and the type descriptions and strings of the office's UNO runtime, which
+// it caches for a connection (calc_app.cpp). Compiled in, so that every run has
+// the list whatever its environment says.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libuno_cppu.so\nleak:libuno_sal.so\nleak:libuno_cppuhelpergcc3.so\n";
+}
+#endif
+
 namespace win {
 namespace {
 

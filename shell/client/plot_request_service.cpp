@@ -482,8 +482,11 @@ win::LRESULT ExecutePlotRequest(Velquo& client, ClientRequest& r) {
         break;
     case kWinReqLayout:
         if (const double* g = r.PtrC<const double>()) {
-            diagram->SetOrigin(g[0] > kKeepGeometry ? g[0] : diagram->originX,
-                               g[1] > kKeepGeometry ? g[1] : diagram->originY);
+            // The origin is a field of a byte-packed record: it is read as a
+            // value, never bound where it stands.
+            const double originX = diagram->originX, originY = diagram->originY;
+            diagram->SetOrigin(g[0] > kKeepGeometry ? g[0] : originX,
+                               g[1] > kKeepGeometry ? g[1] : originY);
             if (diagram->diagramType == kDiagramContour)
                 diagram->SetSize(g[2], -1, g[3] / 2);
             else

@@ -53,6 +53,14 @@ bool IsGridKey(UINT key) {
     }
 }
 
+// A grid's cells live in byte-packed records, where a double need not stand at
+// an address divisible by eight: it is copied out, never read in place.
+double ReadCellDouble(const void* cell) {
+    double value;
+    std::memcpy(&value, cell, sizeof value);
+    return value;
+}
+
 } // namespace
 
 QColor GridColor(uint32_t c) {
@@ -370,7 +378,7 @@ void TGDoubleEdit::SetValue(double x) {
 }
 
 std::string TGDoubleEdit::CellText(const void* value) const {
-    return value ? Format(*static_cast<const double*>(value)) : std::string();
+    return value ? Format(ReadCellDouble(value)) : std::string();
 }
 
 void TGDoubleEdit::SetupWindow() {
@@ -383,7 +391,7 @@ int32_t TGDoubleEdit::Transfer(void* buffer, GridTransfer direction) {
     case GridTransfer::SizeData:
         return 8;
     case GridTransfer::SetData:
-        if (buffer) SetValue(*static_cast<const double*>(buffer));
+        if (buffer) SetValue(ReadCellDouble(buffer));
         return 8;
     case GridTransfer::GetData:
         if (!buffer || !Validate(true)) return 0;
