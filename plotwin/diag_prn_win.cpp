@@ -207,7 +207,10 @@ void DiagPrnWin::UpdateLogAxisCmd(win::CommandEnabler& ce, int32_t kind) {
 
 Diagram* DiagPrnWin::CopyToPlotDiagram(PlotWindow* plot, bool withCurves) {
     if (!plot) return nullptr;
-    Diagram* copy = Diagram::ConstructCopy(Dgm(), withCurves);
+    // The plot is a document of its own: its curves own copies of the data, as
+    // the window's curves may show arrays of the window that change or go.
+    Diagram* copy = Diagram::ConstructCopy(Dgm(), false);
+    if (withCurves) copy->CopyCurvesFrom(Dgm(), false);
     win::LOGFONTA fp, fw;
     plot->GetFont(fp, 2);
     GetFont(fw, 2);

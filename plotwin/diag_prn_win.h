@@ -186,8 +186,9 @@ public:
     void CheckExactLimits(win::CommandEnabler& ce);
     void UpdateLogAxisCmd(win::CommandEnabler& ce, int32_t kind);
 
-    // A copy of the diagram (with or without curves) added to the plot window,
-    // fonts kept proportional; null without a plot window.
+    // A copy of the diagram (with or without curves, which hold copies of their
+    // data) added to the plot window, fonts kept proportional; null without a
+    // plot window.
     Diagram* CopyToPlotDiagram(PlotWindow* plot, bool withCurves);
 
     uint8_t printing = 0;

@@ -225,6 +225,7 @@ int32_t FitModel::RebuildEngine(bool resetHistory) {
     BuildLabelFormat();
     nonLinearEngine.reset();
     linearEngine.reset();
+    linearChiSquare = -1.0;
     UserFunctionParams& list = formula.params;
     const int32_t n = EngineParamCount();
     if (desc && desc->nonLinear) {
@@ -311,8 +312,16 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
             if (!std::isfinite(list.values[i])) list.values[i] = 0.0;
         }
     };
+    // The engines walk the data through cursors; the arrays are the caller's and
+    // may go when the run returns, so no cursor is kept beyond it. The linear
+    // engine's chi-square is taken while the data are there.
+    struct Detach {
+        CoeffFit* engine;
+        ~Detach() { engine->SetData(nullptr, nullptr, nullptr); }
+    };
     if (nonLinearEngine) {
         nonLinearEngine->SetData(x, y, w);
+        const Detach detach{nonLinearEngine.get()};
         if (MaskChanged()) {
             NoteEngineMask();
             maskChanged = 0;
@@ -329,19 +338,27 @@ int32_t FitModel::Run(int32_t maxIterations, const Arry* x, const Arry* y, const
     }
     if (!linearEngine) throw MathError(kUnknownModel);
     linearEngine->SetData(x, y, w);
+    const Detach detach{linearEngine.get()};
     if (MaskChanged()) {
         linearEngine->SetFreeMask(list.flags.data());
         NoteEngineMask();
         maskChanged = 0;
     }
     pushAndClean();
-    linearEngine->Fit();
+    // A failed solve leaves the parameters as they were: the chi-square is theirs.
+    try {
+        linearEngine->Fit();
+    } catch (...) {
+        linearChiSquare = linearEngine->ChiSquare(0);
+        throw;
+    }
+    linearChiSquare = linearEngine->ChiSquare(0);
     return -1;
 }
 
 double FitModel::ChiSquare() {
     if (nonLinearEngine) return nonLinearEngine->ChiSquare(0);
-    if (linearEngine) return linearEngine->ChiSquare(0);
+    if (linearEngine) return linearChiSquare;
     return -1.0;
 }
 

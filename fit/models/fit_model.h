@@ -112,6 +112,10 @@ public:
     // cancel it (the result is then 0, the parameters the best ones so far).
     int32_t Run(int32_t maxIterations, const Arry* x, const Arry* y, const Arry* w,
                 double tolerance, ProgressInfo* progress = nullptr);
+    // The weighted sum of squared residuals of the last run, at the parameters it
+    // ended with, over its data; -1 before the first run of the engine. The
+    // engines keep no hold on the run's arrays, so the value stays sound after
+    // they are gone.
     double ChiSquare();
     // The model over the one-dimensional X into result.
     void EvalArray(const Arry& x, Arry& result);
@@ -177,5 +181,7 @@ private:
     int16_t engineMask[UserFunction::kFitCapacity] = {};
     std::unique_ptr<LevenMarqFit> nonLinearEngine;
     std::unique_ptr<LSqLinearFit> linearEngine;
+    // The linear engine's chi-square, taken at the end of its last run.
+    double linearChiSquare = -1.0;
     UserFitFunction formula;
 };

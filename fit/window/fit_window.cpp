@@ -54,7 +54,10 @@ bool FitWindow::HasCurveLabel(int32_t slot) {
 void FitWindow::ShowDataOnly() {
     SetCurveSlot(kFitSlotModel, false);
     SetCurveSlot(kFitSlotDiff, false);
-    SetCurveSlot(kFitSlotData, true);
+    // Data without points (a set the window cannot fit, a grid say) are no
+    // curve: drawn, they would stop the plot.
+    const Curve* data = CurveOfSlot(kFitSlotData);
+    SetCurveSlot(kFitSlotData, data && data->HasValidData());
     if (!LimitsFixed()) FitLimits();
 }
 

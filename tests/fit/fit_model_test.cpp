@@ -94,6 +94,40 @@ TEST(FitModelTest, PolynomialSetUpAndLinearRun) {
     EXPECT_NEAR(out.At1D<double>(0), m->Values()[0], 1e-12);
 }
 
+// A window fits copies of its data that go when the run returns: the
+// chi-square asked later is the run's, for the linear and the non-linear
+// engine, and -1 before any run.
+TEST(FitModelTest, TheChiSquareOutlivesTheDataOfTheRun) {
+    struct Case {
+        uint16_t key;
+        int32_t size;
+    };
+    for (const Case c : {Case{kFitPolynomial, 1}, Case{kFitGauss, 1}}) {
+        SCOPED_TRACE(c.key);
+        auto m = MakeModel(c.key, c.size);
+        EXPECT_EQ(m->ChiSquare(), -1.0);
+        double expected = 0.0;
+        {
+            Arry x, y;
+            // A ripple on a peak: neither model fits it exactly.
+            MakeData(x, y, [](double v) {
+                const double p = (v - 2.0) / 0.8;
+                return 1.5 * std::exp(-p * p) + 0.05 * std::sin(7.0 * v);
+            });
+            m->Values()[1] = c.key == kFitGauss ? 1.8 : m->Values()[1];
+            m->Run(20, &x, &y, nullptr, 1e-10);
+            Arry fitted;
+            m->EvalArray(x, fitted);
+            for (int32_t i = 0; i < x.Count(); ++i) {
+                const double r = y.Value1D(i) - fitted.Value1D(i);
+                expected += r * r;
+            }
+        }
+        ASSERT_GT(expected, 1e-3);
+        EXPECT_NEAR(m->ChiSquare(), expected, 1e-9 * expected);
+    }
+}
+
 TEST(FitModelTest, DefaultLayoutsOfOtherModels) {
     auto e = MakeModel(kFitExponential, 14);
     ASSERT_EQ(e->ParamCount(), 29);

@@ -561,6 +561,117 @@ TEST_F(FitFilesTest, ACommandFileFitsInAFitWindow) {
     ResetCommandVariables();
 }
 
+// A command file fits a parabola with a ripple to the current set and prints
+// the chi-square: the value is the sum of squared residuals of the fitted
+// parameters over the set, long after the run's own copies of the data went.
+TEST_F(FitFilesTest, TheChiSquareAfterAFitInACommandFileIsThatOfTheFit) {
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    struct Case {
+        int32_t points;
+        double chi; // near the value, to a tenth of a percent
+    };
+    // 20000 points make copies large enough to go back to the system when freed.
+    for (const Case c : {Case{1000, 0.0496}, Case{20000, 0.9947}}) {
+        SCOPED_TRACE(c.points);
+        ASSERT_TRUE(client->EnsureDataSet(0));
+        client->SetActiveDataSet(0);
+        const std::string script = Path("chi.dcm");
+        std::ofstream(script, std::ios::binary)
+            << "DS(1).DIM(" << c.points << ")\r\nX(1).FILL(0, 1, -1)\r\n"
+            << "Y(1) = 3*X(1)*X(1) + 2 + SIN(X(1)*50)*0.01\r\n"
+            << "HANDLE FH = FIT()\r\nFH.SETMODEL(1, 2)\r\nFH.ITERATE(10, 0.001)\r\n"
+            << "?FORMAT(\"CHI=%.12g\", FH.GETCHISQR())\r\n";
+        // The main menu of the command window runs the file.
+        client->Windows().ActivateWindow(window);
+        Settle();
+        ASSERT_TRUE(RunCommandFile(script));
+        const std::string text = window->Text();
+        const size_t at = text.rfind("CHI=");
+        ASSERT_NE(at, std::string::npos) << text;
+        const double printed = std::atof(text.c_str() + at + 4);
+
+        std::vector<FitFrame*> fits = FitWindows();
+        ASSERT_FALSE(fits.empty());
+        FitFrame* f = fits.back();
+        ASSERT_NE(f->Model(), nullptr);
+        ASSERT_EQ(f->Model()->ParamCount(), 3);
+        const VelquoData* set = client->At(0);
+        ASSERT_EQ(set->X.Count(), c.points);
+        const double* p = f->Model()->Values();
+        double sum = 0.0;
+        for (int32_t i = 0; i < c.points; ++i) {
+            const double x = set->X.Value1D(i);
+            const double r = set->Y.Value1D(i) - (p[0] + p[1] * x + p[2] * x * x);
+            sum += r * r;
+        }
+        EXPECT_NEAR(printed, sum, 1e-9 * sum);
+        EXPECT_NEAR(printed, c.chi, 1e-3 * c.chi);
+        // Asked again, the model answers the same.
+        EXPECT_NEAR(f->Model()->ChiSquare(), printed, 1e-11 * printed);
+        ResetCommandVariables();
+    }
+}
+
+// A fit window opened on a grid, from the menu "Fenster | Kurvenfits" or by a
+// statement, keeps empty data as for any set it cannot fit: its plot is drawn
+// without an error, and data of a curve then come in and are shown.
+TEST_F(FitFilesTest, AFitWindowOnAGridKeepsEmptyDataAndStaysUsable) {
+    RegisterCommandWindow();
+    CmdFrame* window = FreshCommandWindow(client);
+    ASSERT_NE(window, nullptr);
+    const std::string grid = Path("grid.dcm");
+    std::ofstream(grid, std::ios::binary)
+        << "X1=VECTOR(1,2)\r\nY1=VECTOR(5,6,7)\r\nZ1=MATRIX(2,1,2,3,4,5,6)\r\n";
+    const std::string statement = Path("open.dcm");
+    std::ofstream(statement, std::ios::binary) << "HANDLE QF = FIT()\r\n";
+    for (const bool menu : {true, false}) {
+        SCOPED_TRACE(menu ? "menu" : "statement");
+        ASSERT_TRUE(client->EnsureDataSet(0));
+        client->SetActiveDataSet(0);
+        client->Windows().ActivateWindow(window);
+        Settle();
+        ASSERT_TRUE(RunCommandFile(grid));
+        const VelquoData* set = client->At(0);
+        ASSERT_EQ(set->Z.NumDims(), 2);
+        ASSERT_EQ(set->Z.DimSize(0), 2);
+        ASSERT_EQ(set->Z.DimSize(1), 3);
+        client->SetActiveDataSet(0);
+        driver.ClearBoxes();
+        const size_t windows = FitWindows().size();
+        client->Windows().ActivateWindow(window);
+        Settle();
+        if (menu)
+            ASSERT_TRUE(ChooseFromMainMenu(QStringLiteral("&Fenster"), CM_FITWINDOW));
+        else
+            ASSERT_TRUE(RunCommandFile(statement));
+        Settle();
+        const std::vector<FitFrame*> fits = FitWindows();
+        ASSERT_EQ(fits.size(), windows + 1);
+        FitFrame* f = fits.back();
+        EXPECT_EQ(f->dataX.NumDims(), 0);
+        EXPECT_EQ(f->dataY.NumDims(), 0);
+        Grab(f);
+        Settle();
+        for (const win::RecordedBox& b : driver.Boxes())
+            if (b.text != kFitUnsuitableSet) ADD_FAILURE() << b.caption << ": " << b.text;
+        EXPECT_FALSE(f->Plot()->DrawingStopped());
+
+        // Still usable: the peak of set 2 comes in and is drawn.
+        driver.ClearBoxes();
+        EXPECT_EQ(f->TransferData(1, false), nullptr);
+        Settle();
+        EXPECT_EQ(f->dataX.Count(), 21);
+        Grab(f);
+        Settle();
+        EXPECT_FALSE(f->Plot()->DrawingStopped());
+        for (const win::RecordedBox& b : driver.Boxes())
+            ADD_FAILURE() << b.caption << ": " << b.text;
+        ResetCommandVariables();
+    }
+}
+
 // The fit curve and its parameter text show without the parameter dialog ever
 // opened: after ITERATE in a command file, after the window came back from its
 // project, and in a window that opened the fit's file ("Fit öffnen...", Ctrl+O).

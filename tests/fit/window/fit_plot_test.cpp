@@ -10,6 +10,7 @@
 #include "shell/client/client_windows.h"
 #include "fit/window/fit_plot_dialog.h"
 #include "uikit/dialogs/input_dialogs.h"
+#include "platform/qt/app.h"
 #include "platform/qt/controls.h"
 #include "plotwin/plot_window.h"
 #include "shell/plotframe/plot_frame.h"
@@ -330,4 +331,50 @@ TEST_F(FitPlotTest, PrintingCanOpenAPlotWindowOfTheFitPlot) {
     ASSERT_NE(d, nullptr);
     EXPECT_STREQ(SettingsOf(*d).title, "Probe");
     EXPECT_EQ(CurveCount(*d), 2);
+}
+
+// The plot window that printing opens is a document of its own: new data in
+// the fit window, and the fit window closed, leave its curves as they were.
+TEST_F(FitPlotTest, APlotOpenedWhenPrintingKeepsItsDataWhenTheFitWindowChangesOrGoes) {
+    FitFrame* f = WithModel();
+    ASSERT_NE(f, nullptr);
+    f->ShowFitCurve(true);
+    Settle();
+    driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, IDC_CHOICE2); });
+    f->Plot()->Send(win::WM_COMMAND, CM_FIT_PRINT, 0);
+    ASSERT_EQ(Plots().size(), 1u);
+    PlotFrame* plot = Plots()[0];
+    const Diagram* d = plot->Plot()->page.DiagramAt(0);
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(CurveCount(*d), 2);
+    const auto columns = [&] {
+        std::vector<std::vector<double>> out;
+        for (const Curve* c = CurvesOf(*d).firstCurve; c; c = c->next)
+            for (int32_t i = 0; i < 2; ++i)
+                out.push_back(c->DataArray(i) ? Column(*c->DataArray(i)) : std::vector<double>{});
+        return out;
+    };
+    const std::vector<std::vector<double>> before = columns();
+    ASSERT_EQ(before[0].size(), 30u);
+    EXPECT_EQ(before[1][29], 59);
+
+    Arry x, y;
+    x.Construct1D(kArryDouble, 3);
+    y.Construct1D(kArryDouble, 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        x.At1D<double>(i) = 100 + i;
+        y.At1D<double>(i) = -i;
+    }
+    ASSERT_EQ(f->SetFitData(x, y, kFitSourceCommand), nullptr);
+    Settle();
+    EXPECT_EQ(columns(), before);
+
+    f->ModifiedState(0);
+    f->CloseWindow(0);
+    Settle();
+    win::App::Instance().DeleteCondemned();
+    ASSERT_EQ(Plots().size(), 1u);
+    EXPECT_EQ(columns(), before);
+    plot->Plot()->Widget()->grab();
+    EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes().front().text;
 }
