@@ -218,9 +218,13 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
         }
         if (!band->ReadRows(first, end - first, into)) {
             ReturnSamples(std::move(samples));
+            // A damaged tile is found as its rows are read: the whole reader
+            // names what is wrong with the file.
             const std::lock_guard<std::mutex> hold(failing_);
-            error_ = "Lesefehler!";
-            failed_ = frame;
+            if (!band->TileDamaged() || Load(frame)) {
+                error_ = "Lesefehler!";
+                failed_ = frame;
+            }
             return false;
         }
         firstRow = into;
