@@ -7,6 +7,8 @@
 
 #include "core/arrays/arry_parallel.h"
 #include "image/io/fits_file.h"
+#include "image/io/fits_open.h"
+#include "image/io/image_file_iter.h"
 #include "image/stack/combine/stack_list_source.h"
 #include "image/stack/frames/fits_band_reader.h"
 #include "image/stack/list/image_list.h"
@@ -378,6 +380,60 @@ void BM_SigmaClippedStackOfNeverSettlingFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_SigmaClippedStackOfNeverSettlingFrames)
     ->ArgsProduct({{40}, {1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+// The 20 star-field frames of BM_SigmaClippedStackOfStarFields compressed with
+// RICE (as "FITS-Optionen" writes them, a tile a row) into light_NNNNN.fit,
+// stacked as BM_SigmaClippedStackOfFiles stacks them (first argument 1), beside
+// the same frames uncompressed (0), on T threads (the second). Counter
+// "tile_checks_per_tile": how often the damage check decoded each tile of the
+// frames in one stack (the library decodes each tile it reads once more).
+void BM_SigmaClippedStackOfRiceFrames(benchmark::State& state) {
+    namespace fs = std::filesystem;
+    constexpr int32_t kFrames = 20;
+    const std::string plain = SeriesFrames::Folder(SeriesFrames::Kind::StarFields, kFrames);
+    if (plain.empty()) {
+        state.SkipWithError("the frames cannot be made");
+        return;
+    }
+    const bool rice = state.range(0) != 0;
+    std::string folder = plain;
+    std::error_code ec;
+    if (rice) {
+        folder = plain + "_rice";
+        fs::create_directories(folder, ec);
+        std::atomic<bool> ok{true};
+        std::vector<fs::path> files;
+        for (const auto& e : fs::directory_iterator(plain))
+            if (e.path().extension() == ".fit") files.push_back(e.path());
+        ParallelLines(int64_t(files.size()), 1, [&](int64_t b, int64_t e) {
+            for (int64_t k = b; k < e; ++k) {
+                ImageFileIter in(nullptr, nullptr);
+                FitsWriteOptions options;
+                options.compression = 3;
+                const std::string to = (fs::path(folder) / files[size_t(k)].filename()).string();
+                if (!in.Load(files[size_t(k)].string().c_str(), 0, true, 1) || !in.GetArray() ||
+                    WriteFitsImage(to, *in.GetArray(), false, kFitsGreyPlane, nullptr, options))
+                    ok = false;
+            }
+        });
+        if (!ok) {
+            state.SkipWithError("the frames cannot be compressed");
+            return;
+        }
+    }
+    const int64_t before = CompressedTilesChecked();
+    StackFolderAgainstSiril(state, folder, int32_t(state.range(1)));
+    const double tiles = double(kFrames) * SeriesFrames::kH * double(state.iterations());
+    state.counters["tile_checks_per_tile"] = double(CompressedTilesChecked() - before) / tiles;
+    state.counters["rice"] = rice ? 1 : 0;
+    if (rice) fs::remove_all(folder, ec);
+    fs::remove_all(plain, ec);
+}
+BENCHMARK(BM_SigmaClippedStackOfRiceFrames)
+    ->ArgsProduct({{0, 1}, {1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->UseRealTime();

@@ -1004,7 +1004,7 @@ bool FitsImageTooLarge(std::string_view path, int64_t& width, int64_t& height) {
     return found;
 }
 
-bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
+bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape, bool tilesNow) {
     shape = FitsImageShape{};
     int s = 0, type = 0;
     if (fits_get_hdu_type(f, &type, &s) != 0) return false;
@@ -1026,7 +1026,7 @@ bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape) {
         return false;
     if (compressed) {
         shape.planesInFile = depth;
-        return CompressedTilesFitTheirData(f, dataBytes);
+        return !tilesNow || CompressedTilesFitTheirData(f, dataBytes);
     }
     // The planes whose bytes lie in the file's whole blocks from where the
     // unit's data begin: the library reads the others past the file's end or

@@ -128,5 +128,13 @@ struct FitsImageShape {
 // whose sizes the file's data can hold (a compressed image at most the
 // compression's ratio beyond them), of which the file holds at least the first
 // plane, and, when compressed, whose tiles all fit their data. `dataBytes` as
-// OpenFitsChecked gave it.
-bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape);
+// OpenFitsChecked gave it. Without `tilesNow` the tiles of a compressed image
+// are left unchecked: the caller checks them (FitsTilesReadable) before its
+// first read, so that a frame opened only to look at it costs no decoding.
+bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape, bool tilesNow = true);
+// Whether every tile of the current unit, a compressed image, may be handed to
+// the library's decoders (the check FitsImageReadable makes).
+bool FitsTilesReadable(fitsfile* f, int64_t dataBytes);
+// The compressed tiles the checks have decoded (or walked) since the program
+// started, for the benchmarks.
+int64_t CompressedTilesChecked();

@@ -9,11 +9,13 @@
 // never leave the tile's own bytes, and a tile that would make the library do
 // any of these refuses the image.
 #include "image/io/fits_tiles_p.h"
+#include "image/io/fits_open.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <cstddef>
 #include <limits>
@@ -312,6 +314,16 @@ bool PlioTileFits(fitsfile* f, int column, int64_t row, LONGLONG length, int64_t
 
 } // namespace
 
+namespace {
+
+std::atomic<int64_t> gTilesChecked{0};
+
+} // namespace
+
+int64_t CompressedTilesChecked() {
+    return gTilesChecked.load(std::memory_order_relaxed);
+}
+
 bool CompressedTilesFitTheirData(fitsfile* f, int64_t fileSize) {
     const FITSfile& unit = *f->Fptr;
     const int method = unit.compress_type;
@@ -379,7 +391,12 @@ bool CompressedTilesFitTheirData(fitsfile* f, int64_t fileSize) {
                    GzipTileFits(data, size_t(length), count);
             break;
         }
+        gTilesChecked.fetch_add(1, std::memory_order_relaxed);
         if (!fits) return false;
     }
     return true;
+}
+
+bool FitsTilesReadable(fitsfile* f, int64_t dataBytes) {
+    return CompressedTilesFitTheirData(f, dataBytes);
 }

@@ -188,15 +188,47 @@ bool SameImageFormat(const char* extension, const char* other) {
     return f && f == ImageFormatOfName(b.c_str());
 }
 
-std::string ImageFilterPatterns(std::initializer_list<ImageFormatId> formats, PatternOrder order) {
+namespace {
+
+// Whether the name ends in "." + ending (case ignored) with a name before it.
+bool EndsInExtension(const std::string& name, const char* ending) {
+    const size_t n = std::strlen(ending);
+    return name.size() > n + 1 && name[name.size() - n - 1] == '.' &&
+           strcasecmp(name.c_str() + name.size() - n, ending) == 0;
+}
+
+} // namespace
+
+std::string ImageNameStem(const std::string& fileName) {
+    for (const ImageFormat& f : kFormats)
+        for (const char* const* e = f.packedForms; e && *e; ++e) {
+            if (!EndsInExtension(fileName, *e)) continue;
+            std::string stem = fileName.substr(0, fileName.size() - std::strlen(*e) - 1);
+            // "m31.fits.fz": the packed ending names no extension of its own.
+            for (const char* const* own = f.extensions; own && *own; ++own)
+                if (EndsInExtension(stem, *own)) {
+                    stem.resize(stem.size() - std::strlen(*own) - 1);
+                    break;
+                }
+            return stem;
+        }
+    const size_t dot = fileName.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? fileName : fileName.substr(0, dot);
+}
+
+std::string ImageFilterPatterns(std::initializer_list<ImageFormatId> formats, PatternOrder order,
+                                bool packed) {
     std::string patterns;
     for (ImageFormatId id : formats) {
         const ImageFormat& f = ImageFormatOf(id);
         const char* first = order == PatternOrder::kListed ? nullptr : f.saveExtension;
         if (first) AppendPattern(patterns, first);
-        if (order == PatternOrder::kSaveOnly && first) continue;
-        for (const char* const* e = f.extensions; e && *e; ++e)
-            if (!first || std::strcmp(*e, first) != 0) AppendPattern(patterns, *e);
+        if (order != PatternOrder::kSaveOnly || !first)
+            for (const char* const* e = f.extensions; e && *e; ++e)
+                if (!first || std::strcmp(*e, first) != 0) AppendPattern(patterns, *e);
+        if (packed)
+            for (const char* const* e = f.packedForms; e && *e; ++e)
+                AppendPattern(patterns, *e);
     }
     return patterns;
 }
@@ -204,10 +236,9 @@ std::string ImageFilterPatterns(std::initializer_list<ImageFormatId> formats, Pa
 std::string AllImageFilterPatterns() {
     std::string patterns;
     for (const ImageFormat& f : kFormats) {
-        for (const char* const* e = f.extensions; e && *e; ++e)
-            AppendPattern(patterns, *e);
-        for (const char* const* e = f.packedForms; e && *e; ++e)
-            AppendPattern(patterns, *e);
+        if (!f.extensions) continue;
+        if (!patterns.empty()) patterns += ';';
+        patterns += ImageFilterPatterns({f.id}, PatternOrder::kListed, true);
     }
     return patterns;
 }

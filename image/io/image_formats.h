@@ -96,11 +96,17 @@ bool NamesCodedImageFormat(const char* fileName);
 // Whether two extensions name one format ("fits" and "FTS"); equal ones always.
 bool SameImageFormat(const char* extension, const char* other);
 
+// A file name (no folder) without its image ending: a packed form goes with the
+// extension it packs ("m31.fits.gz", "m31.fits.fz" and "m31.fz" give "m31"),
+// any other name loses its last extension.
+std::string ImageNameStem(const std::string& fileName);
+
 // The patterns "*.a;*.b" of the formats' extensions, in table order within a
 // format; `saveFirst` puts each format's save extension first.
+// With `packed`, each format's packed forms follow its extensions.
 enum class PatternOrder { kListed, kSaveFirst, kSaveOnly };
 std::string ImageFilterPatterns(std::initializer_list<ImageFormatId> formats,
-                                PatternOrder order = PatternOrder::kListed);
+                                PatternOrder order = PatternOrder::kListed, bool packed = false);
 // The patterns of every format that has extensions, in table order, each
 // format's packed forms after its extensions: every name the readers take.
 std::string AllImageFilterPatterns();

@@ -75,13 +75,15 @@ constexpr const char* kDataFileFilter =
     "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappen (*.xls, *.xlsx)|*.xls;*.xlsx|Import-Formate "
     "(*.dat)|*.dat|Alle Dateien (*.*)|*.*|";
 constexpr const char* kXdfFilter = "Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
-// The image entry's patterns are those of the image formats a data set imports.
+// The image entry's patterns are those of the image formats a data set imports,
+// packed FITS files included.
 const std::string kImportFilter =
     "Textdateien (*.txt, *.asc, *.csv)|*.txt;*.asc;*.csv|Import-Formate (*.dat)|*.dat|"
     "Transmission (*.trn)|*.trn|Excel Arbeitsmappe (*.xls, *.xlsx)|*.xls;*.xlsx|Bilddateien "
     "(*.bmp, *.png, *.jpg, *.tif, *.avi, *.dim)|" +
     ImageFilterPatterns({ImageFormatId::kBmp, ImageFormatId::kPng, ImageFormatId::kJpeg,
-                         ImageFormatId::kTiff, ImageFormatId::kFits, ImageFormatId::kAvi}) +
+                         ImageFormatId::kTiff, ImageFormatId::kFits, ImageFormatId::kAvi},
+                        PatternOrder::kListed, true) +
     ";*.dim|Daten-Files (*.xdf)|*.xdf|Alle Dateien (*.*)|*.*|";
 constexpr const char* kProjectFilter = "Projektdateien (*.dpr)|*.dpr|Alle Dateien (*.*)|*.*|";
 

@@ -527,6 +527,29 @@ TEST_F(DsetObjectsTest, ThePlotObjectExportOffersToMakeAPlot) {
     EXPECT_NE(FindPlotWindow(client, 1), nullptr);
 }
 
+// "Datei > Importieren > Bilddatei..." opens on the image entry, which lists the
+// packed FITS forms the import reads besides the plain extensions.
+TEST_F(DsetObjectsTest, TheImageImportListsPackedFitsFiles) {
+    win::FileDialogRequest asked;
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
+        asked = request;
+        return win::FileDialogResult{};
+    });
+    client->Send(win::WM_COMMAND, win::WPARAM(7169), 0);
+    win::SetFileDialogHookForTesting(nullptr);
+    // The chosen entry's patterns, as the dialog shows them: "… (*.a *.b)".
+    const std::vector<std::string> entries = win::SplitFileFilter(asked.filter);
+    ASSERT_GE(asked.filterIndex, 1);
+    ASSERT_LE(size_t(asked.filterIndex), entries.size()) << asked.filter;
+    const std::string& entry = entries[size_t(asked.filterIndex - 1)];
+    EXPECT_EQ(entry.rfind("Bilddateien", 0), 0u) << entry;
+    const std::string patterns =
+        " " + entry.substr(entry.rfind(" (") + 2, entry.size() - entry.rfind(" (") - 3) + " ";
+    for (const char* p : {"*.fits.gz", "*.fit.gz", "*.fts.gz", "*.fz", "*.fits", "*.png", "*.dim"})
+        EXPECT_NE(patterns.find(std::string(" ") + p + " "), std::string::npos)
+            << p << " in " << entry;
+}
+
 // Every import and export command of the main menu is enabled and reaches its
 // operation, which asks the user first (cancelled here).
 TEST_F(DsetObjectsTest, TheMenusImportAndExportCommandsReachTheirOperations) {

@@ -11,6 +11,7 @@
 #include "image/io/fits_file.h"
 #include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
+#include "image/io/image_formats.h"
 #include "image/stack/frames/image_accumulator.h"
 #include "image/stack/list/image_list.h"
 #include "image/stack/frames/reader_correction.h"
@@ -18,6 +19,7 @@
 #include "platform/files/native_path.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -26,6 +28,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 #include <unistd.h>
 
 namespace {
@@ -158,16 +161,49 @@ bool BadPixelsCrop(const Arry* data) {
 
 } // namespace
 
-std::string ConvertedFrameName(const std::string& target, const StackFrame& frame) {
+namespace {
+
+// The frame's name in the target's folder without the target's extension.
+std::string ConvertedStem(const std::filesystem::path& target, const StackFrame& frame) {
     namespace fs = std::filesystem;
-    const fs::path t(target);
-    std::string name = fs::path(frame.path).stem().string();
+    std::string name = ImageNameStem(fs::path(frame.path).filename().string());
     if (frame.index != 0) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "_%04u", unsigned(frame.index));
         name += suffix;
     }
-    return (t.parent_path() / (name + t.extension().string())).string();
+    return (target.parent_path() / name).string();
+}
+
+std::string Lowered(std::string s) {
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+} // namespace
+
+std::string ConvertedFrameName(const std::string& target, const StackFrame& frame) {
+    const std::filesystem::path t(target);
+    return ConvertedStem(t, frame) + t.extension().string();
+}
+
+std::vector<std::string> ConvertedFrameNames(const std::string& target,
+                                             const std::vector<StackFrame>& frames) {
+    const std::filesystem::path t(target);
+    const std::string extension = t.extension().string();
+    std::vector<std::string> names;
+    names.reserve(frames.size());
+    // Names compared without case, so that no two outputs differ by case alone.
+    std::unordered_set<std::string> taken;
+    for (const StackFrame& frame : frames) {
+        const std::string stem = ConvertedStem(t, frame);
+        std::string name = stem + extension;
+        for (int32_t k = 2; !taken.insert(Lowered(name)).second; ++k)
+            name = stem + "_" + std::to_string(k) + extension;
+        names.push_back(std::move(name));
+    }
+    return names;
 }
 
 // What a converter keeps from frame to frame: the last frame's pixels (the next
@@ -393,10 +429,10 @@ bool FrameConverter::ConvertByBands(const StackFrame& f, const std::string& temp
     return true;
 }
 
-FrameOutcome FrameConverter::Convert(const StackFrame& f, const std::string& target,
+FrameOutcome FrameConverter::Convert(const StackFrame& f, const std::string& output,
                                      const std::string& temp) {
     FrameOutcome outcome;
-    outcome.output = ConvertedFrameName(target, f);
+    outcome.output = output;
     if (bands && ConvertByBands(f, temp, outcome)) return outcome;
     std::string readError;
     const Arry* out = nullptr;
@@ -444,7 +480,7 @@ const char* PlaceConvertedFrame(const FrameOutcome& outcome) {
 
 ConversionQueue::ConversionQueue(const FrameConversionSetup& setup, std::vector<StackFrame> frames,
                                  std::string target, int32_t threads)
-    : setup_(setup), frames_(std::move(frames)), target_(std::move(target)),
+    : setup_(setup), frames_(std::move(frames)), names_(ConvertedFrameNames(target, frames_)),
       slots_(frames_.size()) {
     const bool shareable =
         !setup.darkPerFrame && !(setup.correction && setup.correction->RawDarks() != nullptr);
@@ -470,8 +506,8 @@ ConversionQueue::~ConversionQueue() {
 }
 
 std::string ConversionQueue::TempName(size_t k) const {
-    return win::TempPrefixFor(ConvertedFrameName(target_, frames_[k])) +
-           std::to_string(::getpid()) + "-cnv" + std::to_string(k) + ".tmp";
+    return win::TempPrefixFor(names_[k]) + std::to_string(::getpid()) + "-cnv" + std::to_string(k) +
+           ".tmp";
 }
 
 void ConversionQueue::Run(int32_t worker) {
@@ -527,9 +563,9 @@ void ConversionQueue::Run(int32_t worker) {
         hold.unlock();
         FrameOutcome outcome;
         try {
-            outcome = converter.Convert(frame, target_, temp);
+            outcome = converter.Convert(frame, names_[k], temp);
         } catch (const std::bad_alloc&) {
-            outcome.output = ConvertedFrameName(target_, frame);
+            outcome.output = names_[k];
             outcome.kind = FrameOutcome::kMessage;
             outcome.text = "Nicht genügend Speicher verfügbar!";
         }

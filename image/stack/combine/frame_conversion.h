@@ -58,9 +58,14 @@ struct FrameOutcome {
 };
 
 // The name a frame is written under: the target's folder, the frame's file name
-// (with "_%04u" for a frame other than the first of its file) and the target's
-// extension.
+// without its image ending, packed forms whole (ImageNameStem; with "_%04u" for a
+// frame other than the first of its file) and the target's extension.
 std::string ConvertedFrameName(const std::string& target, const StackFrame& frame);
+// The names of a series' frames, each as ConvertedFrameName gives it unless an
+// earlier frame has that name already (case ignored: "L.fits.gz" and
+// "L.fits.fz"); such a frame takes "_2", "_3", ... behind its stem.
+std::vector<std::string> ConvertedFrameNames(const std::string& target,
+                                             const std::vector<StackFrame>& frames);
 
 // One frame read, corrected and written to `temp` (the output's name in the
 // outcome) on the calling thread with the given correction (its cursors are
@@ -73,7 +78,8 @@ public:
     FrameConverter(const FrameConverter&) = delete;
     FrameConverter& operator=(const FrameConverter&) = delete;
 
-    FrameOutcome Convert(const StackFrame& frame, const std::string& target,
+    // `output`: the name the frame is to be written under.
+    FrameOutcome Convert(const StackFrame& frame, const std::string& output,
                          const std::string& temp);
 
     bool general = false;
@@ -146,7 +152,7 @@ private:
 
     const FrameConversionSetup& setup_;
     std::vector<StackFrame> frames_;
-    std::string target_;
+    std::vector<std::string> names_; // each frame's output name
     std::vector<Slot> slots_;
     std::vector<std::unique_ptr<CorrIter>> corrections_;
     // Whether the frames go by bands: not yet looked at, being looked at by

@@ -434,6 +434,14 @@ public:
             std::vector<uint8_t> settled(store ? kTile : 0);
             SettledCounts settling;
             UnsettledValues left;
+            // The band's map is made anew: a band the running pass has not
+            // reached keeps the rejections of the pass before, as its values do.
+            if (options_.rejectionMap) {
+                std::fill(result.rejectedMax.begin() + std::ptrdiff_t(at + b),
+                          result.rejectedMax.begin() + std::ptrdiff_t(at + e), kMissing);
+                std::fill(result.rejectedFrame.begin() + std::ptrdiff_t(at + b),
+                          result.rejectedFrame.begin() + std::ptrdiff_t(at + e), -1);
+            }
             for (size_t t = b; t < e; t += kTile) {
                 const size_t m = std::min(e, t + kTile) - t;
                 moments.Clear(0, m);
@@ -586,11 +594,6 @@ private:
             options_.progress->SetRange(0, int32_t(std::min<int64_t>(INT32_MAX, bands_ * frames_)));
             options_.progress->SetPos(0);
         }
-        // A settled place keeps the rejections its last pass mapped.
-        if (options_.rejectionMap && !fromStore) {
-            AssignParallel(result.rejectedMax, n_, kMissing);
-            AssignParallel(result.rejectedFrame, n_, -1);
-        }
         kept_ = 0;
         total_ = 0;
         byFrame_.assign(size_t(frames_), 0);
@@ -674,8 +677,8 @@ private:
         values_->Begin(band);
         for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
             if (!values_->Take(band, f)) {
-                if (reader_.finishAsked && sigmaMode_ && pass_ > 0 && reader_.finishFrames == 0)
-                    finish = FinishRequest{pass_ - 1, frames_}; // the passes completed
+                if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
+                    finish = PassesSoFar();
                 else if (reader_.finishAsked && reader_.finishFrames > 0)
                     finish = FinishRequest{pass_, reader_.finishFrames};
                 else if (reader_.stopped || reader_.finishAsked)
@@ -687,7 +690,7 @@ private:
             if (pass_ > 0 && skippable_) {
                 skipped_ = options_.skipPass();
             } else if (options_.finishNow && (sigmaMode_ || pass_ == 0) && options_.finishNow()) {
-                finish = FinishRequest{pass_, f + 1};
+                finish = sigmaMode_ && pass_ > 0 ? PassesSoFar() : FinishRequest{pass_, f + 1};
                 return false;
             }
         }
@@ -701,6 +704,11 @@ private:
             });
         return true;
     }
+
+    // Finished in a later sigma-clipping pass: the values stay as they are, every
+    // frame's in every row (what this pass has not combined yet the pass before
+    // it has), so that no part of the image loses frames it had.
+    FinishRequest PassesSoFar() const { return FinishRequest{pass_, frames_, true, y0_}; }
 
     // After a pass: what it gave to the caller, and the caller's answer.
     Outcome Ask() {

@@ -181,7 +181,6 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     const size_t at = size_t(band.y0) * band.row;
     int64_t total = 0;
     int64_t keptBefore = -1;
-    int32_t framesMapped = frames;
     // A given start mean makes the first pass a clipping pass around it.
     const bool started = options.startMean && options.mode == StackCombineMode::MeanDeviation;
     const int32_t passes = std::max(0, options.passes - (started ? 1 : 0));
@@ -235,15 +234,6 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
                 seen += numbers;
             });
         };
-        // Finished during a later pass: that pass takes only the frames it had
-        // added, against the limits the passes before drew from every frame.
-        const int32_t last = std::clamp(options.lastPassFrames, 0, frames);
-        if (last > 0 && pass == passes) {
-            gather(last);
-            result.rejected += seen - kept;
-            framesMapped = last;
-            break;
-        }
         gather(frames);
         if (pass == 0 && !started) {
             total = kept;
@@ -253,14 +243,6 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
                         result.firstMean[at + i] =
                             moments.count[i] ? float(moments.At(i).Mean()) : kMissing;
                 });
-        }
-        if (last > 0 && pass < passes && kept == keptBefore) {
-            // Settled: every later pass has these limits.
-            gather(last);
-            result.rejected += seen - kept;
-            result.passesRun = std::max(result.passesRun, passes + (started ? 1 : 0));
-            framesMapped = last;
-            break;
         }
         if (pass >= passes || kept == keptBefore) {
             result.rejected += total - kept;
@@ -279,7 +261,7 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
     // when it lies outside the last pass's limits.
     if (options.rejectionMap)
         ForValues(band, [&](size_t b, size_t e) {
-            MapRejected(all.data() + b, n, framesMapped, e - b, low.data() + b, high.data() + b,
+            MapRejected(all.data() + b, n, frames, e - b, low.data() + b, high.data() + b,
                         result.rejectedMax.data() + at + b, result.rejectedFrame.data() + at + b);
         });
     return true;
@@ -288,8 +270,8 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
 } // namespace
 
 // Ends a combination that was asked to finish: the first pass's (or a band-by-
-// band mode's) combination of the frames read so far, or the passes completed
-// before a later sigma-clipping pass, combined afresh band by band.
+// band mode's) combination of the frames read so far, combined afresh band by
+// band.
 static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombineOptions& options,
                                       const FinishRequest& request) {
     StackCombineOptions o;
@@ -310,12 +292,6 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
         o.passes = options.passes;
         o.startMean = options.startMean;
         o.keepFirstMean = options.keepFirstMean;
-    } else if (options.mode == StackCombineMode::SigmaClip && request.pass > 0) {
-        // The running pass's values of the frames it had added, clipped by the
-        // limits of the passes before it, which every frame gave.
-        frames = &source;
-        o.passes = request.pass;
-        o.lastPassFrames = std::min(request.frames, source.Frames());
     } else if (options.mode == StackCombineMode::MeanDeviation && options.startMean) {
         // The first pass clips around the given mean.
         o.startMean = options.startMean;
@@ -326,7 +302,7 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
     }
     StackCombineResult result = CombineStack(*frames, o);
     result.finished = true;
-    result.framesUsed = o.lastPassFrames > 0 ? o.lastPassFrames : frames->Frames();
+    result.framesUsed = frames->Frames();
     return result;
 }
 
@@ -445,6 +421,17 @@ bool StackCombiner::Step() {
             s.done = true;
             s.passes.reset();
             if (outcome == PassByPass::Outcome::Done) return true;
+            if (finish.asItIs) {
+                result.finished = true;
+                result.framesUsed = source.Frames();
+                // Not a row through the running pass: every row as the pass
+                // before left it.
+                if (finish.rows == 0)
+                    result.passesRun = std::max(0, result.passesRun - 1);
+                else
+                    result.lastPassRows = finish.rows;
+                return true;
+            }
             if (finish.frames > 0) {
                 result = FinishEarly(source, options, finish);
                 return true;

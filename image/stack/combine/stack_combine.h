@@ -126,11 +126,6 @@ struct StackCombineOptions {
     // pass can still change, and the frames' samples a source keeps); what does
     // not fit is read from the frames again. Unset, the memory policy chooses.
     StackKeepBounds keep;
-    // Clipping band by band: the last pass takes only the first lastPassFrames
-    // frames (0: every frame), each value tested against the limits the passes
-    // before it drew from every frame. A stack finished during a later pass
-    // ends so with what that pass had added.
-    int32_t lastPassFrames = 0;
     // Rows read at a time; 0 chooses about 4 million values per band and frame.
     int32_t bandRows = 0;
     // Advanced by one for every frame band read; a stop ends the combination
@@ -151,16 +146,17 @@ struct StackCombineOptions {
     // band-by-band modes, that is the stack of the frames read so far in the
     // running band (the frames before the one read next): the earlier bands are
     // combined again from those frames, so every value comes from the same
-    // frames. In a later sigma-clipping pass it is that pass's clipped mean of
-    // the same frames, against the limits the passes before it drew from every
-    // frame. The result then carries `finished`.
+    // frames. In a later sigma-clipping pass no frame already combined is
+    // dropped: the bands that pass has finished hold its clipped mean of every
+    // frame, the others (the running band too) the pass before's, and the
+    // result names the rows (lastPassRows). The result then carries `finished`.
     std::function<bool()> finishNow;
     // Called on the calling thread when a frame cannot be read (null: the
     // combination ends with its error). Retry reads the frame again; Finish ends
-    // as finishNow does, with the frames before the one that failed (the passes
-    // completed before it when that is the first frame of a later
-    // sigma-clipping pass); Cancel ends with
-    // `cancelled`. Nothing more than the running band is held meanwhile.
+    // as finishNow does, with the frames before the one that failed (in a later
+    // sigma-clipping pass with every frame, as finishNow does there); Cancel
+    // ends with `cancelled`. Nothing more than the running band is held
+    // meanwhile.
     std::function<StackReadAnswer(int32_t frame)> readFailed;
 };
 
@@ -184,6 +180,10 @@ struct StackCombineResult {
     bool abandoned = false; // the between-passes call ended the stack; no values
     bool finished = false;  // ended early by finishNow
     int32_t framesUsed = 0; // with `finished`: the frames the values come from
+    // With `finished` in a later sigma-clipping pass: rows [0, lastPassRows)
+    // went through passesRun clipping passes, the rows below through one fewer
+    // (0: every row through passesRun).
+    int32_t lastPassRows = 0;
     const char* error = nullptr;
 };
 

@@ -98,10 +98,14 @@ struct BandReader {
 };
 
 // Where a combination was asked to finish: the pass, and the frames read in
-// its running band.
+// its running band. `asItIs`: a later sigma-clipping pass ends with the values
+// the result holds, every frame's: the rows [0, rows) the running pass has
+// finished, the rows below as the pass before left them.
 struct FinishRequest {
     int32_t pass = 0;
     int32_t frames = 0;
+    bool asItIs = false;
+    int32_t rows = 0;
 };
 
 // Sizes v to n values, each `value`, set on all cores (which so share the

@@ -131,11 +131,14 @@ bool ImageListFrameSource::ProbeGrey() {
     // pixel with red, green and blue equal to it.
     std::atomic<bool> same{true};
     const int32_t threads = FitsBandReader::Concurrent() ? ParallelThreads() : 1;
-    ParallelLinesPerWorker(h, 64, threads, [&](int32_t, int64_t y0, int64_t y1) {
-        FitsBandReader file;
+    // One open file a worker, for all its bands: a compressed frame's tiles are
+    // checked once an open.
+    std::vector<FitsBandReader> files(static_cast<size_t>(std::max(threads, 1)));
+    ParallelLinesPerWorker(h, 64, threads, [&](int32_t worker, int64_t y0, int64_t y1) {
+        FitsBandReader& file = files[size_t(worker)];
         std::vector<uint16_t> rows(size_t(y1 - y0) * size_t(w));
-        if (!file.Open(first.path, first.index) || file.Width() != w || file.Height() != h ||
-            !file.ReadRows(int32_t(y0), int32_t(y1 - y0), rows.data())) {
+        if ((!file.IsOpen() && !file.Open(first.path, first.index)) || file.Width() != w ||
+            file.Height() != h || !file.ReadRows(int32_t(y0), int32_t(y1 - y0), rows.data())) {
             same = false;
             return;
         }
@@ -218,9 +221,13 @@ bool ImageListFrameSource::ReadGreyRows(int32_t frame, int32_t y0, int32_t rows,
         }
         if (!band->ReadRows(first, end - first, into)) {
             ReturnSamples(std::move(samples));
+            // A damaged tile is found as its rows are read: the whole reader
+            // names what is wrong with the file.
             const std::lock_guard<std::mutex> hold(failing_);
-            error_ = "Lesefehler!";
-            failed_ = frame;
+            if (!band->TileDamaged() || Load(frame)) {
+                error_ = "Lesefehler!";
+                failed_ = frame;
+            }
             return false;
         }
         firstRow = into;

@@ -100,7 +100,10 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         // A unit of fewer axes holds no frame; the image reader passes it over.
         if (naxis < 2) continue;
         FitsImageShape shape;
-        if (!FitsImageReadable(f, dataBytes, shape)) break;
+        // A compressed frame's tiles are checked before its first rows are
+        // read: a stack opens every frame once only to look at its header, and
+        // the check decodes every tile.
+        if (!FitsImageReadable(f, dataBytes, shape, false)) break;
         const int bitpix = shape.bitpix;
         if (shape.naxis != 2 || (bitpix != 8 && bitpix != 16)) break;
         FitsKeywordState keywords;
@@ -110,6 +113,9 @@ bool FitsBandReader::Open(const std::string& path, int32_t frame) {
         const bool ruled = FitsUnitWordRule(f, samples_.words);
         samples_.bayer = keywords.BayerCode(int32_t(shape.naxes[1]));
         file_ = f;
+        dataBytes_ = dataBytes;
+        tilesChecked_ = false;
+        tileDamaged_ = false;
         width_ = int32_t(shape.naxes[0]);
         height_ = int32_t(shape.naxes[1]);
         path_ = path;
@@ -155,7 +161,13 @@ bool FitsBandReader::ReadBytes(int32_t y0, int32_t rows, uint16_t* out) const {
 bool FitsBandReader::ReadRows(int32_t y0, int32_t rows, uint16_t* out) {
     if (!file_ || y0 < 0 || rows < 1 || y0 + rows > height_) return false;
     if (fd_ >= 0) return ReadBytes(y0, rows, out);
+    fitsfile* f = static_cast<fitsfile*>(file_);
+    int s = 0;
+    if (!tilesChecked_ && fits_is_compressed_image(f, &s)) {
+        tileDamaged_ = !FitsTilesReadable(f, dataBytes_);
+        if (tileDamaged_) return false;
+    }
+    tilesChecked_ = true;
     bool clipped = false;
-    return ReadFitsWords(static_cast<fitsfile*>(file_), int64_t{y0} * width_ + 1,
-                         int64_t{rows} * width_, out, clipped) == 0;
+    return ReadFitsWords(f, int64_t{y0} * width_ + 1, int64_t{rows} * width_, out, clipped) == 0;
 }

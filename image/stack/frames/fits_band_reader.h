@@ -38,7 +38,8 @@ public:
     // Opens the file's first image (frame 0 only) at a program path; false when
     // it is not such a grey frame (its header's row order read as the image
     // reader reads it), cannot be opened, or fails the checks the whole-image
-    // reader makes before cfitsio reads a frame.
+    // reader makes before cfitsio reads a frame (a compressed frame's tiles
+    // before the first ReadRows).
     bool Open(const std::string& path, int32_t frame);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }
@@ -48,10 +49,14 @@ public:
     const Samples& SampleForm() const { return samples_; }
     // Rows [y0, y0 + rows) into out (rows × width samples), scaled and clipped to
     // 0 … 65535 as the image reader does. False when they cannot be read, also
-    // when the file ends before them.
+    // when the file ends before them or a compressed tile that holds them is
+    // damaged.
     bool ReadRows(int32_t y0, int32_t rows, uint16_t* out);
     // Whether the rows are read as the file's bytes (not through cfitsio).
     bool ReadsBytes() const { return fd_ >= 0; }
+    // Whether the last ReadRows failed on a damaged compressed tile (which the
+    // whole-image reader names).
+    bool TileDamaged() const { return tileDamaged_; }
 
 private:
     // The file's own descriptor and the data's first byte, for a file that
@@ -63,6 +68,11 @@ private:
     void* file_ = nullptr; // fitsfile*
     int fd_ = -1;
     int64_t dataStart_ = 0;
+    // What the file holds (OpenFitsChecked), and whether a compressed image's
+    // tiles were checked.
+    int64_t dataBytes_ = 0;
+    bool tilesChecked_ = false;
+    bool tileDamaged_ = false;
     int32_t width_ = 0;
     int32_t height_ = 0;
     std::string path_;

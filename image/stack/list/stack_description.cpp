@@ -89,6 +89,24 @@ std::string DescribeSigmaLimits(double kappa) {
     return StrPrintf("Sigma-Clipping < %.2g Sigma\r\n", kappa);
 }
 
+namespace {
+
+std::string Passes(int32_t n) {
+    return StrPrintf(n == 1 ? "%d Durchgang" : "%d Durchgängen", n);
+}
+
+} // namespace
+
+std::string DescribeFinishedPasses(int32_t passes, int32_t rows, int32_t height) {
+    // Counted as the progress window counts them: the plain mean is the first.
+    const int32_t done = passes + 1;
+    if (rows > 0 && rows < height)
+        return StrPrintf("Beendet in Durchgang %d: Zeilen 0-%d nach ", done, rows - 1) +
+               Passes(done) + StrPrintf(", Zeilen %d-%d nach ", rows, height - 1) +
+               Passes(done - 1) + ", jeweils alle Bilder\r\n";
+    return "Beendet nach " + Passes(done) + ", alle Bilder\r\n";
+}
+
 std::string DescribeDeviationLimits(double highPercent, double lowPercent) {
     const auto whole = [](double v) { return int32_t(std::floor(v + 0.5)); };
     return StrPrintf("Mittel-Abweichung [%+d%%", lowPercent <= -100.0 ? -100 : whole(lowPercent)) +

@@ -50,6 +50,11 @@ struct StackDescriptionInput {
 std::string StackDescription(const StackDescriptionInput& in);
 // The limits line of sigma clipping: "Sigma-Clipping < kappa Sigma".
 std::string DescribeSigmaLimits(double kappa);
+// The line of a sigma clipping finished in a later pass with every frame: rows
+// [0, rows) through `passes` clipping passes, the rows below through one fewer
+// (rows 0 or the height: every row through `passes`); the passes counted with
+// the first, plain one, as the progress window counts them.
+std::string DescribeFinishedPasses(int32_t passes, int32_t rows, int32_t height);
 // The limits line of mean-deviation passes: "Mittel-Abweichung [low% ... high%]"
 // with the percentages (low −100: no lower limit).
 std::string DescribeDeviationLimits(double highPercent, double lowPercent);

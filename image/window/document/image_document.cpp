@@ -290,8 +290,9 @@ bool ImageDocument::LoadedOnDisplay() const {
     return d_->previewEntry_ >= 0 || (d_->linkedDataSet_ < 0 && d_->localImage_.NumDims() == 0);
 }
 
-bool ImageDocument::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit) {
-    const Arry* image = GetSourceArray();
+bool ImageDocument::GetImageCopy(Arry& target, bool cutToSection, bool want16Bit,
+                                 const Arry* source) {
+    const Arry* image = source ? source : GetSourceArray();
     if (!image) return false;
     const uint32_t effective = FormatWord();
     const int32_t code = int32_t(effective & kFormatDataMask);

@@ -112,7 +112,10 @@ public:
     const Arry* LoadedPlane() const;
     // How often the loaded image's plane was turned into records (MasterImage).
     int64_t LoadedExpansionsForTesting() const;
-    bool GetImageCopy(Arry& target, bool cutToSection, bool want16Bit);
+    // A copy of the image (`source`, else the source array) as pixel words,
+    // cut to the active section when asked; false (shown) when memory ran out.
+    bool GetImageCopy(Arry& target, bool cutToSection, bool want16Bit,
+                      const Arry* source = nullptr);
     bool HasLoadedImage() const;
     bool IsRawData() const;
     bool IsRawMarked() const;

@@ -315,6 +315,11 @@ void WindowFiles::CmReloadImage() {
 
 const char* const kImageFileFilter = kImageFilter.c_str();
 
+void UseImageOpenFilter(FileDialogData& files) {
+    files.SetFilter(kImageFileFilter);
+    files.SetFilterIndex(1);
+}
+
 bool ListMasterCanShow(ImageDocument& doc) {
     const ImageList& list = doc.List();
     if (doc.GetSourceArray() || !list.HasMaster()) return false;

@@ -11,8 +11,13 @@ struct ImageListOptions;
 class ImageDocument;
 class ImageWindow;
 
+class FileDialogData;
+
 // The filter of the image file selections.
 extern const char* const kImageFileFilter;
+// The image file selections' filter, its first entry (every image kind, packed
+// forms included) chosen: for dialogs whose data a save dialog shares.
+void UseImageOpenFilter(FileDialogData& files);
 
 // Reads the image (first frame) of the file into the view's loaded image with
 // the view's image settings and names it; a failure shows the reader's message

@@ -121,10 +121,14 @@ bool ShownPictureFor8Bits(ImageWindow& view, Arry& out) {
                                win::MB_YESNO | win::MB_ICONQUESTION) == win::IDYES;
 }
 
-// The image to write: the given one, else a copy of the view's.
+// The image to write: the given one, else a copy of the view's as the window
+// shows it, corrected by the master dark and flat the display applies.
 const Arry* ImageToWrite(ImageDocument& doc, const Arry* given, Arry& own) {
     if (given) return given;
-    return doc.GetImageCopy(own, false, true) ? &own : nullptr;
+    const Arry* source = doc.GetSourceArray();
+    Arry corrected;
+    if (source && DisplayCorrection(doc, *source, corrected)) source = &corrected;
+    return doc.GetImageCopy(own, false, true, source) ? &own : nullptr;
 }
 
 // The next numbered name, the replace check and the writer: 0 on failure

@@ -1,6 +1,7 @@
 // The anti-blooming command of the image window: its dialog, the choice of the
 // master flat and the passes over the channels of the image on display.
 #include "image/window/masters/anti_blooming.h"
+#include "image/window/files/image_file_open.h"
 
 #include "core/arrays/arry.h"
 #include "core/strings/new_str.h"
@@ -57,6 +58,7 @@ bool ChooseFlat(const AntiBloomingScope& scope, const Arry& image, const Arry*& 
     FileDialogData& files = scope.flatFiles;
     files.SetParent(&scope.owner);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    UseImageOpenFilter(files);
     if (!files.RunOpenDialog("Master-Flat auswählen")) return false;
     const std::string path = files.NameBuffer();
     ImageFileIter reader(&doc.Settings(), nullptr);

@@ -2,6 +2,7 @@
 // hot-pixel image) and the result image, the image on display corrected with the
 // masters in use.
 #include "image/window/masters/master_commands.h"
+#include "image/window/files/image_file_open.h"
 #include "image/calib/masters/master_frame.h"
 #include "image/window/files/image_texts.h"
 
@@ -295,6 +296,7 @@ bool WindowMasters::CmCreateMaster(int32_t kind, bool selectFiles, bool addToExi
         FileDialogData& files = kind == kComputeFlat ? window_.FlatFiles() : window_.CorrFiles();
         files.SetParent(&window_.AsWindow());
         files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist | kOfnAllowMultiSelect);
+        UseImageOpenFilter(files);
         if (!files.RunOpenDialog(ComputeKindText(kind, "%ss auswählen").c_str())) return false;
         paths.push_back(files.NameBuffer());
         for (const std::string& further : files.FurtherNames())

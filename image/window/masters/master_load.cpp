@@ -1,6 +1,7 @@
 // Loading, switching and removing the master frames of an image window.
 #include "image/window/window_part.h"
 #include "image/window/masters/master_load.h"
+#include "image/window/files/image_file_open.h"
 
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/file_dialog_data.h"
@@ -57,6 +58,7 @@ std::string ChooseMasterFile(const MasterLoadParts& parts, int32_t kind) {
     FileDialogData& files = kind == kMasterFlat ? parts.flatFiles : parts.corrFiles;
     files.SetParent(&parts.owner);
     files.SetDialogFlags(kOfnHideReadOnly | kOfnFileMustExist);
+    UseImageOpenFilter(files);
     if (!files.RunOpenDialog(MasterKindText(kind, MasterNaming::FlatBiasDark,
                                             "Master-%s auswählen (*.bmp, *.png, ...)")
                                  .c_str()))

@@ -583,6 +583,11 @@ private:
             in_.added = result.framesUsed;
             stack = StackDescription(in_);
             if (result.passesRun == 0) limits.clear();
+            // A later clipping pass ends with every frame: the passes each part went through.
+            if (combine.mode == StackCombineMode::SigmaClip && result.passesRun > 0 &&
+                result.framesUsed == source.Frames())
+                limits +=
+                    DescribeFinishedPasses(result.passesRun, result.lastPassRows, result.height);
         }
         if (!result.firstMean.empty()) {
             Arry first;

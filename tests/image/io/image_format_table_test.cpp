@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -142,6 +143,19 @@ TEST(ImageFormatTable, NamesOfOneFormat) {
     EXPECT_FALSE(NamesCodedImageFormat("bild"));
     EXPECT_EQ(ImageFormatOfName("x.DNG"), &ImageFormatOf(ImageFormatId::kCameraRaw));
     EXPECT_EQ(ImageFormatOfName("x.dim"), nullptr);
+}
+
+// A name's stem loses a packed ending with the extension it packs, any other
+// name its last extension.
+TEST(ImageFormatTable, StemsWithoutThePackedEndings) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"m31.fits.gz", "m31"}, {"m31.FIT.GZ", "m31"}, {"m31.fts.gz", "m31"},
+        {"m31.fits.fz", "m31"}, {"m31.fz", "m31"},     {"m31.fit.fz", "m31"},
+        {"m31.fits", "m31"},    {"a.b.tif", "a.b"},    {"m31.tar.gz", "m31.tar"},
+        {".fz", ".fz"},         {"plain", "plain"},    {"L.fits.gz.fits", "L.fits.gz"},
+    };
+    for (const auto& [name, stem] : cases)
+        EXPECT_EQ(ImageNameStem(name), stem) << name;
 }
 
 // Every kind code the probe gives for an image leads the load switch to its row.

@@ -322,7 +322,8 @@ TEST_F(FrameConversionTest, FramesByBandsAreWrittenInTheBytesOfTheWholeWay) {
             ASSERT_FALSE(converter.bands);
             for (size_t k = 0; k < tall.size(); ++k) {
                 const std::string temp = (whole / ("tmp" + std::to_string(k))).string();
-                const FrameOutcome o = converter.Convert(tall[k], (whole / "x.fit").string(), temp);
+                const FrameOutcome o = converter.Convert(
+                    tall[k], ConvertedFrameName((whole / "x.fit").string(), tall[k]), temp);
                 ASSERT_EQ(o.kind, FrameOutcome::kWritten) << o.text;
                 ASSERT_EQ(PlaceConvertedFrame(o), nullptr);
             }

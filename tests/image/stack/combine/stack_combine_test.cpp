@@ -614,6 +614,79 @@ TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
 
 namespace {
 
+// "Beenden" in a later sigma-clipping pass drops no frame a part of the image
+// already had: the bands that pass finished hold its values of every frame, the
+// others (the running band too) the values of every frame of the pass before,
+// with their counts and rejections; the result names the rows. Finished in the
+// pass's first band, every row holds the pass before. With the values of the
+// unsettled places kept between the passes and without.
+TEST(StackCombineTest, FinishingInALaterPassKeepsEveryFrameInEveryBand) {
+    constexpr int32_t kW = 37, kH = 24, kFramesHere = 16, kBand = 4;
+    MemorySource source(kW, kH, 1);
+    std::mt19937 rng(11);
+    std::normal_distribution<float> noise(1000.0f, 30.0f);
+    for (int32_t k = 0; k < kFramesHere; ++k) {
+        std::vector<float> frame(size_t(kW) * kH);
+        for (float& v : frame)
+            v = noise(rng);
+        // Three frames offset, so that every pass rejects more.
+        if (k % 5 == 1)
+            for (float& v : frame)
+                v += 90.0f;
+        source.Add(frame);
+    }
+    const size_t row = kW;
+    for (const StackKeepBounds keep : {StackKeepBounds{}, StackKeepBounds{0, 0}}) {
+        SCOPED_TRACE(keep.places);
+        StackCombineOptions o;
+        o.mode = StackCombineMode::SigmaClip;
+        o.kappaHigh = 1.2;
+        o.kappaLow = 1.2;
+        o.bandRows = kBand;
+        o.rejectionMap = true;
+        o.keep = keep;
+        o.betweenPasses = [](StackPassState& state) {
+            return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+        };
+        // The whole passes: one and two clipping passes.
+        o.passes = 1;
+        const StackCombineResult one = CombineStack(source, o);
+        o.passes = 2;
+        const StackCombineResult two = CombineStack(source, o);
+        ASSERT_EQ(two.passesRun, 2);
+        ASSERT_NE(std::memcmp(one.values.data(), two.values.data(), one.values.size() * 4), 0);
+        // Three passes asked, finished after `reads` frame bands of the second
+        // clipping pass.
+        o.passes = 3;
+        for (const int32_t reads : {2 * kFramesHere + 3, 3}) {
+            SCOPED_TRACE(reads);
+            int32_t pass = 0, count = 0;
+            o.betweenPasses = [&](StackPassState& state) {
+                pass = state.pass + 1;
+                count = 0;
+                return StackPassAnswer::Next;
+            };
+            o.finishNow = [&] { return pass == 2 && ++count == reads; };
+            const StackCombineResult r = CombineStack(source, o);
+            ASSERT_EQ(r.error, nullptr);
+            ASSERT_TRUE(r.finished);
+            EXPECT_EQ(r.framesUsed, kFramesHere);
+            const int32_t rows = reads / kFramesHere * kBand;
+            EXPECT_EQ(r.lastPassRows, rows);
+            EXPECT_EQ(r.passesRun, rows > 0 ? 2 : 1);
+            for (size_t i = 0; i < r.values.size(); ++i) {
+                const StackCombineResult& want = int32_t(i / row) < rows ? two : one;
+                ASSERT_EQ(r.values[i], want.values[i]) << i;
+                ASSERT_EQ(r.used[i], want.used[i]) << i;
+                ASSERT_EQ(r.rejectedFrame[i], want.rejectedFrame[i]) << i;
+            }
+            // No value comes from only the frames the running band had read.
+            EXPECT_GT(*std::min_element(r.used.begin(), r.used.end()), reads % kFramesHere + 1);
+        }
+        o.finishNow = nullptr;
+    }
+}
+
 // Pass by pass, each step combines one band of one pass (the band of every
 // frame read in it), and the question between the passes comes in a step of its
 // own that reads nothing; the steps give what CombineStack gives.

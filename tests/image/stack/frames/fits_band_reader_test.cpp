@@ -101,7 +101,9 @@ TEST(FitsBandReaderTest, SizesTheFileCannotHoldAreRefused) {
 }
 
 // Damaged compressed frames of 16-bit grey pixels, the frames a stack reads in
-// bands: each is refused at the open, before a row is decoded.
+// bands: each is refused before a damaged tile is decoded, at the open or (its
+// tiles checked as their rows are read) at the read of its rows, then at every
+// read.
 TEST(FitsBandReaderTest, DamagedCompressedFramesAreRefusedBeforeTheirTilesAreDecoded) {
     std::vector<std::string> names = {"fits_rice_tile_wider_than_data_segv.fits",
                                       "fits_compressed_tile_size_zero.fits",
@@ -111,8 +113,14 @@ TEST(FitsBandReaderTest, DamagedCompressedFramesAreRefusedBeforeTheirTilesAreDec
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
         FitsBandReader reader;
-        EXPECT_FALSE(reader.Open(damaged::Path(name), 0));
-        EXPECT_FALSE(reader.IsOpen());
+        if (!reader.Open(damaged::Path(name), 0)) {
+            EXPECT_FALSE(reader.IsOpen());
+            continue;
+        }
+        ASSERT_LE(int64_t{reader.Width()} * reader.Height(), int64_t{1} << 26);
+        std::vector<uint16_t> rows(size_t(reader.Width()) * size_t(reader.Height()));
+        EXPECT_FALSE(reader.ReadRows(0, reader.Height(), rows.data()));
+        EXPECT_FALSE(reader.ReadRows(0, reader.Height(), rows.data()));
     }
 }
 

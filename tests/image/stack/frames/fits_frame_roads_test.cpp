@@ -521,7 +521,7 @@ Read ConvertSecond(const std::string& first, const std::string& second, const fs
         EXPECT_EQ(PlaceConvertedFrame(*outcome), nullptr);
         queue.Release(k);
     }
-    const std::string written = (out / fs::path(second).stem()).string() + ".fit";
+    const std::string written = ConvertedFrameNames((out / "x.fit").string(), frames)[1];
     ImageFileIter reader(nullptr, nullptr);
     Arry image;
     if (!reader.Load(written.c_str(), 0, true, 1) || !reader.ReadArray(image)) {

@@ -13,13 +13,18 @@
 #include "image/calib/pixels/image_array_ops.h"
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
+#include "image/io/image_export.h"
 #include "image/io/image_file_iter.h"
 #include "image/window/bitmap_frame.h"
 #include "image/window/image_window.h"
 #include "platform/qt/window.h"
 #include "image/stack/list/image_list.h"
 #include "image/window/masters/master_files.h"
+#include "image/window/masters/master_load.h"
+#include "image/window/files/save_choice.h"
+#include "image/window/view/image_commands.h"
 #include "image/window/masters/master_options.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/save_query_dialogs.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "platform/qt/dialog.h"
@@ -37,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -887,6 +893,42 @@ TEST_F(MasterCommandsTest, SaveMasterWritesItsFileAndKeepsThePath) {
 
 } // namespace
 
+// "Master-Dark/Flat laden..." and the choice of frames for a master open with
+// the image kinds, packed FITS forms included, as the chosen first filter, even
+// after a master save left the save filter and its index behind.
+TEST_F(MasterCommandsTest, TheMasterDialogsListTheImageKindsFirst) {
+    ImageWindow* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    std::vector<win::FileDialogRequest> asked;
+    win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
+        asked.push_back(request);
+        return std::optional<win::FileDialogResult>(win::FileDialogResult{});
+    });
+    for (FileDialogData* files : {&view->CorrFiles(), &view->FlatFiles()}) {
+        files->SetFilter(kImageSaveFilter);
+        files->SetFilterIndex(6);
+    }
+    view->Send(win::WM_COMMAND, CM_BV_LOADDARK, 0);
+    view->Send(win::WM_COMMAND, CM_BV_LOADFLAT, 0);
+    view->Send(win::WM_COMMAND, CM_BV_DARKSELECT, 0);
+    ASSERT_EQ(asked.size(), 3u);
+    for (const win::FileDialogRequest& r : asked) {
+        SCOPED_TRACE(r.title);
+        EXPECT_EQ(r.filterIndex, 1);
+        // The first entry's patterns, as the dialog shows them: "… (*.a *.b)".
+        const std::vector<std::string> entries = win::SplitFileFilter(r.filter);
+        ASSERT_FALSE(entries.empty());
+        const std::string& first = entries[0];
+        const std::string patterns =
+            " " + first.substr(first.rfind(" (") + 2, first.size() - first.rfind(" (") - 3) + " ";
+        for (const char* p : {"*.fits.gz", "*.fit.gz", "*.fts.gz", "*.fz", "*.fits", "*.png"})
+            EXPECT_NE(patterns.find(std::string(" ") + p + " "), std::string::npos)
+                << p << " in " << first;
+    }
+    EXPECT_EQ(asked[0].title, "Master-Dark auswählen (*.bmp, *.png, ...)");
+    EXPECT_EQ(asked[1].title, "Master-Flat auswählen (*.bmp, *.png, ...)");
+}
+
 // The commands for the current images take the frames of the window's image list
 // when it is switched on.
 namespace {
@@ -911,6 +953,75 @@ TEST_F(MasterCommandsTest, MasterDarkFromTheImageListEqualsTheOneFromChosenFiles
     EXPECT_EQ(std::string(dark.name.Text()), "dark0.fits, Stack(10)");
     EXPECT_EQ(DifferingPixels(dark.image, fromFiles), 0);
     EXPECT_TRUE(driver.Boxes().empty()); // no question about the image on display
+}
+
+// Speichern > "Grafik (des aktuellen Bildausschnitts)" writes the picture as the
+// window shows it: after "Master-Dark aus der aktuellen Bildauswahl berechnen"
+// the FITS file holds the light less the master dark (numpy's integer mean of the
+// frames), not the light; with Strg+D off it holds the light again. The 8-bit PNG
+// follows the dark's switch too.
+TEST_F(MasterCommandsTest, TheSavedPictureHoldsTheMasterDarkTheWindowApplies) {
+    ImageWindow* view = OpenWindowWithLight();
+    ASSERT_NE(view, nullptr);
+    const std::vector<std::string> three(darks.begin(), darks.begin() + 3);
+    for (const std::string& path : three)
+        view->List().AddFromBuffer(path.c_str(), 1);
+    view->List().active = true;
+    for (uint32_t i = 0; i < view->List().Count(); ++i)
+        view->List().Entry(i)->SetMarked(true);
+    RunWithDefaults(view, CM_BV_DARKFROMLIST);
+    ASSERT_FALSE(view->Master(kMasterDark)->IsEmpty());
+    ASSERT_NE(view->Settings().procFlags & kProcDarkSubtraction, 0);
+    // "Grafik", then the file dialog answered with the name (the type by its
+    // extension, the PNG's 8 bits by the filter); the 8-bit picture's question
+    // (nearly black) is answered yes.
+    const auto save = [&](const std::string& name, int filter) {
+        RememberedSaveChoice() = SaveChoice{};
+        win::SetFileDialogHookForTesting([&](const win::FileDialogRequest& request) {
+            EXPECT_TRUE(request.save);
+            win::FileDialogResult result;
+            result.accepted = true;
+            result.names = {(folder / name).string()};
+            result.filterIndex = filter;
+            return std::optional<win::FileDialogResult>(result);
+        });
+        driver.OnNextModal([](win::Window& dialog) {
+            win::TestDriver::Click(dialog, 18973);
+            win::TestDriver::PressKey(dialog, Qt::Key_Return);
+        });
+        if (filter == 2) driver.AnswerNextBox(win::IDYES);
+        view->Send(win::WM_COMMAND, CM_BV_SAVE, 0);
+        QApplication::processEvents();
+        win::SetFileDialogHookForTesting(nullptr);
+        return (folder / name).string();
+    };
+    Arry light, written;
+    ASSERT_TRUE(ReadFrame(lightPath, light));
+    std::vector<Arry> frames(3);
+    for (size_t k = 0; k < 3; ++k)
+        ASSERT_TRUE(ReadFrame(three[k], frames[k]));
+    ASSERT_TRUE(ReadFrame(save("out.fits", 6), written));
+    ASSERT_EQ(written.DimSize(0), kFrameWidth);
+    ASSERT_EQ(written.DimSize(1), kFrameHeight);
+    for (int32_t y = 0; y < kFrameHeight; ++y)
+        for (int32_t x = 0; x < kFrameWidth; ++x) {
+            int32_t sum = 0;
+            for (const Arry& f : frames)
+                sum += PixelAt(f, x, y)->r;
+            const int32_t want = std::max(0, int32_t(PixelAt(light, x, y)->r) - sum / 3);
+            ASSERT_NEAR(PixelAt(written, x, y)->r, want, 1) << x << ", " << y;
+        }
+    const std::string darkPng = save("dark8.png", 2);
+    // Strg+D off: the light as it is.
+    view->Send(win::WM_COMMAND, CM_BV_DARKUSE, 0);
+    ASSERT_EQ(view->Settings().procFlags & kProcDarkSubtraction, 0);
+    ASSERT_TRUE(ReadFrame(save("plain.fits", 6), written));
+    EXPECT_EQ(DifferingPixels(written, light), 0);
+    const std::string plainPng = save("plain8.png", 2);
+    Arry a, b;
+    ASSERT_TRUE(ReadFrame(darkPng, a));
+    ASSERT_TRUE(ReadFrame(plainPng, b));
+    EXPECT_GT(DifferingPixels(a, b), 0);
 }
 
 // "Nur die ausgewählten Bilder der Liste verwenden": with five of ten entries

@@ -52,6 +52,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -393,6 +394,55 @@ TEST_F(ConvertSeriesTest, AbortStopsTheWorkersAndAWriteFailureShowsTheWritersTex
         << driver.Boxes()[0].text;
     EXPECT_GT(driver.Boxes()[0].text.size(), (missing / "light0.fits").string().size() + 5);
     EXPECT_FALSE(fs::exists(folder / "no"));
+}
+
+// Packed frames are named without their packed ending: "L.fits.gz" and
+// "L.fits.fz" of one list become "L.fits" and "L_2.fits" (never one name, so no
+// "existiert bereits" for the second), "M31.Fit.gz" "M31.fits"; each holds its
+// own frame.
+TEST_F(ConvertSeriesTest, PackedFramesLoseTheirPackedEndingAndNoTwoShareAName) {
+    const auto gzipped = [&](size_t k, const char* name) {
+        const std::string to = (folder / name).string();
+        EXPECT_EQ(std::system(("gzip -c '" + paths[k] + "' > '" + to + "'").c_str()), 0);
+        return to;
+    };
+    const auto fpacked = [&](size_t k, const char* name) {
+        ImageFileIter in(nullptr, nullptr);
+        EXPECT_TRUE(in.Load(paths[k].c_str(), 0, true, 1));
+        const std::string to = (folder / name).string();
+        FitsWriteOptions rice;
+        rice.compression = 3;
+        EXPECT_EQ(WriteFitsImage(to, *in.GetArray(), false, 1, nullptr, rice), nullptr);
+        return to;
+    };
+    const std::vector<std::string> packed = {gzipped(1, "L.fits.gz"), fpacked(2, "L.fits.fz"),
+                                             gzipped(3, "M31.Fit.gz")};
+    const std::vector<std::string> plain = paths;
+    paths = {plain[0], packed[0], packed[1], packed[2]};
+    ImageWindow* view = OpenList();
+    ASSERT_NE(view, nullptr);
+    paths = plain;
+    const fs::path out = folder / "packed";
+    fs::create_directories(out);
+    Convert(view, out);
+    for (const auto& box : driver.Boxes())
+        ADD_FAILURE() << box.caption << ": " << box.text;
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(out))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"L.fits", "L_2.fits", "M31.fits", "light0.fits"}));
+    for (const auto& [name, frame] :
+         {std::pair{"L.fits", 1}, std::pair{"L_2.fits", 2}, std::pair{"M31.fits", 3}}) {
+        ImageFileIter written(nullptr, nullptr), source(nullptr, nullptr);
+        ASSERT_TRUE(written.Load((out / name).string().c_str(), 0, true, 1)) << name;
+        ASSERT_TRUE(source.Load(paths[size_t(frame)].c_str(), 0, true, 1)) << name;
+        for (int32_t y = 0; y < kSeriesHeight; ++y)
+            for (int32_t x = 0; x < kSeriesWidth; ++x)
+                ASSERT_EQ(PixelAt(*written.GetArray(), x, y)->r,
+                          PixelAt(*source.GetArray(), x, y)->r)
+                    << name << ": " << x << ", " << y;
+    }
 }
 
 // The crop set in "Eingangsbilder zuschneiden (Crop)" first, then the master

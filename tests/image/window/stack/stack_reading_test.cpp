@@ -361,22 +361,18 @@ TEST_F(StackCommandTest, AnUnreadableFramePausesTheJobWhichEscapeEndsOrBeendenFi
 // far: clicked while the first pass reads its frames, the result is numpy's mean
 // of the frames read by then (their number in the description, and exactly they
 // marked in the result's list), in the plain mean and in sigma clipping; clicked
-// during the sigma-clipping pass, it is what that pass had added: numpy's mean
-// of the frames it had taken by then, each value left out above the first
-// pass's mean + 3 sigma of every frame, and the description names the clipping.
+// during the sigma-clipping pass before it finished its one band, no frame is
+// dropped: the result is the first pass's numpy mean of all frames, and the
+// description names neither a clipping nor fewer frames.
 TEST_F(StackCommandTest, FinishingEndsTheStackWithWhatHasBeenAdded) {
     if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-numpy missing";
     WriteAlignedCube();
     std::ofstream(folder / "first.py") << R"(import sys
 import numpy as np
-d, n, kappa = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+d, n = sys.argv[1], int(sys.argv[2])
 cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
-part = cube[:n]
-if kappa > 0:
-    high = np.nanmean(cube, 0) + kappa * np.nanstd(cube, 0)
-    part = np.where(part <= high, part, np.nan)
-np.nanmean(part, 0).tofile(d + '/first.f64')
+np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
 )";
     struct Case {
         uint32_t options;
@@ -423,8 +419,8 @@ np.nanmean(part, 0).tofile(d + '/first.f64')
         const int32_t frames = StackedFrames(description);
         EXPECT_GE(frames, 1);
         if (c.duringClipping) {
-            EXPECT_LE(frames, kFrames) << description;
-            EXPECT_NE(description.find("Sigma-Clipping"), std::string::npos) << description;
+            EXPECT_EQ(frames, kFrames) << description;
+            EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
         } else {
             EXPECT_LT(frames, kFrames) << description;
             EXPECT_EQ(description.find("Sigma-Clipping"), std::string::npos) << description;
@@ -434,8 +430,7 @@ np.nanmean(part, 0).tofile(d + '/first.f64')
         for (uint32_t k = 0; k < uint32_t(kFrames); ++k)
             EXPECT_EQ(result->List().Entry(k)->IsMarked(), int32_t(k) < frames) << k;
         ASSERT_EQ(std::system(("/usr/bin/python3 " + (folder / "first.py").string() + " " +
-                               folder.string() + " " + std::to_string(frames) +
-                               (c.duringClipping ? " 3" : " 0") + " 2>/dev/null")
+                               folder.string() + " " + std::to_string(frames) + " 2>/dev/null")
                                   .c_str()),
                   0);
         const std::vector<double> ref = ReadDoubles(folder / "first.f64", size_t(kW) * kH * 3);
