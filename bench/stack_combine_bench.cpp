@@ -424,10 +424,11 @@ void BM_SigmaClippedStackOfRiceFrames(benchmark::State& state) {
             return;
         }
     }
-    const int64_t before = CompressedTilesChecked();
+    const int64_t before = CompressedTilesCheckedForTesting();
     StackFolderAgainstSiril(state, folder, int32_t(state.range(1)));
     const double tiles = double(kFrames) * SeriesFrames::kH * double(state.iterations());
-    state.counters["tile_checks_per_tile"] = double(CompressedTilesChecked() - before) / tiles;
+    state.counters["tile_checks_per_tile"] =
+        double(CompressedTilesCheckedForTesting() - before) / tiles;
     state.counters["rice"] = rice ? 1 : 0;
     if (rice) fs::remove_all(folder, ec);
     fs::remove_all(plain, ec);

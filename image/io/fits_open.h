@@ -137,4 +137,4 @@ bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape, bo
 bool FitsTilesReadable(fitsfile* f, int64_t dataBytes);
 // The compressed tiles the checks have decoded (or walked) since the program
 // started, for the benchmarks.
-int64_t CompressedTilesChecked();
+int64_t CompressedTilesCheckedForTesting();

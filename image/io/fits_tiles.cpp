@@ -320,7 +320,7 @@ std::atomic<int64_t> gTilesChecked{0};
 
 } // namespace
 
-int64_t CompressedTilesChecked() {
+int64_t CompressedTilesCheckedForTesting() {
     return gTilesChecked.load(std::memory_order_relaxed);
 }
 

@@ -183,11 +183,6 @@ std::string Lowered(std::string s) {
 
 } // namespace
 
-std::string ConvertedFrameName(const std::string& target, const StackFrame& frame) {
-    const std::filesystem::path t(target);
-    return ConvertedStem(t, frame) + t.extension().string();
-}
-
 std::vector<std::string> ConvertedFrameNames(const std::string& target,
                                              const std::vector<StackFrame>& frames) {
     const std::filesystem::path t(target);

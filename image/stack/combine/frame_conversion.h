@@ -57,11 +57,9 @@ struct FrameOutcome {
     std::string text;   // the read error or the message
 };
 
-// The name a frame is written under: the target's folder, the frame's file name
+// The names of a series' frames: the target's folder, the frame's file name
 // without its image ending, packed forms whole (ImageNameStem; with "_%04u" for a
-// frame other than the first of its file) and the target's extension.
-std::string ConvertedFrameName(const std::string& target, const StackFrame& frame);
-// The names of a series' frames, each as ConvertedFrameName gives it unless an
+// frame other than the first of its file) and the target's extension, unless an
 // earlier frame has that name already (case ignored: "L.fits.gz" and
 // "L.fits.fz"); such a frame takes "_2", "_3", ... behind its stem.
 std::vector<std::string> ConvertedFrameNames(const std::string& target,

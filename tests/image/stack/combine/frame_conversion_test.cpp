@@ -323,7 +323,7 @@ TEST_F(FrameConversionTest, FramesByBandsAreWrittenInTheBytesOfTheWholeWay) {
             for (size_t k = 0; k < tall.size(); ++k) {
                 const std::string temp = (whole / ("tmp" + std::to_string(k))).string();
                 const FrameOutcome o = converter.Convert(
-                    tall[k], ConvertedFrameName((whole / "x.fit").string(), tall[k]), temp);
+                    tall[k], ConvertedFrameNames((whole / "x.fit").string(), {tall[k]})[0], temp);
                 ASSERT_EQ(o.kind, FrameOutcome::kWritten) << o.text;
                 ASSERT_EQ(PlaceConvertedFrame(o), nullptr);
             }
