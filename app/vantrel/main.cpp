@@ -95,22 +95,25 @@ int main(int argc, char** argv) {
     frame.SetClient(view);
     frame.Widget()->show();
 
-    // Nobody is asked any more: the changed diagram is kept, the settings are
-    // written as by the close, and the loop ends.
+    // Nobody is asked any more: the changed diagram is kept in a file of its
+    // own, and the view counts as unchanged.
     const auto keep = [view] {
         if (win::Ending()) return;
         win::MarkEnding();
+        // A diagram that could be kept nowhere is given up: nobody is asked.
         view->KeepAtEnd();
-        view->WriteSettings();
+        view->SetModified(false);
+        view->objectModified = 0;
     };
-    win::OnEndSignal([keep](int) {
+    // The window then closes as by its close box, with nothing left to ask.
+    win::OnEndSignal([keep, &frame](int) {
         keep();
-        QCoreApplication::exit(0);
+        frame.Post(win::WM_CLOSE);
     });
     win::OnDisplayLost(keep);
-    // The crash saves of the last runs are named once the window shows.
-    QMetaObject::invokeMethod(
-        qApp, [view] { view->NameLastCrashSave(); }, Qt::QueuedConnection);
+    // The crash saves of the last runs are named over the shown window (a box
+    // only when there are any).
+    view->NameLastCrashSave();
     const int result = app.MessageLoop();
     win::App::Instance().SetMainWindow(nullptr);
     return result;
