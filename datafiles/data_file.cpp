@@ -201,18 +201,6 @@ void DataFile::GuardReplacement(std::string backup, std::function<bool()> confir
     guardConfirm = std::move(confirm);
 }
 
-DataFile::FileIdentity DataFile::IdentityOf(const std::string& name) {
-    struct stat st {};
-    FileIdentity found;
-    if (::stat(win::PathToNative(name).c_str(), &st) != 0) return found;
-    found.exists = true;
-    found.device = uint64_t(st.st_dev);
-    found.inode = uint64_t(st.st_ino);
-    found.size = int64_t(st.st_size);
-    found.modifiedNs = int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec);
-    return found;
-}
-
 int32_t DataFile::LockGuardedTarget(int32_t* code) {
     FileIdentity allowed = replaceFound;
     for (;;) {

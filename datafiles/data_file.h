@@ -3,6 +3,8 @@
 // subclass overrides to put the same record code on another medium.
 #pragma once
 
+#include "datafiles/file_identity.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -122,15 +124,6 @@ private:
     // Ends the read-ahead, the descriptor placed where the reads had come.
     void EndReadAhead();
 
-    // What identifies the file under a name: another file renamed there, or the
-    // same one written.
-    struct FileIdentity {
-        bool exists = false;
-        uint64_t device = 0, inode = 0;
-        int64_t size = 0, modifiedNs = 0;
-        bool operator==(const FileIdentity&) const = default;
-    };
-    static FileIdentity IdentityOf(const std::string& name);
     // The lock of the file under the target's name (LockFileToReplace) once the
     // guard's question, when there was one, allowed the rename.
     int32_t LockGuardedTarget(int32_t* code);

@@ -3,8 +3,10 @@
 
 #include "cmdlang/cmd_eval.h"
 #include "cmdlang/data_set_access.h"
+#include "core/errors/any_error.h"
 #include "core/arrays/arry_scalar_op.h"
 #include "platform/files/native_path.h"
+#include "platform/qt/end_signals.h"
 #include "platform/text/codepage.h"
 
 #include <fcntl.h>
@@ -502,6 +504,12 @@ int32_t CmdRunner::RunSources(bool closeAfterExit, bool quiet) {
         // A failed line ends every level of the run at once: waiting input
         // is left for the prompt instead of becoming a source the end closes.
         if (result >= 0 && host_->PumpDue()) host_->Pump();
+        // A program that ends from outside runs no further line.
+        if (win::Ending()) {
+            stop_ = true;
+            result = kRunEnded;
+            break;
+        }
     }
     host_->FlushDataChanges();
     if (exitRequested_) {
@@ -634,10 +642,10 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
                                               this, false);
                 }
                 if (code < 0) {
-                    fail(code);
+                    fail(win::Ending() ? kRunEnded : code);
                     break;
                 }
-                if (stop_) {
+                if (stop_ || win::Ending()) {
                     fail(kRunEnded);
                     break;
                 }
@@ -665,7 +673,7 @@ int32_t CmdRunner::ExecuteLine(const CmdLine& cut, bool echo) {
 
         while (host_->WaitState() > 0) {
             host_->Pump();
-            if (stop_) {
+            if (stop_ || win::Ending()) {
                 UnwindAll();
                 fail(kRunEnded);
                 break;
@@ -1183,7 +1191,15 @@ bool CmdRunner::NextLoopPass(CmdBlock& record) {
 }
 
 void CmdRunner::HostCallback(void* runner, CmdRequest& request) {
-    static_cast<CmdRunner*>(runner)->HandleRequest(request);
+    auto* self = static_cast<CmdRunner*>(runner);
+    // An ending program serves no more requests, and a box or dialog that the
+    // end closed gave no answer: the statement ends here, before it acts on
+    // one, and the run ends with it.
+    if (!win::Ending()) self->HandleRequest(request);
+    if (win::Ending() && request.type != kReqError) {
+        self->stop_ = true;
+        throw AnyError();
+    }
 }
 
 void CmdRunner::HandleRequest(CmdRequest& request) {

@@ -9,6 +9,7 @@
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
 #include "datafiles/xdf_container.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/menu.h"
 #include "shell/app/app_services.h"
 #include "shell/client/projects.h"
@@ -617,7 +618,13 @@ void GridFrame::CmHelp() {
 
 bool GridFrame::ModifiedState(int32_t code) {
     if (code == -2) return true;
-    if (code == -3 && !closing_ && dialog_ && !dialog_->CanClose()) return false;
+    if (code == -3 && !closing_ && dialog_) {
+        // An ending program asks nothing: input not taken over is a change of
+        // the work, and the grid's record keeps it in the crash save.
+        if (win::AskingNobody())
+            return dialog_->Grid()->HasChanges() || DMDIChild::ModifiedState(code);
+        if (!dialog_->CanClose()) return false;
+    }
     return DMDIChild::ModifiedState(code);
 }
 

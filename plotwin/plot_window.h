@@ -3,6 +3,7 @@
 // and the plot window's settings.
 #pragma once
 
+#include "datafiles/dialogs/document_file_guard.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "plot/model/draw_status.h"
 #include "plot/model/plot_page.h"

@@ -18,6 +18,7 @@
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/uikit_resources.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/crash_saves.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QWidget>
@@ -114,9 +115,9 @@ win::LRESULT VantrelWindow::EvGetProfileKey(win::WPARAM which, win::LPARAM secti
 void VantrelWindow::SetupWindow() {
     PlotWindow::SetupWindow();
     if (std::unique_ptr<ProfileKey> key{OpenServerKey(0, "PlotWin")}) {
-        char dir[261] = {};
-        key->ReadString("ServerDir", dir, sizeof dir, "");
-        if (dir[0]) plotFileName = dir;
+        std::string dir;
+        key->ReadString("ServerDir", dir);
+        if (!dir.empty()) plotFileName = dir;
     }
     UpdateCaption(nullptr);
     LoadFileArguments();
@@ -428,6 +429,38 @@ bool VantrelWindow::CanClose() {
         key->WriteString("ServerDir", plotFileName.c_str());
     objectModified = 0;
     return true;
+}
+
+bool VantrelWindow::KeepAtEnd() {
+    if (!modified && !objectModified) return true;
+    if (page.Count() == 0) return true;
+    std::unique_ptr<ProfileKey> settings{OpenServerKey(0, "PlotWin")};
+    CrashSaveFolders folders = UserCrashSaveFolders(settings.get());
+    // Beside the plot file or the object's file, else beside the settings.
+    folders.document = remote_ ? objectPath_ : (boundToFile ? plotFileName : std::string());
+    const std::string tag = CrashSaveTag();
+    const char* error = nullptr;
+    const std::string file = WriteCrashSave(
+        CrashSavePlaces(folders, tag, "dgm"),
+        [this](const std::string& place) -> const char* {
+            XtdDataFile container;
+            if (const char* failed = container.CreateFile(place.c_str(), 0, "", 1)) return failed;
+            if (const char* failed = WritePlot(container)) {
+                container.AbortWrite();
+                return failed;
+            }
+            return container.Close(true);
+        },
+        &error);
+    if (file.empty()) return false;
+    if (std::unique_ptr<ProfileKey> key{OpenServerKey(0, kCrashSaveSection)})
+        NoteCrashSave(*key, tag, file);
+    return true;
+}
+
+void VantrelWindow::NameLastCrashSave() {
+    NameCrashSaves([] { return std::unique_ptr<ProfileKey>(OpenServerKey(0, kCrashSaveSection)); },
+                   this, "Diagramm gesichert");
 }
 
 // Commands ----------------------------------------------------------------------------------

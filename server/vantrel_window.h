@@ -79,6 +79,14 @@ public:
     // not valid); 120 each and false when none is known.
     bool GetScreenDpi(const win::DC* dc, int32_t& dpiX, int32_t& dpiY) const;
 
+    // At an end that nobody can be asked about (a signal, a lost display): a
+    // changed diagram goes into a crash save of its own, without any box,
+    // and its name into the settings for the next start. True when there was
+    // nothing to keep or it was kept.
+    bool KeepAtEnd();
+    // At the start: names the crash saves of the last runs in one box, once.
+    void NameLastCrashSave();
+
     // The diagram window's change handling, then the object counts as modified.
     int32_t OnDiagramChanged(const void* change) override;
     void Paint(win::DC& dc, bool erase) override;

@@ -1,9 +1,11 @@
 // The plot server's entry: the Qt application, the resources and plot hooks the
 // view needs, the main window with one view, and the event loop. A file argument
 // that is a diagram object file opens the object; plot files open in the
-// stand-alone view. SIGTERM and SIGINT end the program through the view's close
-// query, as closing its window does. A failure in a handler is shown and the
-// loop goes on.
+// stand-alone view. The signals that end a program from outside (SIGTERM,
+// SIGINT, SIGHUP, SIGQUIT) and a lost display end it as they end Velquo: a
+// changed diagram goes into a crash save of its own without any question, and
+// the next start names it. A failure in a handler is shown and the loop goes
+// on.
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "image/io/image_formats.h"
 #include "core/errors/any_error.h"
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
     SetupFloatingPoint();
     // Caught from the first moment on: one that comes while the windows are
     // made closes them once they are there.
-    win::CatchEndSignals({SIGTERM, SIGINT});
+    win::CatchEndSignals({SIGTERM, SIGINT, SIGHUP, SIGQUIT});
     VantrelApp app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vantrel"));
     QApplication::setDesktopFileName(QStringLiteral("vantrel"));
@@ -93,7 +95,25 @@ int main(int argc, char** argv) {
     frame.SetClient(view);
     frame.Widget()->show();
 
-    win::OnEndSignal([&frame](int) { frame.Post(win::WM_CLOSE); });
+    // Nobody is asked any more: the changed diagram is kept in a file of its
+    // own, and the view counts as unchanged.
+    const auto keep = [view] {
+        if (win::Ending()) return;
+        win::MarkEnding();
+        // A diagram that could be kept nowhere is given up: nobody is asked.
+        view->KeepAtEnd();
+        view->SetModified(false);
+        view->objectModified = 0;
+    };
+    // The window then closes as by its close box, with nothing left to ask.
+    win::OnEndSignal([keep, &frame](int) {
+        keep();
+        frame.Post(win::WM_CLOSE);
+    });
+    win::OnDisplayLost(keep);
+    // The crash saves of the last runs are named over the shown window (a box
+    // only when there are any).
+    view->NameLastCrashSave();
     const int result = app.MessageLoop();
     win::App::Instance().SetMainWindow(nullptr);
     return result;

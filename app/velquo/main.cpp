@@ -65,26 +65,10 @@ void EndOnSignals() {
     win::OnEndSignal([](int) { VelquoApp::EndAtTermination(); });
 }
 
-// A lost connection to the X server (the server ended, the remote desktop
-// went away) ends the process in the toolkit, right after it has said so; the
-// work is kept first, as at SIGTERM.
+// A lost connection to the X server ends the process in the toolkit: the work
+// is kept first, as at SIGTERM.
 void KeepWorkWhenTheDisplayBreaks() {
-    static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler(
-        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
-            if (previous)
-                previous(type, context, message);
-            else
-                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
-            static bool saved = false;
-            if (saved || type != QtWarningMsg ||
-                !message.startsWith(QStringLiteral("The X11 connection broke")) || !qApp ||
-                QThread::currentThread() != qApp->thread())
-                return;
-            saved = true;
-            VelquoApp::SaveAtTermination();
-            std::fflush(nullptr);
-        });
+    win::OnDisplayLost([] { VelquoApp::SaveAtTermination(); });
 }
 
 // The desktop's session manager asks at a log-out whether the program may end:

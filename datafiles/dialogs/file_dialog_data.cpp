@@ -1,5 +1,7 @@
 #include "datafiles/dialogs/file_dialog_data.h"
 
+#include "datafiles/dialogs/document_file_guard.h"
+
 #include "core/strings/day_number.h"
 #include "core/strings/new_str.h"
 #include "datafiles/ascii_file.h"
@@ -244,6 +246,7 @@ int32_t FileDialogData::RunDialog(bool save, const char* title) {
     request.filterIndex = filterIndex_;
     request.initialName = TidyInitialName(name_);
     request.defaultExt = defaultExt_;
+    request.ownKindCheck = ownKindCheck_;
     dialogError_ = 0;
     for (;;) {
         const win::FileDialogResult result = win::RunFileDialog(request);
@@ -644,7 +647,7 @@ bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* nam
             return false;
         }
     }
-    RememberWriteTime();
+    RememberFile();
     return true;
 }
 
@@ -677,9 +680,7 @@ bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* na
     if (name && *name) {
         SetName(name, kSetNamePointer);
     } else if (!name && bound_) {
-        uint64_t now = 0;
-        if (Known(writeTime_) && ReadWriteTime(now) && now != writeTime_ &&
-            !OverwriteChangedFile(Parent(), GetName(), title))
+        if (ChangedSince(known_, GetName()) && !OverwriteChangedFile(Parent(), GetName(), title))
             return false;
         SetName(NameBuffer().c_str(), kSetNameEmptyToo | kSetNameAlsoOverride);
     }
@@ -693,40 +694,22 @@ bool TimedFileData::OpenForWrite(std::unique_ptr<DataFile>& file, const char* na
     return true;
 }
 
-void TimedFileData::RememberWriteTime() {
-    if (!ReadWriteTime(writeTime_)) writeTime_ = kUnknownTime;
-}
-
-bool TimedFileData::ReadWriteTime(uint64_t& time) const {
-    return ReadFileWriteTime(GetName(), time);
-}
-
 void DocumentFileGuard::Remember(const char* name) {
     name_ = name ? name : "";
-    const win::FileStat stat = win::StatFile(name_);
-    if (name_.empty() || !stat.exists || !ReadFileWriteTime(name_.c_str(), writeTime_)) {
-        Forget();
-        return;
-    }
-    size_ = stat.size;
+    known_ = IdentityOf(name_);
+    if (!known_.exists) Forget();
 }
 
 void DocumentFileGuard::Forget() {
     name_.clear();
-    writeTime_ = 0;
-    size_ = -1;
+    known_ = FileIdentity{};
 }
 
 bool DocumentFileGuard::ConfirmSave(DataFile& file, const char* name, win::Window* parent,
                                     const char* title) {
-    if (name && *name && name_ == name) {
-        uint64_t now = 0;
-        const win::FileStat stat = win::StatFile(name_);
-        // A file gone since is no one's work that could be lost.
-        const bool changed =
-            stat.exists &&
-            (stat.size != size_ || !ReadFileWriteTime(name_.c_str(), now) || now != writeTime_);
-        if (changed && !OverwriteChangedFile(parent, name, title)) {
+    // A file gone since is no one's work that could be lost.
+    if (name && *name && name_ == name && ChangedSince(known_, name_)) {
+        if (!OverwriteChangedFile(parent, name, title)) {
             file.AbandonReplacement();
             return false;
         }

@@ -7,6 +7,8 @@
 // else between opening and saving.
 #pragma once
 
+#include "datafiles/file_identity.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -68,6 +70,10 @@ public:
     void SetFilterIndex(int32_t index) { filterIndex_ = index; }
     const std::string& DefaultExtension() const { return defaultExt_; }
     void SetDefaultExtension(const char* ext) { defaultExt_ = ext ? ext : ""; }
+    // The caller answers a typed name of a kind it does not write with its own
+    // message: the save dialog gives such a name back as typed ("bild.gif"),
+    // not with the chosen filter's extension added.
+    void SetOwnKindCheck(bool on) { ownKindCheck_ = on; }
     // The name buffer.
     const std::string& NameBuffer() const { return name_; }
     // The further files of a multiple selection (the first is the name buffer).
@@ -157,6 +163,7 @@ private:
     int32_t filterIndex_ = 1;
     std::string initialDir_;
     std::string defaultExt_;
+    bool ownKindCheck_ = false;
 
     const char* override_ = nullptr;
     int32_t fileType_ = kFileTypeXdf;
@@ -196,13 +203,12 @@ inline constexpr const char* kNumberingOverflow = "Überlauf bei der Nummerierun
 // The file time of a file's last write; false when it cannot be read.
 bool ReadFileWriteTime(const char* name, uint64_t& fileTime);
 
-// A FileDialogData that remembers the last-write time of the file bound to it.
+// A FileDialogData that remembers which file is bound to it (its identity when
+// it was last read or written here).
 class TimedFileData : public FileDialogData {
 public:
-    static constexpr uint64_t kUnknownTime = 0xFFFFFFFF00000000ull;
-
     // Opens the named file (null or empty: asks) for reading; with `withTime` the
-    // file's last-write time is remembered. True with a null file for an empty
+    // file's identity is remembered. True with a null file for an empty
     // file.
     bool OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime,
                      const char* title);
@@ -211,38 +217,14 @@ public:
     // on disk since it was last read or written.
     bool OpenForWrite(std::unique_ptr<DataFile>& file, const char* name, const char* title,
                       CmntDialog* comment);
-    void RememberWriteTime();
-    bool ReadWriteTime(uint64_t& time) const;
+    // The file under the name was read or written here just now.
+    void RememberFile() { known_ = IdentityOf(GetName()); }
+    const FileIdentity& KnownFile() const { return known_; }
 
     bool Bound() const { return bound_ != 0; }
     void SetBound(bool bound) { bound_ = bound ? 1 : 0; }
-    uint64_t WriteTime() const { return writeTime_; }
 
 private:
-    static bool Known(uint64_t time) { return (time >> 32) != 0xFFFFFFFFu; }
-
     uint8_t bound_ = 0;
-    uint64_t writeTime_ = kUnknownTime;
-};
-
-// What a document remembers of its own file, so that a save into it notices,
-// as the project's save does, when another program wrote the file since the
-// document read or wrote it here.
-class DocumentFileGuard {
-public:
-    // The document read or wrote `name` just now.
-    void Remember(const char* name);
-    // The document has no file of its own (any more).
-    void Forget();
-    // Before a save into `name`, opened as the replacement `file`: when `name`
-    // is the remembered file and another program wrote it since, the person is
-    // asked whether to overwrite it all the same; false means the save is not
-    // to be done. Otherwise `file`'s replacement is guarded, so that a save of
-    // another program while this one writes asks again before the rename.
-    bool ConfirmSave(DataFile& file, const char* name, win::Window* parent, const char* title);
-
-private:
-    std::string name_;
-    uint64_t writeTime_ = 0;
-    int64_t size_ = -1;
+    FileIdentity known_;
 };

@@ -4,6 +4,7 @@
 
 #include "core/datasets/dset_classify.h"
 #include "core/errors/any_error.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "datafiles/dialogs/file_info_dialog.h"
 #include "datafiles/dialogs/recent_files.h"
 #include "fit/models/fit_function_desc.h"

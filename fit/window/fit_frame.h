@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/arrays/arry.h"
-#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/document_file_guard.h"
 #include "datafiles/text_format.h"
 #include "fit/files/fit_sequence.h"
 #include "shell/docwin/dmdi_child.h"

@@ -4,6 +4,7 @@
 #include "fit/window/fit_frame.h"
 
 #include "core/errors/any_error.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_param_dialog.h"
 #include "fit/window/fit_setup_dialogs.h"

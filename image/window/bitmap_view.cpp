@@ -1,4 +1,5 @@
 #include "image/window/bitmap_view.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/stack/align/align_settings.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/calib/masters/master_frame.h"

@@ -1,6 +1,7 @@
 // The accessors of BitmapView's parts, out of line so that its state stays in
 // the private header.
 #include "image/window/bitmap_view.h"
+#include "datafiles/dialogs/file_dialog_data.h"
 #include "image/calib/settings/image_settings.h"
 #include "image/window/bitmap_view_state.h"
 #include "image/window/window_part.h"

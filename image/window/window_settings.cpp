@@ -27,9 +27,9 @@ namespace {
 constexpr const char* kSection = "BmpView";
 
 void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) {
-    char buffer[1025];
-    if (key.ReadString(name, buffer, sizeof buffer, "") && buffer[0] && std::string(buffer) != "-")
-        files.SetName(buffer, 0);
+    std::string folder;
+    if (key.ReadString(name, folder) && !folder.empty() && folder != "-")
+        files.SetName(folder.c_str(), 0);
 }
 
 void WriteFolder(ProfileKey& key, const char* name, const FileDialogData& files) {

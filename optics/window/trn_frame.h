@@ -4,6 +4,7 @@
 // settings in the section "Trn" and writes itself into projects.
 #pragma once
 
+#include "datafiles/dialogs/document_file_guard.h"
 #include "datafiles/dialogs/file_dialog_data.h"
 #include "optics/measurement_handling.h"
 #include "optics/optics_evaluation.h"

@@ -2,9 +2,13 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QString>
+#include <QThread>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +17,8 @@ namespace win {
 namespace {
 
 int g_pipe[2] = {-1, -1};
+bool g_ending = false;
+int g_nobodyToAsk = 0;
 
 void WriteSignal(int signal) {
     const auto byte = static_cast<unsigned char>(signal);
@@ -51,6 +57,48 @@ void OnEndSignal(std::function<void(int signal)> handler) {
         while (::read(g_pipe[0], &byte, 1) > 0)
             if (Handler()) Handler()(byte);
     });
+}
+
+void OnDisplayLost(std::function<void()> keep) {
+    static std::function<void()> kept;
+    static QtMessageHandler previous = nullptr;
+    kept = std::move(keep);
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (previous)
+                previous(type, context, message);
+            else
+                std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+            static bool done = false;
+            if (done || type != QtWarningMsg ||
+                !message.startsWith(QStringLiteral("The X11 connection broke")) ||
+                !QCoreApplication::instance() ||
+                QThread::currentThread() != QCoreApplication::instance()->thread())
+                return;
+            done = true;
+            if (kept) kept();
+            std::fflush(nullptr);
+        });
+}
+
+void MarkEnding() {
+    g_ending = true;
+}
+
+bool Ending() {
+    return g_ending;
+}
+
+NobodyToAsk::NobodyToAsk() {
+    ++g_nobodyToAsk;
+}
+
+NobodyToAsk::~NobodyToAsk() {
+    --g_nobodyToAsk;
+}
+
+bool AskingNobody() {
+    return g_ending || g_nobodyToAsk > 0;
 }
 
 } // namespace win

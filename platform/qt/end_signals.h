@@ -20,4 +20,29 @@ void CatchEndSignals(std::initializer_list<int> signals);
 // call replaces the handler.
 void OnEndSignal(std::function<void(int signal)> handler);
 
+// A lost connection to the X server (the server ended, the remote desktop
+// went away) ends the process in the toolkit, right after it has said so:
+// `keep` runs once then, in the main thread, before that end.
+void OnDisplayLost(std::function<void()> keep);
+
+// The program ends without anybody left to answer (a signal, a lost display, a
+// session that ends without questions): from the call on, message boxes are
+// not shown and answer as their Escape would, and command files stop before
+// they act on any answer. It keeps its work and ends, asking nothing.
+void MarkEnding();
+bool Ending();
+
+// While one lives, nobody is asked either (the work kept at a session's end that
+// allows no questions, which the session may yet cancel): boxes answer as in an
+// ending program.
+class NobodyToAsk {
+public:
+    NobodyToAsk();
+    ~NobodyToAsk();
+    NobodyToAsk(const NobodyToAsk&) = delete;
+    NobodyToAsk& operator=(const NobodyToAsk&) = delete;
+};
+// Ending(), or a NobodyToAsk lives.
+bool AskingNobody();
+
 } // namespace win

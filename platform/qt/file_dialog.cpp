@@ -7,9 +7,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QStringList>
 
 #include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -78,25 +80,63 @@ std::vector<QString> FilterExtensions(const std::string& filter, const QString& 
 // dialog asks whether to replace a file of that name.
 class SaveNameDialog : public QFileDialog {
 public:
-    SaveNameDialog(QWidget* parent, const QString& title, std::string filter)
-        : QFileDialog(parent, title), filter_(std::move(filter)) {}
+    SaveNameDialog(QWidget* parent, const QString& title, std::string filter, bool keepKinds)
+        : QFileDialog(parent, title), filter_(std::move(filter)), keepKinds_(keepKinds) {}
+
+    // The one name a save gave back, when the dialog's own reading of the field
+    // would have made several of it; else empty.
+    const QString& TypedName() const { return typed_; }
 
     void accept() override {
+        auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (acceptMode() == AcceptSave && field && field->text().contains(u'"')) {
+            AcceptQuotedName(field->text());
+            return;
+        }
         const QStringList chosen = selectedFiles();
         if (acceptMode() == AcceptSave && chosen.size() == 1 && !defaultSuffix().isEmpty() &&
             !QFileInfo(chosen[0]).isDir()) {
-            const std::string named = SaveNameWithOfferedExtension(FromQString(chosen[0]), filter_,
-                                                                   FromQString(defaultSuffix()));
+            const std::string named = SaveNameWithOfferedExtension(
+                FromQString(chosen[0]), filter_, FromQString(defaultSuffix()), keepKinds_);
             // The field the name was typed into keeps its text while it has
             // the focus (selectFile leaves it alone then): the name goes there.
-            auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             if (field && ToQString(named) != chosen[0]) field->setText(ToQString(named));
         }
         QFileDialog::accept();
     }
 
 private:
+    // A typed name with quotes: the dialog would read `"a" "b"` as two files
+    // and save into the first without its extension or its question. It is
+    // one name, which gets the extension as any other and is replaced only
+    // after the question.
+    void AcceptQuotedName(const QString& text) {
+        std::string name =
+            TypedSaveName(FromQString(text), FromQString(directory().absolutePath()));
+        const QString suffix = defaultSuffix();
+        if (!suffix.isEmpty()) {
+            name = SaveNameWithOfferedExtension(name, filter_, FromQString(suffix), keepKinds_);
+            if (QFileInfo(ToQString(name)).suffix().isEmpty()) name += "." + FromQString(suffix);
+        }
+        const QFileInfo file(ToQString(name));
+        if (file.isDir()) {
+            setDirectory(file.absoluteFilePath());
+            return;
+        }
+        if (file.exists() && !testOption(DontConfirmOverwrite) &&
+            QMessageBox::warning(this, windowTitle(),
+                                 QFileDialog::tr("%1 already exists.\nDo you want to replace it?")
+                                     .arg(file.fileName()),
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) != QMessageBox::Yes)
+            return;
+        typed_ = ToQString(name);
+        QDialog::accept();
+    }
+
     std::string filter_;
+    bool keepKinds_;
+    QString typed_;
 };
 
 // Where a dialog opens for a preset name: a name that is a folder (with or
@@ -166,7 +206,7 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
         if (std::optional<FileDialogResult> answer = FileDialogHookSlot()(request)) return *answer;
     FileDialogResult result;
     QWidget* parent = request.owner ? request.owner->Widget() : nullptr;
-    SaveNameDialog dialog(parent, ToQString(request.title), request.filter);
+    SaveNameDialog dialog(parent, ToQString(request.title), request.filter, request.ownKindCheck);
     // Qt's own dialog, not the desktop's: its texts come from Qt's German
     // translations whatever the desktop is, and it is the same on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
@@ -216,27 +256,51 @@ FileDialogResult RunFileDialog(const FileDialogRequest& request) {
     }
     if (dialog.exec() != QDialog::Accepted) return result;
     result.accepted = true;
-    for (const QString& name : dialog.selectedFiles())
-        result.names.push_back(FromQString(name));
+    if (!dialog.TypedName().isEmpty()) {
+        result.names.push_back(FromQString(dialog.TypedName()));
+    } else {
+        for (const QString& name : dialog.selectedFiles())
+            result.names.push_back(FromQString(name));
+    }
     int chosen = FilterIndexOf(filters, dialog.selectedNameFilter());
     result.filterIndex = chosen >= 0 ? chosen + 1 : request.filterIndex;
     return result;
 }
 
 std::string SaveNameWithOfferedExtension(const std::string& name, const std::string& filter,
-                                         const std::string& extension) {
+                                         const std::string& extension, bool keepKinds) {
     if (extension.empty()) return name;
     const size_t part = name.find_last_of("/\\");
     const size_t dot = name.rfind('.');
     const bool hasDot = dot != std::string::npos && (part == std::string::npos || dot > part);
     if (!hasDot) return name;
-    const QString typed = ToQString(name.substr(dot + 1));
+    const std::string tail = name.substr(dot + 1);
+    if (keepKinds && !tail.empty() && tail.size() <= 5 &&
+        std::isalpha(static_cast<unsigned char>(tail[0])) &&
+        std::all_of(tail.begin(), tail.end(),
+                    [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+        return name;
+    const QString typed = ToQString(tail);
     const std::vector<std::string> parts = SplitFilterParts(filter);
     for (size_t i = 0; i + 1 < parts.size(); i += 2)
         for (const QString& offered : PatternExtensions(parts[i + 1]))
             if (typed.compare(offered, Qt::CaseInsensitive) == 0) return name;
     // A name ending in its dot gets no second one.
     return name + (dot + 1 == name.size() ? "" : ".") + extension;
+}
+
+std::string TypedSaveName(const std::string& typed, const std::string& folder) {
+    std::string name = typed;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (!name.empty() && blank(name.front()))
+        name.erase(name.begin());
+    while (!name.empty() && blank(name.back()))
+        name.pop_back();
+    if (name.size() >= 2 && name.front() == '"' && name.back() == '"' &&
+        name.find('"', 1) == name.size() - 1)
+        name = name.substr(1, name.size() - 2);
+    if (name.empty() || IsAbsolutePath(name) || folder.empty()) return name;
+    return folder + (folder.back() == '/' || folder.back() == '\\' ? "" : "/") + name;
 }
 
 } // namespace win

@@ -24,6 +24,10 @@ struct FileDialogRequest {
     int filterIndex = 1;     // 1-based
     std::string initialName; // a preset name, possibly with its folder
     std::string defaultExt;  // without the dot
+    // The caller answers a name of a kind it does not write with its own
+    // message: a typed extension that names a kind ("bild.gif") is given back
+    // as typed, never with the chosen one added.
+    bool ownKindCheck = false;
 };
 
 struct FileDialogResult {
@@ -50,8 +54,17 @@ std::vector<std::string> SplitFileFilter(const std::string& filter);
 // The name a save dialog gives back for a typed name: an extension that one of
 // the filter's patterns names is the person's choice and stays; any other dot
 // is part of the name, and `extension` (that of the chosen filter) is added.
-// A name without a dot is left as it is (the dialog adds its extension).
+// A name without a dot is left as it is (the dialog adds its extension). With
+// `keepKinds` a dot followed by a word that names a file's kind (a letter, then
+// up to four letters or digits: "gif", "jpeg", "mp4") is left as typed for the
+// caller to judge; digits ("17.12.2026", "2.5mm", "v1.5") stay part of the name.
 std::string SaveNameWithOfferedExtension(const std::string& name, const std::string& filter,
-                                         const std::string& extension);
+                                         const std::string& extension, bool keepKinds = false);
+
+// The name that a save dialog's name field holds as one file: a name wholly
+// in quotes loses them, any other quote is part of the name; `folder` goes in
+// front of a name without one. A save writes one file, so quotes never make
+// several names of it.
+std::string TypedSaveName(const std::string& typed, const std::string& folder);
 
 } // namespace win

@@ -4,6 +4,7 @@
 
 #include "platform/qt/activation_p.h"
 #include "platform/qt/dialog.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 #include "platform/base/win_constants.h"
@@ -22,6 +23,7 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -236,6 +238,13 @@ int ShowMessageBox(Window* owner, std::string_view text, std::string_view captio
     // A hook that answers 0 lets the box show as to a person.
     if (MessageBoxHookSlot())
         if (const int answer = MessageBoxHookSlot()(request)) return answer;
+    // An ending program has nobody to ask: the box is not shown, and its
+    // answer is the one that does nothing (Cancel, else No, else OK).
+    if (AskingNobody()) {
+        const std::vector<int> ids = MessageBoxButtonIds(type);
+        if (const int escape = EscapeId(type)) return escape;
+        return std::find(ids.begin(), ids.end(), IDNO) != ids.end() ? IDNO : IDCANCEL;
+    }
 
     QWidget* ownerWidget = owner && owner->Widget() ? owner->Widget()->window() : nullptr;
     // A box whose owner is minimised shows on its own, as the system shows it

@@ -4,7 +4,10 @@
 #include "platform/qt/qtext.h"
 #include "platform/qt/settings_failure.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -62,11 +65,41 @@ std::function<void(const std::string&)>& WriteFailureHandler() {
     return handler;
 }
 
+// A settings file whose folder takes no new file (immutable, mounted so) while
+// the file itself may be written: the settings, with the changes the failed
+// sync kept, are written into it in place, so that what the next start must
+// find (the crash saves to name) is not lost. The text is made by a copy of
+// them in a folder of its own, in the settings' own format.
+bool WrittenInPlace(const QSettings& settings) {
+    const QString path = settings.fileName();
+    const QFileInfo info(path);
+    if (!info.isFile() || !info.isWritable()) return false;
+    QTemporaryDir aside;
+    if (!aside.isValid()) return false;
+    const QString copyPath = aside.filePath(QStringLiteral("settings.ini"));
+    {
+        // A second object on the same file sees the changes the first one
+        // could not write.
+        const QSettings all(path, QSettings::IniFormat);
+        QSettings copy(copyPath, QSettings::IniFormat);
+        for (const QString& key : all.allKeys())
+            copy.setValue(key, all.value(key));
+        copy.sync();
+        if (copy.status() != QSettings::NoError) return false;
+    }
+    QFile from(copyPath);
+    QFile to(path);
+    if (!from.open(QIODevice::ReadOnly) || !to.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray text = from.readAll();
+    return to.write(text) == text.size() && to.flush();
+}
+
 // The status of the last sync: false, and the handler told once, when the file
 // could not be written. A file that could not be read (random bytes in it) is
 // rewritten all the same: that is no failure to write.
 bool Written(const QSettings& settings) {
-    if (settings.status() != QSettings::AccessError) return true;
+    if (settings.status() != QSettings::AccessError || WrittenInPlace(settings)) return true;
     static bool told = false;
     if (!told && WriteFailureHandler()) {
         told = true;
@@ -117,6 +150,11 @@ RegKey::RegKey(RegRoot root, std::string_view path, uint32_t access, bool create
         root == RegRoot::LocalMachine ? QSettings::SystemScope : QSettings::UserScope,
         loc.organization, loc.application);
     settings->setFallbacksEnabled(false);
+    // The file is replaced whole through a new file beside it; where its folder
+    // takes no new file (made immutable, its permissions taken) but the file
+    // itself may still be written, it is written in place rather than not at
+    // all, so that the crash saves named in it are found by the next start.
+    settings->setAtomicSyncRequired(false);
     if (!loc.group.isEmpty()) settings->beginGroup(loc.group);
     if (!create && settings->childKeys().isEmpty() && settings->childGroups().isEmpty() &&
         !HasUnwritten(*settings))
@@ -261,16 +299,22 @@ std::vector<std::string> RegKey::ValueNames() const {
 }
 
 int32_t RegKey::DeleteValue(std::string_view name) {
+    return DeleteValues({std::string(name)});
+}
+
+int32_t RegKey::DeleteValues(const std::vector<std::string>& names) {
     if (!settings_) return ERROR_INVALID_HANDLE;
     if (readOnly_) return ERROR_ACCESS_DENIED;
-    const QString key = EncodeName(name);
-    settings_->remove(key);
-    settings_->sync();
-    {
+    // The file is written once for all of them: a write per value would make
+    // the time grow with the square of their number.
+    for (const std::string& name : names) {
+        const QString key = EncodeName(name);
+        settings_->remove(key);
         Unwritten& unwritten = UnwrittenValues();
         const std::lock_guard<std::mutex> hold(unwritten.lock);
         unwritten.values.erase(UnwrittenKey(*settings_, key));
     }
+    settings_->sync();
     return Written(*settings_) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/errors/any_error.h"
 #include "platform/qt/app.h"
+#include "platform/qt/end_signals.h"
 #include "platform/qt/help.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -281,6 +282,7 @@ bool g_sessionEndAgreed = false;
 bool g_terminated = false;
 
 void SaveWorkWithoutQuestion() {
+    const win::NobodyToAsk quiet;
     if (Velquo* client = Velquo::Global())
         client->Projects().SaveProject(nullptr, ClientProjects::kSaveAtEnd);
 }
@@ -288,7 +290,12 @@ void SaveWorkWithoutQuestion() {
 } // namespace
 
 void VelquoApp::SaveAtTermination() {
+    // From here on nobody answers: no box shows, a command file stops before
+    // it acts on an answer, and the next start's naming of crash saves waits
+    // for that start.
+    win::MarkEnding();
     if (!g_sessionEndAgreed) SaveWorkWithoutQuestion();
+    const win::NobodyToAsk quiet;
     SaveSettings();
 }
 
@@ -305,6 +312,7 @@ void VelquoApp::EndAtTermination() {
 bool VelquoApp::CommitSessionData(bool mayAsk) {
     if (!mayAsk) {
         SaveWorkWithoutQuestion();
+        const win::NobodyToAsk quiet;
         SaveSettings();
         return true;
     }

@@ -40,9 +40,10 @@ public:
     // OpenProject: null name asks, "" a new project. A crash save without a given name
     // has a name of its own, of the program and the moment ("p~<moment>.dpr"
     // beside a named project "p.dpr", "CrashSave-<moment>.dpr" in the project
-    // selector's folder for an unnamed one), and goes beside the settings where
-    // that folder cannot be written; its name is kept in the settings until
-    // NameLastCrashSave has shown it.
+    // selector's folder for an unnamed one), and goes beside the settings, into
+    // the home folder or the temporary folder where the ones before cannot be
+    // written; its name is kept in the settings until NameLastCrashSave has
+    // shown it.
     bool OpenProject(const char* name, bool asTemplate);
     bool SaveProject(const char* name, int32_t mode);
     // At the start: names the crash saves of the last runs in one box, once.
@@ -84,6 +85,9 @@ private:
     // swaps it with the shown one.
     struct KeptWorkspace;
     void ExchangeWorkspace(KeptWorkspace& kept);
+    // The crash save: the project written without any question to the first of
+    // its places (or to `name`) that takes it whole.
+    bool SaveCrashCopy(const char* name, int32_t mode, const std::vector<DMDIChild*>& windows);
     // Writes the project into the created container and closes it.
     const char* WriteProjectFile(XtdDataFile& file, const std::vector<DMDIChild*>& windows,
                                  bool withRecent);

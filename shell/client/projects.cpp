@@ -34,6 +34,7 @@
 #include "shell/shell_messages.h"
 #include "uikit/dialogs/input_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
+#include "uikit/settings/crash_saves.h"
 #include "uikit/settings/profile_key.h"
 
 #include <QCoreApplication>
@@ -576,39 +577,6 @@ const char* ClientProjects::ReadProjectDataSet(xdfile& file, int32_t ordinal, Da
 // ---------------------------------------------------------------------------
 // Saving.
 
-namespace {
-
-// The settings' section that names the crash saves not yet named to the
-// person: one value per save, named by its program and moment, so that
-// programs that end together each keep theirs.
-constexpr const char* kCrashSaveSection = "CrashSaves";
-
-// The folder of the settings file, with its closing separator; empty when there
-// are no settings.
-std::string SettingsFolder(Velquo& client) {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(&client, "Client", nullptr));
-    return key ? FolderPart(key->FileName()) : std::string();
-}
-
-// What tells this program's crash save of this moment from every other one:
-// the time and the process.
-std::string CrashSaveTag() {
-    const QByteArray moment =
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss")).toLatin1();
-    return moment.toStdString() + "_" + std::to_string(::getpid());
-}
-
-// `stem` + `tag` + ".dpr", or with a number after the tag when a file of that
-// name is there already: a crash save never replaces another one.
-std::string FreeCrashSaveName(const std::string& stem, const std::string& tag) {
-    std::string file = stem + tag + ".dpr";
-    for (int n = 2; win::StatFile(file).exists; ++n)
-        file = stem + tag + "-" + std::to_string(n) + ".dpr";
-    return file;
-}
-
-} // namespace
-
 bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     // An end that nobody can be asked about (the desktop's SIGTERM) saves as a
     // crash does, without any box.
@@ -644,55 +612,15 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
                        "Projekt öffnen", MB_YESNO | MB_ICONQUESTION) != IDYES)
         return false;
 
-    // The file: a crash save goes beside the project without a question; the
-    // other saves go through the project selector, which asks for a name when
-    // there is none, keeps the file it replaces as its backup, and asks before
-    // overwriting a project file that someone changed since it was read or
-    // written here.
+    if (crash) return SaveCrashCopy(name, mode, windows);
+
+    // The file: the saves go through the project selector, which asks for a
+    // name when there is none, keeps the file it replaces as its backup, and
+    // asks before overwriting a project file that someone changed since it was
+    // read or written here.
     std::string file;
-    std::string tag;
     std::unique_ptr<DataFile> created;
-    if (crash) {
-        // Each crash save has a name of its own (the program and the moment),
-        // so that programs that end together, or one after the other before a
-        // start has named the first one, keep every work. It goes beside the
-        // project (a named one as "<name>~<moment>.dpr"), else into the selector's folder;
-        // where that folder cannot be written (a share or medium mounted
-        // read-only, a folder gone), beside the settings.
-        std::vector<std::string> candidates;
-        if (name && *name) {
-            candidates.push_back(name);
-        } else {
-            tag = CrashSaveTag();
-            if (!projectName_.empty()) {
-                const size_t dot = projectName_.find_last_of('.');
-                const size_t slash = projectName_.find_last_of("/\\");
-                const bool hasExt =
-                    dot != std::string::npos && (slash == std::string::npos || dot > slash);
-                candidates.push_back(FreeCrashSaveName(
-                    (hasExt ? projectName_.substr(0, dot) : projectName_) + "~", tag));
-            } else if (std::string folder = FolderPart(ProjectSelector().GetName());
-                       !folder.empty()) {
-                candidates.push_back(FreeCrashSaveName(folder + "CrashSave-", tag));
-            }
-            // Where no project folder was chosen yet, or it cannot be written,
-            // the crash save goes beside the settings, never into whatever the
-            // working folder is.
-            candidates.push_back(FreeCrashSaveName(SettingsFolder(client_) + "CrashSave-", tag));
-        }
-        auto direct = std::make_unique<XtdDataFile>();
-        const char* error = nullptr;
-        for (const std::string& candidate : candidates) {
-            file = candidate;
-            error = direct->CreateFile(file.c_str(), kProjectFileKind, "", true);
-            if (!error) break;
-        }
-        if (error) {
-            if (mode == kSaveAfterCrash) ShowFileError(&client_, file, error, kWriteCaption);
-            return false;
-        }
-        created = std::move(direct);
-    } else {
+    {
         TimedFileData& selector = ProjectSelector();
         // A named project that was not read from or written to its file here
         // (a new one under a chosen name) is saved under that name.
@@ -726,30 +654,12 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     SetStatus("");
     if (error) {
         // An empty text: the person kept the file another program saved meanwhile.
-        if (*error && mode != kSaveAtEnd) ShowFileError(&client_, file, error, kWriteCaption);
+        if (*error) ShowFileError(&client_, file, error, kWriteCaption);
         // The selector names the project's file again, not the one that failed.
-        if (!crash && !projectName_.empty()) ProjectSelector().SetName(projectName_.c_str(), 0);
+        if (!projectName_.empty()) ProjectSelector().SetName(projectName_.c_str(), 0);
         return false;
     }
     client_.Files().AddRecentProject(file);
-    if (crash) {
-        // The next start names the file once more: the program may end before
-        // this box is seen, and an end at SIGTERM shows none.
-        if (std::unique_ptr<ProfileKey> key{GetProfileKey(&client_, kCrashSaveSection, nullptr)}) {
-            // The value of an earlier crash save of the same second stays.
-            const std::string stem = tag.empty() ? CrashSaveTag() : tag;
-            const std::vector<std::string> taken = key->ValueNames();
-            std::string value = stem;
-            for (int n = 2; std::find(taken.begin(), taken.end(), value) != taken.end(); ++n)
-                value = stem + "-" + std::to_string(n);
-            key->WriteString(value.c_str(), file.c_str());
-        }
-        if (mode == kSaveAfterCrash)
-            ShowMessageBox(
-                nullptr, file.c_str(),
-                "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
-        return true;
-    }
     for (DMDIChild* w : windows)
         w->ModifiedState(-4);
     for (VelquoData* s = client_.Chain().First(); s; s = s->Next())
@@ -759,9 +669,56 @@ bool ClientProjects::SaveProject(const char* name, int32_t mode) {
     descriptionChanged_ = false;
     if (mode == kSaveNormal) {
         SetProjectName(file);
-        ProjectSelector().RememberWriteTime();
+        ProjectSelector().RememberFile();
         ProjectSelector().SetBound(true);
     }
+    return true;
+}
+
+bool ClientProjects::SaveCrashCopy(const char* name, int32_t mode,
+                                   const std::vector<DMDIChild*>& windows) {
+    std::string tag;
+    std::vector<std::string> places;
+    if (name && *name) {
+        places.push_back(name);
+    } else {
+        tag = CrashSaveTag();
+        std::unique_ptr<ProfileKey> settings(GetProfileKey(&client_, "Client", nullptr));
+        CrashSaveFolders folders = UserCrashSaveFolders(settings.get());
+        folders.document = projectName_;
+        if (projectName_.empty()) folders.chosen = FolderPart(ProjectSelector().GetName());
+        places = CrashSavePlaces(folders, tag, "dpr");
+    }
+    // The open description window's text goes into the storage the file gets.
+    if (DescriptionHooks().store) DescriptionHooks().store(client_);
+    const char* error = nullptr;
+    const std::string file = WriteCrashSave(
+        places,
+        [&](const std::string& place) -> const char* {
+            XtdDataFile container;
+            if (const char* failed = container.CreateFile(place.c_str(), kProjectFileKind, "", 1))
+                return failed;
+            const char* failed = WriteProjectFile(container, windows, true);
+            // What a failed write made goes again with the container.
+            if (failed) container.AbandonReplacement();
+            return failed;
+        },
+        &error);
+    SetStatus("");
+    if (file.empty()) {
+        if (mode == kSaveAfterCrash && !places.empty())
+            ShowFileError(&client_, places.back(), error, kWriteCaption);
+        return false;
+    }
+    client_.Files().AddRecentProject(file);
+    // The next start names the file once more: the program may end before
+    // this box is seen, and an end at SIGTERM shows none.
+    if (std::unique_ptr<ProfileKey> key{GetProfileKey(&client_, kCrashSaveSection, nullptr)})
+        NoteCrashSave(*key, tag.empty() ? CrashSaveTag() : tag, file);
+    if (mode == kSaveAfterCrash)
+        ShowMessageBox(
+            nullptr, file.c_str(),
+            "Unbehandelte Exception! Das Projekt wurde gesichert in:", MB_OK | MB_ICONWARNING);
     return true;
 }
 
@@ -1378,28 +1335,17 @@ std::string ClientProjects::DefaultProjectName(bool* available) {
     std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, "Client", nullptr));
     if (available) *available = key != nullptr;
     if (!key) return {};
-    char buffer[261];
-    key->ReadString("DefProject", buffer, sizeof buffer, "vorlage.dpr");
-    return buffer;
+    std::string name = "vorlage.dpr";
+    key->ReadString("DefProject", name);
+    return name;
 }
 
 void ClientProjects::NameLastCrashSave() {
-    std::unique_ptr<ProfileKey> key(GetProfileKey(&client_, kCrashSaveSection, nullptr));
-    if (!key) return;
-    std::string files;
-    for (const std::string& value : key->ValueNames()) {
-        char file[261] = {};
-        if (key->ReadString(value.c_str(), file, sizeof file, "") && file[0])
-            files += std::string(files.empty() ? "" : "\n") + file;
-        // Named once: the values go before the box, which may be left open.
-        key->DeleteValue(value);
-    }
-    key.reset();
-    if (files.empty()) return;
-    const std::string text = std::string("Die ungesicherten Daten wurden beim letzten Beenden des "
-                                         "Programms gesichert in:\n\n") +
-                             files;
-    ShowMessageBox(client_.Parent(), text.c_str(), "Projekt gesichert", MB_OK | MB_ICONWARNING);
+    NameCrashSaves(
+        [this] {
+            return std::unique_ptr<ProfileKey>(GetProfileKey(&client_, kCrashSaveSection, nullptr));
+        },
+        client_.Parent(), "Projekt gesichert");
 }
 
 void ClientProjects::CmOpenProject() {

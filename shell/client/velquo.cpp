@@ -177,8 +177,7 @@ void VelquoPrivate::ReadSettings() {
     toolbar_ = key->ReadInt("Toolbar", 1);
     statusbar_ = key->ReadInt("Statusbar", 1);
     key->WorkDir(workDir_);
-    char buffer[261];
-    if (key->ReadString("PrjFile", buffer, sizeof buffer, "")) projectFile_ = buffer;
+    key->ReadString("PrjFile", projectFile_);
     ReadPackedColors(palette_, *key, "RGB%d", 1);
     previewLimit_ = key->ReadInt("PreviewLimit", 10000);
     // The container compression stays as it is unless the settings name it.

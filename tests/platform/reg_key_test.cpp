@@ -1,6 +1,9 @@
 // The registry stand-in: types, sizes, the read-only machine key and persistence.
 #include "platform/qt/reg_key.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,8 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -101,6 +106,56 @@ TEST(RegKey, ValueNamesSeeOtherWritersAndDeletedValuesGo) {
     EXPECT_EQ(fresh.ValueNames(), std::vector<std::string>{"eins"});
     std::string text;
     EXPECT_FALSE(fresh.QueryString("a/b%c", text));
+}
+
+// Many values go with one write of the key's file: the others stay, every
+// reader sees them gone, and a name not there is no failure.
+TEST(RegKey, ManyValuesGoAtOnce) {
+    RegKey key(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\Batch");
+    std::vector<std::string> names;
+    for (int i = 0; i < 50; ++i) {
+        names.push_back("v" + std::to_string(i));
+        ASSERT_EQ(key.SetValue(names.back(), "x"), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(key.SetValue("bleibt", "1"), ERROR_SUCCESS);
+    names.push_back("fehlt");
+    EXPECT_EQ(key.DeleteValues(names), ERROR_SUCCESS);
+    RegKey fresh(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\Batch");
+    EXPECT_EQ(fresh.ValueNames(), std::vector<std::string>{"bleibt"});
+}
+
+// A settings folder that takes no new file (its permissions taken, as an
+// immutable one) while its settings file may still be written: values are
+// written into the file in place and reach a fresh reader.
+TEST(RegKey, AFolderThatTakesNoNewFileIsWrittenInPlace) {
+    std::string file;
+    {
+        RegKey key(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\InPlace");
+        ASSERT_EQ(key.SetValue("Erst", "1"), ERROR_SUCCESS);
+        file = key.FileName();
+    }
+    const QString folder = QFileInfo(QString::fromStdString(file)).absolutePath();
+    // Root writes into any folder that is not immutable.
+    const bool root = ::geteuid() == 0;
+    const QFile::Permissions before = QFile::permissions(folder);
+    if (root) {
+        if (QProcess::execute("chattr", {"+i", folder}) != 0)
+            GTEST_SKIP() << "this file system makes no folder immutable";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    int32_t written = 0;
+    {
+        RegKey key(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\InPlace");
+        written = key.SetValue("Dann", "2");
+    }
+    if (root)
+        QProcess::execute("chattr", {"-i", folder});
+    else
+        QFile::setPermissions(folder, before);
+    EXPECT_EQ(written, ERROR_SUCCESS);
+    QSettings fresh(QString::fromStdString(file), QSettings::IniFormat);
+    EXPECT_EQ(fresh.value("InPlace/Dann").toString(), QStringLiteral("sz:2"));
 }
 
 } // namespace

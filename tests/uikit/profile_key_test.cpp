@@ -209,4 +209,25 @@ TEST(ProfileKey, ValuesSurviveARestartOfTheProgram) {
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardOutput().toStdString();
 }
 
+// A text of any length is read whole (a path deeper than 260 characters), and
+// a missing one leaves the caller's text.
+TEST(ProfileKey, StringsOfAnyLengthAreReadWhole) {
+    ProfileKey key(kProfileRoot, "LongTexts", true);
+    const std::string path = "/h/" + std::string(150, 'a') + "/" + std::string(150, 'b') + "/p.dpr";
+    ASSERT_TRUE(key.WriteString("Datei", path.c_str()));
+    std::string read;
+    EXPECT_TRUE(key.ReadString("Datei", read));
+    EXPECT_EQ(read, path);
+    std::string kept = "bleibt";
+    EXPECT_FALSE(key.ReadString("Fehlt", kept));
+    EXPECT_EQ(kept, "bleibt");
+    ASSERT_TRUE(key.WriteString("WorkDir", path.c_str()));
+    std::string dir;
+    EXPECT_TRUE(key.WorkDir(dir));
+    EXPECT_EQ(dir, path);
+    FakeFileData data;
+    EXPECT_TRUE(key.ReadFileName("Datei", data));
+    EXPECT_EQ(data.name, path);
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 // first. And a dark 16-bit stack saved as an 8-bit PNG: the question first,
 // then the picture as shown.
 #include "real_program_fixture.h"
+#include "small_files.h"
 #include "star_fits.h"
 
 #include <QDeadlineTimer>
@@ -127,6 +128,68 @@ TEST_F(RealProgramTest, AnEightBitPngOfADarkStackIsAskedForAndHoldsTheShownPictu
         }
     EXPECT_LE(worst, 1);
     EXPECT_EQ(top, named);
+    EXPECT_TRUE(session.ProgramRunning());
+}
+
+// A name typed in quotes into a save dialog is one file: `"f5.fits"
+// "z.fits"` typed into "Bildbearbeitung speichern unter" in the frames'
+// folder leaves the frame f5.fits as it was and makes one image document of
+// that name with its extension.
+TEST_F(RealProgramTest, AQuotedNameTypedIntoASaveDialogIsOneFile) {
+    const QString frame = session.Home() + "/f5.fits";
+    ASSERT_TRUE(WriteFile(frame, SmallFits()));
+    Start();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenDimSaveDialog());
+    // Into the frames' folder first, as a person goes there.
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type(session.Home() + "/"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    QThread::msleep(500);
+    ASSERT_NO_FATAL_FAILURE(
+        TypeDimName("\"f5.fits\" \"z.fits\"", session.Home() + "/\"f5.fits\" \"z.fits\".dim"));
+    QFile kept(frame);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), SmallFits());
+    EXPECT_FALSE(QFile::exists(session.Home() + "/z.fits"));
+}
+
+// "bild.gif" typed into "Bild speichern als ...": a kind the image save does
+// not write gets its message and the dialog again, and nothing is written
+// (not bild.gif.png).
+TEST_F(RealProgramTest, AKindTheImageSaveDoesNotWriteIsToldAndAskedAgain) {
+    const QString frame = session.Home() + "/quelle.fits";
+    ASSERT_TRUE(WriteFile(frame, SmallFits()));
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
+    ASSERT_NO_FATAL_FAILURE(OpenFrames({frame}));
+    const QString typed = session.Home() + "/bild.gif";
+    ASSERT_NO_FATAL_FAILURE(TypeIntoPictureSave(typed));
+    // The message box carries the dialog's caption: it is told by its text.
+    QString message;
+    const QDeadlineTimer deadline(30000);
+    while (!message.contains("passt zu keinem") && !deadline.hasExpired()) {
+        for (const QString& w : session.ProgramWindows()) {
+            if (!session.WindowName(w).startsWith("Bild speichern als")) continue;
+            session.SetClipboardText(QStringLiteral("leer"));
+            session.Focus(w);
+            session.Keys({"ctrl+c"});
+            QThread::msleep(200);
+            message = session.Clipboard();
+            if (message.contains("passt zu keinem")) break;
+        }
+    }
+    ASSERT_TRUE(message.contains("passt zu keinem")) << ShownWindows();
+    ASSERT_TRUE(session.Keys({"Return"}));
+    // The dialog again, which Escape closes without a file.
+    const QString again = WaitThrough("^Bild speichern als", 20000);
+    ASSERT_FALSE(again.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(again));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als")) << ShownWindows();
+    EXPECT_FALSE(QFile::exists(typed + ".png"));
+    EXPECT_FALSE(QFile::exists(typed));
     EXPECT_TRUE(session.ProgramRunning());
 }
 

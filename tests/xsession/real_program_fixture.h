@@ -161,10 +161,9 @@ protected:
         ASSERT_TRUE(session.Focus(format));
     }
 
-    // The active image window's picture saved with Strg+S, "Grafik", "...
-    // speichern unter" and the full name typed over the field's text; waits
-    // until the file is there.
-    void SavePictureAs(const QString& path) {
+    // Strg+S in the active image window, "Grafik", "... speichern unter", and
+    // the full name typed over the file dialog's text with Return.
+    void TypeIntoPictureSave(const QString& path) {
         const QString choice = KeysUntil({"ctrl+s"}, "^Bild\\(er\\) speichern als");
         ASSERT_FALSE(choice.isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Focus(choice));
@@ -174,6 +173,12 @@ protected:
         ASSERT_TRUE(session.Keys({"ctrl+a"}));
         ASSERT_TRUE(session.Type(path));
         ASSERT_TRUE(session.Keys({"Return"}));
+    }
+
+    // The active image window's picture saved so under `path`; waits until
+    // the file is there.
+    void SavePictureAs(const QString& path) {
+        ASSERT_NO_FATAL_FAILURE(TypeIntoPictureSave(path));
         ASSERT_TRUE(session.WaitUntilGone("^Bild speichern als"));
         for (int i = 0; i < 50 && !QFile::exists(path); ++i)
             QThread::msleep(100);
@@ -407,10 +412,9 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
     }
 
-    // "Datei > Bildbearbeitung speichern unter...": the name typed over the
-    // field's text, Return; then the description dialog is left with Tab and
-    // Return (its OK).
-    void SaveDimAs(const QString& path) {
+    // "Datei > Bildbearbeitung speichern unter" by its keys, again until its
+    // file dialog shows.
+    void OpenDimSaveDialog() {
         QString dialog;
         for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
             session.FocusMain();
@@ -419,15 +423,30 @@ protected:
             dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 1000);
         }
         ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
+    }
+
+    // "Datei > Bildbearbeitung speichern unter...": the name typed over the
+    // field's text, Return; then the description dialog is left with Tab and
+    // Return (its OK).
+    void SaveDimAs(const QString& path) {
+        ASSERT_NO_FATAL_FAILURE(OpenDimSaveDialog());
+        ASSERT_NO_FATAL_FAILURE(TypeDimName(path, path));
+    }
+
+    // In the open file dialog of that save: `typed` over the field's text,
+    // Return, the description dialog left with its OK; waits until the file
+    // `made` is there.
+    void TypeDimName(const QString& typed, const QString& made) {
         ASSERT_TRUE(session.Keys({"ctrl+a"}));
-        ASSERT_TRUE(session.Type(path));
+        ASSERT_TRUE(session.Type(typed));
         ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\("));
-        ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitung speichern:").isEmpty());
+        ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern \\(")) << ShownWindows();
+        ASSERT_FALSE(session.WaitForWindow("^Bildbearbeitung speichern:").isEmpty())
+            << ShownWindows();
         ASSERT_TRUE(session.Keys({"Tab"}));
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone("^Bildbearbeitung speichern:"));
-        ASSERT_TRUE(XSession::WaitForFile(path)) << ShownWindows();
+        ASSERT_TRUE(XSession::WaitForFile(made)) << ShownWindows();
     }
 
     struct PixelInfo {

@@ -2,6 +2,7 @@
 // from the start, Entf on a marked diagram asks before the diagram goes, as in
 // velquo's plot windows, and a FITS image offered as curve data is named as
 // an image.
+#include "new_diagram_step.h"
 #include "real_program_fixture.h"
 #include "small_files.h"
 
@@ -37,23 +38,7 @@ protected:
         return true;
     }
 
-    // A new diagram made with Strg+N in the view (its dialog answered with
-    // Return); the view takes the keys only after a click into it.
-    void MakeDiagram() {
-        const QString window = session.ServerWindow();
-        QString dialog;
-        const QDeadlineTimer deadline(15000);
-        while (dialog.isEmpty() && !deadline.hasExpired()) {
-            ASSERT_TRUE(session.Focus(window));
-            ASSERT_TRUE(session.Click(window, 400, 300));
-            ASSERT_TRUE(session.Keys({"ctrl+n"}));
-            dialog = session.WaitForWindow("^Diagramm erzeugen$", 2000);
-        }
-        ASSERT_FALSE(dialog.isEmpty());
-        ASSERT_TRUE(session.Focus(dialog));
-        ASSERT_TRUE(session.Keys({"Return"}));
-        ASSERT_TRUE(session.WaitUntilGone("^Diagramm erzeugen$"));
-    }
+    void MakeDiagram() { ASSERT_TRUE(MakeVantrelDiagram(session)); }
 };
 
 TEST_F(VantrelKeysTest, DeleteKeyAsksBeforeTheMarkedDiagramGoes) {

@@ -316,7 +316,9 @@ QString XSession::StartSecondProgram(const QStringList& args) {
     return {};
 }
 
-QString XSession::StartServerProgram(const QStringList& args) {
+QString XSession::StartServerProgram(const QStringList& args, bool focus) {
+    // A window of an earlier vantrel of the session is gone with it.
+    server_window_.clear();
     if (QString failed = Launch(QStringLiteral(VANTREL_PROGRAM), args, vantrel_); !failed.isEmpty())
         return failed;
     const QDeadlineTimer deadline(180000);
@@ -327,7 +329,7 @@ QString XSession::StartServerProgram(const QStringList& args) {
     }
     if (server_window_.isEmpty())
         return "no Vantrel window; output: " + QString::fromUtf8(vantrel_->readAll());
-    if (!FocusServer()) return "the Vantrel window takes no keyboard focus";
+    if (focus && !FocusServer()) return "the Vantrel window takes no keyboard focus";
     return {};
 }
 
@@ -664,4 +666,18 @@ bool XSession::SecondProgramRunning() const {
 
 bool XSession::ServerProgramRunning() const {
     return vantrel_ && vantrel_->state() == QProcess::Running;
+}
+
+qint64 XSession::ServerProgramPid() const {
+    return ServerProgramRunning() ? vantrel_->processId() : 0;
+}
+
+bool XSession::WaitForServerProgramEnd(int timeoutMs) {
+    if (!vantrel_ || vantrel_->state() == QProcess::NotRunning) return true;
+    return vantrel_->waitForFinished(timeoutMs);
+}
+
+bool XSession::ServerProgramEndedCleanly() const {
+    return vantrel_ && vantrel_->state() == QProcess::NotRunning &&
+           vantrel_->exitStatus() == QProcess::NormalExit && vantrel_->exitCode() == 0;
 }

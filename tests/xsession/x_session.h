@@ -51,8 +51,9 @@ public:
     QString LaunchProgramOn(const QString& display, const QString& program,
                             const QStringList& args = {});
     // Starts vantrel with `args` and waits for its window, which then has the
-    // keyboard focus; an empty answer means success.
-    QString StartServerProgram(const QStringList& args = {});
+    // keyboard focus (with `focus`: a start that shows a box keeps it there);
+    // an empty answer means success.
+    QString StartServerProgram(const QStringList& args = {}, bool focus = true);
 
     // Starts the test's file list (a drag source of another program, as a
     // file manager is) at `x`, `y` of the screen with `files`, and waits for
@@ -160,6 +161,12 @@ public:
     // Whether velquo, once ended, ended by returning 0 (not by a signal).
     bool ProgramEndedCleanly() const;
     bool ServerProgramRunning() const;
+    // The process id of the running vantrel, 0 when none runs.
+    qint64 ServerProgramPid() const;
+    // Waits until vantrel has ended; false when it still runs after `timeoutMs`.
+    bool WaitForServerProgramEnd(int timeoutMs);
+    // Whether vantrel, once ended, ended by returning 0 (not by a signal).
+    bool ServerProgramEndedCleanly() const;
     bool SecondProgramRunning() const;
     // The process id of the running second velquo, 0 when none runs.
     qint64 SecondProgramPid() const;

@@ -25,7 +25,6 @@ namespace {
 // missing.
 constexpr uint32_t kListBufferSize = 199;
 constexpr std::size_t kNameBufferSize = 208;
-constexpr uint32_t kPathBufferSize = 261;
 
 // Numbers are written and read in the "C" locale whatever the desktop's is.
 class CLocale {
@@ -162,15 +161,19 @@ bool ProfileKey::ReadString(const char* name, char* buffer, int bufferSize,
     return false;
 }
 
+bool ProfileKey::ReadString(const char* name, std::string& text) const {
+    return QueryString(name ? name : "", text);
+}
+
 bool ProfileKey::WorkDir(std::string& dir) const {
-    char buf[kPathBufferSize];
-    ReadString("WorkDir", buf, sizeof buf, "");
-    if (std::strcmp(buf, "-") == 0) return false;
-    if (!buf[0]) {
-        ReadString("RcntDir", buf, sizeof buf, "");
-        if (!buf[0]) return false;
+    std::string work;
+    ReadString("WorkDir", work);
+    if (work == "-") return false;
+    if (work.empty()) {
+        ReadString("RcntDir", work);
+        if (work.empty()) return false;
     }
-    dir = buf;
+    dir = work;
     return true;
 }
 

@@ -35,12 +35,15 @@ public:
     double ReadDouble(const char* name, double defaultValue) const;
     int ReadDoubles(const char* name, double* values, int count) const;
     bool ReadString(const char* name, char* buffer, int bufferSize, const char* defaultText) const;
+    // The same whatever the text's length; `text` is left as it was when the
+    // value is missing.
+    bool ReadString(const char* name, std::string& text) const;
 
     // The file dialogs' data: any type with SetName(const char* name, int flags).
     template <class FileData> bool ReadFileName(const char* name, FileData& data) const {
-        char buffer[261];
-        if (!ReadString(name, buffer, sizeof buffer, "") || !buffer[0]) return false;
-        data.SetName(buffer, 0);
+        std::string text;
+        if (!ReadString(name, text) || text.empty()) return false;
+        data.SetName(text.c_str(), 0);
         return true;
     }
     template <class FileData> bool ReadWorkDir(FileData& data) const {

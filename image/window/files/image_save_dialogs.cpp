@@ -194,6 +194,15 @@ void ScaleSums(ImageAccumulator& acc, double f) {
 
 int32_t ChooseImageFileType(win::Window* owner, FileDialogData& data, int32_t mode,
                             const char* caption, const char* const* extensions, int32_t count) {
+    // A kind it does not write gets the message below, not the chosen kind's
+    // extension added by the dialog.
+    struct OwnKindCheck {
+        FileDialogData& data;
+        explicit OwnKindCheck(FileDialogData& d) : data(d) { data.SetOwnKindCheck(true); }
+        ~OwnKindCheck() { data.SetOwnKindCheck(false); }
+        OwnKindCheck(const OwnKindCheck&) = delete;
+        OwnKindCheck& operator=(const OwnKindCheck&) = delete;
+    } ownCheck(data);
     for (;;) {
         if (!data.Select(kSaveModes[std::clamp(mode, 0, 3)], caption)) return 0;
         const char* ext = data.GetExtension();

@@ -2,7 +2,7 @@
 // the document, the recent files, the list's files, copying and pasting.
 #pragma once
 
-#include "datafiles/dialogs/file_dialog_data.h"
+#include "datafiles/dialogs/document_file_guard.h"
 #include "image/window/file_operations.h"
 #include "image/window/window_part.h"
 

@@ -4,6 +4,8 @@
 // bound file.
 #include "datafiles/dialogs/file_dialog_data.h"
 
+#include "datafiles/dialogs/document_file_guard.h"
+
 #include "core/strings/new_str.h"
 #include "core/arrays/arry.h"
 #include "datafiles/ascii_file.h"
@@ -765,7 +767,7 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     ASSERT_TRUE(project.OpenForRead(file, name.c_str(), true, "Laden"));
     EXPECT_EQ(file, nullptr);
     EXPECT_TRUE(driver.Boxes().empty());
-    ASSERT_NE(project.WriteTime(), TimedFileData::kUnknownTime);
+    ASSERT_TRUE(project.KnownFile().exists);
     project.SetBound(true);
 
     // Someone else writes the file.
@@ -798,15 +800,15 @@ TEST_F(FileDialogDataTest, ChangedProjectFileAsksBeforeOverwriting) {
     ASSERT_NE(file, nullptr);
     EXPECT_TRUE(file->IsOpen());
     file.reset();
-    project.RememberWriteTime();
+    project.RememberFile();
 
-    // An unreadable time never asks.
+    // A file gone since never asks.
     driver.ClearBoxes();
     ASSERT_EQ(::utimensat(AT_FDCWD, win::PathToNative(name).c_str(), times, 0), 0);
-    project.RememberWriteTime();
+    project.RememberFile();
     std::filesystem::remove(win::PathToNative(name));
-    project.RememberWriteTime();
-    EXPECT_EQ(project.WriteTime(), TimedFileData::kUnknownTime);
+    project.RememberFile();
+    EXPECT_FALSE(project.KnownFile().exists);
     ASSERT_TRUE(project.OpenForWrite(file, nullptr, "Projekt speichern", nullptr));
     EXPECT_TRUE(driver.Boxes().empty());
 }
