@@ -604,28 +604,6 @@ const char* FileNumbering::Next() {
     return nullptr;
 }
 
-// --- File times -----------------------------------------------------------
-
-namespace {
-
-bool StatTime(const char* name, int which, uint64_t& fileTime) {
-    if (!name) return false;
-    struct stat info {};
-    if (::stat(win::PathToNative(name).c_str(), &info) != 0) return false;
-    const struct timespec& t = which == 0 ? info.st_ctim : which == 1 ? info.st_atim : info.st_mtim;
-    if (t.tv_sec < -kFileSecondsAt1970) return false;
-    const uint64_t seconds =
-        static_cast<uint64_t>(static_cast<int64_t>(t.tv_sec) + kFileSecondsAt1970);
-    fileTime = seconds * 10000000ull + static_cast<uint64_t>(t.tv_nsec) / 100u;
-    return true;
-}
-
-} // namespace
-
-bool ReadFileWriteTime(const char* name, uint64_t& fileTime) {
-    return StatTime(name, 2, fileTime);
-}
-
 // --- The change check -----------------------------------------------------
 
 bool TimedFileData::OpenForRead(std::unique_ptr<DataFile>& file, const char* name, bool withTime,

@@ -200,9 +200,6 @@ private:
 
 inline constexpr const char* kNumberingOverflow = "Überlauf bei der Nummerierung der Dateinamen!";
 
-// The file time of a file's last write; false when it cannot be read.
-bool ReadFileWriteTime(const char* name, uint64_t& fileTime);
-
 // A FileDialogData that remembers which file is bound to it (its identity when
 // it was last read or written here).
 class TimedFileData : public FileDialogData {

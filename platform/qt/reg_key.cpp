@@ -298,10 +298,6 @@ std::vector<std::string> RegKey::ValueNames() const {
     return names;
 }
 
-int32_t RegKey::DeleteValue(std::string_view name) {
-    return DeleteValues({std::string(name)});
-}
-
 int32_t RegKey::DeleteValues(const std::vector<std::string>& names) {
     if (!settings_) return ERROR_INVALID_HANDLE;
     if (readOnly_) return ERROR_ACCESS_DENIED;

@@ -52,9 +52,6 @@ public:
     // The names of the key's values as its file holds them now, values that
     // other programs wrote meanwhile among them.
     std::vector<std::string> ValueNames() const;
-    // Removes a value from the key's file; ERROR_SUCCESS also when it was not
-    // there.
-    int32_t DeleteValue(std::string_view name);
     // Removes the values `names` with one write of the key's file, however many
     // they are; ERROR_SUCCESS also for those that were not there.
     int32_t DeleteValues(const std::vector<std::string>& names);

@@ -90,8 +90,7 @@ TEST(RegKey, ValuesReachAFreshReaderOfTheFile) {
 // reader, and deleting a missing one succeeds.
 TEST(RegKey, ValueNamesSeeOtherWritersAndDeletedValuesGo) {
     RegKey mine(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\Names");
-    for (const std::string& name : mine.ValueNames())
-        mine.DeleteValue(name);
+    mine.DeleteValues(mine.ValueNames());
     EXPECT_EQ(mine.SetValue("eins", "1"), ERROR_SUCCESS);
     {
         RegKey other(RegRoot::CurrentUser, "Software/Halvorn/Velquo/Names");
@@ -100,8 +99,8 @@ TEST(RegKey, ValueNamesSeeOtherWritersAndDeletedValuesGo) {
     std::vector<std::string> names = mine.ValueNames();
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a/b%c", "eins"}));
-    EXPECT_EQ(mine.DeleteValue("a/b%c"), ERROR_SUCCESS);
-    EXPECT_EQ(mine.DeleteValue("fehlt"), ERROR_SUCCESS);
+    EXPECT_EQ(mine.DeleteValues({"a/b%c"}), ERROR_SUCCESS);
+    EXPECT_EQ(mine.DeleteValues({"fehlt"}), ERROR_SUCCESS);
     RegKey fresh(RegRoot::CurrentUser, "Software\\Halvorn\\Velquo\\Names");
     EXPECT_EQ(fresh.ValueNames(), std::vector<std::string>{"eins"});
     std::string text;
