@@ -17,6 +17,8 @@
 
 const BinImportFormat DefaultBinImportFormat{};
 
+const char kBinaryReadCancelled[] = "Import abgebrochen!";
+
 namespace {
 
 template <class T> double Convert(const void* bytes) {

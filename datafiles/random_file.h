@@ -30,8 +30,10 @@ const char* ElementTypeName(int32_t index);
 int32_t ElementTypeSize(int32_t index);
 bool IsSignedElementType(int32_t index);
 
-// The text a read ends with when its progress report was cancelled.
-inline constexpr const char* kBinaryReadCancelled = "Import abgebrochen!";
+// The text a read ends with when its progress report was cancelled. One object in
+// the whole program, so that callers can tell the cancel by its address: string
+// literals of separate sources need not share one (AddressSanitizer keeps them apart).
+extern const char kBinaryReadCancelled[];
 
 // The most values one read may take: what an array of doubles holds, and no more
 // than a fourth of the memory the machine could give now in doubles (the data
