@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPainter>
+#include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -119,13 +120,24 @@ protected:
                 EXPECT_FALSE(a->toolTip().isEmpty()) << command;
                 EXPECT_FALSE(a->statusTip().isEmpty()) << command;
             }
-            const QImage shot = button->grab().toImage();
-            const QSize size = bar.iconSize();
-            const QIcon::Mode mode = a->isEnabled() ? QIcon::Normal : QIcon::Disabled;
-            const QImage drawing = Rendered(win::IconResource(bitmap), size.width(), mode);
-            const QPoint origin((shot.width() - size.width()) / 2,
-                                (shot.height() - size.height()) / 2);
-            EXPECT_LT(Mismatch(shot.convertToFormat(QImage::Format_ARGB32), drawing, origin), 0.1);
+            // A loaded machine may still be laying the bar out or updating the
+            // commands' states: wait for the drawing rather than a fixed number of
+            // event rounds, and report the last mismatch when it never comes.
+            double mismatch = 1.0;
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QImage shot = button->grab().toImage();
+                    const QSize size = bar.iconSize();
+                    const QIcon::Mode mode = a->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+                    const QImage drawing = Rendered(win::IconResource(bitmap), size.width(), mode);
+                    const QPoint origin((shot.width() - size.width()) / 2,
+                                        (shot.height() - size.height()) / 2);
+                    mismatch =
+                        Mismatch(shot.convertToFormat(QImage::Format_ARGB32), drawing, origin);
+                    return mismatch < 0.1;
+                },
+                10000);
+            EXPECT_LT(mismatch, 0.1);
             ++checked;
         }
         EXPECT_EQ(checked, int(bitmapOf.size()));
