@@ -601,7 +601,7 @@ private:
             if (result.passesRun == 0) limits.clear();
             const bool clipping = combine.mode == StackCombineMode::SigmaClip ||
                                   combine.mode == StackCombineMode::MeanDeviation;
-            // The first pass (or the mean or median) ended after whole bands:
+            // The first pass (or the plain mean) ended after whole bands:
             // which rows hold which frames.
             if (result.wholeRows > 0)
                 limits += DescribeFinishedRows(combine.betweenPasses ? result.passesRun + 1 : 0,
