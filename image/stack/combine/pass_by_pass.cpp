@@ -677,10 +677,10 @@ private:
         values_->Begin(band);
         for (int32_t f = 0; f < frames_ && !skipped_; ++f) {
             if (!values_->Take(band, f)) {
-                if (reader_.finishAsked && sigmaMode_ && pass_ > 0)
+                if (reader_.finishAsked && pass_ > 0)
                     finish = PassesSoFar();
-                else if (reader_.finishAsked && reader_.finishFrames > 0)
-                    finish = FinishRequest{pass_, reader_.finishFrames};
+                else if (reader_.finishAsked && (reader_.finishFrames > 0 || y0_ > 0))
+                    finish = FirstPassSoFar(reader_.finishFrames);
                 else if (reader_.stopped || reader_.finishAsked)
                     result.cancelled = true; // nothing read to finish with
                 return false;
@@ -689,8 +689,8 @@ private:
             // the button's click through), so it stops the pass there.
             if (pass_ > 0 && skippable_) {
                 skipped_ = options_.skipPass();
-            } else if (options_.finishNow && (sigmaMode_ || pass_ == 0) && options_.finishNow()) {
-                finish = sigmaMode_ && pass_ > 0 ? PassesSoFar() : FinishRequest{pass_, f + 1};
+            } else if (options_.finishNow && options_.finishNow()) {
+                finish = pass_ > 0 ? PassesSoFar() : FirstPassSoFar(f + 1);
                 return false;
             }
         }
@@ -705,10 +705,18 @@ private:
         return true;
     }
 
-    // Finished in a later sigma-clipping pass: the values stay as they are, every
+    // Finished in a later clipping pass: the values stay as they are, every
     // frame's in every row (what this pass has not combined yet the pass before
     // it has), so that no part of the image loses frames it had.
     FinishRequest PassesSoFar() const { return FinishRequest{pass_, frames_, true, y0_}; }
+
+    // Finished in the first pass with `frames` frames read of the running band:
+    // the bands finished keep the first pass's values of every frame, and what
+    // they left out.
+    FinishRequest FirstPassSoFar(int32_t frames) {
+        result_.rejected = total_ - kept_;
+        return FinishRequest{pass_, frames, false, y0_};
+    }
 
     // After a pass: what it gave to the caller, and the caller's answer.
     Outcome Ask() {

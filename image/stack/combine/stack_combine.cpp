@@ -70,21 +70,24 @@ const char* const kNoData = "Das Bild enthält keine Daten!";
 const char* const kNoMemory = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
 const char* const kStartMeanSize = "Das Referenz-Bild hat nicht die passende Größe!";
 
-// The first frames of a source.
-class FirstFrames final : public StackFrameSource {
+// The rows [y0, height) of the first frames of a source, as a source of their own.
+class LowerRows final : public StackFrameSource {
 public:
-    FirstFrames(StackFrameSource& source, int32_t frames) : source_(source), frames_(frames) {}
+    LowerRows(StackFrameSource& source, int32_t frames, int32_t y0)
+        : source_(source), frames_(frames), y0_(y0) {}
     int32_t Frames() const override { return frames_; }
     int32_t Width() const override { return source_.Width(); }
-    int32_t Height() const override { return source_.Height(); }
+    int32_t Height() const override { return source_.Height() - y0_; }
     int32_t Channels() const override { return source_.Channels(); }
     bool ReadRows(int32_t frame, int32_t y0, int32_t rows, float* out) override {
-        return source_.ReadRows(frame, y0, rows, out);
+        return source_.ReadRows(frame, y0_ + y0, rows, out);
     }
+    bool ConcurrentReads() const override { return source_.ConcurrentReads(); }
 
 private:
     StackFrameSource& source_;
     int32_t frames_;
+    int32_t y0_;
 };
 
 bool CombineMean(BandReader& reader, const Band& band, StackValues<float>& frame,
@@ -269,11 +272,20 @@ bool CombineClipped(BandReader& reader, const Band& band, StackValues<float>& al
 
 } // namespace
 
-// Ends a combination that was asked to finish: the first pass's (or a band-by-
-// band mode's) combination of the frames read so far, combined afresh band by
-// band.
-static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombineOptions& options,
-                                      const FinishRequest& request) {
+// Ends a combination that was asked to finish in its first pass (or in a
+// band-by-band mode): the rows above the running band keep what the bands
+// finished gave of every frame; the running band and the rows below it are
+// combined afresh, band by band, of the frames read so far in the running band
+// (the first pass's combination of them, or a band-by-band mode's).
+static void FinishEarly(StackFrameSource& source, const StackCombineOptions& options,
+                        const FinishRequest& request, StackCombineResult& result) {
+    const int32_t frames = std::min(request.frames, source.Frames());
+    const int32_t y0 = std::clamp(request.rows, 0, source.Height());
+    result.finished = true;
+    result.framesUsed = frames;
+    result.wholeRows = frames < source.Frames() ? y0 : 0;
+    // No frame read for the rows below: they stay without values.
+    if (frames == 0 || y0 == source.Height()) return;
     StackCombineOptions o;
     o.kappaHigh = options.kappaHigh;
     o.kappaLow = options.kappaLow;
@@ -284,8 +296,6 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
     o.rejectionMap = options.rejectionMap;
     o.mode = options.mode;
     o.readFailed = options.readFailed;
-    FirstFrames first(source, std::min(request.frames, source.Frames()));
-    StackFrameSource* frames = &first;
     if (!options.betweenPasses) {
         // Band by band every pass runs inside the band: the stack as asked of
         // the frames read so far.
@@ -300,10 +310,35 @@ static StackCombineResult FinishEarly(StackFrameSource& source, const StackCombi
                options.mode == StackCombineMode::MeanDeviation) {
         o.mode = StackCombineMode::Mean;
     }
-    StackCombineResult result = CombineStack(*frames, o);
-    result.finished = true;
-    result.framesUsed = frames->Frames();
-    return result;
+    const size_t row = size_t(source.Width()) * size_t(source.Channels());
+    const size_t at = size_t(y0) * row;
+    std::vector<float> start;
+    if (o.startMean) {
+        start.assign(o.startMean->begin() + std::ptrdiff_t(at), o.startMean->end());
+        o.startMean = &start;
+    }
+    LowerRows lower(source, frames, y0);
+    StackCombineResult part = CombineStack(lower, o);
+    if (part.error || part.cancelled) {
+        result.values.clear();
+        result.used.clear();
+        result.error = part.error;
+        result.cancelled = part.cancelled;
+        return;
+    }
+    // Ended on a frame of the rows below that could not be read again.
+    if (part.finished) result.framesUsed = std::min(frames, part.framesUsed);
+    const auto place = [at](auto& to, const auto& from) {
+        if (!to.empty() && !from.empty())
+            std::copy(from.begin(), from.end(), to.begin() + std::ptrdiff_t(at));
+    };
+    place(result.values, part.values);
+    place(result.used, part.used);
+    place(result.firstMean, part.firstMean);
+    place(result.rejectedMax, part.rejectedMax);
+    place(result.rejectedFrame, part.rejectedFrame);
+    result.rejected += part.rejected;
+    result.passesRun = std::max(result.passesRun, part.passesRun);
 }
 
 // The state a combination keeps between its steps.
@@ -432,8 +467,8 @@ bool StackCombiner::Step() {
                     result.lastPassRows = finish.rows;
                 return true;
             }
-            if (finish.frames > 0) {
-                result = FinishEarly(source, options, finish);
+            if (finish.frames > 0 || finish.rows > 0) {
+                FinishEarly(source, options, finish, result);
                 return true;
             }
             result.values.clear();
@@ -456,15 +491,17 @@ bool StackCombiner::Step() {
             ok = CombineClipped(s.reader, band, s.frame, s.clip, options, result);
             break;
         }
-        if (!ok && s.reader.finishFrames > 0) {
+        // Finished: the bands above keep every frame. Finishing before any
+        // frame was read in the first band leaves nothing to show.
+        if (!ok && (s.reader.finishFrames > 0 || (s.reader.finishAsked && s.y0 > 0))) {
             s.done = true;
-            result = FinishEarly(source, options, FinishRequest{0, s.reader.finishFrames});
+            FinishEarly(source, options, FinishRequest{0, s.reader.finishFrames, false, s.y0},
+                        result);
             return true;
         }
         if (!ok) {
             result.values.clear();
             result.used.clear();
-            // Finishing before any frame was read leaves nothing to show.
             if (s.reader.stopped || s.reader.finishAsked)
                 result.cancelled = true;
             else

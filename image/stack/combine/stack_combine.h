@@ -142,19 +142,20 @@ struct StackCombineOptions {
     // pass after the first; true ends that pass at once as skipped.
     std::function<bool()> skipPass;
     // Asked after every frame band read (where skipPass is not): true ends the
-    // combination with what has been added so far. In a first pass, and in the
-    // band-by-band modes, that is the stack of the frames read so far in the
-    // running band (the frames before the one read next): the earlier bands are
-    // combined again from those frames, so every value comes from the same
-    // frames. In a later sigma-clipping pass no frame already combined is
-    // dropped: the bands that pass has finished hold its clipped mean of every
-    // frame, the others (the running band too) the pass before's, and the
-    // result names the rows (lastPassRows). The result then carries `finished`.
+    // combination with what has been added so far, and no part of the image
+    // drops a frame it already holds. In a first pass, and in the band-by-band
+    // modes, the bands finished hold every frame (as the pass gave them), the
+    // running band and those below it the stack of the frames read so far in
+    // the running band (the frames before the one read next), read again for
+    // them; the result names the rows (wholeRows). In a later clipping pass
+    // the bands that pass has finished hold its clipped mean of every frame,
+    // the others (the running band too) the pass before's, and the result
+    // names the rows (lastPassRows). The result then carries `finished`.
     std::function<bool()> finishNow;
     // Called on the calling thread when a frame cannot be read (null: the
     // combination ends with its error). Retry reads the frame again; Finish ends
     // as finishNow does, with the frames before the one that failed (in a later
-    // sigma-clipping pass with every frame, as finishNow does there); Cancel
+    // clipping pass with every frame, as finishNow does there); Cancel
     // ends with `cancelled`. Nothing more than the running band is held
     // meanwhile.
     std::function<StackReadAnswer(int32_t frame)> readFailed;
@@ -179,7 +180,13 @@ struct StackCombineResult {
     bool cancelled = false; // the progress asked to stop; no values
     bool abandoned = false; // the between-passes call ended the stack; no values
     bool finished = false;  // ended early by finishNow
-    int32_t framesUsed = 0; // with `finished`: the frames the values come from
+    // With `finished`: the frames the values come from (with wholeRows, those
+    // of the rows below them: the first framesUsed of the source).
+    int32_t framesUsed = 0;
+    // With `finished` in a first pass or a band-by-band mode: rows [0,
+    // wholeRows), the bands finished before, hold every frame, the rows below
+    // only the first framesUsed (0: every row holds the first framesUsed).
+    int32_t wholeRows = 0;
     // With `finished` in a later sigma-clipping pass: rows [0, lastPassRows)
     // went through passesRun clipping passes, the rows below through one fewer
     // (0: every row through passesRun).

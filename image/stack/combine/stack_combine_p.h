@@ -97,10 +97,13 @@ struct BandReader {
     }
 };
 
-// Where a combination was asked to finish: the pass, and the frames read in
-// its running band. `asItIs`: a later sigma-clipping pass ends with the values
-// the result holds, every frame's: the rows [0, rows) the running pass has
-// finished, the rows below as the pass before left them.
+// Where a combination was asked to finish: the pass, the frames read in its
+// running band, and the rows [0, rows) of the bands finished before it. The
+// first pass (or a band-by-band mode) keeps those rows, which hold every frame,
+// and combines the rows below of the frames read. `asItIs`: a later clipping
+// pass ends with the values the result holds, every frame's: the rows [0,
+// rows) the running pass has finished, the rows below as the pass before left
+// them.
 struct FinishRequest {
     int32_t pass = 0;
     int32_t frames = 0;

@@ -107,6 +107,16 @@ std::string DescribeFinishedPasses(int32_t passes, int32_t rows, int32_t height)
     return "Beendet nach " + Passes(done) + ", alle Bilder\r\n";
 }
 
+std::string DescribeFinishedRows(int32_t pass, int32_t rows, int32_t height, int32_t frames,
+                                 int32_t all) {
+    std::string text = pass > 0 ? StrPrintf("Beendet in Durchgang %d: ", pass) : "Beendet: ";
+    text += StrPrintf("Zeilen 0-%d aus allen %d Bildern, ", rows - 1, all);
+    text += StrPrintf("Zeilen %d-%d ", rows, height - 1);
+    if (frames == 0) return text + "ohne Bild\r\n";
+    if (frames == 1) return text + "aus dem ersten Bild\r\n";
+    return text + StrPrintf("aus den ersten %d Bildern\r\n", frames);
+}
+
 std::string DescribeDeviationLimits(double highPercent, double lowPercent) {
     const auto whole = [](double v) { return int32_t(std::floor(v + 0.5)); };
     return StrPrintf("Mittel-Abweichung [%+d%%", lowPercent <= -100.0 ? -100 : whole(lowPercent)) +

@@ -55,6 +55,12 @@ std::string DescribeSigmaLimits(double kappa);
 // (rows 0 or the height: every row through `passes`); the passes counted with
 // the first, plain one, as the progress window counts them.
 std::string DescribeFinishedPasses(int32_t passes, int32_t rows, int32_t height);
+// The line of a stack finished in its first pass (`pass` as the progress
+// window counts it; 0: a stack combined band by band) after the bands of rows
+// [0, rows) had every one of the `all` frames: the rows below hold only the
+// first `frames`.
+std::string DescribeFinishedRows(int32_t pass, int32_t rows, int32_t height, int32_t frames,
+                                 int32_t all);
 // The limits line of mean-deviation passes: "Mittel-Abweichung [low% ... high%]"
 // with the percentages (low −100: no lower limit).
 std::string DescribeDeviationLimits(double highPercent, double lowPercent);

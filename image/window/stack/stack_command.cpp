@@ -54,12 +54,21 @@ int32_t& StackClipPasses() {
 
 namespace {
 
+int32_t& BandRows() {
+    static int32_t rows = 0;
+    return rows;
+}
+
 constexpr const char* kShrunkBayerFrameText =
     "Mindestens ein Bayer-Bild wird auf weniger als 95% verkleinert und muss deshalb "
     "interpoliert werden!\n(Als Folge müssen außerdem alle Drizzle-Bilder mit "
     "Einzelfarbgewichten berechnet werden.)";
 
 } // namespace
+
+void SetStackBandRowsForTesting(int32_t rows) {
+    BandRows() = rows;
+}
 
 // The settings' format word a stack reads its frames with. A sensor mosaic
 // the window shows in colour by the file's own pattern (the settings hold no
@@ -418,6 +427,7 @@ private:
         source.SetCorrection(correction_.get());
 
         StackCombineOptions& combine = combine_;
+        combine.bandRows = BandRows();
         if (!ChooseCombination(source, combine, limits_, startLog_, startMean_)) return false;
         combine.rejectionMap =
             combine.mode != StackCombineMode::Mean && (options_ & kStackRejectionMap) != 0;
@@ -509,7 +519,9 @@ private:
         // Finished on a frame that cannot be read with fewer frames than a stack
         // needs: no result.
         const int32_t needed = (options_ & kStackMasterTemplate) ? 1 : 2;
-        if (endedOnReadError_ && result.finished && result.framesUsed < needed) return;
+        if (endedOnReadError_ && result.finished && result.wholeRows == 0 &&
+            result.framesUsed < needed)
+            return;
         limits_ = asked_.limits;
         ShowCombined(source, combine_, result, asked_, startLog_, limits_);
     }
@@ -578,14 +590,26 @@ private:
                       const std::string& startLog, std::string& limits) {
         in_.raw = source.RawReading();
         std::string stack = StackDescription(in_);
+        // The frames in some part of the result: with "Beenden" those added
+        // so far, every frame once a band had them all.
+        const int32_t used =
+            !result.finished || result.wholeRows > 0 ? source.Frames() : result.framesUsed;
         if (result.finished) {
             // "Beenden": the frames added so far, clipped by the passes completed.
-            in_.added = result.framesUsed;
+            in_.added = used;
             stack = StackDescription(in_);
             if (result.passesRun == 0) limits.clear();
+            const bool clipping = combine.mode == StackCombineMode::SigmaClip ||
+                                  combine.mode == StackCombineMode::MeanDeviation;
+            // The first pass (or the plain mean) ended after whole bands:
+            // which rows hold which frames.
+            if (result.wholeRows > 0)
+                limits += DescribeFinishedRows(combine.betweenPasses ? result.passesRun + 1 : 0,
+                                               result.wholeRows, result.height, result.framesUsed,
+                                               source.Frames());
             // A later clipping pass ends with every frame: the passes each part went through.
-            if (combine.mode == StackCombineMode::SigmaClip && result.passesRun > 0 &&
-                result.framesUsed == source.Frames())
+            else if (clipping && combine.betweenPasses && result.passesRun > 0 &&
+                     result.framesUsed == source.Frames())
                 limits +=
                     DescribeFinishedPasses(result.passesRun, result.lastPassRows, result.height);
         }
@@ -602,8 +626,10 @@ private:
         Arry sum;
         CombinedValuesToPixels(sum, result.values, sw_, sh_, result.channels, result.used.data());
         std::string description = startLog + stack + limits;
-        if (!unreadFrame_.empty()) description += UnreadFrameNote(unreadFrame_, laterFrames_);
-        const int32_t used = result.finished ? result.framesUsed : source.Frames();
+        // A frame left unread is missing where the frames read so far were
+        // combined, not after a later pass that had every frame already.
+        if (!unreadFrame_.empty() && result.framesUsed < source.Frames())
+            description += UnreadFrameNote(unreadFrame_, laterFrames_);
         const std::vector<int32_t> added = StackedSlots(source, used);
         description += UnalignedFramesNote(list_, added);
         if (options_ & kStackExportSums)

@@ -38,6 +38,11 @@ public:
 // pass computes new limits from the values the earlier ones kept.
 int32_t& StackClipPasses();
 
+// The rows a combined stack reads of every frame at a time (0: as many as the
+// combination chooses by the frames' size), so that small frames are read in
+// several bands.
+void SetStackBandRowsForTesting(int32_t rows);
+
 // The settings' format word the frames of a stack or a conversion are read
 // with, for a shown image of `height` rows: a mosaic shown by the file's own
 // pattern (the settings hold no Bayer matrix) is read as a mosaic of that

@@ -50,6 +50,20 @@ private:
     std::vector<std::vector<float>> frames_;
 };
 
+// Clipping options: kappa on both sides, the mean-deviation limits (fractions)
+// and bands of `band` rows.
+StackCombineOptions ClipOptions(StackCombineMode mode, double kappa, double high, double low,
+                                int32_t band) {
+    StackCombineOptions o;
+    o.mode = mode;
+    o.kappaHigh = kappa;
+    o.kappaLow = kappa;
+    o.deviationHigh = high;
+    o.deviationLow = low;
+    o.bandRows = band;
+    return o;
+}
+
 // Frames of float32 values in one file, frame after frame; every band is read
 // from the file when asked for.
 class FileSource : public StackFrameSource {
@@ -514,14 +528,8 @@ TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
     }
     for (StackCombineMode mode : {StackCombineMode::SigmaClip, StackCombineMode::MeanDeviation}) {
         SCOPED_TRACE(int(mode));
-        StackCombineOptions o;
-        o.mode = mode;
-        o.kappaHigh = 1.5;
-        o.kappaLow = 1.5;
-        o.deviationHigh = 0.03;
-        o.deviationLow = -0.05;
+        StackCombineOptions o = ClipOptions(mode, 1.5, 0.03, -0.05, 2);
         o.passes = 3;
-        o.bandRows = 2;
         o.rejectionMap = true;
         o.keepFirstMean = true;
         const StackCombineResult bands = CombineStack(source, o);
@@ -614,37 +622,65 @@ TEST(StackCombineTest, PassByPassEqualsTheBandsAndTakesNewLimits) {
 
 namespace {
 
-// "Beenden" in a later sigma-clipping pass drops no frame a part of the image
-// already had: the bands that pass finished hold its values of every frame, the
-// others (the running band too) the values of every frame of the pass before,
-// with their counts and rejections; the result names the rows. Finished in the
-// pass's first band, every row holds the pass before. With the values of the
-// unsettled places kept between the passes and without.
-TEST(StackCombineTest, FinishingInALaterPassKeepsEveryFrameInEveryBand) {
-    constexpr int32_t kW = 37, kH = 24, kFramesHere = 16, kBand = 4;
-    MemorySource source(kW, kH, 1);
+// Frames in memory; frame `failFrame` cannot be read in the band at row
+// `failRow` (-1: every frame can be read).
+class FailingSource : public MemorySource {
+public:
+    using MemorySource::MemorySource;
+    bool ReadRows(int32_t f, int32_t y0, int32_t rows, float* out) override {
+        if (f == failFrame && y0 == failRow) return false;
+        return MemorySource::ReadRows(f, y0, rows, out);
+    }
+    int32_t failFrame = -1;
+    int32_t failRow = -1;
+};
+
+// 16 frames of 37 × 24 values with noise σ 30, three of them offset, so that
+// every clipping pass rejects more; the first `count` of them into `source`.
+void AddOffsetFrames(MemorySource& source, int32_t count) {
     std::mt19937 rng(11);
     std::normal_distribution<float> noise(1000.0f, 30.0f);
-    for (int32_t k = 0; k < kFramesHere; ++k) {
-        std::vector<float> frame(size_t(kW) * kH);
+    for (int32_t k = 0; k < 16; ++k) {
+        std::vector<float> frame(size_t(source.Width()) * size_t(source.Height()));
         for (float& v : frame)
             v = noise(rng);
-        // Three frames offset, so that every pass rejects more.
         if (k % 5 == 1)
             for (float& v : frame)
                 v += 90.0f;
-        source.Add(frame);
+        if (k < count) source.Add(frame);
     }
+}
+
+// "Beenden" in a later clipping pass drops no frame a part of the image
+// already had: the bands that pass finished hold its values of every frame, the
+// others (the running band too) the values of every frame of the pass before,
+// with their counts and rejections; the result names the rows. Finished in the
+// pass's first band, every row holds the pass before. Sigma clipping with the
+// values of the unsettled places kept between the passes and without, and the
+// mean-deviation limits; asked to finish, or answered "finish" on a frame that
+// cannot be read.
+TEST(StackCombineTest, FinishingInALaterPassKeepsEveryFrameInEveryBand) {
+    constexpr int32_t kW = 37, kH = 24, kFramesHere = 16, kBand = 4;
+    FailingSource source(kW, kH, 1);
+    AddOffsetFrames(source, kFramesHere);
     const size_t row = kW;
-    for (const StackKeepBounds keep : {StackKeepBounds{}, StackKeepBounds{0, 0}}) {
-        SCOPED_TRACE(keep.places);
-        StackCombineOptions o;
-        o.mode = StackCombineMode::SigmaClip;
-        o.kappaHigh = 1.2;
-        o.kappaLow = 1.2;
-        o.bandRows = kBand;
+    struct Way {
+        StackCombineMode mode;
+        StackKeepBounds keep;
+        bool readFailure; // the road: a frame that cannot be read, or finishNow
+    };
+    // Sigma clipping reads no frame after its first pass where it keeps the
+    // places not settled: no read can fail there.
+    for (const Way way : {Way{StackCombineMode::SigmaClip, StackKeepBounds{}, false},
+                          Way{StackCombineMode::SigmaClip, StackKeepBounds{0, 0}, false},
+                          Way{StackCombineMode::SigmaClip, StackKeepBounds{0, 0}, true},
+                          Way{StackCombineMode::MeanDeviation, StackKeepBounds{}, false},
+                          Way{StackCombineMode::MeanDeviation, StackKeepBounds{}, true}}) {
+        SCOPED_TRACE(testing::Message() << int32_t(way.mode) << " keep " << way.keep.places
+                                        << (way.readFailure ? " read failure" : ""));
+        StackCombineOptions o = ClipOptions(way.mode, 1.2, 0.06, -0.06, kBand);
         o.rejectionMap = true;
-        o.keep = keep;
+        o.keep = way.keep;
         o.betweenPasses = [](StackPassState& state) {
             return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
         };
@@ -664,13 +700,24 @@ TEST(StackCombineTest, FinishingInALaterPassKeepsEveryFrameInEveryBand) {
             o.betweenPasses = [&](StackPassState& state) {
                 pass = state.pass + 1;
                 count = 0;
-                return StackPassAnswer::Next;
+                // The frame after the `reads` frame bands fails in the second
+                // clipping pass.
+                if (way.readFailure && pass == 2) {
+                    source.failFrame = reads % kFramesHere;
+                    source.failRow = reads / kFramesHere * kBand;
+                }
+                return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
             };
-            o.finishNow = [&] { return pass == 2 && ++count == reads; };
+            if (way.readFailure)
+                o.readFailed = [](int32_t) { return StackReadAnswer::Finish; };
+            else
+                o.finishNow = [&] { return pass == 2 && ++count == reads; };
             const StackCombineResult r = CombineStack(source, o);
+            source.failFrame = source.failRow = -1;
             ASSERT_EQ(r.error, nullptr);
             ASSERT_TRUE(r.finished);
             EXPECT_EQ(r.framesUsed, kFramesHere);
+            EXPECT_EQ(r.wholeRows, 0);
             const int32_t rows = reads / kFramesHere * kBand;
             EXPECT_EQ(r.lastPassRows, rows);
             EXPECT_EQ(r.passesRun, rows > 0 ? 2 : 1);
@@ -682,8 +729,92 @@ TEST(StackCombineTest, FinishingInALaterPassKeepsEveryFrameInEveryBand) {
             }
             // No value comes from only the frames the running band had read.
             EXPECT_GT(*std::min_element(r.used.begin(), r.used.end()), reads % kFramesHere + 1);
+            o.finishNow = nullptr;
+            o.readFailed = nullptr;
         }
-        o.finishNow = nullptr;
+    }
+}
+
+// "Beenden" in the first pass, and in the modes that combine band by band, drops
+// no frame a band already had: the bands finished keep what they combined of
+// every frame, the running band and those below it hold the stack of the frames
+// read so far in the running band (the frames before the one that could not be
+// read), and the result names the rows and the frames. Finished in the first
+// band, every row holds those frames; finished after the running band's last
+// frame, every row holds every frame. In every mode, with the clipping modes
+// both band by band and pass by pass (their first pass: the plain mean, or the
+// clipping around a start mean).
+TEST(StackCombineTest, FinishingInTheFirstPassKeepsTheBandsThatHadEveryFrame) {
+    constexpr int32_t kW = 37, kH = 24, kFramesHere = 16, kBand = 4;
+    FailingSource source(kW, kH, 1);
+    AddOffsetFrames(source, kFramesHere);
+    const size_t row = kW;
+    const std::vector<float> start(size_t(kW) * kH, 1010.0f);
+    struct Way {
+        StackCombineMode mode;
+        bool passByPass;
+        bool startMean;
+    };
+    struct Finish {
+        int32_t band, frames; // finished in `band` with `frames` read of it
+        bool readFailure;     // by a frame that cannot be read, else by finishNow
+    };
+    for (const Way way :
+         {Way{StackCombineMode::Mean, false, false}, Way{StackCombineMode::Median, false, false},
+          Way{StackCombineMode::SigmaClip, false, false},
+          Way{StackCombineMode::SigmaClip, true, false},
+          Way{StackCombineMode::MeanDeviation, true, false},
+          Way{StackCombineMode::MeanDeviation, true, true}}) {
+        SCOPED_TRACE(testing::Message() << int32_t(way.mode) << " pass by pass " << way.passByPass
+                                        << " start mean " << way.startMean);
+        StackCombineOptions o = ClipOptions(way.mode, 1.2, 0.06, -0.06, kBand);
+        o.passes = 3;
+        if (way.startMean) o.startMean = &start;
+        // What the first pass gives (band by band: the whole stack).
+        if (way.passByPass)
+            o.betweenPasses = [](StackPassState&) { return StackPassAnswer::Finish; };
+        const StackCombineResult full = CombineStack(source, o);
+        ASSERT_EQ(full.error, nullptr);
+        for (const Finish finish : {Finish{2, 5, false}, Finish{2, 5, true}, Finish{0, 5, false},
+                                    Finish{0, 5, true}, Finish{1, kFramesHere, false}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "band " << finish.band << ", frames " << finish.frames
+                         << (finish.readFailure ? " unread" : ""));
+            // The stack of the frames read so far.
+            MemorySource first(kW, kH, 1);
+            AddOffsetFrames(first, finish.frames);
+            const StackCombineResult part = CombineStack(first, o);
+            int32_t reads = 0;
+            if (finish.readFailure) {
+                source.failFrame = finish.frames;
+                source.failRow = finish.band * kBand;
+                o.readFailed = [](int32_t) { return StackReadAnswer::Finish; };
+            } else {
+                o.finishNow = [&] { return ++reads == finish.band * kFramesHere + finish.frames; };
+            }
+            const StackCombineResult r = CombineStack(source, o);
+            source.failFrame = source.failRow = -1;
+            o.finishNow = nullptr;
+            o.readFailed = nullptr;
+            ASSERT_EQ(r.error, nullptr);
+            ASSERT_FALSE(r.cancelled);
+            ASSERT_TRUE(r.finished);
+            EXPECT_EQ(r.framesUsed, finish.frames);
+            const int32_t rows = finish.frames < kFramesHere ? finish.band * kBand : 0;
+            EXPECT_EQ(r.wholeRows, rows);
+            ASSERT_EQ(r.values.size(), full.values.size());
+            for (size_t i = 0; i < r.values.size(); ++i) {
+                // The bands finished keep their values of every frame.
+                if (int32_t(i / row) < rows) {
+                    ASSERT_EQ(r.values[i], full.values[i]) << i;
+                    ASSERT_EQ(r.used[i], full.used[i]) << i;
+                    continue;
+                }
+                const StackCombineResult& want = finish.frames < kFramesHere ? part : full;
+                ASSERT_NEAR(r.values[i], want.values[i], 1e-3) << i;
+                ASSERT_EQ(r.used[i], want.used[i]) << i;
+            }
+        }
     }
 }
 

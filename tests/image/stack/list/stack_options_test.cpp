@@ -168,4 +168,22 @@ TEST(StackDescriptionTest, TheRawReadingsGainOffsetAndBias) {
     }
 }
 
+// The line of a stack ended after whole bands of its first pass (or of the
+// mean): the rows that hold every frame and the rows that hold only the first
+// frames, or none.
+TEST(StackDescriptionTest, AStackEndedAfterWholeBandsNamesTheRowsAndTheirFrames) {
+    struct Case {
+        int32_t pass, rows, frames;
+        std::string line;
+    } cases[] = {
+        {0, 8, 9, "Beendet: Zeilen 0-7 aus allen 16 Bildern, Zeilen 8-39 aus den ersten 9 Bildern"},
+        {1, 16, 1,
+         "Beendet in Durchgang 1: Zeilen 0-15 aus allen 16 Bildern, Zeilen 16-39 aus dem "
+         "ersten Bild"},
+        {2, 1, 0, "Beendet in Durchgang 2: Zeilen 0-0 aus allen 16 Bildern, Zeilen 1-39 ohne Bild"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DescribeFinishedRows(c.pass, c.rows, 40, c.frames, 16), c.line + "\r\n");
+}
+
 } // namespace

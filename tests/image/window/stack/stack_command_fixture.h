@@ -417,6 +417,23 @@ inline std::vector<double> ReadDoubles(const fs::path& path, size_t n) {
     return v;
 }
 
+// numpy's mean of the first n frames of the aligned cube (WriteAlignedCube
+// writes it into the folder): kH rows of kW pixels of three values, not a
+// number where no frame covers.
+inline std::vector<double> NumpyMeanOfFirst(const fs::path& folder, int32_t n) {
+    std::ofstream(folder / "first.py") << R"(import sys
+import numpy as np
+d, n = sys.argv[1], int(sys.argv[2])
+cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
+np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
+)";
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + (folder / "first.py").string() + " " +
+                           folder.string() + " " + std::to_string(n) + " 2>/dev/null")
+                              .c_str()),
+              0);
+    return ReadDoubles(folder / "first.f64", size_t(kW) * kH * 3);
+}
+
 inline bool HaveNumpy() {
     return std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") == 0;
 }

@@ -4,6 +4,8 @@
 // "&Abbrechen" end or hold the job.
 #include "stack_command_fixture.h"
 
+#include <QProgressBar>
+
 namespace {
 
 using namespace stacktest;
@@ -368,12 +370,6 @@ TEST_F(StackCommandTest, FinishingEndsTheStackWithWhatHasBeenAdded) {
     if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0)
         GTEST_SKIP() << "python3-numpy missing";
     WriteAlignedCube();
-    std::ofstream(folder / "first.py") << R"(import sys
-import numpy as np
-d, n = sys.argv[1], int(sys.argv[2])
-cube = np.fromfile(d + '/cube.f32', dtype=np.float32).astype(np.float64).reshape(20, 40, 48, 3)
-np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
-)";
     struct Case {
         uint32_t options;
         bool duringClipping;
@@ -429,11 +425,7 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
         ASSERT_EQ(result->List().Count(), uint32_t(kFrames));
         for (uint32_t k = 0; k < uint32_t(kFrames); ++k)
             EXPECT_EQ(result->List().Entry(k)->IsMarked(), int32_t(k) < frames) << k;
-        ASSERT_EQ(std::system(("/usr/bin/python3 " + (folder / "first.py").string() + " " +
-                               folder.string() + " " + std::to_string(frames) + " 2>/dev/null")
-                                  .c_str()),
-                  0);
-        const std::vector<double> ref = ReadDoubles(folder / "first.f64", size_t(kW) * kH * 3);
+        const std::vector<double> ref = NumpyMeanOfFirst(folder, frames);
         for (int32_t y = 0; y < kH; ++y)
             for (int32_t x = 0; x < kW; ++x)
                 for (int32_t k = 0; k < 3; ++k) {
@@ -445,6 +437,154 @@ np.nanmean(cube[:n], 0).tofile(d + '/first.f64')
                 }
         // The next case's windows are newer than these.
         view->Frame()->EnableWindow(true);
+    }
+}
+
+// "&Beenden" after "&Pause" drops no frame a band of the stack already had (the
+// frames read eight rows at a time: five bands). Paused in the second band of the
+// plain mean, or of the first pass of sigma clipping or of the mean-deviation
+// limits, the first band holds numpy's mean of every frame, the rows below
+// numpy's mean of the frames the running band had read, and the description
+// names the rows and frames of each part; the result counts and marks every
+// frame. Paused in the second band of the third of four sigma passes, every row
+// holds every frame: the first band the stack of two clipping passes, the rows
+// below that of one, as the description says.
+TEST_F(StackCommandTest, BeendenAfterWholeBandsKeepsEveryFrameTheyHad) {
+    if (!HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    WriteAlignedCube();
+    const std::vector<double> all = NumpyMeanOfFirst(folder, kFrames);
+    // Whether rows [y0, y1) of the image lie within half a step of numpy's.
+    const auto near = [](const Arry& image, const std::vector<double>& ref, int32_t y0,
+                         int32_t y1) -> ::testing::AssertionResult {
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                for (int32_t c = 0; c < 3; ++c) {
+                    const double want = ref[(size_t(y) * kW + size_t(x)) * 3 + size_t(c)];
+                    const double ours = PixelAt(image, x, y)->Word(c);
+                    if (std::isfinite(want) && !(std::fabs(ours - want) <= 0.5 + 1e-6))
+                        return ::testing::AssertionFailure()
+                               << x << ", " << y << ", " << c << ": " << ours << ", numpy " << want;
+                }
+        return ::testing::AssertionSuccess();
+    };
+    // Whether rows [y0, y1) of two images hold the same words.
+    const auto same = [](const Arry& a, const Arry& b, int32_t y0,
+                         int32_t y1) -> ::testing::AssertionResult {
+        for (int32_t y = y0; y < y1; ++y)
+            for (int32_t x = 0; x < kW; ++x)
+                for (int32_t c = 0; c < 3; ++c)
+                    if (PixelAt(a, x, y)->Word(c) != PixelAt(b, x, y)->Word(c))
+                        return ::testing::AssertionFailure() << x << ", " << y << ", " << c;
+        return ::testing::AssertionSuccess();
+    };
+    // The number behind `key` in the text, -1 without it.
+    const auto numberAfter = [](const std::string& text, const std::string& key) {
+        const size_t at = text.find(key);
+        return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size());
+    };
+    constexpr int32_t kBand = 8;
+    SetStackBandRowsForTesting(kBand);
+    // The options dialog with the clipping passes typed in.
+    const auto passes = [](int32_t n) {
+        return [n](win::Window& w) {
+            win::TestDriver::TypeText(w, kStackPassesEdit, std::to_string(n));
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        };
+    };
+    struct Case {
+        uint16_t options;
+        int32_t passes;      // clipping passes asked for
+        const char* caption; // of the progress window in the pass paused
+    };
+    ImageWindow* view = nullptr;
+    ImageWindow* last = nullptr; // the newest window
+    for (const Case& c :
+         {Case{0, 1, "Bildaddition wird ausgeführt:"},
+          Case{kStackSigmaClip, 1, "Bildaddition wird ausgeführt (Durchgang 1 von 2):"},
+          Case{kStackMeanDeviation, 1, "Bildaddition wird ausgeführt (Durchgang 1 von 2):"},
+          Case{kStackSigmaClip, 3, "Bildaddition wird ausgeführt (Durchgang 3 von 4):"}}) {
+        SCOPED_TRACE(c.caption + std::to_string(c.options));
+        const bool sigma = c.options == kStackSigmaClip;
+        view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ASSERT_NE(view, nullptr);
+        last = view;
+        // Sigma clipping leaves its export dialog after the first pass.
+        const std::vector<std::function<void(win::Window&)>> between =
+            sigma && c.passes > 1 ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                                  : std::vector<std::function<void(win::Window&)>>{};
+        // The later pass: the stacks of one and two clipping passes run to their end.
+        std::vector<ImageWindow*> whole;
+        for (int32_t n = 1; n < c.passes; ++n) {
+            Stack(view, passes(n), between);
+            whole.push_back(ResultWindow(last));
+            ASSERT_NE(whole.back(), nullptr);
+            last = whole.back();
+            view->Frame()->EnableWindow(true);
+        }
+        // "&Pause" a few frames into the second band of the pass, then "&Beenden".
+        bool paused = false, finished = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (!paused) {
+                QPushButton* pause = StackProgressButton("&Pause");
+                if (!pause || win::FromQString(pause->window()->windowTitle()) != c.caption) return;
+                const QProgressBar* bar = pause->window()->findChild<QProgressBar*>();
+                if (!bar || bar->value() < kFrames + 3 || bar->value() >= 2 * kFrames) return;
+                QTest::mouseClick(pause, Qt::LeftButton);
+                paused = true;
+                return;
+            }
+            if (!StackProgressButton("&Fortsetzen")) return;
+            clicker.stop();
+            QPushButton* finish = StackProgressButton("&Beenden");
+            ASSERT_NE(finish, nullptr);
+            finished = true;
+            QTest::mouseClick(finish, Qt::LeftButton);
+        });
+        clicker.start();
+        if (sigma)
+            Stack(view, passes(c.passes), between);
+        else
+            Stack(view, ReturnKey);
+        clicker.stop();
+        ASSERT_TRUE(paused);
+        ASSERT_TRUE(finished);
+        ImageWindow* result = ResultWindow(last);
+        ASSERT_NE(result, nullptr);
+        last = result;
+        view->Frame()->EnableWindow(true);
+        const Arry& image = result->LocalImage();
+        ASSERT_EQ(image.DimSize(0), kW);
+        ASSERT_EQ(image.DimSize(1), kH);
+        const std::string text = result->Description().Text();
+        // Every frame went into the result: counted and marked.
+        EXPECT_EQ(StackedFrames(text), kFrames) << text;
+        ASSERT_EQ(result->List().Count(), uint32_t(kFrames));
+        for (uint32_t k = 0; k < uint32_t(kFrames); ++k)
+            EXPECT_TRUE(result->List().Entry(k)->IsMarked()) << k;
+        if (c.passes > 1) {
+            // The first band through two clipping passes, the rows below through one.
+            EXPECT_NE(text.find("Beendet in Durchgang 3: Zeilen 0-7 nach 3 Durchgängen, "
+                                "Zeilen 8-39 nach 2 Durchgängen, jeweils alle Bilder\r\n"),
+                      std::string::npos)
+                << text;
+            EXPECT_TRUE(same(image, whole[1]->LocalImage(), 0, kBand));
+            EXPECT_TRUE(same(image, whole[0]->LocalImage(), kBand, kH));
+            continue;
+        }
+        // The first band of every frame, the rows below of those read in the second.
+        EXPECT_TRUE(near(image, all, 0, kBand));
+        const int32_t read = numberAfter(text, "Zeilen 8-39 aus den ersten ");
+        EXPECT_GE(read, 3) << text;
+        EXPECT_LT(read, kFrames) << text;
+        const std::string line = std::string(c.options ? "Beendet in Durchgang 1: " : "Beendet: ") +
+                                 "Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 aus den ersten " +
+                                 std::to_string(read) + " Bildern\r\n";
+        EXPECT_NE(text.find(line), std::string::npos) << text;
+        // The pass finished in the first pass clips nothing.
+        EXPECT_EQ(text.find("Sigma-Clipping"), std::string::npos) << text;
+        if (read > 0) EXPECT_TRUE(near(image, NumpyMeanOfFirst(folder, read), kBand, kH));
     }
 }
 

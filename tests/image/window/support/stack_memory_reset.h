@@ -1,6 +1,7 @@
 // What the stacking dialogs remember from one run to the next (the options
 // dialog's confirmed upper bits, the clip passes, the sigma export's values) put
-// back to the program's start values, for the TearDown of every fixture whose
+// back to the program's start values (and the band rows of the combination
+// to its own choice), for the TearDown of every fixture whose
 // tests stack through the dialogs: the tests after them start as the program does.
 #pragma once
 
@@ -13,4 +14,5 @@ inline void ResetStackMemory() {
     StackUpperOptions() = kStackAutoAlign;
     StackClipPasses() = 1;
     StackSigmaExport() = SigmaExportValues{};
+    SetStackBandRowsForTesting(0);
 }
