@@ -736,7 +736,9 @@ void ExpectOnEveryRoad(const TempFolder& folder, const std::string& name, const 
         SCOPED_TRACE(name + ", first read, " + RoadName(road));
         const Read read = ReadBy(road, path);
         check(read);
-        if (!expected) EXPECT_EQ(read.error, kFitsOpenError);
+        if (!expected) {
+            EXPECT_EQ(read.error, kFitsOpenError);
+        }
     }
     SCOPED_TRACE(name);
     EXPECT_EQ(CountFitsFrames(path), expected ? 1 : 0);
@@ -744,7 +746,9 @@ void ExpectOnEveryRoad(const TempFolder& folder, const std::string& name, const 
         SCOPED_TRACE(RoadName(road));
         const Read read = ReadBy(road, path);
         check(read);
-        if (!expected) EXPECT_EQ(read.error, kFitsOpenError);
+        if (!expected) {
+            EXPECT_EQ(read.error, kFitsOpenError);
+        }
     }
     {
         SCOPED_TRACE("bands");

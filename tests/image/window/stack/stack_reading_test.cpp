@@ -584,7 +584,9 @@ TEST_F(StackCommandTest, BeendenAfterWholeBandsKeepsEveryFrameTheyHad) {
         EXPECT_NE(text.find(line), std::string::npos) << text;
         // The pass finished in the first pass clips nothing.
         EXPECT_EQ(text.find("Sigma-Clipping"), std::string::npos) << text;
-        if (read > 0) EXPECT_TRUE(near(image, NumpyMeanOfFirst(folder, read), kBand, kH));
+        if (read > 0) {
+            EXPECT_TRUE(near(image, NumpyMeanOfFirst(folder, read), kBand, kH));
+        }
     }
 }
 
