@@ -610,6 +610,17 @@ struct UnpackedFile {
 };
 std::mutex gUnpackedLock;
 std::map<fitsfile*, std::unique_ptr<UnpackedFile>> gUnpacked;
+// The plain files open through OpenFitsChecked, each with a descriptor of the
+// program's own, opened with the library's, by which its bytes are read where
+// they lie.
+std::map<fitsfile*, int> gPlain;
+
+// The descriptor of a plain file of OpenFitsChecked; -1 for another file.
+int PlainDescriptor(fitsfile* f) {
+    const std::lock_guard lock(gUnpackedLock);
+    const auto it = gPlain.find(f);
+    return it == gPlain.end() ? -1 : it->second;
+}
 
 // The walk of the gzipped file unpacked last, kept for the next open of the
 // same file: one open of a picture in the program reads the file several
@@ -773,6 +784,9 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
             return nullptr;
         }
         dataBytes = int64_t(win::StatFile(path).size);
+        const int own = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::lock_guard lock(gUnpackedLock);
+        gPlain[f] = own;
         return f;
     }
     // The library is given the part unpacked, never the file, which it would
@@ -824,6 +838,10 @@ void CloseFitsChecked(fitsfile* f) {
     if (const auto it = gUnpacked.find(f); it != gUnpacked.end()) {
         unpacked = std::move(it->second);
         gUnpacked.erase(it);
+    }
+    if (const auto it = gPlain.find(f); it != gPlain.end()) {
+        if (it->second >= 0) ::close(it->second);
+        gPlain.erase(it);
     }
 }
 
@@ -1019,8 +1037,16 @@ bool ReadPlainWords(fitsfile* f, const FitsWordRule& rule, int64_t first, int64_
     if (Unpacked(f) || !RangeInFile(f, first, count) ||
         fits_get_hduaddrll(f, &head, &data, &end, &s) != 0 || fits_file_name(f, name, &s) != 0)
         return false;
-    Descriptor file(::open(name, O_RDONLY | O_CLOEXEC));
-    if (file.fd < 0) return false;
+    // The file's own descriptor, kept while the library's file is open (a
+    // frame stored top row first is read a row at a time); opened for this
+    // read alone for a file not opened by OpenFitsChecked.
+    Descriptor own(-1);
+    int fd = PlainDescriptor(f);
+    if (fd < 0) {
+        own.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        fd = own.fd;
+    }
+    if (fd < 0) return false;
     constexpr int64_t kPart = int64_t{1} << 16;
     uint32_t cut = 0;
     int64_t at = int64_t(data) + (first - 1) * 2;
@@ -1028,7 +1054,7 @@ bool ReadPlainWords(fitsfile* f, const FitsWordRule& rule, int64_t first, int64_
         const int64_t n = std::min(kPart, count - done);
         auto* into = reinterpret_cast<unsigned char*>(out + done);
         for (int64_t got = 0; got < n * 2;) {
-            const ssize_t r = ::pread(file.fd, into + got, size_t(n * 2 - got), off_t(at + got));
+            const ssize_t r = ::pread(fd, into + got, size_t(n * 2 - got), off_t(at + got));
             if (r < 0 && errno == EINTR) continue;
             if (r <= 0) return false;
             got += r;
