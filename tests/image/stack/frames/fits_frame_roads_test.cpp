@@ -964,7 +964,8 @@ std::string WithTileCut(const TempFolder& folder, const std::string& path, long 
 // the frame rewritten in place with one tile cut short and given back its
 // size and time, as copies and archives do, is refused on every road with the
 // message it has when read first, and its sound bytes written back read again:
-// the verdict of the tile check kept for a file is never that of other bytes.
+// the verdict of the tile check kept for a file is never that of other bytes,
+// and the file opened again unchanged is not decoded again for its check.
 TEST(FitsFrameRoadsTest, ARiceFrameIsDecodedOnceAndADamagedTileRefusedOnEveryRoad) {
     constexpr int32_t kW = 32, kH = 24;
     TempFolder folder;
@@ -997,7 +998,14 @@ TEST(FitsFrameRoadsTest, ARiceFrameIsDecodedOnceAndADamagedTileRefusedOnEveryRoa
                 else
                     ExpectSamples(read, expected);
             }
-            const int64_t before = CompressedTilesCheckedForTesting();
+            // Opened again, unchanged, the file is not decoded for its check.
+            int64_t before = CompressedTilesCheckedForTesting();
+            {
+                FitsReader again;
+                EXPECT_EQ(again.Open(path, 0), cut ? 0 : 1);
+            }
+            EXPECT_EQ(CompressedTilesCheckedForTesting() - before, 0);
+            before = CompressedTilesCheckedForTesting();
             FitsBandReader bands;
             ASSERT_TRUE(bands.Open(path, 0));
             std::vector<uint16_t> rows(expected.size());
