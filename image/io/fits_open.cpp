@@ -653,11 +653,35 @@ bool Gzipped(int fd) {
     return ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
 }
 
+// The walk kept, when the open gzipped file `fd` is the one it was walked from
+// (its bytes digested only when its size and time are those of the kept
+// one) and it reached as far as image unit `images` - 1; null otherwise.
+std::shared_ptr<const FitsWalk> KeptWalkOf(int fd, int32_t images) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return nullptr;
+    {
+        const std::lock_guard lock(gLastWalkLock);
+        if (!gLastWalk || gLastWalkOf.inode != uint64_t(st.st_ino) ||
+            gLastWalkOf.device != uint64_t(st.st_dev) || gLastWalkOf.size != int64_t(st.st_size) ||
+            gLastWalkOf.modifiedNs !=
+                int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec) ||
+            (gLastWalk->endedForImages && images > gLastWalk->images))
+            return nullptr;
+    }
+    const FileIdentity id = DigestedIdentityOf(fd);
+    const std::lock_guard lock(gLastWalkLock);
+    if (gLastWalk && id.exists && gLastWalkOf == id &&
+        (!gLastWalk->endedForImages || images <= gLastWalk->images))
+        return gLastWalk;
+    return nullptr;
+}
+
 // The walk of a file's headers up to image unit `images` - 1 (WalkHeaders):
 // the last one when it is of the same file, unchanged, and reached as far.
-// A gzipped file is read once: its bytes are digested as they are copied into
-// memory of the process's own, and a walk that is needed reads that copy, so
-// that the walk kept is of the bytes of the identity it is kept under.
+// A gzipped file is read once: its bytes are digested (KeptWalkOf), or, when
+// the walk kept cannot be its own, digested as they are copied into memory of
+// the process's own, and the walk reads that copy, so that the walk kept is of
+// the bytes of the identity it is kept under.
 std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images) {
     auto walk = std::make_shared<FitsWalk>();
     Descriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
@@ -671,6 +695,10 @@ std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images
         }
         return walk;
     }
+    // The walk kept is served when the file's bytes are those it was walked
+    // from; where its size and time are those of the kept one, the bytes are
+    // only digested, else copied as well for the walk.
+    if (const std::shared_ptr<const FitsWalk> kept = KeptWalkOf(file.fd, images)) return kept;
     Descriptor copy(::memfd_create("velquo-fits-gz", MFD_CLOEXEC));
     bool copied = copy.fd >= 0;
     const FileIdentity id = DigestedIdentityOf(file.fd, [&](const unsigned char* bytes, size_t n) {
@@ -682,12 +710,6 @@ std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images
         }
     });
     const bool known = id.exists && copied;
-    if (known) {
-        const std::lock_guard lock(gLastWalkLock);
-        if (gLastWalk && gLastWalkOf == id &&
-            (!gLastWalk->endedForImages || images <= gLastWalk->images))
-            return gLastWalk;
-    }
     // Without a copy of the bytes digested (no memory for it, or the file
     // written while it was read) the file is walked as it lies, and not kept.
     Descriptor& source = known ? copy : file;
@@ -715,6 +737,9 @@ std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images
 struct TileVerdict {
     FileIdentity file;
     int unit = 0;
+    // The bytes the file's data could take (of a gzipped file: those unpacked,
+    // which bound the tiles as well).
+    int64_t dataBytes = 0;
     bool fits = false;
 };
 std::mutex gTileVerdictsLock;
@@ -743,7 +768,7 @@ bool TilesFitTheirDataKept(fitsfile* f, int64_t dataBytes) {
     if (file.exists) {
         const std::lock_guard lock(gTileVerdictsLock);
         for (const TileVerdict& v : gTileVerdicts)
-            if (v.unit == unit && v.file == file) return v.fits;
+            if (v.unit == unit && v.dataBytes == dataBytes && v.file == file) return v.fits;
     }
     const bool fits = CompressedTilesFitTheirData(f, dataBytes);
     // Kept only when the bytes checked are those of the identity: unchanged
@@ -751,7 +776,7 @@ bool TilesFitTheirDataKept(fitsfile* f, int64_t dataBytes) {
     if (file.exists && ReadIdentity(f) == file) {
         const std::lock_guard lock(gTileVerdictsLock);
         if (gTileVerdicts.size() >= kTileVerdictsKept) gTileVerdicts.erase(gTileVerdicts.begin());
-        gTileVerdicts.push_back({file, unit, fits});
+        gTileVerdicts.push_back({file, unit, dataBytes, fits});
     }
     return fits;
 }
