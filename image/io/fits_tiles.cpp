@@ -7,7 +7,9 @@
 // for as long as a cut-off stream leaves it waiting. So every tile is read here
 // once and decoded (or, for HCOMPRESS and PLIO, walked through) by rules that
 // never leave the tile's own bytes, and a tile that would make the library do
-// any of these refuses the image.
+// any of these refuses the image. RICE tiles of whole rows of 8- or 16-bit
+// integers are not handed to the library at all: the program's reads decode
+// them here, by the same rule, once each.
 #include "image/io/fits_tiles_p.h"
 #include "image/io/fits_open.h"
 
