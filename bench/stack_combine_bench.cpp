@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -384,12 +385,29 @@ BENCHMARK(BM_SigmaClippedStackOfNeverSettlingFrames)
     ->Iterations(3)
     ->UseRealTime();
 
+// Compresses every light_*.fit of a folder with RICE into another, as astropy
+// writes them (its default tiles: one row each), the samples as they are.
+constexpr const char* kAstropyRice = R"(import glob, os, sys
+from astropy.io import fits
+src, dst = sys.argv[1], sys.argv[2]
+for name in sorted(glob.glob(os.path.join(src, 'light_*.fit'))):
+    out = os.path.join(dst, os.path.basename(name))
+    if os.path.exists(out):
+        continue
+    data = fits.getdata(name)
+    fits.HDUList([fits.PrimaryHDU(), fits.CompImageHDU(data, compression_type='RICE_1')]).writeto(
+        out + '.part', overwrite=True)
+    os.replace(out + '.part', out)
+)";
+
 // The 20 star-field frames of BM_SigmaClippedStackOfStarFields compressed with
-// RICE (as "FITS-Optionen" writes them, a tile a row) into light_NNNNN.fit,
-// stacked as BM_SigmaClippedStackOfFiles stacks them (first argument 1), beside
-// the same frames uncompressed (0), on T threads (the second). Counter
-// "tile_checks_per_tile": how often the damage check decoded each tile of the
-// frames in one stack (the library decodes each tile it reads once more).
+// RICE by astropy (Debian's python3-astropy; made once beside the star frames
+// and kept) into light_NNNNN.fit, stacked as BM_SigmaClippedStackOfFiles stacks
+// them (first argument 1), beside the same frames uncompressed (0), on T
+// threads (the second), siril-cli on the same files and threads. Counter
+// "tile_decodes_per_tile": how often the program decoded each tile of the
+// frames in one stack (its damage checks and its reads; the library decodes
+// none of them).
 void BM_SigmaClippedStackOfRiceFrames(benchmark::State& state) {
     namespace fs = std::filesystem;
     constexpr int32_t kFrames = 20;
@@ -402,32 +420,33 @@ void BM_SigmaClippedStackOfRiceFrames(benchmark::State& state) {
     std::string folder = plain;
     std::error_code ec;
     if (rice) {
+        // The frames the links point to, compressed once into a folder beside them.
+        const fs::path all = fs::canonical(fs::path(plain) / "light_00001.fit", ec).parent_path();
+        const fs::path packed = all.parent_path() / "all_rice";
+        fs::create_directories(packed, ec);
+        const fs::path script = packed / "make_rice.py";
+        std::ofstream(script) << kAstropyRice;
+        const std::string command =
+            "/usr/bin/python3 " + script.string() + " " + all.string() + " " + packed.string();
         folder = plain + "_rice";
+        fs::remove_all(folder, ec);
         fs::create_directories(folder, ec);
-        std::atomic<bool> ok{true};
-        std::vector<fs::path> files;
+        bool ok = !ec && std::system(command.c_str()) == 0;
         for (const auto& e : fs::directory_iterator(plain))
-            if (e.path().extension() == ".fit") files.push_back(e.path());
-        ParallelLines(int64_t(files.size()), 1, [&](int64_t b, int64_t e) {
-            for (int64_t k = b; k < e; ++k) {
-                ImageFileIter in(nullptr, nullptr);
-                FitsWriteOptions options;
-                options.compression = 3;
-                const std::string to = (fs::path(folder) / files[size_t(k)].filename()).string();
-                if (!in.Load(files[size_t(k)].string().c_str(), 0, true, 1) || !in.GetArray() ||
-                    WriteFitsImage(to, *in.GetArray(), false, kFitsGreyPlane, nullptr, options))
-                    ok = false;
+            if (ok && e.path().extension() == ".fit") {
+                fs::create_symlink(packed / e.path().filename(),
+                                   fs::path(folder) / e.path().filename(), ec);
+                ok = !ec && fs::exists(packed / e.path().filename());
             }
-        });
         if (!ok) {
-            state.SkipWithError("the frames cannot be compressed");
+            state.SkipWithError("the frames cannot be compressed (python3-astropy)");
             return;
         }
     }
     const int64_t before = CompressedTilesCheckedForTesting();
     StackFolderAgainstSiril(state, folder, int32_t(state.range(1)));
     const double tiles = double(kFrames) * SeriesFrames::kH * double(state.iterations());
-    state.counters["tile_checks_per_tile"] =
+    state.counters["tile_decodes_per_tile"] =
         double(CompressedTilesCheckedForTesting() - before) / tiles;
     state.counters["rice"] = rice ? 1 : 0;
     if (rice) fs::remove_all(folder, ec);

@@ -1,5 +1,6 @@
 #include "image/io/fits_open.h"
 
+#include "datafiles/file_identity.h"
 #include "image/io/fits_tiles_p.h"
 #include "image/io/raw_frame.h"
 #include "platform/files/native_path.h"
@@ -7,7 +8,6 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <bit>
 #include <cerrno>
 #include <cctype>
 #include <cmath>
@@ -217,6 +217,8 @@ struct FitsWalk {
     // The bytes kept end behind the image units asked for (`images`).
     bool endedForImages = false;
     int32_t images = 0;
+    // The identity of the bytes walked (with their digest), when known.
+    FileIdentity identity;
     UnpackedBytes bytes;
 };
 
@@ -229,8 +231,8 @@ constexpr int kCard = 80;
 // gzipped one as long as the walk keeps what it reads (passed over behind).
 class WalkStream {
 public:
-    WalkStream(const std::string& native, FitsWalk& walk)
-        : in_(gzopen(native.c_str(), "rb")), walk_(walk) {
+    // `in`: the file opened by zlib, closed by the stream.
+    WalkStream(gzFile in, FitsWalk& walk) : in_(in), walk_(walk) {
         // A large buffer lets zlib unpack straight into the bytes.
         if (in_) gzbuffer(in_, 1 << 17);
         walk_.packed = in_ && gzdirect(in_) == 0;
@@ -473,8 +475,8 @@ int64_t UnitDataBytes(const FitsKeys& keys, bool primary) {
 // twin. The walk stops before a unit whose data would end beyond the bound
 // (`leftOut`; `tooLarge` when no image came before it). The library then reads
 // the bytes kept; the data are never unpacked beyond what the headers declare.
-void WalkHeaders(const std::string& native, int32_t images, FitsWalk& walk) {
-    WalkStream in(native, walk);
+void WalkHeaders(gzFile file, int32_t images, FitsWalk& walk) {
+    WalkStream in(file, walk);
     walk.images = images;
     if (!in.Opened()) return; // the library's open reports it
     constexpr int64_t kMaxUnits = 10000;
@@ -608,98 +610,175 @@ struct UnpackedFile {
 };
 std::mutex gUnpackedLock;
 std::map<fitsfile*, std::unique_ptr<UnpackedFile>> gUnpacked;
+// The plain files open through OpenFitsChecked, each with a descriptor of the
+// program's own, opened with the library's, by which its bytes are read where
+// they lie.
+std::map<fitsfile*, int> gPlain;
 
-// A gzipped file as its disk knows it, with a digest of all its bytes: the
-// time and size of a file written anew can be those of the last (a time given
-// back, as copies and archives do; a last gzip member that packs nothing keeps
-// its last bytes whatever the members before pack), its bytes cannot.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t node = 0;
-    off_t size = 0;
-    time_t seconds = 0;
-    long nanoseconds = 0;
-    uint64_t digest = 0;
-    bool operator==(const FileIdentity&) const = default;
-};
-
-// A digest of `n` bytes on from `state`: each 8 bytes folded in by a
-// multiplication and a rotation, the bytes of a last part alike.
-uint64_t FoldDigest(uint64_t state, const unsigned char* bytes, size_t n) {
-    constexpr uint64_t kMultiplier = 0x9E3779B185EBCA87ull, kStep = 0xC2B2AE3D27D4EB4Full;
-    const auto fold = [&](uint64_t word) {
-        state = std::rotl(state + word * kStep, 31) * kMultiplier;
-    };
-    size_t i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, 8);
-        fold(word);
-    }
-    if (i < n) {
-        uint64_t word = 0;
-        std::memcpy(&word, bytes + i, n - i);
-        fold(word ^ (uint64_t(n - i) << 56));
-    }
-    return state;
-}
-
-// The identity of the file at `native` when it is gzipped (a plain file is
-// read where it lies and never kept); false otherwise or when it cannot be read.
-bool IdentityOf(const std::string& native, FileIdentity& id) {
-    const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st {};
-    unsigned char magic[2] = {0, 0};
-    bool known = ::fstat(fd, &st) == 0 && ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f &&
-                 magic[1] == 0x8b;
-    uint64_t digest = uint64_t(st.st_size);
-    std::vector<unsigned char> part(known ? size_t{1} << 20 : 0);
-    for (off_t at = 0; known && at < st.st_size;) {
-        const ssize_t got = ::pread(fd, part.data(), part.size(), at);
-        if (got < 0 && errno == EINTR) continue;
-        known = got > 0;
-        if (!known) break;
-        digest = FoldDigest(digest, part.data(), size_t(got));
-        at += got;
-    }
-    ::close(fd);
-    if (known)
-        id = {st.st_dev, st.st_ino, st.st_size, st.st_mtim.tv_sec, st.st_mtim.tv_nsec, digest};
-    return known;
+// The descriptor of a plain file of OpenFitsChecked; -1 for another file.
+int PlainDescriptor(fitsfile* f) {
+    const std::lock_guard lock(gUnpackedLock);
+    const auto it = gPlain.find(f);
+    return it == gPlain.end() ? -1 : it->second;
 }
 
 // The walk of the gzipped file unpacked last, kept for the next open of the
 // same file: one open of a picture in the program reads the file several
 // times (its frames counted, the frame read, its information), and each would
 // unpack it again. It holds what the walk wrote, the headers and images. It
-// serves an open only when the file's bytes are those it was walked from.
+// serves an open only when the file's bytes are those it was walked from: its
+// identity with the digest of all its bytes (the time and size of a file
+// written anew can be those of the last, a time given back as copies and
+// archives do; a last gzip member that packs nothing keeps its last bytes
+// whatever the members before pack), its bytes cannot.
 std::mutex gLastWalkLock;
 FileIdentity gLastWalkOf;
 std::shared_ptr<const FitsWalk> gLastWalk;
 
+// A descriptor that closes itself.
+struct Descriptor {
+    int fd = -1;
+    explicit Descriptor(int d) : fd(d) {}
+    ~Descriptor() {
+        if (fd >= 0) ::close(fd);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int Release() { return std::exchange(fd, -1); }
+};
+
+// Whether the open file begins as a gzipped one does.
+bool Gzipped(int fd) {
+    unsigned char magic[2] = {0, 0};
+    return ::pread(fd, magic, 2, 0) == 2 && magic[0] == 0x1f && magic[1] == 0x8b;
+}
+
+// The walk kept, when the open gzipped file `fd` is the one it was walked from
+// (its bytes digested only when its size and time are those of the kept
+// one) and it reached as far as image unit `images` - 1; null otherwise.
+std::shared_ptr<const FitsWalk> KeptWalkOf(int fd, int32_t images) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return nullptr;
+    {
+        const std::lock_guard lock(gLastWalkLock);
+        if (!gLastWalk || gLastWalkOf.inode != uint64_t(st.st_ino) ||
+            gLastWalkOf.device != uint64_t(st.st_dev) || gLastWalkOf.size != int64_t(st.st_size) ||
+            gLastWalkOf.modifiedNs !=
+                int64_t(st.st_mtim.tv_sec) * 1000000000 + int64_t(st.st_mtim.tv_nsec) ||
+            (gLastWalk->endedForImages && images > gLastWalk->images))
+            return nullptr;
+    }
+    const FileIdentity id = DigestedIdentityOf(fd);
+    const std::lock_guard lock(gLastWalkLock);
+    if (gLastWalk && id.exists && gLastWalkOf == id &&
+        (!gLastWalk->endedForImages || images <= gLastWalk->images))
+        return gLastWalk;
+    return nullptr;
+}
+
 // The walk of a file's headers up to image unit `images` - 1 (WalkHeaders):
 // the last one when it is of the same file, unchanged, and reached as far.
+// A gzipped file is read once: its bytes are digested (KeptWalkOf), or, when
+// the walk kept cannot be its own, digested as they are copied into memory of
+// the process's own, and the walk reads that copy, so that the walk kept is of
+// the bytes of the identity it is kept under.
 std::shared_ptr<const FitsWalk> WalkOf(const std::string& native, int32_t images) {
-    FileIdentity id;
-    const bool known = IdentityOf(native, id);
-    if (known) {
-        const std::lock_guard lock(gLastWalkLock);
-        if (gLastWalk && gLastWalkOf == id &&
-            (!gLastWalk->endedForImages || images <= gLastWalk->images))
-            return gLastWalk;
-    }
     auto walk = std::make_shared<FitsWalk>();
-    WalkHeaders(native, images, *walk);
-    // Kept only when the file was the same before and after the walk, so
-    // that the bytes kept are those of the identity.
-    FileIdentity after;
-    if (known && walk->packed && IdentityOf(native, after) && after == id) {
+    Descriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    // The library's open reports a file that cannot be opened.
+    if (file.fd < 0) return walk;
+    if (!Gzipped(file.fd)) {
+        // A plain file is read where it lies and never kept.
+        if (gzFile in = gzdopen(file.fd, "rb")) {
+            file.Release();
+            WalkHeaders(in, images, *walk);
+        }
+        return walk;
+    }
+    // The walk kept is served when the file's bytes are those it was walked
+    // from; where its size and time are those of the kept one, the bytes are
+    // only digested, else copied as well for the walk.
+    if (const std::shared_ptr<const FitsWalk> kept = KeptWalkOf(file.fd, images)) return kept;
+    Descriptor copy(::memfd_create("velquo-fits-gz", MFD_CLOEXEC));
+    bool copied = copy.fd >= 0;
+    const FileIdentity id = DigestedIdentityOf(file.fd, [&](const unsigned char* bytes, size_t n) {
+        for (size_t done = 0; copied && done < n;) {
+            const ssize_t put = ::write(copy.fd, bytes + done, n - done);
+            if (put < 0 && errno == EINTR) continue;
+            copied = put > 0;
+            done += copied ? size_t(put) : 0;
+        }
+    });
+    const bool known = id.exists && copied;
+    // Without a copy of the bytes digested (no memory for it, or the file
+    // written while it was read) the file is walked as it lies, and not kept.
+    Descriptor& source = known ? copy : file;
+    if (known) ::lseek(copy.fd, 0, SEEK_SET);
+    if (!known) ::lseek(file.fd, 0, SEEK_SET);
+    gzFile in = gzdopen(source.fd, "rb");
+    if (!in) return walk;
+    source.Release();
+    if (known) walk->identity = id;
+    WalkHeaders(in, images, *walk);
+    if (known && walk->packed) {
         const std::lock_guard lock(gLastWalkLock);
         gLastWalkOf = id;
         gLastWalk = walk;
     }
     return walk;
+}
+
+// The verdicts of the tile check (CompressedTilesFitTheirData) on the
+// compressed images of the files checked last, each under its file's identity
+// with the digest of all its bytes and the unit's number: a picture opened
+// again (its frames counted, the frame read, its information) is not decoded
+// again for its check, while a file written anew, even with its size and time
+// given back, is checked anew.
+struct TileVerdict {
+    FileIdentity file;
+    int unit = 0;
+    // The bytes the file's data could take (of a gzipped file: those unpacked,
+    // which bound the tiles as well).
+    int64_t dataBytes = 0;
+    bool fits = false;
+};
+std::mutex gTileVerdictsLock;
+std::vector<TileVerdict> gTileVerdicts;
+constexpr size_t kTileVerdictsKept = 64;
+
+FileIdentity UnpackedIdentity(fitsfile* f);
+
+// The identity of the file the library reads for `f`, with its digest: of a
+// gzipped file that of the bytes unpacked, else read once from the file
+// itself. Not `exists` when it cannot be told.
+FileIdentity ReadIdentity(fitsfile* f) {
+    if (Unpacked(f)) return UnpackedIdentity(f);
+    char name[FLEN_FILENAME] = "";
+    int s = 0;
+    if (fits_file_name(f, name, &s) != 0) return {};
+    Descriptor file(::open(name, O_RDONLY | O_CLOEXEC));
+    return DigestedIdentityOf(file.fd);
+}
+
+// CompressedTilesFitTheirData, its verdict kept for the file's identity.
+bool TilesFitTheirDataKept(fitsfile* f, int64_t dataBytes) {
+    int unit = 0;
+    fits_get_hdu_num(f, &unit);
+    const FileIdentity file = ReadIdentity(f);
+    if (file.exists) {
+        const std::lock_guard lock(gTileVerdictsLock);
+        for (const TileVerdict& v : gTileVerdicts)
+            if (v.unit == unit && v.dataBytes == dataBytes && v.file == file) return v.fits;
+    }
+    const bool fits = CompressedTilesFitTheirData(f, dataBytes);
+    // Kept only when the bytes checked are those of the identity: unchanged
+    // since it was taken.
+    if (file.exists && ReadIdentity(f) == file) {
+        const std::lock_guard lock(gTileVerdictsLock);
+        if (gTileVerdicts.size() >= kTileVerdictsKept) gTileVerdicts.erase(gTileVerdicts.begin());
+        gTileVerdicts.push_back({file, unit, dataBytes, fits});
+    }
+    return fits;
 }
 
 } // namespace
@@ -730,6 +809,9 @@ fitsfile* OpenFitsChecked(std::string_view path, int64_t& dataBytes, int& status
             return nullptr;
         }
         dataBytes = int64_t(win::StatFile(path).size);
+        const int own = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+        const std::lock_guard lock(gUnpackedLock);
+        gPlain[f] = own;
         return f;
     }
     // The library is given the part unpacked, never the file, which it would
@@ -764,6 +846,12 @@ bool Unpacked(fitsfile* f) {
     return gUnpacked.count(f) != 0;
 }
 
+FileIdentity UnpackedIdentity(fitsfile* f) {
+    const std::lock_guard lock(gUnpackedLock);
+    const auto it = gUnpacked.find(f);
+    return it == gUnpacked.end() ? FileIdentity{} : it->second->walk->identity;
+}
+
 } // namespace
 
 void CloseFitsChecked(fitsfile* f) {
@@ -775,6 +863,10 @@ void CloseFitsChecked(fitsfile* f) {
     if (const auto it = gUnpacked.find(f); it != gUnpacked.end()) {
         unpacked = std::move(it->second);
         gUnpacked.erase(it);
+    }
+    if (const auto it = gPlain.find(f); it != gPlain.end()) {
+        if (it->second >= 0) ::close(it->second);
+        gPlain.erase(it);
     }
 }
 
@@ -797,18 +889,19 @@ bool FitsWordRule::Whole() const {
 
 namespace {
 
-// The stored integer `i` of `n` (big-endian words or bytes).
-template <int Bits> int32_t StoredAt(const unsigned char* stored, size_t i) {
+// The stored integer `i` (16-bit words big-endian as the file holds them, or
+// as the host holds them, or bytes).
+template <int Bits, bool Big> int32_t StoredAt(const unsigned char* stored, size_t i) {
     if constexpr (Bits == 8) {
         return stored[i];
     } else {
         uint16_t word = 0;
         std::memcpy(&word, stored + 2 * i, 2);
-        return int16_t(__builtin_bswap16(word));
+        return int16_t(Big ? __builtin_bswap16(word) : word);
     }
 }
 
-template <int Bits>
+template <int Bits, bool Big>
 uint32_t StoredToWordsOf(const FitsWordRule& rule, const unsigned char* stored, size_t n,
                          uint16_t* out) {
     uint32_t cut = 0;
@@ -816,12 +909,12 @@ uint32_t StoredToWordsOf(const FitsWordRule& rule, const unsigned char* stored, 
     // 16-bit words stored with the offset 32768, and the values as they lie.
     if (!rule.blankSet && rule.scale == 1.0 && rule.zero == 32768.0 && Bits == 16) {
         for (size_t i = 0; i < n; ++i)
-            out[i] = uint16_t(StoredAt<Bits>(stored, i) + 32768);
+            out[i] = uint16_t(StoredAt<Bits, Big>(stored, i) + 32768);
         return cut;
     }
     if (!rule.blankSet && rule.scale == 1.0 && rule.zero == 0.0) {
         for (size_t i = 0; i < n; ++i) {
-            const int32_t v = StoredAt<Bits>(stored, i);
+            const int32_t v = StoredAt<Bits, Big>(stored, i);
             if (v < 0) cut |= kFitsCutBelow;
             out[i] = uint16_t(std::max(v, 0));
         }
@@ -829,7 +922,7 @@ uint32_t StoredToWordsOf(const FitsWordRule& rule, const unsigned char* stored, 
     }
     // As cfitsio scales: in doubles, stored × scale + zero.
     for (size_t i = 0; i < n; ++i) {
-        const int32_t v = StoredAt<Bits>(stored, i);
+        const int32_t v = StoredAt<Bits, Big>(stored, i);
         out[i] = rule.blankSet && v == rule.blank
                      ? 0
                      : FitsValueWord(double(v) * rule.scale + rule.zero, cut);
@@ -841,8 +934,14 @@ uint32_t StoredToWordsOf(const FitsWordRule& rule, const unsigned char* stored, 
 
 uint32_t FitsWordRule::StoredToWords(const void* stored, size_t n, uint16_t* out) const {
     const auto* bytes = static_cast<const unsigned char*>(stored);
-    return bits == 16 ? StoredToWordsOf<16>(*this, bytes, n, out)
-                      : StoredToWordsOf<8>(*this, bytes, n, out);
+    return bits == 16 ? StoredToWordsOf<16, true>(*this, bytes, n, out)
+                      : StoredToWordsOf<8, true>(*this, bytes, n, out);
+}
+
+uint32_t FitsWordRule::HeldToWords(const void* held, size_t n, uint16_t* out) const {
+    const auto* bytes = static_cast<const unsigned char*>(held);
+    return bits == 16 ? StoredToWordsOf<16, false>(*this, bytes, n, out)
+                      : StoredToWordsOf<8, false>(*this, bytes, n, out);
 }
 
 namespace {
@@ -929,6 +1028,72 @@ bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule) {
     return true;
 }
 
+namespace {
+
+// The scaling the library applies to the current image now into `rule`: that
+// of its header unless a reader set another (fits_set_bscale, as the RAW zero
+// offset does); false when the library holds none.
+bool AppliedScaling(fitsfile* f, FitsWordRule& rule) {
+    const FITSfile& unit = *f->Fptr;
+    if (CompressedUnit(f)) {
+        rule.scale = unit.cn_bscale;
+        rule.zero = unit.cn_bzero;
+        return true;
+    }
+    // The library keeps an image as a table of two columns, the parameters of
+    // random groups and the array, with the array's scaling.
+    if (unit.hdutype != IMAGE_HDU || unit.tfield != 2 || !unit.tableptr) return false;
+    rule.scale = unit.tableptr[1].tscale;
+    rule.zero = unit.tableptr[1].tzero;
+    return true;
+}
+
+// Reads `count` 16-bit samples of the current plain image from element `first`
+// straight from its file, each part read into `out` and turned into words by
+// `rule` there while it is in the cache (cfitsio swaps the bytes in one pass
+// and converts them in another); false, nothing promised of `out`, when the
+// image is read from memory, its bytes are not all in the file's whole blocks
+// or cannot be read (the library's read then names the failure).
+bool ReadPlainWords(fitsfile* f, const FitsWordRule& rule, int64_t first, int64_t count,
+                    uint16_t* out, bool& clipped) {
+    LONGLONG head = 0, data = 0, end = 0;
+    char name[FLEN_FILENAME] = "";
+    int s = 0;
+    if (Unpacked(f) || !RangeInFile(f, first, count) ||
+        fits_get_hduaddrll(f, &head, &data, &end, &s) != 0 || fits_file_name(f, name, &s) != 0)
+        return false;
+    // The file's own descriptor, kept while the library's file is open (a
+    // frame stored top row first is read a row at a time); opened for this
+    // read alone for a file not opened by OpenFitsChecked.
+    Descriptor own(-1);
+    int fd = PlainDescriptor(f);
+    if (fd < 0) {
+        own.fd = ::open(name, O_RDONLY | O_CLOEXEC);
+        fd = own.fd;
+    }
+    if (fd < 0) return false;
+    constexpr int64_t kPart = int64_t{1} << 16;
+    uint32_t cut = 0;
+    int64_t at = int64_t(data) + (first - 1) * 2;
+    for (int64_t done = 0; done < count;) {
+        const int64_t n = std::min(kPart, count - done);
+        auto* into = reinterpret_cast<unsigned char*>(out + done);
+        for (int64_t got = 0; got < n * 2;) {
+            const ssize_t r = ::pread(fd, into + got, size_t(n * 2 - got), off_t(at + got));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return false;
+            got += r;
+        }
+        cut |= rule.StoredToWords(into, size_t(n), out + done);
+        done += n;
+        at += n * 2;
+    }
+    clipped = cut != 0;
+    return true;
+}
+
+} // namespace
+
 int ReadFitsDoubles(fitsfile* f, int64_t first, int64_t count,
                     const std::function<void(int64_t, const double*, int64_t)>& take) {
     return ReadAsDoubles(f, first, count, std::numeric_limits<double>::quiet_NaN(), take);
@@ -937,7 +1102,21 @@ int ReadFitsDoubles(fitsfile* f, int64_t first, int64_t count,
 int ReadFitsWords(fitsfile* f, int64_t first, int64_t count, uint16_t* out, bool& clipped) {
     clipped = false;
     FitsWordRule rule;
-    if (!CompressedUnit(f) && FitsUnitWordRule(f, rule) && rule.Whole()) {
+    // RICE tiles of whole rows are decoded here once each, checked as they
+    // are decoded, and turned into words in the same pass.
+    if (FitsTilesCheckedAsRead(f) && FitsUnitWordRule(f, rule) && AppliedScaling(f, rule)) {
+        uint32_t cut = 0;
+        const int s = ReadRiceRowTiles(f, rule, first, count, out, cut);
+        clipped = s == 0 && cut != 0;
+        return s;
+    }
+    // A plain image of 16-bit integers on disk: its bytes read where they lie
+    // and turned into words in one pass.
+    const bool compressed = CompressedUnit(f);
+    if (!compressed && FitsUnitWordRule(f, rule) && rule.bits == 16 && AppliedScaling(f, rule) &&
+        ReadPlainWords(f, rule, first, count, out, clipped))
+        return 0;
+    if (!compressed && FitsUnitWordRule(f, rule) && rule.Whole()) {
         int s = 0, anynul = 0;
         uint16_t nul = 0;
         fits_read_img(f, TUSHORT, LONGLONG(first), LONGLONG(count), &nul, out, &anynul, &s);
@@ -1026,7 +1205,7 @@ bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape, bo
         return false;
     if (compressed) {
         shape.planesInFile = depth;
-        return !tilesNow || CompressedTilesFitTheirData(f, dataBytes);
+        return !tilesNow || TilesFitTheirDataKept(f, dataBytes);
     }
     // The planes whose bytes lie in the file's whole blocks from where the
     // unit's data begin: the library reads the others past the file's end or

@@ -23,6 +23,10 @@ inline constexpr int64_t kFitsGzipUnpackedBound = int64_t{256} << 20;
 // the image asked for unpacks to more than kFitsGzipUnpackedBound.
 inline constexpr int kFitsUnpackedTooLarge = -1000;
 
+// The status of a read refused because a compressed tile it decoded does not
+// fit its data (the damage FitsTilesReadable finds before a read).
+inline constexpr int kFitsTileDamaged = -1001;
+
 // Which part of a gzipped file is unpacked: the units up to the one that holds
 // image unit `images` - 1 (an image, or a compressed one, counted from 0), and
 // no more than kFitsGzipUnpackedBound. A plain file is read where it lies.
@@ -78,6 +82,9 @@ struct FitsWordRule {
     // `n` stored samples as they lie in the file (big-endian words or bytes)
     // into words; `stored` may be `out` itself. The directions of values cut.
     uint32_t StoredToWords(const void* stored, size_t n, uint16_t* out) const;
+    // The same of `n` stored integers as the host holds them (int16_t, or
+    // bytes), as a tile decoder gives them.
+    uint32_t HeldToWords(const void* held, size_t n, uint16_t* out) const;
 };
 
 // The rule of the current unit, when it is an image of 8- or 16-bit integers
@@ -90,7 +97,10 @@ bool FitsUnitWordRule(fitsfile* f, FitsWordRule& rule);
 
 // Reads `count` samples of the current image from element `first` (counted from
 // 1) as 16-bit words by FitsValueWord (the same in a compressed image as in the
-// plain one), or as floats. Whole values of a plain image go through cfitsio's
+// plain one), or as floats. The 16-bit samples of a plain image on disk are
+// read as its bytes and turned into words by its rule (FitsWordRule) in one
+// pass; RICE tiles of whole rows are decoded here (FitsTilesCheckedAsRead).
+// Other whole values of a plain image go through cfitsio's
 // own conversion to words, whose report of values cut (NUM_OVERFLOW) does not
 // tell a complete read: it is also set by the conversion of the words read
 // before a read that failed. Every other image (scaled to fractions, with
@@ -135,6 +145,13 @@ bool FitsImageReadable(fitsfile* f, int64_t dataBytes, FitsImageShape& shape, bo
 // Whether every tile of the current unit, a compressed image, may be handed to
 // the library's decoders (the check FitsImageReadable makes).
 bool FitsTilesReadable(fitsfile* f, int64_t dataBytes);
+// Whether the reads of the current unit (ReadFitsWords) decode its compressed
+// tiles themselves, each checked as FitsTilesReadable checks it as it is
+// decoded for the read, so that no check before them is needed: a RICE image
+// of 8- or 16-bit integers in tiles of whole rows, without columns of its own
+// for undefined values or scaling. A tile that does not fit its data then
+// fails the read with kFitsTileDamaged.
+bool FitsTilesCheckedAsRead(fitsfile* f);
 // The compressed tiles the checks have decoded (or walked) since the program
 // started, for the benchmarks.
 int64_t CompressedTilesCheckedForTesting();

@@ -7,7 +7,9 @@
 // for as long as a cut-off stream leaves it waiting. So every tile is read here
 // once and decoded (or, for HCOMPRESS and PLIO, walked through) by rules that
 // never leave the tile's own bytes, and a tile that would make the library do
-// any of these refuses the image.
+// any of these refuses the image. RICE tiles of whole rows of 8- or 16-bit
+// integers are not handed to the library at all: the program's reads decode
+// them here, by the same rule, once each.
 #include "image/io/fits_tiles_p.h"
 #include "image/io/fits_open.h"
 
@@ -34,6 +36,8 @@ namespace {
 // The most bytes a pixel of a decoded tile takes (64-bit integers and doubles).
 constexpr int64_t kMostBytesPerPixel = 8;
 
+std::atomic<int64_t> gTilesChecked{0};
+
 // One tile's bytes of a byte column, read whole; false when they cannot be read.
 bool ReadTileBytes(fitsfile* f, int column, int64_t row, LONGLONG length,
                    std::vector<unsigned char>& out) {
@@ -44,23 +48,30 @@ bool ReadTileBytes(fitsfile* f, int column, int64_t row, LONGLONG length,
 
 // RICE: the tile is decoded from a copy followed by bytes that stop the
 // decoder, so a tile whose decoding would leave its data fails here. The block
-// size and bytes per pixel are those the library took from the header.
-bool RiceTileFits(const FITSfile& unit, std::vector<unsigned char>& data, int length,
-                  int64_t pixels) {
+// size and bytes per pixel are those the library took from the header. The
+// tile's stored integers go to `out` (room for `pixels` of the bytes a pixel
+// the unit names), as the host holds them.
+bool RiceTileDecodes(const FITSfile& unit, std::vector<unsigned char>& data, int length,
+                     int64_t pixels, void* out) {
     const int block = unit.rice_blocksize, bytepix = unit.rice_bytepix;
     if (block <= 0 || block > 1 << 16 || (bytepix != 1 && bytepix != 2 && bytepix != 4))
         return false;
     const int64_t margin = std::min<int64_t>(block, pixels) * (bytepix + 2) + 16;
     data.resize(size_t(length + margin), 0xFF);
-    std::vector<unsigned int> out(static_cast<size_t>(pixels));
     const int n = int(pixels);
     if (bytepix == 1)
-        return fits_rdecomp_byte(data.data(), length, reinterpret_cast<unsigned char*>(out.data()),
-                                 n, block) == 0;
+        return fits_rdecomp_byte(data.data(), length, static_cast<unsigned char*>(out), n, block) ==
+               0;
     if (bytepix == 2)
-        return fits_rdecomp_short(data.data(), length,
-                                  reinterpret_cast<unsigned short*>(out.data()), n, block) == 0;
-    return fits_rdecomp(data.data(), length, out.data(), n, block) == 0;
+        return fits_rdecomp_short(data.data(), length, static_cast<unsigned short*>(out), n,
+                                  block) == 0;
+    return fits_rdecomp(data.data(), length, static_cast<unsigned int*>(out), n, block) == 0;
+}
+
+bool RiceTileFits(const FITSfile& unit, std::vector<unsigned char>& data, int length,
+                  int64_t pixels) {
+    std::vector<unsigned int> out(static_cast<size_t>(pixels));
+    return RiceTileDecodes(unit, data, length, pixels, out.data());
 }
 
 // GZIP (either shuffling): the tile's bytes are inflated here into a fixed
@@ -314,12 +325,6 @@ bool PlioTileFits(fitsfile* f, int column, int64_t row, LONGLONG length, int64_t
 
 } // namespace
 
-namespace {
-
-std::atomic<int64_t> gTilesChecked{0};
-
-} // namespace
-
 int64_t CompressedTilesCheckedForTesting() {
     return gTilesChecked.load(std::memory_order_relaxed);
 }
@@ -399,4 +404,78 @@ bool CompressedTilesFitTheirData(fitsfile* f, int64_t fileSize) {
 
 bool FitsTilesReadable(fitsfile* f, int64_t dataBytes) {
     return CompressedTilesFitTheirData(f, dataBytes);
+}
+
+namespace {
+
+// Whether the current unit is a RICE image of 8- or 16-bit integers whose
+// tiles are whole rows of its planes (as the library and other programs write
+// them by default), each tile's bytes in its compressed column alone, without
+// columns of their own for undefined values or scaling, and whose tiles decode
+// into integers of `rule`'s size.
+bool RiceRowTiles(const FITSfile& unit, const FitsWordRule& rule) {
+    const int naxis = unit.zndim;
+    if (unit.compress_type != RICE_1 || (unit.zbitpix != 8 && unit.zbitpix != 16) ||
+        rule.bits != unit.zbitpix || unit.rice_bytepix != unit.zbitpix / 8 || naxis < 2 ||
+        naxis > 3 || unit.cn_compressed <= 0 || unit.cn_uncompressed > 0 || unit.cn_gzip_data > 0 ||
+        unit.cn_zscale > 0 || unit.cn_zzero > 0 || unit.cn_zblank > 0)
+        return false;
+    for (int d = 0; d < naxis; ++d)
+        if (unit.znaxis[d] <= 0) return false;
+    return unit.tilesize[0] == unit.znaxis[0] && unit.tilesize[1] >= 1 &&
+           (naxis < 3 || unit.tilesize[2] == 1) &&
+           int64_t{unit.znaxis[0]} * unit.tilesize[1] <= std::numeric_limits<int>::max();
+}
+
+} // namespace
+
+bool FitsTilesCheckedAsRead(fitsfile* f) {
+    FitsWordRule rule;
+    int s = 0;
+    return f && fits_is_compressed_image(f, &s) && FitsUnitWordRule(f, rule) &&
+           RiceRowTiles(*f->Fptr, rule);
+}
+
+int ReadRiceRowTiles(fitsfile* f, const FitsWordRule& rule, int64_t first, int64_t count,
+                     uint16_t* out, uint32_t& cut) {
+    const FITSfile& unit = *f->Fptr;
+    if (!RiceRowTiles(unit, rule) || first < 1 || count < 0) return BAD_ELEM_NUM;
+    const int64_t width = unit.znaxis[0], height = unit.znaxis[1];
+    const int64_t planes = unit.zndim >= 3 ? unit.znaxis[2] : 1;
+    const int64_t tileRows = unit.tilesize[1];
+    const int64_t tilesPerPlane = (height + tileRows - 1) / tileRows;
+    if (first - 1 + count > width * height * planes) return BAD_ELEM_NUM;
+    int s = 0;
+    long rows = 0;
+    if (fits_get_num_rows(f, &rows, &s) != 0) return s;
+    const int column = unit.cn_compressed;
+    const int bytepix = unit.rice_bytepix;
+    std::vector<unsigned char> data;
+    std::vector<unsigned char> held(size_t(width * tileRows * bytepix));
+    cut = 0;
+    for (int64_t at = first - 1, end = first - 1 + count; at < end;) {
+        const int64_t plane = at / (width * height);
+        const int64_t tileInPlane = (at / width) % height / tileRows;
+        const int64_t tileStart = plane * width * height + tileInPlane * tileRows * width;
+        const int64_t tilePixels = width * std::min(tileRows, height - tileInPlane * tileRows);
+        const int64_t row = plane * tilesPerPlane + tileInPlane + 1;
+        if (row > rows) return BAD_ROW_NUM;
+        // The tile is read and decoded as the damage check does: a tile that
+        // does not fit its data refuses the read before the library sees it.
+        LONGLONG length = 0, offset = 0;
+        if (fits_read_descriptll(f, column, row, &length, &offset, &s) != 0)
+            return kFitsTileDamaged;
+        // A tile without bytes the library refuses to read.
+        if (length == 0) return NO_COMPRESSED_TILE;
+        if (length < 0 || length > unit.filesize || length > std::numeric_limits<int>::max() ||
+            !ReadTileBytes(f, column, row, length, data) ||
+            !RiceTileDecodes(unit, data, int(length), tilePixels, held.data()))
+            return kFitsTileDamaged;
+        gTilesChecked.fetch_add(1, std::memory_order_relaxed);
+        const int64_t n = std::min(end, tileStart + tilePixels) - at;
+        cut |= rule.HeldToWords(held.data() + size_t((at - tileStart) * bytepix), size_t(n),
+                                out + (at - (first - 1)));
+        at += n;
+    }
+    return 0;
 }

@@ -163,11 +163,15 @@ bool FitsBandReader::ReadRows(int32_t y0, int32_t rows, uint16_t* out) {
     if (fd_ >= 0) return ReadBytes(y0, rows, out);
     fitsfile* f = static_cast<fitsfile*>(file_);
     int s = 0;
-    if (!tilesChecked_ && fits_is_compressed_image(f, &s)) {
+    // Tiles that the read checks as it decodes them need no check before.
+    if (!tilesChecked_ && fits_is_compressed_image(f, &s) && !FitsTilesCheckedAsRead(f)) {
         tileDamaged_ = !FitsTilesReadable(f, dataBytes_);
         if (tileDamaged_) return false;
     }
     tilesChecked_ = true;
     bool clipped = false;
-    return ReadFitsWords(f, int64_t{y0} * width_ + 1, int64_t{rows} * width_, out, clipped) == 0;
+    const int read =
+        ReadFitsWords(f, int64_t{y0} * width_ + 1, int64_t{rows} * width_, out, clipped);
+    tileDamaged_ = read == kFitsTileDamaged;
+    return read == 0;
 }

@@ -39,7 +39,8 @@ public:
     // it is not such a grey frame (its header's row order read as the image
     // reader reads it), cannot be opened, or fails the checks the whole-image
     // reader makes before cfitsio reads a frame (a compressed frame's tiles
-    // before the first ReadRows).
+    // before the first ReadRows; RICE tiles of whole rows as ReadRows decodes
+    // them, FitsTilesCheckedAsRead).
     bool Open(const std::string& path, int32_t frame);
     void Close();
     bool IsOpen() const { return file_ != nullptr; }

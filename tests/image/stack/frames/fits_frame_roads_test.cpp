@@ -944,3 +944,80 @@ TEST(FitsFrameRoadsTest, AGzippedFileWrittenAnewReadsItsNewSamples) {
         }
     }
 }
+
+// The file's bytes with the stored length of one RICE tile (`row`) cut to two
+// bytes: a tile whose decoding would run past its data.
+std::string WithTileCut(const TempFolder& folder, const std::string& path, long row) {
+    const std::string copy = folder.File("geschnitten.fits");
+    std::ofstream(copy, std::ios::binary) << BytesOf(path);
+    fitsfile* f = nullptr;
+    int s = 0, column = 0, hdu = 0;
+    fits_open_diskfile(&f, copy.c_str(), READWRITE, &s);
+    fits_movabs_hdu(f, 2, &hdu, &s);
+    fits_get_colnum(f, CASEINSEN, const_cast<char*>("COMPRESSED_DATA"), &column, &s);
+    LONGLONG length = 0, offset = 0;
+    fits_read_descriptll(f, column, row, &length, &offset, &s);
+    fits_write_descript(f, column, row, 2, offset, &s);
+    fits_close_file(f, &s);
+    EXPECT_EQ(s, 0);
+    return BytesOf(copy);
+}
+
+// RICE frames in tiles of whole rows (one row and five rows a tile) are read
+// by the band reader with each tile decoded once, as every road reads them;
+// the frame rewritten in place with one tile cut short and given back its
+// size and time, as copies and archives do, is refused on every road with the
+// message it has when read first, and its sound bytes written back read again:
+// the verdict of the tile check kept for a file is never that of other bytes,
+// and the file opened again unchanged is not decoded again for its check.
+TEST(FitsFrameRoadsTest, ARiceFrameIsDecodedOnceAndADamagedTileRefusedOnEveryRoad) {
+    constexpr int32_t kW = 32, kH = 24;
+    TempFolder folder;
+    std::vector<int16_t> values(size_t(kW) * kH);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = int16_t(int32_t(i * 37 % 3001) - 100);
+    std::vector<uint16_t> expected;
+    for (const int16_t v : values)
+        expected.push_back(uint16_t(std::max<int16_t>(v, 0)));
+    const std::string path = folder.File("reis.fits");
+    for (const long tileRows : {1L, 5L}) {
+        SCOPED_TRACE(tileRows);
+        WriteSigned(path, kW, kH, values, RICE_1, kW, tileRows);
+        const long tiles = (kH + tileRows - 1) / tileRows;
+        const std::string sound = BytesOf(path);
+        const std::string damaged = WithTileCut(folder, path, tiles / 2 + 1);
+        ASSERT_EQ(damaged.size(), sound.size());
+        struct stat first {};
+        ASSERT_EQ(::stat(path.c_str(), &first), 0);
+        for (const bool cut : {false, true, false}) {
+            SCOPED_TRACE(cut ? "cut" : "sound");
+            std::ofstream(path, std::ios::binary | std::ios::in) << (cut ? damaged : sound);
+            const struct timespec times[2] = {first.st_atim, first.st_mtim};
+            ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+            for (const Road road : kRoads) {
+                SCOPED_TRACE(RoadName(road));
+                const Read read = ReadBy(road, path);
+                if (cut)
+                    EXPECT_EQ(read.error, damaged::kFitsOpenMessage);
+                else
+                    ExpectSamples(read, expected);
+            }
+            // Opened again, unchanged, the file is not decoded for its check.
+            int64_t before = CompressedTilesCheckedForTesting();
+            {
+                FitsReader again;
+                EXPECT_EQ(again.Open(path, 0), cut ? 0 : 1);
+            }
+            EXPECT_EQ(CompressedTilesCheckedForTesting() - before, 0);
+            before = CompressedTilesCheckedForTesting();
+            FitsBandReader bands;
+            ASSERT_TRUE(bands.Open(path, 0));
+            std::vector<uint16_t> rows(expected.size());
+            EXPECT_EQ(bands.ReadRows(0, kH, rows.data()), !cut);
+            EXPECT_EQ(bands.TileDamaged(), cut);
+            if (cut) continue;
+            EXPECT_EQ(rows, expected);
+            EXPECT_EQ(CompressedTilesCheckedForTesting() - before, tiles);
+        }
+    }
+}
