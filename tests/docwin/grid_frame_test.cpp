@@ -194,7 +194,9 @@ TEST_F(GridFrameTest, ACellChangedByThePersonAndByARunAsksWhichStays) {
         EXPECT_EQ(Values(s->X), c.x) << k;
         EXPECT_EQ(Values(s->Y)[2], 77) << k;
         EXPECT_EQ(g->Dialog()->Grid()->HasChanges(), c.pending) << k;
-        if (!c.pending) EXPECT_EQ(Values(*g->Dialog()->Grid()->X), c.x) << k;
+        if (!c.pending) {
+            EXPECT_EQ(Values(*g->Dialog()->Grid()->X), c.x) << k;
+        }
     }
     // Both wrote the same value: nothing to ask.
     auto* g = dynamic_cast<GridFrame*>(client->At(0)->gridWindow);

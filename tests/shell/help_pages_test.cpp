@@ -148,9 +148,10 @@ TEST(HelpPages, EveryPageOfAWordNamesAWordOfTheCommandLanguage) {
     ASSERT_TRUE(table.open(QIODevice::ReadOnly | QIODevice::Text));
     while (!table.atEnd()) {
         const QString topic = QString::fromUtf8(table.readLine()).section(' ', 0, 0);
-        if (topic.startsWith("kw-"))
+        if (topic.startsWith("kw-")) {
             EXPECT_TRUE(words.count(topic.mid(3)))
                 << "topic of an unknown word: " << topic.toStdString();
+        }
     }
 }
 
