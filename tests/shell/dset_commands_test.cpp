@@ -8,7 +8,6 @@
 #include "shell/client/dset_commands.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/user_tools.h"
-#include "shell/shell_messages.h"
 #include "support/uikit/missing_help_page.h"
 #include "support/uikit/dialog_f1.h"
 #include "support/uikit/help_topic_recorder.h"
@@ -381,8 +380,9 @@ const DialogRow kRows[] = {
     {"YMalConst", 7393, "datensatzverwaltung.html#transformationen"},
     {"DatensaetzeLoeschen", 7190, "datensatzverwaltung.html"},
     {"AequidistanteVerteilung", 7139, "datensatzverwaltung.html#transformationen"},
-    {"EbeneDuplizieren", shell::CM_DUPLAYER, "hauptfenster.html#ebenen"},
-    {"EbeneUmbenennen", shell::CM_RENAMELAYER, "hauptfenster.html#ebenen", shell::CM_LAYER0 + 1},
+    // The layer menu: duplicate or reduce the layer; rename it, once layer 1 shows.
+    {"EbeneDuplizieren", 7463, "hauptfenster.html#ebenen"},
+    {"EbeneUmbenennen", 7467, "hauptfenster.html#ebenen", 7431},
 };
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, DialogHelpTest, ::testing::ValuesIn(kRows),
