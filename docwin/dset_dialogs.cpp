@@ -29,6 +29,9 @@ using namespace win;
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on choosing data sets.
+constexpr int32_t kChooseSetHelp = 7640;
+
 constexpr int32_t kDSetSelHelpId = 7640;
 constexpr int32_t kPlotSelHelpId = 7620;
 constexpr int32_t kViewSelHelpId = 7625;
@@ -204,7 +207,7 @@ void DSetSelDialog::CmUnsaved() {
 
 DSetSmplSelDialog::DSetSmplSelDialog(Window* parent, Velquo* client, int32_t* result,
                                      int32_t listKind, const char* caption, int32_t start)
-    : HDialog(parent, Docwin({0, kDSetSmplSelTemplate, nullptr, nullptr})),
+    : HDialog(parent, Docwin({kChooseSetHelp, kDSetSmplSelTemplate, nullptr, nullptr})),
       list_(new DListBox(this, IDC_DSET_LIST, client)), result_(result), listKind_(listKind),
       caption_(caption), start_(start) {
     if (result_) *result_ = -1;

@@ -234,14 +234,15 @@ void UserFuncDialog::CmInsert() {
     bool indexUsed = false;
     if (IsPolynomial(*table_, k)) {
         number = 3;
-        IntInputDialog ask(this, table_->names[k], "Ordnung des Polynoms:", &number, 1, 30, 0);
+        IntInputDialog ask(this, table_->names[k], "Ordnung des Polynoms:", &number, 1, 30,
+                           HelpId());
         if (ask.RunModal() != win::IDOK) return;
     } else if (std::strchr(table_->declarations[k], '?')) {
         number = InsertIndex();
         IntInputDialog ask(this, table_->names[k],
                            "Parameter-Index für die eingefügte Funktion:\n(-1 um ohne Index "
                            "einzufügen)",
-                           &number, -1, 123456, 0);
+                           &number, -1, 123456, HelpId());
         if (ask.RunModal() != win::IDOK) return;
         indexUsed = number >= 0;
     }

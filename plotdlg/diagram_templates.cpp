@@ -43,7 +43,7 @@ Diagram* ReadDiagramOfFile(FileDialogData& selection, uint32_t flags, int32_t in
     }
     if (index == -1) {
         index = InputIndex(selection.Parent(), count - 1, count, "Diagrammauswahl",
-                           "Welches Diagramm soll geöffnet werden?");
+                           "Welches Diagramm soll geöffnet werden?", kDiagStyleHelp);
         if (index < 0) return nullptr;
     } else if (index < -1) {
         index = count - 1;

@@ -360,7 +360,7 @@ void PlotWindow::CmCurveStyle(win::UINT id) {
     if (id == CM_CURVES_SYMBOLON + 2) {
         int32_t& percent = CurveSettings().symbolPercent;
         IntInputDialog dialog(this, "Stile aller Kurven ändern:", "Symbolgröße skalieren in %",
-                              &percent, 1, 10000, 0);
+                              &percent, 1, 10000, 4408);
         if (dialog.RunModal() != win::IDOK) return;
     }
     for (Curve* c = d->firstCurve; c; c = c->next) {
@@ -893,7 +893,8 @@ void PlotWindow::LoadTemplateFromFile(const char* fileName) {
     }
     int32_t n = 0;
     if (count > 1) {
-        n = InputIndex(this, 0, count, shortName.c_str(), "Welches Diagramm soll geöffnet werden?");
+        n = InputIndex(this, 0, count, shortName.c_str(), "Welches Diagramm soll geöffnet werden?",
+                       kPlotLoadHelp);
         if (n < 0) return;
     }
     auto read = std::make_unique<Diagram>(kDiagram2D);
@@ -981,7 +982,7 @@ const char* ReadSetsOfFile(win::Window* owner, xdfile& file, const char* caption
         if (kinds[2] && kinds[3]) {
             int32_t wanted = 2;
             IntInputDialog dialog(owner, caption, "Gewünschte Dimensionalität der Daten:", &wanted,
-                                  2, 3, 0);
+                                  2, 3, 4540);
             if (dialog.RunModal() != win::IDOK) return "";
             kind = wanted;
         }

@@ -650,6 +650,8 @@ Axis* PlotWindow::ChooseAxis(int32_t* id, const char* prompt, const char* captio
 namespace {
 
 constexpr const char* kIniDenied = "Zugriff auf INI-Datei verweigert!";
+// F1 in the question which settings become the defaults: the plot window's page.
+constexpr int32_t kPlotWindowHelp = 4300;
 
 // The section, or null after the message when it cannot be opened or written.
 std::unique_ptr<ProfileKey> WritableSection(PlotWindow& window, ProfileKey* key) {
@@ -729,6 +731,7 @@ void PlotWindow::CmSaveDefaults() {
         spec.buttonText[0] = "Grundeinstellungen";
         spec.buttonText[1] = "Diagrammvorgaben";
         spec.buttonText[2] = "Alle speichern";
+        spec.helpId = kPlotWindowHelp;
         ButtonDialog dialog(this, &spec);
         dialog.RunModal();
         choice = spec.result;

@@ -376,7 +376,9 @@ bool PlotWindow::ReadPlotFile(xdfile& file, FileDialogData& selector, bool setti
         } else if (n < 0 || n >= plots) {
             const char* question = settingsOnly ? "Welche Plot-Einstellungen sollen geladen werden?"
                                                 : "Welcher Plot soll geladen werden?";
-            n = plots < 2 ? 0 : InputIndex(this, plots - 1, plots, selector.GetName(), question);
+            n = plots < 2 ? 0
+                          : InputIndex(this, plots - 1, plots, selector.GetName(), question,
+                                       kPlotLoadHelp);
         }
         if (n >= 0) {
             error = settingsOnly ? TakePlotSettings(file, n) : TakePlot(file, n, false);
@@ -592,7 +594,7 @@ int32_t PlotWindow::LoadDiagramParts(xdfile& file, FileDialogData& selector,
     const int32_t records = file.CountEntries(kXdfDiagram);
     if (!mask || records == 0) return 0;
     const int32_t n = InputIndex(this, 0, records, "Diagrammteile laden (*.dgm)",
-                                 "Welches Diagramm soll geöffnet werden?");
+                                 "Welches Diagramm soll geöffnet werden?", kPlotLoadHelp);
     if (n < 0) return 0;
     auto read = std::make_unique<Diagram>();
     if (const char* error = ReadDiagram(
@@ -677,7 +679,8 @@ int32_t PlotWindow::LoadDiagramsFrom(xdfile& file, FileDialogData& selector, int
         std::snprintf(prompt, sizeof prompt,
                       "Welches Diagramm der Datei soll Diagramm %d ersetzen?", int(target));
         const int32_t n =
-            records < 2 ? 0 : InputIndex(this, 0, records, selector.GetName(), prompt);
+            records < 2 ? 0
+                        : InputIndex(this, 0, records, selector.GetName(), prompt, kPlotLoadHelp);
         if (n < 0) return 0;
         chosen.push_back(n);
     } else if (records == 1) {
@@ -790,8 +793,9 @@ const char* PlotWindow::LoadAxisObject(xdfile& file, int32_t ordinal) {
     axis->link = 0;
     // The groups of the diagram, and one more for a new group.
     const int32_t groups = diagram->axisGroups.Count();
-    const int32_t group = InputIndex(this, groups - 1, groups + 1, "Achse laden",
-                                     "In welche Gruppe soll die Achse geladen werden?");
+    const int32_t group =
+        InputIndex(this, groups - 1, groups + 1, "Achse laden",
+                   "In welche Gruppe soll die Achse geladen werden?", kPlotLoadHelp);
     if (group < 0) return "";
     // The diagram owns the axis from here on, placed or not.
     const char* message = diagram->PlaceAxis(axis.release(), group);

@@ -93,6 +93,9 @@ extern const int32_t kPlotLoadableTypes[];
 
 // Controls of the element-load dialog (template 2500).
 inline constexpr int kPlotLoadTemplate = 2500;
+// The help topic of loading plots and their parts, and of the questions which
+// plot, diagram or group of a file is meant.
+inline constexpr int32_t kPlotLoadHelp = 2500;
 inline constexpr int IDC_LOAD_CONTENT = 2501;    // radio buttons 2502 .. 2505
 inline constexpr int IDC_LOAD_PART_FIRST = 2507; // six check boxes, one per part bit
 inline constexpr int IDC_LOAD_DIAGRAMS = 2515;

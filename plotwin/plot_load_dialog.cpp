@@ -19,7 +19,6 @@ using namespace win;
 
 namespace {
 
-constexpr int32_t kLoadDialogHelp = 2500;
 constexpr int kPartCount = 6;
 
 // The parts the dialog offers: those the file has; "&nur Daten" reads a file's
@@ -66,7 +65,7 @@ VQ_DEFINE_RESPONSE_TABLE(PlotLoadDialog, HDialog,
                          OnCommand<&PlotLoadDialog::CmInfo>(IDC_LOAD_INFO))
 
 PlotLoadDialog::PlotLoadDialog(PlotWindow* window, PlotLoadChoices& choices, const char* fileName)
-    : HDialog(window, HDialogDef{kLoadDialogHelp, kPlotLoadTemplate, nullptr, nullptr}),
+    : HDialog(window, HDialogDef{kPlotLoadHelp, kPlotLoadTemplate, nullptr, nullptr}),
       window_(window), choices_(choices), fileName_(fileName),
       content_(new RadioGroup(this, IDC_LOAD_CONTENT, 4, 1)),
       diagrams_(new IdxListBox(this, IDC_LOAD_DIAGRAMS)),

@@ -38,6 +38,9 @@
 
 namespace {
 
+// F1 in the question how a data view is printed: the data view's page.
+constexpr int32_t kDataViewPrintHelp = 7685;
+
 PrinterLookup g_printerLookup;
 PrintDialogRunner g_printDialogRunner;
 
@@ -267,7 +270,8 @@ int32_t AskPrintDataDiagram(win::Window* window) {
                        nullptr,
                        0,
                        0,
-                       0};
+                       0,
+                       kDataViewPrintHelp};
     ButtonDialog dialog(window, &spec);
     dialog.RunModal();
     return spec.result == 1 || spec.result == 2 ? spec.result : 0;

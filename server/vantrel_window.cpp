@@ -587,7 +587,7 @@ bool VantrelWindow::CmAbsoluteScale() {
     IntScrollDialog dialog(this, "Absolute Größenskalierung:",
                            "Welcher Zoomfaktor (in %) ist momentan in der Applikation "
                            "eingestellt?",
-                           &zoom, 1, 10000, 0);
+                           &zoom, 1, 10000, 4310);
     if (dialog.RunModal() != win::IDOK) return false;
     containerZoom = zoom;
     // No container here zooms the object on its own (site size = part size), so
@@ -617,6 +617,6 @@ void VantrelWindow::CmOldHelp() {
 
 void VantrelWindow::CmAbout() {
     RegisterServerResources();
-    HDialog about(this, HDialogDef{0, kServerAboutTemplate, nullptr, nullptr});
+    HDialog about(this, HDialogDef{4310, kServerAboutTemplate, nullptr, nullptr});
     about.RunModal();
 }

@@ -89,9 +89,13 @@ void CopyLine(char* line, const char* text) {
 
 // The template of each constructor form, registered on first use so that a
 // dialog built before the start-up registration still finds it.
-HDialogDef DefFor(int templateId, int32_t helpId = 0) {
+// The part of the help on comments and descriptions: F1 in a comment dialog
+// whose caller named no topic of its own.
+constexpr int32_t kCommentHelp = 7769;
+
+HDialogDef DefFor(int templateId, int32_t helpId = kCommentHelp) {
     RegisterDatafilesResources();
-    return HDialogDef{helpId, templateId, nullptr, nullptr};
+    return HDialogDef{helpId != 0 ? helpId : kCommentHelp, templateId, nullptr, nullptr};
 }
 
 } // namespace

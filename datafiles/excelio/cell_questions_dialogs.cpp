@@ -15,6 +15,8 @@ const char* const kMarkedRangeCaption = "Excel Arbeitsmappe einlesen";
 const char* const kMoreRangesQuestion =
     "Weitere Werte dieses Datensatzes aus einer Excel-Arbeitsmappe übernehmen?";
 constexpr int32_t kMarkedRangeHelp = 7720;
+// F1 in the question what replaces a cell that holds no number.
+constexpr int32_t kInvalidValueHelp = 7761;
 
 } // namespace
 
@@ -40,7 +42,7 @@ bool DialogCellQuestions::AskReplacement(double* value) {
     const double lowest = -1.797693e308;
     const double highest = 1.797693e308;
     DblInputDialog dialog(Owner(), kInvalidValueCaption, kInvalidValuePrompt, value, &lowest,
-                          &highest, 0);
+                          &highest, kInvalidValueHelp);
     return dialog.RunModal() == win::IDOK;
 }
 

@@ -36,6 +36,10 @@
 
 namespace {
 
+// F1 in the question which data set of a file is read: the part on choosing
+// among a file's sets.
+constexpr int32_t kFileSetChoiceHelp = 7710;
+
 // The first entry, which the dialog opens with, shows every kind the window
 // reads, so that a text file or a workbook is seen without a change of filter.
 constexpr const char* kDataFileFilter =
@@ -89,7 +93,8 @@ const char* FitFrame::ReadDataFromContainer(xdfile& file, int32_t kind, int32_t 
         if (index < 0 || index >= count) {
             int32_t choice = 1;
             IntInputDialog dialog(this, "Datensatzauswahl",
-                                  "Welcher Datensatz soll gelesen werden?", &choice, 1, count, 0);
+                                  "Welcher Datensatz soll gelesen werden?", &choice, 1, count,
+                                  kFileSetChoiceHelp);
             if (dialog.RunModal() != win::IDOK) return nullptr;
             index = choice - 1;
         }

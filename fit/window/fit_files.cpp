@@ -12,6 +12,7 @@
 #include "fit/models/fit_function_desc.h"
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_param_dialog.h"
+#include "fit/window/fit_setup_dialogs.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram.h"
@@ -457,7 +458,8 @@ int32_t FitFrame::LoadModelFile(const char* name, int32_t index, int32_t dataMod
             } else {
                 int32_t choice = n;
                 IntInputDialog dialog(this, "Fitmodell-Auswahl",
-                                      "Welches Fitmodell soll geladen werden?", &choice, 1, n, 0);
+                                      "Welches Fitmodell soll geladen werden?", &choice, 1, n,
+                                      kFitModelHelp);
                 if (dialog.RunModal() != win::IDOK) return 0;
                 index = choice - 1;
             }

@@ -11,6 +11,7 @@
 #include "fit/models/fit_model.h"
 #include "fit/window/fit_options_dialog.h"
 #include "fit/window/fit_param_dialog.h"
+#include "fit/window/fit_setup_dialogs.h"
 #include "fit/window/fit_window.h"
 #include "plot/model/curve.h"
 #include "plot/model/diagram_settings.h"
@@ -454,7 +455,7 @@ void FitFrame::OpenSectionDialog(const double* bounds) {
 // The section dialog ----------------------------------------------------------------
 
 FitSubDialog::FitSubDialog(FitFrame* frame)
-    : AusschnittDialog(frame, 0, &frame->dataX, &frame->dataY), frame_(frame) {
+    : AusschnittDialog(frame, kFitRangeHelp, &frame->dataX, &frame->dataY), frame_(frame) {
     Attr().text =
         std::string("Ausschnitt (") + (frame->Plot() ? frame->Plot()->DiagWindow::title : "") + ")";
 }

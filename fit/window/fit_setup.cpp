@@ -76,7 +76,7 @@ bool FitFrame::ChooseModel(bool editAfter) {
         while (chosen->InitDefaults()) {
             int32_t size = std::clamp<int32_t>(chosen->ParamCount(), desc->sizeMin, desc->sizeMax);
             IntScrollDialog ask(this, chosen->Title(), desc->sizeQuestion, &size, desc->sizeMin,
-                                desc->sizeMax, 0);
+                                desc->sizeMax, kFitModelHelp);
             if (ask.RunModal() != win::IDOK) return false;
             chosen->SetSize(size);
         }

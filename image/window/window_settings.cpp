@@ -24,6 +24,9 @@
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on the file options.
+constexpr int32_t kFileOptionsHelp = 7762;
+
 constexpr const char* kSection = "BmpView";
 
 void ReadFolder(const ProfileKey& key, const char* name, FileDialogData& files) {
@@ -43,7 +46,7 @@ void AskJpegQuality(ImageWindow& view) {
     int32_t quality = doc.JpegQuality();
     IntInputDialog ask(ServicesOf(view).Frame(), "JPEG-Qualität",
                        "Qualitätsstufe für den Export von Bildern im JPEG-Format in Prozent:",
-                       &quality, 0, 100, 0);
+                       &quality, 0, 100, kFileOptionsHelp);
     if (ask.RunModal() != win::IDOK) return;
     doc.SetJpegQuality(uint16_t(quality));
     SaveImageWindowSettings(view, kSaveJpegQuality);

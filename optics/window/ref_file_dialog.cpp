@@ -30,6 +30,8 @@ constexpr int32_t kRefFileHelp = 7575;
 constexpr size_t kMaxFileText = 260;
 // A record index from which the record prompt presets the reference's own record.
 constexpr int16_t kPresetFromIndex = 6;
+// F1 in the questions of a reference file's import: the reference file's part.
+constexpr int32_t kReferenceFileHelp = 7575;
 
 } // namespace
 
@@ -40,7 +42,7 @@ bool DialogReferenceHost::RunReferenceImport(SpectrumImportSettings& settings, c
 
 bool DialogReferenceHost::AskRecord(const char* title, const char* text, int32_t count,
                                     int32_t& number) {
-    const int32_t chosen = InputIndex(&owner_, number - 1, count, title, text);
+    const int32_t chosen = InputIndex(&owner_, number - 1, count, title, text, kReferenceFileHelp);
     if (chosen < 0) return false;
     number = chosen + 1;
     return true;
@@ -48,7 +50,7 @@ bool DialogReferenceHost::AskRecord(const char* title, const char* text, int32_t
 
 bool DialogReferenceHost::AskAngle(const char* title, const char* text, double& angle) {
     const double low = 0.1, high = 89.9;
-    DblInputDialog dialog(&owner_, title, text, &angle, &low, &high, 0);
+    DblInputDialog dialog(&owner_, title, text, &angle, &low, &high, kReferenceFileHelp);
     return dialog.Execute() == win::IDOK;
 }
 

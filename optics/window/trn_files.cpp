@@ -104,8 +104,10 @@ std::string DisplayedDataText(const std::string& abscissa, const Arry& x, const 
 // Asks which of the file's `count` records is loaded: its index, -1 when
 // cancelled.
 int32_t AskRecord(win::Window* owner, const char* caption, const char* question, int32_t count) {
+    // F1: the part on loading measurements.
+    constexpr int32_t kMeasurementLoadHelp = 7505;
     int32_t choice = 1;
-    IntInputDialog dialog(owner, caption, question, &choice, 1, count, 0);
+    IntInputDialog dialog(owner, caption, question, &choice, 1, count, kMeasurementLoadHelp);
     return dialog.RunModal() == win::IDOK ? choice - 1 : -1;
 }
 

@@ -658,7 +658,7 @@ bool TrnFrame::AskYesNo(const char* title, const char* text) {
 bool TrnFrame::AskNumber(const char* title, const char* prompt, double& value, double low,
                          double high) {
     double v = value;
-    DblInputDialog dialog(this, title, prompt, &v, &low, &high, 0);
+    DblInputDialog dialog(this, title, prompt, &v, &low, &high, kOpticsWindowHelp);
     if (dialog.Execute() != win::IDOK) return false;
     value = v;
     return true;

@@ -34,6 +34,8 @@ constexpr const char* kLayerChoiceCaption = "Schicht laden/einfügen";
 constexpr const char* kLayerChoiceQuestion =
     "Welche Schichtdefinition der Auswertung soll verwendet werden?";
 constexpr const char* kInsertAll = "&Alle einfügen";
+// F1 in the question which evaluation a layer comes from: the layers' part.
+constexpr int32_t kLayerLoadHelp = 7570;
 
 } // namespace
 
@@ -78,8 +80,9 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
     int32_t bits = 0;
     if (fromClipboard) {
         const int32_t count = CountClipboardEvaluations(GetHandle());
-        const int32_t index =
-            count > 1 ? InputIndex(this, 0, count, kLayerPasteCaption, kLayerPasteQuestion) : 0;
+        const int32_t index = count > 1 ? InputIndex(this, 0, count, kLayerPasteCaption,
+                                                     kLayerPasteQuestion, kLayerLoadHelp)
+                                        : 0;
         if (index < 0) return false; // cancelled: nothing to say
         bits = PasteEvaluation(GetHandle(), loader, kLoadLayers, index, parts);
     } else {
@@ -90,8 +93,9 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
         const std::string name = evaluationFiles.GetName();
         const char* countError = nullptr;
         const int32_t count = CountEvaluationRecords(name.c_str(), &countError);
-        const int32_t index =
-            count > 1 ? InputIndex(this, 0, count, kLayerFileCaption, kLayerFileQuestion) : 0;
+        const int32_t index = count > 1 ? InputIndex(this, 0, count, kLayerFileCaption,
+                                                     kLayerFileQuestion, kLayerLoadHelp)
+                                        : 0;
         if (index < 0) return false; // cancelled: nothing to say
         bits = LoadEvaluationFile(name.c_str(), loader, kLoadLayers, index, parts);
     }

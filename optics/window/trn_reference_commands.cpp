@@ -82,7 +82,8 @@ bool TrnFrame::ReferenceFromModel() {
     int32_t layer = ModelLayerIndex(eval);
     if (eval.layers.Count() > 1) {
         layer = InputIndex(this, eval.layers.Current() < 0 ? 0 : eval.layers.Current(),
-                           eval.layers.Count(), kWhichLayerCaption, kWhichLayerQuestion);
+                           eval.layers.Count(), kWhichLayerCaption, kWhichLayerQuestion,
+                           kReferenceExportHelp);
         if (layer < 0) return false;
     }
     Values nk[2];

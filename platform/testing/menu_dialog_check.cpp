@@ -4,6 +4,8 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/base/win_constants.h"
+#include "platform/qt/help.h"
 #include "platform/qt/mnemonic_p.h"
 #include "platform/qt/qtext.h"
 #include "platform/testing/layout_check.h"
@@ -248,8 +250,39 @@ void CheckLetters(Dialog& dialog, std::vector<std::string>& problems) {
     }
 }
 
+// Keeps the help topics asked for while it lives, in place of the launcher
+// that was installed.
+class TopicRecorder : public HelpLauncher {
+public:
+    TopicRecorder() : saved_(GetHelpLauncher()) { SetHelpLauncher(this); }
+    ~TopicRecorder() override { SetHelpLauncher(saved_); }
+    TopicRecorder(const TopicRecorder&) = delete;
+    TopicRecorder& operator=(const TopicRecorder&) = delete;
+    void ShowHelp(Window*, uint32_t command, uintptr_t data) override {
+        if (command == HELP_CONTEXT && data != 0) topics.push_back(data);
+    }
+    std::vector<uintptr_t> topics;
+
+private:
+    HelpLauncher* saved_;
+};
+
+// F1 as the keyboard gives it to the widget with the focus: a dialog of the
+// program's asks for its help topic, which goes into `topics`.
+void F1AsksForATopic(QWidget& w, std::vector<std::string>& problems, const std::string& title,
+                     std::vector<uintptr_t>* topics) {
+    TopicRecorder help;
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &w ? focus : &w, Qt::Key_F1);
+    TestDriver::ReleaseModifiers();
+    QApplication::processEvents();
+    if (help.topics.empty()) problems.push_back(title + "F1 opens no help topic");
+    if (topics) topics->insert(topics->end(), help.topics.begin(), help.topics.end());
+}
+
 // The checks of the window as it shows, its pages among them.
-void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
+void Inspect(QWidget& w, std::vector<std::string>& problems, int pages,
+             std::vector<uintptr_t>* topics) {
     const std::string title = "\"" + Utf8(w.windowTitle()) + "\": ";
     // Shortcuts and letters reach only the active window.
     QApplication::setActiveWindow(&w);
@@ -274,6 +307,7 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages) {
         return;
     }
     Append(problems, DialogProblems(*dialog), title);
+    F1AsksForATopic(w, problems, title, topics);
     std::vector<std::string> letters;
     CheckLetters(*dialog, letters);
     Append(problems, letters, title);
@@ -385,7 +419,8 @@ QAction* FindMenuItem(QMenuBar& bar, const std::vector<std::string>& items) {
 }
 
 std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
-                                            const MenuDialogPath& path) {
+                                            const MenuDialogPath& path,
+                                            std::vector<uintptr_t>* topics) {
     const std::string where = JoinPath(path.items);
     QAction* item = FindMenuItem(bar, path.items);
     if (!item) return {where + ": no such item"};
@@ -405,7 +440,7 @@ std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
         if (!w) return;
         seen = true;
         poll.stop();
-        Inspect(*w, problems, path.pages);
+        Inspect(*w, problems, path.pages, topics);
         EscapeCloses(*w, problems);
     });
     // A run that never lets its window be seen is ended here, named.

@@ -3,6 +3,7 @@
 // Escape closing it. Linked into tests only.
 #pragma once
 
+#include <cstdint>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,8 +49,11 @@ QAction* FindMenuItem(QMenuBar& bar, const std::vector<std::string>& items);
 // instead of the window, no window within ten seconds, and a window Escape leaves open are problems
 // too (the window is then closed with Cancel). A letter that two of the program's own texts share
 // on purpose is none. The driver answers the boxes; the modal hook of the test is taken away during
-// the run and put back.
+// the run and put back. F1 is pressed in a dialog of the program's, which
+// must ask for a help topic; the topics asked for go into `topics` when given,
+// for the caller to look up their pages.
 std::vector<std::string> MenuDialogProblems(TestDriver& driver, QMenuBar& bar,
-                                            const MenuDialogPath& path);
+                                            const MenuDialogPath& path,
+                                            std::vector<uintptr_t>* topics = nullptr);
 
 } // namespace win

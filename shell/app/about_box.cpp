@@ -144,7 +144,7 @@ VQ_DEFINE_RESPONSE_TABLE(AboutDialog, HDialog, OnMessage<&AboutDialog::EvTimer>(
 
 AboutDialog::AboutDialog(Window* parent, const char* siteText, const char* siteTarget,
                          const char* mailTarget)
-    : HDialog(parent, HDialogDef{0, kAboutDialog, nullptr, nullptr}),
+    : HDialog(parent, HDialogDef{7692, kAboutDialog, nullptr, nullptr}),
       siteText_(siteText ? siteText : ""), siteTarget_(siteTarget ? siteTarget : ""),
       mailTarget_(mailTarget ? mailTarget : "") {}
 

@@ -28,6 +28,9 @@ using namespace win;
 using namespace shell;
 
 namespace {
+// F1 in the layers' questions: the part on layers.
+constexpr int32_t kLayerHelp = 7760;
+
 uint32_t LayerBit(int32_t k) {
     return k >= 1 && k <= 9 ? (1u << (k - 1)) : 0;
 }
@@ -136,7 +139,7 @@ void ClientLayers::CmAddToLayer() {
         IntInputDialog dialog(
             &client_, "Aktives Fenster in eine andere Ebene duplizieren",
             "In welcher Ebene soll das aktive Fenster zusätzlich angezeigt werden?", &addTarget_, 1,
-            kLayerCount, 0);
+            kLayerCount, kLayerHelp);
         if (dialog.RunModal() != IDOK) return;
         if (addTarget_ != currentLayer_) break;
         AppError(&client_, "Bitte eine andere als die aktive Ebene auswählen!");
@@ -242,7 +245,7 @@ void ClientLayers::CmDuplicateLayer() {
     static bool initialised = false;
     if (!initialised) {
         spec.Init("Aktuelle Ebene duplizieren oder reduzieren",
-                  "Zielebene:     (Aktuelle Ebene,\n um doppelte Fenster auszublenden)", 0,
+                  "Zielebene:     (Aktuelle Ebene,\n um doppelte Fenster auszublenden)", kLayerHelp,
                   "Nur Fenster duplizieren, die in keiner weiteren Ebene erscheinen", true);
         target = currentLayer_ % 9 + 1;
         initialised = true;
@@ -264,7 +267,7 @@ bool ClientLayers::RenameLayer() {
     NewStr name;
     name.Assign(layerNames_[currentLayer_ - 1]);
     TxtInputDialog dialog(&client_, "Aktive Ebene umbennen:",
-                          "Ebenenname (max. 31 Zeichen, '&&' für Kürzel):", &name, int32_t(0));
+                          "Ebenenname (max. 31 Zeichen, '&&' für Kürzel):", &name, kLayerHelp);
     if (dialog.RunModal() != IDOK) return false;
     SetLayerName(currentLayer_, name.Text());
     UpdateLayerMenu(client_.Windows().ActiveChild(), false);

@@ -70,6 +70,9 @@ using namespace win;
 
 namespace {
 
+// F1 in the question which set a read fills: the part on the target set.
+constexpr int32_t kReadTargetHelp = 7702;
+
 constexpr const char* kDataFileFilter =
     "Daten-Files (*.xdf)|*.xdf|Diagrammdateien (*.dgm)|*.dgm|Textdateien (*.txt, *.asc, "
     "*.csv)|*.txt;*.asc;*.csv|Excel Arbeitsmappen (*.xls, *.xlsx)|*.xls;*.xlsx|Import-Formate "
@@ -180,7 +183,7 @@ int32_t DsetFiles::CurrentTarget() {
 
 bool DsetFiles::AskTargetIndex(int32_t& number, int32_t max, bool& overwrite) {
     InputDlgSpec spec;
-    spec.Init("Datensatzauswahl", "Zieldatensatz für die Leseoperation:", 0,
+    spec.Init("Datensatzauswahl", "Zieldatensatz für die Leseoperation:", kReadTargetHelp,
               "&Vorhandene Daten überschreiben (statt Datensatz einzufügen)\n  Achtung: Ersetzt "
               "auch referenzierte Daten!",
               overwrite);
@@ -211,7 +214,7 @@ int32_t DsetFiles::SelectImportTarget(const char* prompt, int32_t start, int32_t
         : sequence ? "Weitere Datensätze in der bisherigen Abfolge (statt aufeinanderfolgend)"
                    : "&Vorhandene Daten überschreiben (statt Datensatz einzufügen)\n  "
                      "Achtung: Ersetzt auch referenzierte Daten!";
-    spec.Init("Datensatzauswahl", prompt, 0, option, checked);
+    spec.Init("Datensatzauswahl", prompt, kReadTargetHelp, option, checked);
     value = std::clamp(value, 1, std::max(max, 1));
     IntInputDialog dialog(&client_, &spec, &value, 1, std::max(max, 1));
     if (dialog.RunModal() != IDOK) return -1;

@@ -37,7 +37,7 @@ const char* DsetFiles::ImportAsystFile(int32_t handle, ImportTarget& target) {
         int32_t choice = 1;
         IntInputDialog dialog(&client_, "ASYST-Datei importieren",
                               "Ab welchem Datenfeld soll gelesen werden?", &choice, 1, fields - 1,
-                              0);
+                              7710);
         if (dialog.RunModal() != IDOK) {
             file.Detach();
             return "";

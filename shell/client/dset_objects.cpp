@@ -192,7 +192,7 @@ const char* DsetFiles::PasteObject(int32_t n, int32_t format, uint32_t flags) {
         int32_t field = 0;
         IntInputDialog ask(&client_, "Datenfeld in einen Datensatz einfügen:",
                            "Welches Feld des Datensatzes (0=X, 1=Y, 2=Z) soll ersetzt werden?",
-                           &field, 0, 2, 0);
+                           &field, 0, 2, 5230);
         if (ask.RunModal() != IDOK) return "";
         Arry* read = nullptr;
         if (const char* error = clip.ReadArray(0, &read, 0, -1)) return error;
@@ -447,7 +447,7 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
         if (const int32_t frames = CountImageFileFrames(name, kind); frames < -1) {
             IntInputDialog ask(
                 &client_, "Bild aus Datei laden:", "Welches Bild der Datei soll geladen werden?",
-                &frame, 1, -frames, 0);
+                &frame, 1, -frames, 7710);
             if (ask.RunModal() != IDOK) {
                 target.index = -2;
                 return "";
@@ -457,7 +457,7 @@ const char* DsetFiles::ImportImageFile(ImportTarget& target, int32_t flags) {
             int32_t key = 1;
             IntInputDialog ask(&client_, "Bild aus Video laden:",
                                "Welcher (Key-)Frame des Videos soll geladen werden?", &key, 1,
-                               int32_t(keyFrames.size()), 0);
+                               int32_t(keyFrames.size()), 7710);
             if (ask.RunModal() != IDOK) {
                 target.index = -2;
                 return "";

@@ -515,7 +515,7 @@ void DataSetEdits::ResampleDataSet(int32_t field, int32_t n) {
     int32_t count = TransformField(*set, field).Count();
     if (count < 2) return;
     IntInputDialog dlg(&client_, "Äquidistante Verteilung für y(x) oder z(x,y)",
-                       "Stützstellenzahl:", &count, 2, INT32_MAX, 0);
+                       "Stützstellenzahl:", &count, 2, INT32_MAX, 7635);
     if (dlg.RunModal() != IDOK) return;
     RefreshViews(client_, n);
     const bool done = Guarded(

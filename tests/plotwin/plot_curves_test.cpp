@@ -38,7 +38,10 @@
 #include "support/datafiles/excelio/office_fixture.h"
 #include "support/temp_folder.h"
 #include "support/core/test_arrays.h"
+#include "support/uikit/missing_help_page.h"
+#include "support/uikit/dialog_f1.h"
 #include "support/uikit/grid_test_util.h"
+#include "support/uikit/help_topic_recorder.h"
 #include "support/uikit/list_dialog_helpers.h"
 
 #include <QApplication>
@@ -951,6 +954,46 @@ TEST_F(PlotCurvesTest, TemplateLoadedFromAPlotFile) {
     EXPECT_EQ(CurvesOf(*w->Current()).curveTemplate->colorIndex, 9);
     Run(CM_PLOT_UNDO);
     EXPECT_EQ(CurvesOf(*w->Current()).curveTemplate, nullptr);
+    std::filesystem::remove(file);
+}
+
+// F1 in the questions of the plot window's curve commands, pressed while each
+// stands: each opens the part of the help that explains it.
+TEST_F(PlotCurvesTest, F1InTheQuestionsOfTheCurveCommandsOpensTheirParts) {
+    AddDiagram(2);
+    // A plot file of two diagrams: loading a template from it asks which one.
+    const std::string file = TempName("zwei_diagramme.dgm");
+    {
+        xdfile out;
+        ASSERT_EQ(out.CreateFile(file.c_str(), 0, "Test"), nullptr);
+        for (int i = 0; i < 2; ++i) {
+            DiagramPtr diagram = MakeDiagram(kDiagram2D);
+            AddCurveFromArrays(*diagram, Values({0, 1}), Values({1, 2}), nullptr, 1, true, false);
+            ASSERT_EQ(WriteDiagram(out, *diagram, kDiagramFullId, ""), nullptr);
+        }
+    }
+    struct Row {
+        const char* name;
+        std::function<void()> open;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {"Kurvenvorlage laden: welches Diagramm", [&] { w->LoadTemplateFromFile(file.c_str()); },
+         "plotfenster.html#laden"},
+        {"Stile aller Kurven: Symbolgröße", [&] { Run(CM_CURVES_SYMBOLON + 2); },
+         "plot-dialoge.html#kurve"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        HelpTopicRecorder help;
+        std::string title;
+        const int runs = driver.ModalRuns();
+        PressF1InNextDialog(driver, title);
+        row.open();
+        EXPECT_EQ(driver.ModalRuns(), runs + 1);
+        ASSERT_EQ(help.topics.size(), 1u) << title;
+        EXPECT_EQ(TopicMisses(help.topics[0], row.expected), "") << title;
+    }
     std::filesystem::remove(file);
 }
 

@@ -9,6 +9,7 @@
 #include "core/arrays/arry.h"
 #include "datafiles/dialogs/datafiles_resources.h"
 #include "platform/testing/menu_dialog_check.h"
+#include "support/uikit/menu_dialog_report.h"
 #include "platform/testing/test_driver.h"
 #include "plot/draw/curve_painter2d.h"
 #include "plot/model/diagram_scaling.h"
@@ -73,9 +74,7 @@ std::string RowName(const ::testing::TestParamInfo<MenuDialogPath>& info) {
 TEST_P(VantrelMenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
     auto* main = qobject_cast<QMainWindow*>(frame.Widget());
     ASSERT_NE(main, nullptr);
-    std::string report;
-    for (const std::string& p : win::MenuDialogProblems(driver, *main->menuBar(), GetParam()))
-        report += p + "\n";
+    const std::string report = MenuDialogReport(driver, *main->menuBar(), GetParam());
     EXPECT_TRUE(report.empty()) << report;
 }
 

@@ -922,8 +922,9 @@ TEST_F(TextImportRoadsTest, EveryCellAsWrittenByOpenTxtAndPaste) {
         check("OPENTXT");
         if (!c.pastes) continue;
         Store(client->At(0)->Y, {0});
-        // A set pasted answers its handle's type code, nothing pasted 0.
-        EXPECT_NE(Paste(c.bytes), "0") << host.error;
+        // A set pasted answers its handle's type code (32, a data set), as
+        // the help page says; nothing pasted 0.
+        EXPECT_EQ(Paste(c.bytes), "32") << host.error;
         EXPECT_TRUE(host.error.empty()) << host.error;
         check("PASTE");
     }

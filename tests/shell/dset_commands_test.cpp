@@ -8,15 +8,14 @@
 #include "shell/client/dset_commands.h"
 #include "shell/client/dset_edits.h"
 #include "shell/client/user_tools.h"
-#include "support/shell/missing_help_page.h"
+#include "support/uikit/missing_help_page.h"
+#include "support/uikit/dialog_f1.h"
 #include "support/uikit/help_topic_recorder.h"
 #include "uikit/dialogs/help_pages.h"
 #include "uikit/dialogs/input_dialogs.h"
 
 #include <QApplication>
 #include <QString>
-#include <QTest>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -346,6 +345,7 @@ struct DialogRow {
     const char* name;
     int command;          // the menu command that opens the dialog
     const char* expected; // the page (and part) the topic opens; null: any but the contents
+    int before = 0;       // a command that prepares it (a layer shown), or 0
 };
 
 class DialogHelpTest : public DataSetTest, public ::testing::WithParamInterface<DialogRow> {};
@@ -362,27 +362,13 @@ TEST_P(DialogHelpTest, F1InTheDialogOpensItsTopic) {
     HelpTopicRecorder help;
     win::TestDriver driver;
     std::string title;
-    driver.OnNextModal([&](win::Window& dialog) {
-        title = dialog.GetWindowText();
-        QWidget* w = dialog.Widget();
-        QWidget* focus = w->focusWidget() ? w->focusWidget() : w;
-        QTest::keyClick(focus, Qt::Key_F1);
-        win::TestDriver::ReleaseModifiers();
-        QApplication::processEvents();
-        win::TestDriver::Click(dialog, win::IDCANCEL);
-    });
+    PressF1InNextDialog(driver, title);
+    if (row.before) frame->Send(win::WM_COMMAND, win::WPARAM(row.before), 0);
     frame->Send(win::WM_COMMAND, win::WPARAM(row.command), 0);
     QApplication::processEvents();
     EXPECT_EQ(driver.ModalRuns(), 1);
     ASSERT_EQ(help.topics.size(), 1u) << title;
-    const uintptr_t topic = help.topics[0];
-    EXPECT_EQ(MissingHelpPage(QString::number(qulonglong(topic))), "")
-        << title << ": topic " << topic;
-    const QString page = HelpTopicPage(QString::number(qulonglong(topic)));
-    EXPECT_FALSE(page.endsWith(QStringLiteral("/index.html"))) << title;
-    if (row.expected)
-        EXPECT_TRUE(page.endsWith(QLatin1Char('/') + QString::fromLatin1(row.expected)))
-            << title << ": " << page.toStdString();
+    EXPECT_EQ(TopicMisses(help.topics[0], row.expected), "") << title;
 }
 
 const DialogRow kRows[] = {
@@ -393,6 +379,10 @@ const DialogRow kRows[] = {
     {"XPlusConst", 7387, "datensatzverwaltung.html#transformationen"},
     {"YMalConst", 7393, "datensatzverwaltung.html#transformationen"},
     {"DatensaetzeLoeschen", 7190, "datensatzverwaltung.html"},
+    {"AequidistanteVerteilung", 7139, "datensatzverwaltung.html#transformationen"},
+    // The layer menu: duplicate or reduce the layer; rename it, once layer 1 shows.
+    {"EbeneDuplizieren", 7463, "hauptfenster.html#ebenen"},
+    {"EbeneUmbenennen", 7467, "hauptfenster.html#ebenen", 7431},
 };
 
 INSTANTIATE_TEST_SUITE_P(MainMenu, DialogHelpTest, ::testing::ValuesIn(kRows),

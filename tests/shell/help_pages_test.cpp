@@ -2,7 +2,7 @@
 // its own, not the contents.
 #include "cmdlang/cmd_symbol_rows.h"
 #include "shell/app/velquo_app.h"
-#include "support/shell/missing_help_page.h"
+#include "support/uikit/missing_help_page.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -2,12 +2,18 @@
 // and a place that does not take the whole file gives way to the next.
 #include "uikit/settings/crash_saves.h"
 
+#include "platform/qt/message_box.h"
+#include "uikit/settings/profile_key.h"
+
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +88,55 @@ TEST(WriteCrashSave, APlaceThatFailsGivesWayToTheNext) {
         &error);
     EXPECT_TRUE(none.empty());
     EXPECT_STREQ(error, "Disk voll");
+}
+
+// Thousands of crash saves gathered (a program that crashed at every end for
+// months): the start's box names the first twenty by their files and counts
+// the rest, so that it stays within the screen; every noted save is removed.
+TEST(NameCrashSaves, ManySavesAreNamedByTheFirstFilesAndCounted) {
+    const auto open = [] {
+        return std::make_unique<ProfileKey>(kProfileRoot, "CrashSavesMany", true);
+    };
+    {
+        // Written at once into the settings file, as thousands of ends noted them.
+        QSettings file(QSettings::IniFormat, QSettings::UserScope, "Halvorn", "Velquo");
+        file.beginGroup("CrashSavesMany");
+        for (int i = 0; i < 4000; ++i)
+            file.setValue(QString("2026-12-17_10-00-00_%1").arg(10000 + i),
+                          QString("sz:/tmp/CrashSave-%1.dpr").arg(10000 + i));
+    }
+    // The start names them; the boxes shown are kept and answered with OK.
+    std::vector<win::MessageBoxRequest> boxes;
+    const auto start = [&] {
+        win::SetMessageBoxHook([&boxes](const win::MessageBoxRequest& box) {
+            boxes.push_back(box);
+            return win::IDOK;
+        });
+        NameCrashSaves(open, nullptr, "Projekt gesichert");
+        win::SetMessageBoxHook(nullptr);
+    };
+    start();
+    ASSERT_EQ(boxes.size(), 1u);
+    const std::string& text = boxes[0].text;
+    EXPECT_EQ(boxes[0].caption, "Projekt gesichert");
+    EXPECT_LE(std::count(text.begin(), text.end(), '\n'), 25) << text;
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(text.find("/tmp/CrashSave-" + std::to_string(10000 + i) + ".dpr"),
+                  std::string::npos)
+            << i;
+    EXPECT_EQ(text.find("/tmp/CrashSave-10020.dpr"), std::string::npos);
+    EXPECT_NE(text.find("\n… und 3980 weitere"), std::string::npos) << text;
+    EXPECT_TRUE(open()->ValueNames().empty());
+
+    // A few are all named, without a count.
+    open()->WriteString("2026-12-18_09-00-00_1", "/tmp/CrashSave-eins.dpr");
+    open()->WriteString("2026-12-18_09-00-00_2", "/tmp/CrashSave-zwei.dpr");
+    start();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_NE(boxes[1].text.find("/tmp/CrashSave-eins.dpr\n/tmp/CrashSave-zwei.dpr"),
+              std::string::npos)
+        << boxes[1].text;
+    EXPECT_EQ(boxes[1].text.find("weitere"), std::string::npos) << boxes[1].text;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/testing/layout_check.h"
 #include "platform/qt/dialog_template.h"
 #include "platform/testing/test_driver.h"
+#include "support/uikit/help_topic_recorder.h"
 #include "uikit/dialogs/client_services.h"
 #include "uikit/dialogs/input_dialogs.h"
 
@@ -408,16 +409,31 @@ TEST(ChooseDataSource, KindThreeAsksForTheSourceFirst) {
 }
 
 TEST(SelectionHelpers, InputIndex) {
-    EXPECT_EQ(InputIndex(nullptr, 0, 1, "Index", "Nummer:"), 0);
+    EXPECT_EQ(InputIndex(nullptr, 0, 1, "Index", "Nummer:", 7702), 0);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_INPUT_EDIT), "3"); // min(4 + 1, 3)
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "2");
         TestDriver::Click(w, IDOK);
     });
-    EXPECT_EQ(InputIndex(nullptr, 4, 3, "Index", "Nummer:"), 1);
+    EXPECT_EQ(InputIndex(nullptr, 4, 3, "Index", "Nummer:", 7702), 1);
     driver.OnNextModal([](Window& w) { TestDriver::Click(w, IDCANCEL); });
-    EXPECT_EQ(InputIndex(nullptr, 0, 3, "Index", "Nummer:"), -1);
+    EXPECT_EQ(InputIndex(nullptr, 0, 3, "Index", "Nummer:", 7702), -1);
+}
+
+// F1 in the question, pressed while it stands, opens the topic its caller
+// named.
+TEST(SelectionHelpers, F1InTheIndexQuestionOpensItsTopic) {
+    HelpTopicRecorder help;
+    TestDriver driver;
+    driver.OnNextModal([](Window& w) {
+        QWidget* focus = w.Widget()->focusWidget() ? w.Widget()->focusWidget() : w.Widget();
+        QTest::keyClick(focus, Qt::Key_F1);
+        TestDriver::ReleaseModifiers();
+        TestDriver::Click(w, IDCANCEL);
+    });
+    EXPECT_EQ(InputIndex(nullptr, 0, 3, "Index", "Nummer:", 2500), -1);
+    EXPECT_EQ(help.topics, (std::vector<uintptr_t>{2500}));
 }
 
 } // namespace

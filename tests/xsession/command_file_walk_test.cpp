@@ -1,7 +1,9 @@
 // Walks through the real program under a real X server: an input grid
 // cancelled before a project is saved and opened again, names given as whole
 // Linux paths in a command file written exactly there, closing the main
-// window while a command file runs, and deleting a file into the trash.
+// window while a command file runs, deleting a file into the trash, and the
+// command window painted while a command file's error box or file dialog
+// waits for the person.
 #include "real_program_fixture.h"
 #include "small_files.h"
 
@@ -234,3 +236,64 @@ TEST_F(RealProgramTest, DeleteWithUndoMovesIntoTheTrashUnderTheDataHome) {
     EXPECT_FALSE(QFile::exists(home + "/files"));
     EXPECT_FALSE(QFile::exists(home + "/info"));
 }
+
+namespace {
+
+// A command file named on the command line prints a screenful of lines and
+// then comes to a statement that waits for the person in a window of its own:
+// while that window stands, the command window shows its lines on the screen
+// (the server's frame buffer), not one black block, also where the person
+// drags the window aside to read them. `waiting` names the window the
+// statement brings up; it is closed with Escape, and the file goes on to its
+// end.
+class PaintedUnderABoxTest : public RealProgramTest {
+protected:
+    void WalkTo(const QString& statement, const QString& waiting) {
+        QByteArray lines;
+        for (int i = 0; i < 40; ++i)
+            lines += "?\"Zeile " + QByteArray::number(i) + " ########################\"\r\n";
+        const QString done = session.Home() + "/fertig.txt";
+        lines += statement.toUtf8() + "\r\n\"ja\".SAVEAS(\"" + done.toUtf8() + "\", 1)\r\n";
+        const QString script = WriteCommandFile("warten.dcm", lines);
+        // The file's box or dialog comes at once and keeps the keys.
+        const QString started = session.StartProgram({script}, false);
+        ASSERT_TRUE(started.isEmpty()) << started.toStdString();
+        const QString box = WaitThrough(waiting, 60000);
+        ASSERT_FALSE(box.isEmpty()) << ShownWindows();
+        // The window is dragged below the main window, which it covered.
+        const QRect main = session.WindowRect(session.MainWindow());
+        ASSERT_TRUE(session.MoveWindow(box, main.x(), main.bottom() + 60)) << ShownWindows();
+        // The main window's inside: its menu, tool bar and the command window,
+        // which fills most of it. The rectangles the session reads lie a
+        // title's height low: the bottom strip (the status bar) is left out,
+        // as is the dragged window with its frame.
+        const QRect inside = main.adjusted(0, 0, 0, -40);
+        double black = 1.0;
+        QRect covered;
+        const QDeadlineTimer deadline(20000);
+        do {
+            QThread::msleep(200);
+            covered = session.WindowRect(box).adjusted(-10, -40, 10, 10);
+            black = session.ScreenPicture().BlackShare(inside, covered);
+        } while (black > 0.05 && !deadline.hasExpired());
+        EXPECT_LE(black, 0.05) << "the main window (" << main.width() << " x " << main.height()
+                               << ") is " << int(black * 100)
+                               << " % black on the screen beside the window of the run; "
+                               << ShownWindows();
+        ASSERT_TRUE(session.Focus(box));
+        ASSERT_TRUE(session.Keys({"Escape"}));
+        EXPECT_EQ(WaitForText(done, 60000), "ja") << ShownWindows();
+    }
+};
+
+// A statement whose file cannot be read: the error box names the file.
+TEST_F(PaintedUnderABoxTest, TheCommandWindowIsPaintedUnderTheErrorBoxOfACommandFile) {
+    WalkTo("DS(1).OPEN(\"" + session.Home() + "/fehlt.xdf\")", "^Fehler");
+}
+
+// A text import without a file name: the file dialog asks for it.
+TEST_F(PaintedUnderABoxTest, TheCommandWindowIsPaintedUnderTheFileDialogOfACommandFile) {
+    WalkTo("DS(1).OPENTXT()", "^Text-Datei importieren");
+}
+
+} // namespace

@@ -12,18 +12,6 @@
 
 namespace {
 
-// The share of black pixels in the part of the screen's picture that `area`
-// covers; 1 when the picture cannot be read or the area lies off the screen.
-double BlackShare(const XSession::Picture& screen, const QRect& area) {
-    const QRect inside = area.intersected(QRect(0, 0, screen.width, screen.height));
-    if (inside.isEmpty()) return 1.0;
-    qint64 black = 0;
-    for (int y = inside.top(); y <= inside.bottom(); ++y)
-        for (int x = inside.left(); x <= inside.right(); ++x)
-            if (screen.At(x, y) == 0) ++black;
-    return double(black) / (double(inside.width()) * double(inside.height()));
-}
-
 // At the first start the manager reaches the screen painted (its picture on
 // the screen has little black: a dialog's grey and the lists' white), without
 // a resize, and big enough for its tab pages beside the list of sets.
@@ -32,12 +20,12 @@ TEST_F(RealProgramTest, TheDataSetManagerOfAStartReachesTheScreenPainted) {
     const QString manager = session.WaitForWindow("^Datensatz [0-9]+:");
     ASSERT_FALSE(manager.isEmpty()) << ShownWindows();
     QRect area = session.WindowRect(manager);
-    double black = BlackShare(session.ScreenPicture(), area);
+    double black = session.ScreenPicture().BlackShare(area);
     const QDeadlineTimer deadline(30000);
     while (black > 0.25 && !deadline.hasExpired()) {
         QThread::msleep(100);
         area = session.WindowRect(manager);
-        black = BlackShare(session.ScreenPicture(), area);
+        black = session.ScreenPicture().BlackShare(area);
     }
     EXPECT_LE(black, 0.25) << "the manager (" << area.width() << " x " << area.height() << " at "
                            << area.x() << ", " << area.y() << ") is black on the screen; "

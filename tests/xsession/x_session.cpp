@@ -471,6 +471,18 @@ XSession::Picture XSession::Screenshot(const QString& window) {
     return PictureOfDump(dump);
 }
 
+double XSession::Picture::BlackShare(const QRect& area, const QRect& except) const {
+    const QRect inside = area.intersected(QRect(0, 0, width, height));
+    qint64 black = 0, counted = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            if (except.contains(x, y)) continue;
+            ++counted;
+            if (At(x, y) == 0) ++black;
+        }
+    return counted == 0 ? 1.0 : double(black) / double(counted);
+}
+
 XSession::Picture XSession::ScreenPicture() {
     QFile screen(home_.path() + "/screen/Xvfb_screen0");
     if (!screen.open(QIODevice::ReadOnly)) return {};

@@ -101,6 +101,10 @@ public:
         int width = 0, height = 0;
         std::vector<quint32> pixels;
         quint32 At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+        // The share of black pixels in the part of the picture that `area`
+        // covers, the parts of it under `except` left out; 1 when nothing of
+        // the area is left (the picture unread, the area off it or covered).
+        double BlackShare(const QRect& area, const QRect& except = {}) const;
     };
     Picture Screenshot(const QString& window);
     // The whole screen's picture as the server shows it: its frame buffer,

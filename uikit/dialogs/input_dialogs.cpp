@@ -285,8 +285,8 @@ VQ_DEFINE_RESPONSE_TABLE(ButtonDialog, HDialog,
                          OnSize<&ButtonDialog::EvSize>())
 
 ButtonDialog::ButtonDialog(Window* parent, ButtonDlgSpec* spec)
-    : HDialog(parent,
-              (RegisterUikitResources(), HDialogDef{0, kButtonDialogTemplate, nullptr, nullptr})),
+    : HDialog(parent, (RegisterUikitResources(),
+                       HDialogDef{spec->helpId, kButtonDialogTemplate, nullptr, nullptr})),
       spec_(spec) {
     if (spec_->caption) SetWindowText(spec_->caption);
 }

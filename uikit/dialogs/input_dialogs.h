@@ -145,6 +145,7 @@ struct ButtonDlgSpec {
     int16_t result;            // out: 1 to 3 for the button pressed, else 0
     int16_t checkState;        // in and out
     uint8_t flags;             // 0x01, 0x02, 0x04 disable button 1, 2, 3; 0x80 the check box
+    int32_t helpId = 0;        // the topic F1 opens; 0: none
 };
 
 class ButtonDialog : public HDialog {

@@ -355,9 +355,9 @@ const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int3
 }
 
 int32_t InputIndex(Window* parent, int32_t current, int32_t count, const char* caption,
-                   const char* prompt) {
+                   const char* prompt, int32_t helpId) {
     InputDlgSpec spec{};
-    spec.Init(caption, prompt, 0, nullptr, false);
+    spec.Init(caption, prompt, helpId, nullptr, false);
     return InputIndexSpec(parent, current, count, &spec);
 }
 

@@ -170,7 +170,9 @@ int32_t ChooseDataField(win::Window* parent, uint32_t mask, int32_t preferred);
 // Null on success; "" when the user cancelled; else the error text.
 const char* ChooseDataSource(win::Window* window, d3DPtrSet* data, NewStr* name, int32_t* kind,
                              const char* prompt);
-// A 0-based index chosen as 1 ... count, or -1.
+// A 0-based index chosen as 1 ... count, or -1. F1 in the question opens the
+// help topic `helpId`: every question a person meets names the topic that
+// explains it.
 int32_t InputIndex(win::Window* parent, int32_t current, int32_t count, const char* caption,
-                   const char* prompt);
+                   const char* prompt, int32_t helpId);
 int32_t InputIndexSpec(win::Window* parent, int32_t current, int32_t count, InputDlgSpec* spec);

@@ -32,6 +32,9 @@ constexpr uint32_t kAxisBlue = 0xFF0000;   // RGB(0, 0, 255)
 constexpr uint32_t kNaNMagenta = 0xFF00FF; // RGB(255, 0, 255)
 constexpr uint32_t kUpperGreen = 0x00C000; // RGB(0, 192, 0)
 constexpr uint32_t kLowerRed = 0x0000FF;   // RGB(255, 0, 0)
+// F1 in the grid's questions: the parts on its format and on the table.
+constexpr int32_t kGridFormatHelp = 7715;
+constexpr int32_t kGridTableHelp = 7740;
 
 bool IsView(const Arry* a) {
     return a && (a->CollapsedCount() != 0 || a->SubRangeCount() != 0);
@@ -530,7 +533,7 @@ void DSetGrid::ShowContextMenu(POINT screenPoint, Window* window) {
 }
 
 void DSetGrid::CmHelp() {
-    ShowHelpOnId(this, 7740);
+    ShowHelpOnId(this, kGridTableHelp);
 }
 
 void DSetGrid::CmScroller() {
@@ -566,7 +569,7 @@ void DSetGrid::CmDigits() {
     int32_t digits = -editor_->Digits();
     IntScrollDialog dialog(Parent() ? Parent() : this, "Genauigkeit der Anzeige einstellen",
                            "Gewünschte Stellenzahl:\n(Negativ für Festkommadarstellung)", &digits,
-                           -13, 13, 0);
+                           -13, 13, kGridFormatHelp);
     if (dialog.RunModal() == IDOK) editor_->SetDigits(-digits);
 }
 
@@ -575,7 +578,7 @@ void DSetGrid::CmLowerLimit() {
     DblInputDialog dialog(
         Parent() ? Parent() : this, "Farbliche Hervorhebung einstellen",
         "Grenze für den unteren Wertebereich:\n(inaktiv, wenn gleich der Obergrenze)", &lower_,
-        &lowest, &upper_, 0);
+        &lowest, &upper_, kGridTableHelp);
     if (dialog.RunModal() == IDOK) Invalidate();
 }
 
@@ -584,7 +587,7 @@ void DSetGrid::CmUpperLimit() {
     DblInputDialog dialog(
         Parent() ? Parent() : this, "Farbliche Hervorhebung einstellen",
         "Grenze für den oberen Wertebereich:\n(inaktiv, wenn gleich der Untergrenze)", &upper_,
-        &lower_, &highest, 0);
+        &lower_, &highest, kGridTableHelp);
     if (dialog.RunModal() == IDOK) Invalidate();
 }
 

@@ -16,6 +16,9 @@
 
 namespace {
 
+// How many crash saves the box at the start names by their files.
+constexpr int kListedCrashSaves = 20;
+
 // `stem` + `tag` + extension, or with a number after the tag when a file of
 // that name is there already: a crash save never replaces another one.
 std::string FreeCrashSaveName(const std::string& stem, const std::string& tag,
@@ -113,6 +116,7 @@ void NameCrashSaves(const std::function<std::unique_ptr<ProfileKey>()>& open, wi
     if (win::Ending()) return;
     std::vector<std::string> named;
     std::string files;
+    int listed = 0, more = 0;
     {
         const std::unique_ptr<ProfileKey> key = open();
         if (!key) return;
@@ -120,9 +124,18 @@ void NameCrashSaves(const std::function<std::unique_ptr<ProfileKey>()>& open, wi
             std::string file;
             if (!key->ReadString(value.c_str(), file)) continue;
             named.push_back(value);
-            if (!file.empty()) files += (files.empty() ? "" : "\n") + file;
+            if (file.empty()) continue;
+            // The box stays within the screen however many saves gathered:
+            // the first ones are named, the rest counted.
+            if (listed == kListedCrashSaves) {
+                ++more;
+                continue;
+            }
+            files += (files.empty() ? "" : "\n") + file;
+            ++listed;
         }
     }
+    if (more > 0) files += "\n… und " + std::to_string(more) + " weitere";
     if (!files.empty()) {
         const std::string text = "Die ungesicherten Daten wurden beim letzten Beenden des "
                                  "Programms gesichert in:\n\n" +

@@ -43,6 +43,9 @@
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on the automatic alignment.
+constexpr int32_t kAutoAlignHelp = 7764;
+
 constexpr uint32_t kBoxMask = 0x3FFF; // fourteen boxes, one per option bit
 constexpr const char* kAttention = "Achtung:";
 
@@ -87,7 +90,8 @@ class AutoMatchDialog : public AutoInputDialog {
 public:
     AutoMatchDialog(ImageWindow& view, AutoDlgSpec* spec, AutoItem* const* items, int32_t mode)
         : AutoInputDialog(&ServicesOf(view).AsWindow(),
-                          HDialogDef{0, kAutoMatchDialog, nullptr, nullptr}, spec, items, nullptr),
+                          HDialogDef{kAutoAlignHelp, kAutoMatchDialog, nullptr, nullptr}, spec,
+                          items, nullptr),
           mode_(mode) {}
 
 protected:
@@ -382,7 +386,8 @@ bool WindowAlignment::CmMatchWeighting(bool withBlock) {
         {" ... &von Bild:", 0},
         {" ... b&is Bild:", 0},
     };
-    AutoNEditDialog dialog(&window_.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, kLabels);
+    AutoNEditDialog dialog(&window_.AsWindow(), HDialogDef{kAutoAlignHelp, 0, nullptr, nullptr},
+                           items, kLabels);
     dialog.SetCaption("Koeffizienten für die Beiträge zur Match-Bewertung:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -812,7 +817,7 @@ win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record
     if (kind == 0) {
         std::unique_ptr<NewStr> text(reinterpret_cast<NewStr*>(record));
         CmntDialog dialog(&window_.AsWindow(), text.get(),
-                          HDialogDef{0, kCommentResultTemplate, nullptr, nullptr},
+                          HDialogDef{kAutoAlignHelp, kCommentResultTemplate, nullptr, nullptr},
                           "Ausrichtungs-Ergebnis");
         dialog.RunModal();
         return 1;

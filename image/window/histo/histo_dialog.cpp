@@ -362,6 +362,8 @@ private:
     int pointIndex_ = -1;
 };
 
+constexpr int32_t kHistogramHelp = 7651;
+
 class HistoDialog : public win::Dialog {
 public:
     HistoDialog(ImageWindow& view, ImageSettings& work)
@@ -416,6 +418,11 @@ protected:
         return win::Dialog::WindowProc(msg, wp, lp);
     }
     bool PreProcessMsg(win::MSG& msg) override {
+        // F1: the part on the histogram and the display's format.
+        if (msg.message == win::WM_KEYDOWN && msg.wParam == win::VK_F1) {
+            ShowHelpOnId(this, kHistogramHelp);
+            return true;
+        }
         static const win::AccelTable* keys = win::FindAccelTable(kDialogKeys);
         if (keys && keys->Translate(*this, msg)) return true;
         return win::Dialog::PreProcessMsg(msg);

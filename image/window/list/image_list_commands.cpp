@@ -38,6 +38,9 @@
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on the image list.
+constexpr int32_t kImageListHelp = 7763;
+
 ListFileParts ListFiles(ImageWindow& view) {
     WindowServices& window = ServicesOf(view);
     return ListFileParts{window.AsWindow(), DocumentOf(view).List(), window.ImageFiles()};
@@ -91,7 +94,7 @@ bool ListInUse(const ImageDocument& doc) {
 bool AskNumber(WindowServices& window, const char* caption, const char* prompt, const char* option,
                double& value, bool& checked, double max) {
     InputDlgSpec spec{};
-    spec.Init(caption, prompt, 0, option, checked);
+    spec.Init(caption, prompt, kImageListHelp, option, checked);
     const double min = 0.0;
     DblInputDialog dialog(&window.AsWindow(), &spec, &value, &min, &max);
     if (dialog.RunModal() != win::IDOK) return false;
@@ -101,7 +104,7 @@ bool AskNumber(WindowServices& window, const char* caption, const char* prompt, 
 
 bool AskInt(WindowServices& window, const char* prompt, int32_t& value, int32_t min, int32_t max) {
     IntInputDialog dialog(&window.AsWindow(), "Bereich aus der Bilderliste entfernen", prompt,
-                          &value, min, max, 0);
+                          &value, min, max, kImageListHelp);
     return dialog.RunModal() == win::IDOK;
 }
 
@@ -217,8 +220,8 @@ void SelectByDeviation(ImageWindow& view) {
         {" ... &von Bild:", 0},
         {" ... &bis Bild:", 0},
     };
-    AutoNEditDialog dialog(&ServicesOf(view).AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items,
-                           kLabels);
+    AutoNEditDialog dialog(&ServicesOf(view).AsWindow(),
+                           HDialogDef{kImageListHelp, 0, nullptr, nullptr}, items, kLabels);
     dialog.SetCaption("Einträge der Bilderliste auawählen:");
     dialog.RunModal();
     if (!AutoNEditDialog::Confirmed()) return;

@@ -24,6 +24,9 @@
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on the corrections of the picture.
+constexpr int32_t kCorrectionsHelp = 7765;
+
 constexpr const char* kCaption = "AntiBlooming-Korrektur:";
 
 // Kept for the program's run.
@@ -105,7 +108,8 @@ bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* sec
             {"&Abklingstrecke (Pixel):\n (Nicht abklingend mit 0)", 0},
             {"&Intensitäts-Toleranz (Promille unter Maximum):", 0},
             {"&Master-Flat invertiert anwenden (ggf. auswählen lassen)", 1}};
-        AutoNEditDialog dialog(&scope.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&scope.owner, HDialogDef{kCorrectionsHelp, 0, nullptr, nullptr},
+                               items, texts);
         dialog.SetCaption(kCaption);
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return false;

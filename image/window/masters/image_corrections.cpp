@@ -50,6 +50,9 @@ void RegisterImagecalibResources();
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on the corrections of the picture.
+constexpr int32_t kCorrectionsHelp = 7765;
+
 constexpr int kFlattenDialog = 19060;
 constexpr int kFlattenFirstBox = 19068;
 constexpr const char* kStripeCaption = "Polynom- und Streifenkorrektur";
@@ -91,8 +94,9 @@ bool AskFlatten(const CorrectionParts& parts, FlattenValues& v, int32_t analysed
         spec.checkMask = 0xFFF;
         spec.flagWord = v.flags;
         spec.checkEnableMask = enabled;
-        AutoInputDialog dialog(&parts.owner, HDialogDef{0, kFlattenDialog, nullptr, nullptr}, &spec,
-                               items, nullptr);
+        AutoInputDialog dialog(&parts.owner,
+                               HDialogDef{kCorrectionsHelp, kFlattenDialog, nullptr, nullptr},
+                               &spec, items, nullptr);
         dialog.RunModalEx(7662);
         if (spec.result == 0) return false;
         v.flags = (spec.flagWord & enabled) | (v.flags & ~enabled);
@@ -435,7 +439,8 @@ bool AskBrush(const CorrectionParts& parts, const BrushWork& work) {
                                   {" ... &blau", 0},
                                   {"&Pinselradius (Pinsel mit Strg+Mausklick aktivieren)", 0},
                                   {"&Zuerst Hintergrundprobe nehmen", 1}};
-        AutoNEditDialog dialog(&parts.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&parts.owner, HDialogDef{kCorrectionsHelp, 0, nullptr, nullptr},
+                               items, texts);
         dialog.SetCaption(kBrushCaption);
         dialog.RunModalEx(7646);
         if (!AutoNEditDialog::Confirmed()) return false;

@@ -58,7 +58,7 @@ void WindowSections::CmDefineSectionByNumbers() {
     if (doc_.List().Count() > 0) {
         IntInputDialog ask(window_.Frame(), "Bildausschnitt definieren",
                            "Welcher Bildausschnitt soll bearbeitet werden?", &g_sectionNumber, 1, 3,
-                           0);
+                           kSectionDialogHelp);
         if (ask.RunModal() != win::IDOK) return;
         number = g_sectionNumber;
     }

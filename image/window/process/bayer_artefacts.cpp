@@ -27,6 +27,9 @@ void RegisterImagecalibResources();
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on the corrections of the picture.
+constexpr int32_t kCorrectionsHelp = 7765;
+
 constexpr int kArtefactDialog = 18800;
 constexpr int kFirstBox = 18866;
 constexpr int kSliders[3] = {18815, 18817, 18819};
@@ -35,8 +38,8 @@ constexpr int kNeutral = 18858;
 class ArtefaktDialog : public HDialog {
 public:
     ArtefaktDialog(win::Window& owner, const SectionOperations& sections, ArtefactParams& params)
-        : HDialog(&owner, HDialogDef{0, kArtefactDialog, nullptr, nullptr}), sections_(sections),
-          params_(params) {
+        : HDialog(&owner, HDialogDef{kCorrectionsHelp, kArtefactDialog, nullptr, nullptr}),
+          sections_(sections), params_(params) {
         boxes_ = new BitCheck(this, kFirstBox, 0x1F);
         for (int k = 0; k < 3; ++k)
             sliders_[k] = new dHSlider(this, kSliders[k], &params_.exponent[k], 400, 0, 0,

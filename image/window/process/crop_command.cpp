@@ -24,6 +24,9 @@
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on cropping the input frames.
+constexpr int32_t kCropHelp = 7766;
+
 // The boxes of the crop change question and of the crop dialog, kept while the
 // program runs.
 double g_adjustAlignment = 1, g_moveSections = 1, g_clipSections = 1;
@@ -88,7 +91,7 @@ bool ChangeCrop(const CropParts& p, const int32_t crop[4]) {
          "Bildbereich zeigen?",
          1},
         {"Ausschnitte an der &Crop-Kante abschneiden?\n   (Verhindert ungültige Einträge.)", 1}};
-    AutoNEditDialog ask(&p.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+    AutoNEditDialog ask(&p.owner, HDialogDef{kCropHelp, 0, nullptr, nullptr}, items, texts);
     ask.SetCaption("Ausrichtung und Ausschnitte korrigieren nach Crop-Änderung:");
     ask.RunModal();
     if (!AutoNEditDialog::Confirmed()) return false;
@@ -186,7 +189,7 @@ void CmCropDialog(const CropParts& p, bool useSection) {
                                   {"Obe&n", 0},
                                   {"&Unten", 0},
                                   {"&Mindestgröße des Bildes automatisch einhalten", 1}};
-        AutoNEditDialog dialog(&p.owner, HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog dialog(&p.owner, HDialogDef{kCropHelp, 0, nullptr, nullptr}, items, texts);
         dialog.SetCaption("Eingangsbilder zuschneiden (Crop):");
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;

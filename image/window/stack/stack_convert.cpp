@@ -208,8 +208,9 @@ void ImageStacking::CmConvertImages() {
         spec.radioCount = 8;
         spec.radioValue = scaling;
         spec.radioEnableMask = 0xFF;
-        AutoInputDialog dialog(&window_.AsWindow(), HDialogDef{0, kConvertDialog, nullptr, nullptr},
-                               &spec, items.data(), nullptr);
+        AutoInputDialog dialog(&window_.AsWindow(),
+                               HDialogDef{7770, kConvertDialog, nullptr, nullptr}, &spec,
+                               items.data(), nullptr);
         dialog.RunModal();
         if (spec.result != 1) return;
         options = spec.flagWord & enabled;

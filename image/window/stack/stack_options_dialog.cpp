@@ -25,8 +25,8 @@ class StackOptionsDialog : public AutoInputDialog {
 public:
     StackOptionsDialog(win::Window& owner, AutoDlgSpec* spec, AutoItem* const* items,
                        StackOptionContext context)
-        : AutoInputDialog(&owner, HDialogDef{0, kStackOptionsDialog, nullptr, nullptr}, spec, items,
-                          nullptr),
+        : AutoInputDialog(&owner, HDialogDef{6395, kStackOptionsDialog, nullptr, nullptr}, spec,
+                          items, nullptr),
           context_(context) {}
 
 protected:

@@ -21,6 +21,9 @@
 
 namespace {
 
+// F1 in the dialogs of these commands: the part on capturing.
+constexpr int32_t kCaptureHelp = 7768;
+
 const char* const kNoSource = "Kann keine Video-Quelle finden!";
 const char* const kNoConnection = "Kann nicht mit der Video-Quelle verbinden!";
 const char* const kCannotShow = "Kann die ausgewählte Video-Quelle nicht darstellen!";
@@ -110,7 +113,7 @@ bool LiveCapture::ChooseVideoDriver() {
     int32_t chosen = 1;
     if (drivers.size() > 1) {
         IntInputDialog dialog(Owner(), "Video-Treiber auswählen", "Video-Treiber:", &chosen, 1,
-                              int32_t(drivers.size()), 0);
+                              int32_t(drivers.size()), kCaptureHelp);
         if (dialog.RunModal() != win::IDOK) return false;
     }
     if (!device->Connect(chosen - 1)) {
@@ -163,7 +166,7 @@ void LiveCapture::DisconnectVideo() {
 void LiveCapture::SetFrameRate() {
     int32_t rate = frameRate;
     IntInputDialog dialog(Owner(), "Bildwiederholrate einstellen", "Bilder pro Sekunde:", &rate, 1,
-                          1000, 0);
+                          1000, kCaptureHelp);
     if (dialog.RunModal() != win::IDOK || rate == frameRate) return;
     frameRate = rate;
     if (previewTimer->isActive()) previewTimer->setInterval(1000 / frameRate);
@@ -185,7 +188,7 @@ void LiveCapture::SetLongExposure() {
     int32_t seconds = exposureSeconds;
     IntInputDialog dialog(Owner(), "Langzeit-Belichtung via LPT:",
                           "Belichtungszeit in Sekunden:\n (0, um Langzeit-Belichtung abzuschalten)",
-                          &seconds, 0, kMaxExposure, 0);
+                          &seconds, 0, kMaxExposure, kCaptureHelp);
     if (dialog.RunModal() != win::IDOK) return;
     exposureSeconds = seconds;
     if (seconds == 0) {

@@ -46,13 +46,26 @@
 
 namespace {
 
-class ClosedWindowsTest : public ProgramWindowsTest {
+// The program's windows that a command file opens: data views, the command
+// window and image windows; the file's variables are cleared after each test.
+class CommandFileWindowsTest : public ProgramWindowsTest {
 protected:
     void SetUp() override {
         ProgramWindowsTest::SetUp();
         RegisterDataViewWindows();
         RegisterCommandWindow();
         RegisterImageWindows();
+    }
+    void TearDown() override {
+        ResetCommandVariables();
+        ProgramWindowsTest::TearDown();
+    }
+};
+
+class ClosedWindowsTest : public CommandFileWindowsTest {
+protected:
+    void SetUp() override {
+        ASSERT_NO_FATAL_FAILURE(CommandFileWindowsTest::SetUp());
         ASSERT_TRUE(client->EnsureDataSet(0));
         VelquoData& set = *client->At(0);
         set.X.Construct1D(kArryDouble, 5);
@@ -73,8 +86,7 @@ protected:
     }
     void TearDown() override {
         win::SetMessageBoxHook(nullptr);
-        ResetCommandVariables();
-        ProgramWindowsTest::TearDown();
+        CommandFileWindowsTest::TearDown();
     }
     // The document windows' frames that exist (shown or not).
     static int SubWindows() {
@@ -158,10 +170,6 @@ TEST_F(ClosedWindowsTest, CyclesOfWorkInACommandFileLeaveNoWidgetsBehind) {
     EXPECT_EQ(after[1].animations, 0);
 }
 
-} // namespace
-
-namespace {
-
 struct Example {
     std::string page;
     std::string text;
@@ -203,13 +211,10 @@ std::vector<Example> Examples() {
     return examples;
 }
 
-class HelpExamplesTest : public ProgramWindowsTest {
+class HelpExamplesTest : public CommandFileWindowsTest {
 protected:
     void SetUp() override {
-        ProgramWindowsTest::SetUp();
-        RegisterDataViewWindows();
-        RegisterCommandWindow();
-        RegisterImageWindows();
+        ASSERT_NO_FATAL_FAILURE(CommandFileWindowsTest::SetUp());
         RegisterOpticsWindows();
         // The files the examples name, in the folder they run in.
         // An image with a few stars on a dark sky.
@@ -252,8 +257,7 @@ protected:
         // The office the workbook examples started ends before the process.
         ShutdownCalcOffice();
         if (*before) EXPECT_EQ(chdir(before), 0);
-        ResetCommandVariables();
-        ProgramWindowsTest::TearDown();
+        CommandFileWindowsTest::TearDown();
     }
     // Five data sets: curves of ten points, but the third a grid (X of 6, Y of
     // 5, Z of 6 × 5 values) and the fourth a list of 12 points in space (X, Y

@@ -15,6 +15,7 @@
 #include "docwin/editor_frame.h"
 #include "docwin/grid_frame.h"
 #include "platform/testing/menu_dialog_check.h"
+#include "support/uikit/menu_dialog_report.h"
 #include "plot/model/curve.h"
 #include "plot/model/curve_data.h"
 #include "plotdlg/plotdlg_install.h"
@@ -168,9 +169,7 @@ TEST_P(MenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
         first->trigger();
         Settle();
     }
-    std::string report;
-    for (const std::string& p : win::MenuDialogProblems(driver, bar, path))
-        report += p + "\n";
+    const std::string report = MenuDialogReport(driver, bar, path);
     EXPECT_TRUE(report.empty()) << report;
 }
 

@@ -11,6 +11,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/io/fits_file.h"
 #include "platform/testing/menu_dialog_check.h"
+#include "support/uikit/menu_dialog_report.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -89,10 +90,8 @@ std::string RowName(const ::testing::TestParamInfo<MenuDialogPath>& info) {
 }
 
 TEST_P(ImageMenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
-    std::string report;
-    for (const std::string& p :
-         win::MenuDialogProblems(*driver, *frame->MainWindow()->menuBar(), GetParam()))
-        report += p + "\n";
+    const std::string report =
+        MenuDialogReport(*driver, *frame->MainWindow()->menuBar(), GetParam());
     EXPECT_TRUE(report.empty()) << report;
 }
 

@@ -5,6 +5,7 @@
 #include "optics_window_fixture.h"
 
 #include "platform/testing/menu_dialog_check.h"
+#include "support/uikit/menu_dialog_report.h"
 #include "plotdlg/plotdlg_install.h"
 
 #include <QMainWindow>
@@ -35,10 +36,8 @@ std::string RowName(const ::testing::TestParamInfo<MenuDialogPath>& info) {
 }
 
 TEST_P(OpticsMenuDialogsTest, OpensThroughItsMenuIsWholeAndClosesOnEscape) {
-    std::string report;
-    for (const std::string& p :
-         win::MenuDialogProblems(driver, *frame->MainWindow()->menuBar(), GetParam()))
-        report += p + "\n";
+    const std::string report =
+        MenuDialogReport(driver, *frame->MainWindow()->menuBar(), GetParam());
     EXPECT_TRUE(report.empty()) << report;
 }
 

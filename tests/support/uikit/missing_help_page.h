@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
 #include <string>
 
 // Empty when the topic opens its page; else the reason ("no page", "page
@@ -21,4 +22,17 @@ inline std::string MissingHelpPage(const QString& topic) {
     const QString anchor = QStringLiteral("id=\"%1\"").arg(page.mid(hash + 1));
     return QString::fromUtf8(file.readAll()).contains(anchor) ? std::string()
                                                               : "no part " + page.toStdString();
+}
+
+// Empty when the topic opens a page of its own (not the contents) that ends in
+// `expected` (a page with its part; null: any page); else what is wrong.
+inline std::string TopicMisses(uintptr_t topic, const char* expected) {
+    const QString id = QString::number(qulonglong(topic));
+    if (std::string missing = MissingHelpPage(id); !missing.empty())
+        return "topic " + id.toStdString() + ": " + missing;
+    const QString page = HelpTopicPage(id);
+    if (page.endsWith(QStringLiteral("/index.html"))) return "the contents";
+    if (expected && !page.endsWith(QLatin1Char('/') + QString::fromLatin1(expected)))
+        return page.toStdString();
+    return {};
 }
