@@ -511,7 +511,9 @@ public:
         lowered.rlim_cur = std::min(bytes, before_.rlim_max);
         ::setrlimit(RLIMIT_AS, &lowered);
     }
-    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &before_); }
+    ~AddressSpaceLimit() {
+        ::setrlimit(RLIMIT_AS, &before_);
+    }
     AddressSpaceLimit(const AddressSpaceLimit&) = delete;
     AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
 
