@@ -77,7 +77,7 @@ protected:
     void CmCheck();
     void CmTest() { Test(); }
     void CmEnter() {}
-    void CmOk();
+    void CmOk() override;
     void CmKeep();
     void CmInsert();
     void CmInsertFocus();

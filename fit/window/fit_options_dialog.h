@@ -39,7 +39,7 @@ protected:
     bool CanClose() override;
 
     void CmNewLine();
-    void CmOk() { CloseWindow(win::IDOK); }
+    void CmOk() override { CloseWindow(win::IDOK); }
     void CmLineDefault() { SetDefault(",  "); }
     void CmColumnDefault() { SetDefault("\r\n"); }
     void CmStyle(win::UINT id);

@@ -92,8 +92,8 @@ protected:
     void CmValueChanged();
     void CmDigits();
     void CmFreeClicked(win::UINT id);
-    void CmOk();
-    void CmCancel();
+    void CmOk() override;
+    void CmCancel() override;
     void CmFrameCommand(win::UINT id);
     void CmAutoHide() { dockFlags ^= kFitDockAutoHide; }
     void CmFixPosition();

@@ -67,7 +67,6 @@ private:
     bool Store();
 
     FitFrame* frame_;
-    int16_t choice_ = 0;
     RadioGroup* group_;
     ASTEdit* count_;
     DblEdit* low_;

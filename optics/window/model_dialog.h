@@ -99,8 +99,8 @@ protected:
     // A number field whose typed value was accepted (on leaving it or by
     // Enter) or stepped by a key applies that value at once.
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override;
-    void CmOk();
-    void CmCancel();
+    void CmOk() override;
+    void CmCancel() override;
 
     void CmLayerSelected();
     void CmPresets();

@@ -31,10 +31,11 @@
 // the sanitizers and frame pointers, so that a report names no caller of ours.
 // fontconfig's font patterns, which Qt's font database and font dialog leave to
 // it, and the type descriptions and strings of the office's UNO runtime, which
-// it caches for a connection (calc_app.cpp). Compiled in, so that every run has
-// the list whatever its environment says.
+// it caches for a connection (calc_app.cpp), and the message buffer that D-Bus
+// keeps for the session bus Qt's xcb platform connects to under an X server.
+// Compiled in, so that every run has the list whatever its environment says.
 extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
+    return "leak:libfontconfig.so\nleak:libdbus-1.so\n"
            "leak:libuno_cppu.so\nleak:libuno_sal.so\nleak:libuno_cppuhelpergcc3.so\n";
 }
 #endif

@@ -87,12 +87,6 @@ TestDriver::TestDriver() {
         ++modalRuns_;
         const HWND handle = dialog.GetHandle();
         const int run = modalRuns_;
-        QTimer::singleShot(watchdogMs_, [handle, run] {
-            if (Window* w = Window::FromHandle(handle)) {
-                ADD_FAILURE() << "modal run " << run << " was not ended by its test action";
-                w->Destroy(IDCANCEL);
-            }
-        });
         if (modalActions_.empty()) {
             ADD_FAILURE() << "a modal run started without a test action";
             dialog.Destroy(IDCANCEL);
@@ -101,6 +95,15 @@ TestDriver::TestDriver() {
         auto action = std::move(modalActions_.front());
         modalActions_.pop_front();
         action(dialog);
+        // The watchdog counts from the action's end: an action that takes long
+        // (a slow machine, the sanitized build) lets events through while it
+        // works, and a dialog destroyed under it would be used after its end.
+        QTimer::singleShot(watchdogMs_, [handle, run] {
+            if (Window* w = Window::FromHandle(handle)) {
+                ADD_FAILURE() << "modal run " << run << " was not ended by its test action";
+                w->Destroy(IDCANCEL);
+            }
+        });
     });
     SetMessageBoxHook([this](const MessageBoxRequest& r) {
         RecordedBox box{r.caption, r.text, r.type, {}, r.owner};

@@ -496,16 +496,24 @@ namespace {
 
 // Lowers the address space that programs started from here may take, while it
 // lives: a read that grows without end then fails soon, instead of taking the
-// machine's memory. The test process itself keeps its own limit back.
+// machine's memory. The test process itself keeps its own limit back. Built
+// with AddressSanitizer, whose shadow memory alone takes terabytes of address
+// space, no process could map anything more under the limit: the reads there are
+// bounded by the sanitizer's own allocation limit instead.
 class AddressSpaceLimit {
 public:
     explicit AddressSpaceLimit(rlim_t bytes) {
         ::getrlimit(RLIMIT_AS, &before_);
+#if defined(__SANITIZE_ADDRESS__)
+        return;
+#endif
         rlimit lowered = before_;
         lowered.rlim_cur = std::min(bytes, before_.rlim_max);
         ::setrlimit(RLIMIT_AS, &lowered);
     }
-    ~AddressSpaceLimit() { ::setrlimit(RLIMIT_AS, &before_); }
+    ~AddressSpaceLimit() {
+        ::setrlimit(RLIMIT_AS, &before_);
+    }
     AddressSpaceLimit(const AddressSpaceLimit&) = delete;
     AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
 

@@ -537,12 +537,19 @@ public:
             if (j.list.HasMaster()) {
                 win::SendMessage(j.target, WM_BV_ALIGNONE, 2, reinterpret_cast<win::LPARAM>(&j));
             }
-            auto* text = new NewStr;
-            if (GetLogText(*text))
-                win::PostMessage(j.target, WM_BV_ALIGNRESULT, 0,
-                                 reinterpret_cast<win::LPARAM>(text));
-            else
-                delete text;
+            // The log is shown once the event loop is back. The call belongs to
+            // the window: a window closed before then (its closing ends this run)
+            // drops the call and the text with it.
+            auto text = std::make_shared<NewStr>();
+            win::Window* target = win::Window::FromHandle(j.target);
+            if (GetLogText(*text) && target && target->Widget())
+                QTimer::singleShot(0, target->Widget(), [handle = j.target, text] {
+                    // The window takes the text when it shows it; a closing one does not.
+                    auto* sent = new NewStr(std::move(*text));
+                    if (!win::SendMessage(handle, WM_BV_ALIGNRESULT, 0,
+                                          reinterpret_cast<win::LPARAM>(sent)))
+                        delete sent;
+                });
         }
         ProgressLogDialog::Destroy(retValue);
         // The dialog deletes itself once the event loop is back, unless its

@@ -8,7 +8,7 @@
 
 class ImageWindow;
 namespace win {
-class CommandEnabler;
+struct CommandEnabler;
 }
 
 // Areas (bits 7-8 of a weight code) and operations (bits 0-2).

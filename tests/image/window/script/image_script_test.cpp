@@ -680,6 +680,8 @@ TEST_F(ImageScriptTest, CopyCodesForTheDisplayTheMastersTheCurveAndTheAlignment)
     Arry cx, cy;
     cx.Construct1D(kArryDouble, 2);
     cy.Construct1D(kArryDouble, 2);
+    // A new array's block is not cleared: the curve runs from (0, 0) to (1, 1).
+    reinterpret_cast<double*>(cx.Data())[0] = reinterpret_cast<double*>(cy.Data())[0] = 0.0;
     reinterpret_cast<double*>(cx.Data())[1] = reinterpret_cast<double*>(cy.Data())[1] = 1.0;
     ASSERT_EQ(SetGradationCurve(view.OwnSettings(), cx, cy, false), nullptr);
     view.List().AddFromBuffer("/nacht/a.fits", 1);
