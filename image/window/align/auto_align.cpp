@@ -537,19 +537,10 @@ public:
             if (j.list.HasMaster()) {
                 win::SendMessage(j.target, WM_BV_ALIGNONE, 2, reinterpret_cast<win::LPARAM>(&j));
             }
-            // The log is shown once the event loop is back. The call belongs to
-            // the window: a window closed before then (its closing ends this run)
-            // drops the call and the text with it.
-            auto text = std::make_shared<NewStr>();
-            win::Window* target = win::Window::FromHandle(j.target);
-            if (GetLogText(*text) && target && target->Widget())
-                QTimer::singleShot(0, target->Widget(), [handle = j.target, text] {
-                    // The window takes the text when it shows it; a closing one does not.
-                    auto* sent = new NewStr(std::move(*text));
-                    if (!win::SendMessage(handle, WM_BV_ALIGNRESULT, 0,
-                                          reinterpret_cast<win::LPARAM>(sent)))
-                        delete sent;
-                });
+            // A window closed before the log is shown (its closing ends this run)
+            // drops it.
+            NewStr text;
+            if (GetLogText(text)) ShowAlignmentLogLater(j.target, std::move(text));
         }
         ProgressLogDialog::Destroy(retValue);
         // The dialog deletes itself once the event loop is back, unless its
@@ -817,6 +808,18 @@ win::LRESULT WindowAlignment::EvAlignOne(win::WPARAM kind, win::LPARAM record) {
         if (job.settings.options & kAlignUnmarkBad) target.SetMarked(false);
     }
     return kAlignGoOn;
+}
+
+void ShowAlignmentLogLater(win::HWND window, NewStr&& log) {
+    win::Window* target = win::Window::FromHandle(window);
+    if (log.IsEmpty() || !target || !target->Widget()) return;
+    auto text = std::make_shared<NewStr>(std::move(log));
+    QTimer::singleShot(0, target->Widget(), [window, text] {
+        // The window takes the text when it shows it; a closing one does not.
+        auto* sent = new NewStr(std::move(*text));
+        if (!win::SendMessage(window, WM_BV_ALIGNRESULT, 0, reinterpret_cast<win::LPARAM>(sent)))
+            delete sent;
+    });
 }
 
 win::LRESULT WindowAlignment::EvAlignResult(win::WPARAM kind, win::LPARAM record) {

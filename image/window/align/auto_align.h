@@ -5,9 +5,12 @@
 // the window's list.
 #pragma once
 
+#include "platform/base/win_types.h"
+
 #include <cstdint>
 
 class Arry;
+class NewStr;
 class ImageWindow;
 
 enum : int {
@@ -44,3 +47,8 @@ enum : int32_t {
 // false, the master already holds enough stars). `image`: the image whose stars
 // are identified instead of the master's (identification mode).
 bool RunAutoMatchDialog(ImageWindow& view, bool always, int32_t mode, const Arry* image);
+
+// Shows an alignment log in the image window `window` once the event loop is
+// back. The call belongs to the window: one closed before then drops the call
+// and the text with it, so nothing is left behind.
+void ShowAlignmentLogLater(win::HWND window, NewStr&& log);

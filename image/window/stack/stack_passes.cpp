@@ -33,10 +33,9 @@ uint16_t ToWord(float v) {
 } // namespace
 
 void PostAlignmentLog(win::HWND source, const std::string& log) {
-    if (log.empty()) return;
-    auto* text = new NewStr;
-    text->Assign(log.c_str());
-    win::PostMessage(source, WM_BV_ALIGNRESULT, 0, reinterpret_cast<win::LPARAM>(text));
+    NewStr text;
+    text.Assign(log.c_str());
+    ShowAlignmentLogLater(source, std::move(text));
 }
 
 void CombinedValuesToPixels(Arry& out, std::span<const float> values, int32_t w, int32_t h,

@@ -256,7 +256,9 @@ protected:
         win::App::Instance().SetModalHook(nullptr);
         // The office the workbook examples started ends before the process.
         ShutdownCalcOffice();
-        if (*before) EXPECT_EQ(chdir(before), 0);
+        if (*before) {
+            EXPECT_EQ(chdir(before), 0);
+        }
         CommandFileWindowsTest::TearDown();
     }
     // Five data sets: curves of ten points, but the third a grid (X of 6, Y of
