@@ -23,7 +23,7 @@ class WindowFiles;
 // the room's response table reaches it without the window's class.
 WindowFiles& FilesPartOf(win::Window& window);
 
-class WindowFiles final : public WindowPart, public FileOperations {
+class WindowFiles : public WindowPart, public FileOperations {
 public:
     explicit WindowFiles(ImageWindow& view) : WindowPart(view) {}
 

@@ -17,7 +17,7 @@ class WindowListCommands;
 // the room's response table reaches it without the window's class.
 WindowListCommands& ListPartOf(win::Window& window);
 
-class WindowListCommands final : public WindowPart, public ListOperations {
+class WindowListCommands : public WindowPart, public ListOperations {
 public:
     explicit WindowListCommands(ImageWindow& view) : WindowPart(view) {}
 

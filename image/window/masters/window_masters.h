@@ -19,7 +19,7 @@ class WindowMasters;
 // the way the room's response table reaches it without the window's class.
 WindowMasters& MastersPartOf(win::Window& window);
 
-class WindowMasters final : public WindowPart, public MasterOperations {
+class WindowMasters : public WindowPart, public MasterOperations {
 public:
     explicit WindowMasters(ImageWindow& view) : WindowPart(view) {}
 
