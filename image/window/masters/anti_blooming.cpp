@@ -25,7 +25,7 @@
 namespace {
 
 // F1 in the dialogs of these commands: the part on the corrections of the picture.
-constexpr int32_t kCorrectionsHelp = 7765;
+constexpr int32_t kBloomingHelp = 7765;
 
 constexpr const char* kCaption = "AntiBlooming-Korrektur:";
 
@@ -108,8 +108,8 @@ bool RunAntiBlooming(const AntiBloomingScope& scope, Arry& image, ImageRect* sec
             {"&Abklingstrecke (Pixel):\n (Nicht abklingend mit 0)", 0},
             {"&Intensitäts-Toleranz (Promille unter Maximum):", 0},
             {"&Master-Flat invertiert anwenden (ggf. auswählen lassen)", 1}};
-        AutoNEditDialog dialog(&scope.owner, HDialogDef{kCorrectionsHelp, 0, nullptr, nullptr},
-                               items, texts);
+        AutoNEditDialog dialog(&scope.owner, HDialogDef{kBloomingHelp, 0, nullptr, nullptr}, items,
+                               texts);
         dialog.SetCaption(kCaption);
         dialog.RunModal();
         if (!AutoNEditDialog::Confirmed()) return false;

@@ -34,7 +34,7 @@
 namespace {
 
 // F1 in the dialogs of these commands: the part on the corrections of the picture.
-constexpr int32_t kCorrectionsHelp = 7765;
+constexpr int32_t kReflexHelp = 7765;
 
 // Whether the parameters are asked again after a click on a peak.
 int32_t g_askAgain = 0;
@@ -74,7 +74,7 @@ bool EditReflexParams(const CorrectionParts& parts, ReflexParams& p, bool scatte
          0},
         {"&Nur für den extrapolierten (abgeschnittenen) Teil des Peaks korrigieren", 1},
         {".Parameter nach Klick auf Peak erneut abfragen", 1}};
-    AutoNEditDialog dialog(&parts.owner, HDialogDef{kCorrectionsHelp, 0, nullptr, nullptr}, items,
+    AutoNEditDialog dialog(&parts.owner, HDialogDef{kReflexHelp, 0, nullptr, nullptr}, items,
                            texts);
     dialog.SetCaption(scatter ? "Streukegel-Korrektur:" : "Reflex-Korrektur:");
     dialog.RunModalEx(7673);

@@ -28,7 +28,7 @@ void RegisterImagecalibResources();
 namespace {
 
 // F1 in the dialogs of these commands: the part on the corrections of the picture.
-constexpr int32_t kCorrectionsHelp = 7765;
+constexpr int32_t kArtefactsHelp = 7765;
 
 constexpr int kArtefactDialog = 18800;
 constexpr int kFirstBox = 18866;
@@ -38,7 +38,7 @@ constexpr int kNeutral = 18858;
 class ArtefaktDialog : public HDialog {
 public:
     ArtefaktDialog(win::Window& owner, const SectionOperations& sections, ArtefactParams& params)
-        : HDialog(&owner, HDialogDef{kCorrectionsHelp, kArtefactDialog, nullptr, nullptr}),
+        : HDialog(&owner, HDialogDef{kArtefactsHelp, kArtefactDialog, nullptr, nullptr}),
           sections_(sections), params_(params) {
         boxes_ = new BitCheck(this, kFirstBox, 0x1F);
         for (int k = 0; k < 3; ++k)
