@@ -21,4 +21,10 @@ public:
 void SetHelpLauncher(HelpLauncher* launcher);
 HelpLauncher* GetHelpLauncher();
 
+// The Qt property of a dialog's widget that says what F1 opens in it: the help
+// topic, -1 for the hint its caller wrote, 0 for nothing. Every dialog of the
+// program sets it when its window is made, so that a test driving any dialog
+// finds one without a topic as it shows.
+inline constexpr char kHelpTopicProperty[] = "velquoHelpTopic";
+
 } // namespace win

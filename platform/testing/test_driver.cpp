@@ -4,6 +4,7 @@
 #include "platform/qt/app.h"
 #include "platform/qt/dialog.h"
 #include "platform/qt/file_dialog.h"
+#include "platform/qt/help.h"
 #include "platform/qt/keys.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
@@ -91,6 +92,15 @@ TestDriver::TestDriver() {
             ADD_FAILURE() << "a modal run started without a test action";
             dialog.Destroy(IDCANCEL);
             return;
+        }
+        // Every dialog a person meets opens its help with F1; a dialog of the
+        // program's (one that says what F1 opens) without a topic fails here,
+        // on whichever road it shows.
+        if (QWidget* w = dialog.Widget()) {
+            const QVariant topic = w->property(kHelpTopicProperty);
+            if (topic.isValid() && topic.toInt() == 0)
+                ADD_FAILURE() << "F1 opens no help topic in the dialog \""
+                              << w->windowTitle().toStdString() << "\"";
         }
         auto action = std::move(modalActions_.front());
         modalActions_.pop_front();

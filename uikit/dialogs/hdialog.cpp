@@ -3,6 +3,7 @@
 #include "uikit/dialogs/hdialog.h"
 
 #include "platform/qt/app.h"
+#include "platform/qt/help.h"
 #include "platform/qt/keys.h"
 #include "uikit/dialogs/help_services.h"
 #include "uikit/dialogs/menu_button.h"
@@ -120,6 +121,7 @@ bool HDialog::UnderLibraryModal() const {
 
 void HDialog::SetupWindow() {
     Dialog::SetupWindow();
+    if (QWidget* w = Widget()) w->setProperty(win::kHelpTopicProperty, helpId_ ? helpId_ : hint_ ? -1 : 0);
     EnableDlgItem(this, CM_APPLY, !autoApply_);
     ShowDlgItem(this, IDCANCEL, !autoApply_);
     const RECT r = GetWindowRect();
