@@ -58,6 +58,7 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ namespace {
 constexpr const char* kRunCaption = "Befehldatei ausführen:";
 constexpr const char* kCloseCaption = "Befehldatei schließen:";
 constexpr const char* kLineCaption = "Befehlszeile:";
+// F1 in a question of INPUT whose command file gave no hint: the help of INPUT.
+constexpr int32_t kInputStatementHelp = 7802;
 // The key WM_CMDRUNFILE carries in wParam; other values run nothing.
 constexpr win::WPARAM kRunFileKey = 17;
 
@@ -928,8 +931,9 @@ void CmdFrame::InputNumbers(CmdRequest& request) {
         const bool dotted = label[0] == '.' && label[1] != '.';
         labels[k] = AutoText{dotted ? label + 1 : label, dotted ? 1 : 0};
     }
-    AutoNEditDialog dialog(this, HDialogDef{0, 0, texts ? texts->hint : nullptr, nullptr}, items,
-                           labels);
+    const char* hint = texts ? texts->hint : nullptr;
+    AutoNEditDialog dialog(
+        this, HDialogDef{hint && *hint ? 0 : kInputStatementHelp, 0, hint, nullptr}, items, labels);
     if (texts && texts->title && *texts->title) dialog.SetCaption(texts->title);
     dialog.RunModal();
     InputAnswered(request, options, AutoNEditDialog::Confirmed());
@@ -948,18 +952,25 @@ void CmdFrame::InputDialog(CmdRequest& request) {
     const char* caption = texts && texts->title ? texts->title : "";
     const char* label = texts && texts->prompts[0] ? texts->prompts[0] : "";
     const char* hint = texts ? texts->hint : nullptr;
+    // F1 shows the hint the command file gave; without one, the help of INPUT.
+    const bool hinted = hint && *hint;
     int answer = win::IDCANCEL;
     if (request.type == kReqInputString) {
-        TxtInputDialog dialog(this, caption, label, reinterpret_cast<NewStr*>(request.param3),
-                              hint);
-        answer = dialog.RunModal();
+        auto* text = reinterpret_cast<NewStr*>(request.param3);
+        auto dialog = hinted ? std::make_unique<TxtInputDialog>(this, caption, label, text, hint)
+                             : std::make_unique<TxtInputDialog>(this, caption, label, text,
+                                                                kInputStatementHelp);
+        answer = dialog->RunModal();
     } else if (request.type == kReqInputArray) {
-        GridInputDialog dialog(this, caption, label, reinterpret_cast<Arry*>(request.param3), hint);
-        dialog.SetEditorFlag(true);
-        answer = dialog.RunModal();
+        auto* array = reinterpret_cast<Arry*>(request.param3);
+        auto dialog = hinted ? std::make_unique<GridInputDialog>(this, caption, label, array, hint)
+                             : std::make_unique<GridInputDialog>(this, caption, label, array,
+                                                                 kInputStatementHelp);
+        dialog->SetEditorFlag(true);
+        answer = dialog->RunModal();
     } else {
         GridInputDialog dialog(this, caption, label, reinterpret_cast<d2DSet*>(request.param3),
-                               hint);
+                               hint, kInputStatementHelp);
         dialog.SetEditorFlag(true);
         answer = dialog.RunModal();
     }

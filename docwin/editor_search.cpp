@@ -4,11 +4,15 @@
 #include "platform/qt/dialog.h"
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
+#include "uikit/dialogs/help_services.h"
 
 #include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
+
+// F1 in the search: the editor's page.
+constexpr int32_t kEditorHelp = 7687;
 
 // The search dialog: the texts and the case switch are read when a button ends
 // it (the result is the button's id).
@@ -25,6 +29,10 @@ protected:
         SetDlgItemText(IDC_SEARCH_TEXT, text_);
         SetDlgItemText(IDC_SEARCH_REPLACEMENT, replacement_);
         CheckDlgButton(IDC_SEARCH_CASE, matchCase_ ? 1 : 0);
+        MarkHelpTopic(*this, kEditorHelp);
+    }
+    bool PreProcessMsg(win::MSG& msg) override {
+        return HelpKeyOpensTopic(*this, msg, kEditorHelp) || win::Dialog::PreProcessMsg(msg);
     }
 
 private:

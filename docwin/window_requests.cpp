@@ -28,6 +28,9 @@ static_assert(uint32_t(kViewLimitsFixed) == uint32_t(kPrnAxesFixed));
 
 namespace {
 
+// F1 in FIND's choice of a window: the help of FIND.
+constexpr int32_t kFindHelp = 7803;
+
 // The project kind (the bit of WindowKindBit) of each handle-type index: data
 // view, plot, fit, optics, image, input grid, editor, command line, project
 // description, other.
@@ -54,7 +57,7 @@ class WindowChooser : public ChildSelDialog {
 public:
     WindowChooser(win::Window* parent, Velquo& client, uint32_t mask, int32_t* result,
                   const char* prompt)
-        : ChildSelDialog(parent, HDialogDef{0, kChildSelTemplate, nullptr, nullptr}, result,
+        : ChildSelDialog(parent, HDialogDef{kFindHelp, kChildSelTemplate, nullptr, nullptr}, result,
                          int32_t(mask), 0, prompt && *prompt ? prompt : nullptr),
           client_(client), mask_(mask), result_(result) {}
 

@@ -57,6 +57,8 @@ constexpr int32_t kReferencedCurves = 2;
 constexpr int32_t kWithTemplate = 1;
 constexpr int32_t kCurveOrderHelp = 4580;
 constexpr int32_t kColourPickerHelp = 5011;
+// F1 where a workbook's field is split into curves: the part on workbooks.
+constexpr int32_t kWorkbookFieldHelp = 7761;
 constexpr int32_t kNoColourString = 1250, kOtherColourString = 1256;
 constexpr const char* kTransferFailed = "Datentransfer nicht möglich!";
 
@@ -1185,7 +1187,8 @@ bool PlotWindow::LoadCurveData(const char* fileName, Diagram* diagram, int32_t t
                            nullptr,
                            0,
                            0,
-                           0};
+                           0,
+                           kWorkbookFieldHelp};
         ButtonDialog dialog(this, &spec);
         dialog.RunModal();
         if (spec.result != 1 && spec.result != 2) return false;

@@ -5,6 +5,7 @@
 #include "platform/qt/accel.h"
 #include "platform/qt/app.h"
 #include "platform/qt/qtext.h"
+#include "uikit/dialogs/help_services.h"
 
 #include <QAbstractScrollArea>
 #include <QFont>
@@ -335,6 +336,18 @@ int SaveAppDialog::RunModal() {
     Window* main = App::Instance().GetMainWindow();
     if (main && main->IsWindowEnabled()) return RunOverMainWindow();
     return Execute();
+}
+
+// F1 in the question what becomes of a file that is there already.
+constexpr int32_t kExistingFileHelp = 7805;
+
+void SaveAppDialog::SetupWindow() {
+    Dialog::SetupWindow();
+    MarkHelpTopic(*this, kExistingFileHelp);
+}
+
+bool SaveAppDialog::PreProcessMsg(MSG& msg) {
+    return HelpKeyOpensTopic(*this, msg, kExistingFileHelp) || Dialog::PreProcessMsg(msg);
 }
 
 void SaveAppDialog::CmFirst() {

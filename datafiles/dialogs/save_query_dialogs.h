@@ -148,6 +148,8 @@ public:
     int32_t FirstAnswer() const { return firstAnswer_; }
 
 protected:
+    void SetupWindow() override;
+    bool PreProcessMsg(win::MSG& msg) override;
     void CmFirst();
     void CmOverwrite();
 

@@ -8,6 +8,9 @@
 
 namespace {
 
+// F1 in the choice how a workbook's field is read: the part on workbooks.
+constexpr int32_t kSheetSplitHelp = 7761;
+
 constexpr int32_t kSplitDialog = 15830;
 constexpr int32_t kFirstCheck = 15831;
 constexpr int32_t kChoiceGroup = 15835;
@@ -54,7 +57,8 @@ bool AskSheetSplit(win::Window* parent, int32_t columns, int32_t rows, bool firs
                      4,
                      choice,
                      uint32_t(threeWide ? 0xF : 0x7)};
-    AutoDialog dialog(parent, HDialogDef{0, kSplitDialog, nullptr, nullptr}, &spec, nullptr);
+    AutoDialog dialog(parent, HDialogDef{kSheetSplitHelp, kSplitDialog, nullptr, nullptr}, &spec,
+                      nullptr);
     dialog.RunModal();
     if (spec.result != 1) return false;
     options.flags = spec.flagWord & 0xF;

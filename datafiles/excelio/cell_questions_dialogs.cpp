@@ -15,7 +15,8 @@ const char* const kMarkedRangeCaption = "Excel Arbeitsmappe einlesen";
 const char* const kMoreRangesQuestion =
     "Weitere Werte dieses Datensatzes aus einer Excel-Arbeitsmappe übernehmen?";
 constexpr int32_t kMarkedRangeHelp = 7720;
-// F1 in the question what replaces a cell that holds no number.
+// F1 in the questions what replaces a cell that holds no number and how date
+// cells are read: the part on workbooks.
 constexpr int32_t kInvalidValueHelp = 7761;
 
 } // namespace
@@ -31,7 +32,8 @@ int32_t DialogCellQuestions::AskDateMode(int16_t* checkState) {
                        kDateQuestionCheck,
                        0,
                        *checkState,
-                       0};
+                       0,
+                       kInvalidValueHelp};
     ButtonDialog dialog(Owner(), &spec);
     dialog.RunModal();
     *checkState = spec.checkState;

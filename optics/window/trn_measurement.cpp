@@ -27,6 +27,8 @@ MeasurementFileLoader theLoader = nullptr;
 
 constexpr const char* kDataSetUnsuitable = "Die Daten haben keine geeignete 2D-Form!";
 constexpr const char* kSecondSeriesTitle = "Zweite Messreihe laden:";
+// F1 in the choice of the second series: the part on importing measurements.
+constexpr int32_t kSecondSeriesHelp = 7505;
 constexpr const char* kSecondSeriesQuestion =
     "Welche der beiden gefundenen Datenreihen soll als zweite Messreihe geladen werden?"
     "(Abbrechen mit 'Escape')";
@@ -50,7 +52,8 @@ bool TrnFrame::ChooseSecondSeries(DatLdr& record) {
                        nullptr,
                        0,
                        0,
-                       0};
+                       0,
+                       kSecondSeriesHelp};
     ButtonDialog dialog(this, &spec);
     dialog.RunModal();
     switch (spec.result) {

@@ -31,6 +31,8 @@ constexpr const char* kLayerPasteCaption = "Schicht einfügen";
 constexpr const char* kLayerPasteQuestion =
     "Aus welcher Optikauswertung soll die Schichtdefinition entnommen werden?";
 constexpr const char* kLayerChoiceCaption = "Schicht laden/einfügen";
+// F1 in the choice of a file's layer: the part on layers.
+constexpr int32_t kLayerChoiceHelp = 7570;
 constexpr const char* kLayerChoiceQuestion =
     "Welche Schichtdefinition der Auswertung soll verwendet werden?";
 constexpr const char* kInsertAll = "&Alle einfügen";
@@ -110,6 +112,7 @@ bool TrnFrame::LoadLayerModel(OpticLayer* target, bool fromClipboard, int32_t po
         InputDlgSpec spec{};
         spec.InitText(kLayerChoiceCaption, kLayerChoiceQuestion, target ? nullptr : kInsertAll,
                       nullptr, 0);
+        spec.topic = kLayerChoiceHelp;
         IntInputDialog dialog(this, &spec, &chosen, 1, count);
         // The extra button answers with the minimum - 2.
         if (dialog.RunModal() != win::IDOK && (target || chosen != -1)) return false;

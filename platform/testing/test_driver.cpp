@@ -96,7 +96,7 @@ TestDriver::TestDriver() {
         // Every dialog a person meets opens its help with F1; a dialog of the
         // program's (one that says what F1 opens) without a topic fails here,
         // on whichever road it shows.
-        if (QWidget* w = dialog.Widget()) {
+        if (QWidget* w = topicsOptional_ ? nullptr : dialog.Widget()) {
             const QVariant topic = w->property(kHelpTopicProperty);
             if (topic.isValid() && topic.toInt() == 0)
                 ADD_FAILURE() << "F1 opens no help topic in the dialog \""

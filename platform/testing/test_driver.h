@@ -49,6 +49,10 @@ public:
     // without an action fails the test and is cancelled. An action that leaves
     // the dialog open is ended by the watchdog, which fails the test.
     void OnNextModal(std::function<void(Window& dialog)> action);
+    // A dialog of the program's that opens no help topic with F1 fails the test
+    // as it shows; a test of the dialog library's own templates without Help
+    // lets its dialogs go without one.
+    void AllowDialogsWithoutTopic() { topicsOptional_ = true; }
     int ModalRuns() const { return modalRuns_; }
 
     // Answers for the next message boxes, in order; without one a box gets the
@@ -96,6 +100,7 @@ private:
     std::vector<RecordedMenu> menus_;
     int modalRuns_ = 0;
     int watchdogMs_ = 10000;
+    bool topicsOptional_ = false;
 };
 
 } // namespace win

@@ -60,6 +60,9 @@ using namespace shell;
 
 namespace {
 
+// F1 in the question what becomes of unsaved work: the part on projects.
+constexpr int32_t kProjectCloseHelp = 7110;
+
 ProjectDescriptionHooks& DescriptionHooks() {
     static ProjectDescriptionHooks hooks;
     return hooks;
@@ -1309,7 +1312,8 @@ bool ClientProjects::CloseProjectQuery(const char* name, bool split) {
                            "&einzeln speichern",
                            0,
                            0,
-                           0};
+                           0,
+                           kProjectCloseHelp};
         ButtonDialog(&client_, &spec).RunModal();
         answer = spec.result == 1 ? IDYES : spec.result == 2 ? IDNO : IDCANCEL;
         singly = spec.checkState != 0;

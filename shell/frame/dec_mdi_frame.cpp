@@ -56,6 +56,9 @@ using namespace shell;
 
 namespace {
 
+// F1 in the list of all windows: the part on the windows.
+constexpr int32_t kWindowListHelp = 7804;
+
 constexpr int32_t kFirstRunMark = -123456;
 constexpr int kMaxListed = 16;
 
@@ -542,8 +545,8 @@ void DecMDIFrame::ChooseWindow() {
     items += '\0';
     StringListGenerator generator(items.c_str(), '\0', selected);
     IndexList result;
-    ListSelDialog dialog(this, &result, &generator, "Fenster-Liste", "Fenster auswählen:", 0,
-                         kSelSingle);
+    ListSelDialog dialog(this, &result, &generator, "Fenster-Liste",
+                         "Fenster auswählen:", kWindowListHelp, kSelSingle);
     if (dialog.RunModal() != IDOK || result.Count() < 1) return;
     const int32_t n = result.At(0);
     if (n >= 0 && n < int32_t(lastList_.size()) && client_)

@@ -33,6 +33,8 @@ namespace {
 using win::TestDriver;
 
 constexpr int kTemplate = 39902;
+// The legend's part of the help, as the program's legend dialog names it.
+constexpr int32_t kLegendHelp = 4470;
 constexpr int kBox = 201;
 constexpr int kWidth = 202;
 
@@ -40,8 +42,9 @@ constexpr int kWidth = 202;
 class SymbolWidthDialog : public PageDiagramDialog {
 public:
     SymbolWidthDialog(win::Window* parent, PlotPage& page, int32_t current)
-        : PageDiagramDialog(parent, (Register(), HDialogDef{0, kTemplate, nullptr, nullptr}), &page,
-                            current, kBox),
+        : PageDiagramDialog(parent,
+                            (Register(), HDialogDef{kLegendHelp, kTemplate, nullptr, nullptr}),
+                            &page, current, kBox),
           width_(new S16Edit(this, kWidth, nullptr, 0, 100)) {}
 
     void LoadValues() override {

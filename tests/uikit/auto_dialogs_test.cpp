@@ -86,6 +86,7 @@ TEST(AutoDialogs, ChoiceStoresChecksAndGroupAndCloses) {
     const AutoText texts[] = {{"Was nun?", 0}, {"Zweite", 301}, {nullptr, 0}};
     AutoDialog dlg(nullptr, ChoiceDef(), &spec, texts);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(spec.result, 0);
         EXPECT_EQ(w.GetWindowText(), "Was nun?");
@@ -119,6 +120,7 @@ TEST(AutoDialogs, InputRowsWithEnableBoxesAndCheckRows) {
     AutoDlgSpec spec{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     AutoInputDialog dlg(nullptr, ChoiceDef(), &spec, items, nullptr);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.AnswerNextBox(IDOK);
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(D(w).GetDlgItemText(320), "4");
@@ -154,6 +156,7 @@ TEST(AutoDialogs, NegativeEditIdShowsTheRowDisabledAndNegativeBoxIdInverts) {
     AutoDlgSpec spec{0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     AutoInputDialog dlg(nullptr, ChoiceDef(), &spec, &a, nullptr);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_FALSE(w.ChildWithId(321)->IsWindowEnabled());
         EXPECT_FALSE(w.ChildWithId(322)->IsWindowEnabled());

@@ -82,6 +82,7 @@ struct NumberDialogCase {
 
 TEST(DialogsInUse, EnterInANumberFieldShowsTheLimitOrConfirms) {
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     // The integer dialog on each of its templates: plain, with Help, with the
     // extra button.
     const auto integerDialog = [](int helpId, const char* extra, int templateId) {
@@ -151,6 +152,7 @@ TEST(DialogsInUse, EnterInANumberFieldShowsTheLimitOrConfirms) {
 // keyboard's live state says "no Ctrl", the event says Ctrl.
 TEST(DialogsInUse, CtrlPageUpJumpsToTheMaximumWhateverTheKeyboardSaysNow) {
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     int32_t v = 10;
     IntInputDialog dlg(nullptr, "Punkte", "Anzahl der Punkte:", &v, 0, 1000, 0);
     driver.OnNextModal([&](Window& w) {
@@ -175,6 +177,7 @@ TEST(DialogsInUse, CtrlPageUpJumpsToTheMaximumWhateverTheKeyboardSaysNow) {
 
 TEST(DialogsInUse, ReadyMadeDialogsShowTheirWholeTextsAndNoControlCoversAnother) {
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     const char* const longPrompt = "Anzahl der Stützpunkte für die Interpolation (2 bis 100):";
     const auto check = [&](const std::string& shot) {
         driver.OnNextModal([shot](Window& w) {

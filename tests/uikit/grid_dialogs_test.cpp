@@ -23,6 +23,9 @@ namespace {
 
 using namespace win;
 using namespace gridtest;
+
+// The input table's part of the help, as a caller names it.
+constexpr int32_t kTableHelp = 7740;
 using ::testing::HasSubstr;
 
 constexpr UINT kOwnerMessage = WM_GRIDOWNERREQUEST;
@@ -286,7 +289,7 @@ TEST_F(GridInputDialogTest, ATwoDimensionalArrayIsShownTransposedAndStoredBackIn
     for (int32_t i = 0; i < 3; ++i)
         for (int32_t j = 0; j < 4; ++j)
             *static_cast<double*>(a.Array2DElementPtr(i, j)) = 10 * i + j;
-    GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, "");
+    GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, kTableHelp);
     driver.OnNextModal([&](Window& w) {
         TGrid* g = GridOf(w);
         ASSERT_NE(g, nullptr);
@@ -309,7 +312,7 @@ TEST_F(GridInputDialogTest, ATwoDimensionalArrayIsShownTransposedAndStoredBackIn
 TEST_F(GridInputDialogTest, AOneDimensionalArrayIsOneColumnWithRowsFromOne) {
     Arry a;
     Fill1D(a, {1, 2, 3, 4, 5});
-    GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, int32_t{0});
+    GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, kTableHelp);
     driver.OnNextModal([&](Window& w) {
         TGrid* g = GridOf(w);
         EXPECT_EQ(g->Columns(), 1);
@@ -345,7 +348,7 @@ TEST_F(GridInputDialogTest, AnInvalidCellKeepsTheDialogOpen) {
 
 TEST_F(GridInputDialogTest, AnArrayWithoutDataIsAnEmptyTable) {
     Arry a;
-    GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, "");
+    GridInputDialog d(nullptr, "Tabelle", "Werte:", &a, kTableHelp);
     driver.OnNextModal([&](Window& w) {
         TGrid* g = GridOf(w);
         EXPECT_EQ(g->Rows(), 0);
@@ -362,7 +365,7 @@ TEST_F(GridInputDialogTest, ADataSetIsEditedInADataSetGrid) {
     const int32_t sizes[3] = {2, 2, 2};
     set.Z.ConstructN(kArryDouble, 3, sizes); // not shown in a list: stays as it is
     set.noZ = 1;
-    GridInputDialog d(nullptr, "Daten", "Datensatz:", &set, "");
+    GridInputDialog d(nullptr, "Daten", "Datensatz:", &set, "", kTableHelp);
     d.SetEditorFlag(true);
     driver.OnNextModal([&](Window& w) {
         auto* g = dynamic_cast<DSetGrid*>(GridOf(w));

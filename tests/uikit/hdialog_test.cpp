@@ -718,6 +718,7 @@ TEST_F(HDialogTest, MnemonicAcceleratorsTurnAltCharactersIntoCommands) {
 }
 
 TEST_F(HDialogTest, MnemonicsUnderTheLibrarysModalRunBecomeHiddenButtons) {
+    driver.AllowDialogsWithoutTopic(); // the library's own dialog
     ToolDialog dlg(&frame);
     frame.EnableWindow(false); // another modal dialog runs
     driver.OnNextModal([&](Window& w) {

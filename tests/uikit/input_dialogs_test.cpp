@@ -71,6 +71,7 @@ TEST(InputDialogs, NegativeHelpIdBuildsFromThatTemplate) {
     IntInputDialog dlg(nullptr, &s, &v, 0, 10);
     EXPECT_EQ(dlg.TemplateId(), 9300);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(ItemText(w, IDC_INPUT_PROMPT), "Wert:");
         EXPECT_EQ(w.GetWindowText(), "Eigene Vorlage");
@@ -86,6 +87,7 @@ TEST(InputDialogs, IntegerDialogCommitsAndKeepsInvalidInputOpen) {
     IntInputDialog dlg(nullptr, "Anzahl", "Wie viele?", &v, 1, 10, 0);
     EXPECT_EQ(dlg.TemplateId(), 1270);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.AnswerNextBox(IDOK);
     driver.OnNextModal([&](Window& w) {
         EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_EDIT));
@@ -109,6 +111,7 @@ TEST(InputDialogs, CancelLeavesTheVariable) {
     int32_t v = 3;
     IntInputDialog dlg(nullptr, "Anzahl", "Wie viele?", &v, 1, 10, 0);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "8");
         TestDriver::Click(w, IDCANCEL);
@@ -124,6 +127,7 @@ TEST(InputDialogs, ExtraButtonStoresMinimumMinusTwoAndTheOption) {
     IntInputDialog dlg(nullptr, &s, &v, 1, 10);
     EXPECT_EQ(dlg.TemplateId(), 1280);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(ItemText(w, IDC_INPUT_EXTRA), "&Automatisch");
         EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_OPTION));
@@ -152,6 +156,7 @@ TEST(InputDialogs, DoubleDialogWithScrollBar) {
     DblInputDialog dlg(nullptr, &s, &v, &lo, &hi);
     dlg.SetDigits(5);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_FALSE(VisibleInputDialogs(w, IDC_INPUT_EDIT));
         EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_EDIT2));
@@ -174,6 +179,7 @@ TEST(InputDialogs, DoubleExtraButton) {
     const double lo = -1;
     DblInputDialog dlg(nullptr, &s, &v, &lo, nullptr);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) { TestDriver::Click(w, IDC_INPUT_EXTRA); });
     EXPECT_EQ(dlg.RunModal(), IDCANCEL);
     EXPECT_EQ(v, -3);
@@ -183,6 +189,7 @@ TEST(InputDialogs, ScrollDialogShowsFieldAndBar) {
     int32_t v = 2;
     IntScrollDialog dlg(nullptr, "Schritte", "Anzahl:", &v, 0, 5, 0);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_EDIT2));
         EXPECT_TRUE(VisibleInputDialogs(w, IDC_INPUT_SCROLL));
@@ -203,6 +210,7 @@ TEST(InputDialogs, TwoTextsAreStoredOnOkOnly) {
         TxtInputDialog dlg(nullptr, &s, &a, &b);
         EXPECT_EQ(dlg.TemplateId(), 1294);
         TestDriver driver;
+        driver.AllowDialogsWithoutTopic(); // the library's templates as such
         driver.OnNextModal([](Window& w) {
             EXPECT_EQ(ItemText(w, IDC_INPUT_EXTRA), "Zweiter Name:");
             EXPECT_EQ(ItemText(w, IDC_INPUT_EDIT), "alt");
@@ -216,6 +224,7 @@ TEST(InputDialogs, TwoTextsAreStoredOnOkOnly) {
     }
     TxtInputDialog dlg(nullptr, &s, &a, &b);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "Spektrum A");
         TestDriver::TypeText(w, IDC_INPUT_EDIT2, "B");
@@ -231,6 +240,7 @@ TEST(InputDialogs, OneTextWithHint) {
     TxtInputDialog dlg(nullptr, "Text", "Eingabe:", &t, "Ein Hinweis");
     EXPECT_EQ(dlg.TemplateId(), 1273);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_NE(w.ChildWithId(CM_DLGHELP), nullptr);
         TestDriver::TypeText(w, IDC_INPUT_EDIT, "neu");
@@ -244,6 +254,7 @@ TEST(InputDialogs, ButtonDialogWithOneButton) {
     ButtonDlgSpec s{"Frage", "Weiter?", {"&Ja", nullptr, nullptr}, nullptr, 7, 0, 0};
     ButtonDialog dlg(nullptr, &s);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(s.result, 0);
         EXPECT_TRUE(VisibleInputDialogs(w, IDC_CHOICE1));
@@ -262,6 +273,7 @@ TEST(InputDialogs, ButtonDialogDisablesByFlagsAndCopiesTheCheckBox) {
                     0,       0x01};
     ButtonDialog dlg(nullptr, &s);
     TestDriver driver;
+    driver.AllowDialogsWithoutTopic(); // the library's templates as such
     driver.OnNextModal([](Window& w) {
         EXPECT_FALSE(w.ChildWithId(IDC_CHOICE1)->IsWindowEnabled());
         EXPECT_TRUE(w.ChildWithId(IDC_CHOICE2)->IsWindowEnabled());

@@ -23,6 +23,9 @@
 namespace {
 
 using namespace win;
+
+// Any topic: the tests' dialogs name one as the program's do.
+constexpr int32_t kCalculationHelp = 7692;
 using ::testing::HasSubstr;
 
 // Lets events through until the condition holds; false when it never does.
@@ -101,7 +104,8 @@ TEST(SimpleProgressDialog, CancelButtonStopsTheJobThroughAdvance) {
 class ScriptedJob : public ProgressDialog {
 public:
     ScriptedJob(std::vector<int> script, int tail = 0)
-        : ProgressDialog(nullptr), script_(std::move(script)), tail_(tail) {}
+        : ProgressDialog(nullptr, 0, nullptr, kCalculationHelp), script_(std::move(script)),
+          tail_(tail) {}
     int Step() override {
         ++steps;
         if (throwAt == steps) throw std::runtime_error("kaputt");
@@ -266,7 +270,7 @@ TEST(ProgressDialog, ModalRunEndsWhenTheJobEnds) {
     App::Instance().SetMainWindow(&frame);
     class Job : public ProgressDialog {
     public:
-        explicit Job(Window* parent) : ProgressDialog(parent, 0, "Rechnen") {}
+        explicit Job(Window* parent) : ProgressDialog(parent, 0, "Rechnen", kCalculationHelp) {}
         int Step() override { return ++n < 50 ? n : kStepDone; }
         int n = 0;
     } job(&frame);
@@ -282,7 +286,7 @@ protected:
     void SetUp() override { ASSERT_TRUE(dlg.Create()); } // not pumped: the job never starts
     void TearDown() override { dlg.Destroy(IDCANCEL); }
     std::string Shown() const { return dlg.GetDlgItemText(IDC_PROGRESS_LOG); }
-    ProgressLogDialog dlg{nullptr};
+    ProgressLogDialog dlg{nullptr, 0, nullptr, kCalculationHelp};
 };
 
 TEST_F(LogDialogTest, AppendModeAppendsAndEmptiesTheJobText) {

@@ -21,6 +21,9 @@ namespace {
 
 using namespace win;
 
+// The section's part of the help, as the data views give it.
+constexpr int32_t kSectionHelp = 7674;
+
 // X = 0, 1, ..., 9 (or descending 9 ... 0).
 void Ramp(Arry& x, bool descending) {
     x.Construct1D(kArryDouble, 10);
@@ -47,7 +50,7 @@ TEST(AusschnittDialog, BoundsSelectTheSection) {
         Arry x, y;
         Ramp(x, c.descending);
         Ramp(y, false);
-        AusschnittDialog dlg(nullptr, 0, &x, &y);
+        AusschnittDialog dlg(nullptr, kSectionHelp, &x, &y);
         TestDriver driver;
         driver.OnNextModal([&](Window& w) {
             EXPECT_EQ(static_cast<Dialog&>(w).GetDlgItemText(IDC_SEC_LAST), "9") << c.name;
@@ -70,7 +73,7 @@ TEST(AusschnittDialog, BoundsSelectTheSection) {
 TEST(AusschnittDialog, BoundAndIndexTogetherAreRefused) {
     Arry x;
     Ramp(x, false);
-    AusschnittDialog dlg(nullptr, 0, &x, nullptr);
+    AusschnittDialog dlg(nullptr, kSectionHelp, &x, nullptr);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         TestDriver::TypeText(w, IDC_SEC_LOWER, "2.5");
@@ -113,7 +116,7 @@ TEST(AusschnittDialog, OnlyTheChangedFieldOfAnEndCounts) {
         Arry x;
         Ramp(x, false);
         x.SetRangeN(2, 5, 1, 0); // 2 ... 6
-        AusschnittDialog dlg(nullptr, 0, &x, nullptr);
+        AusschnittDialog dlg(nullptr, kSectionHelp, &x, nullptr);
         TestDriver driver;
         driver.OnNextModal([&](Window& w) {
             if (c.lower) TestDriver::TypeText(w, IDC_SEC_LOWER, c.lower);
@@ -133,7 +136,7 @@ TEST(AusschnittDialog, ApplyAndAllElements) {
     Arry x;
     Ramp(x, false);
     x.SetRangeN(2, 3, 2, 0); // 2, 4, 6
-    AusschnittDialog dlg(nullptr, 0, &x, nullptr);
+    AusschnittDialog dlg(nullptr, kSectionHelp, &x, nullptr);
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         auto& d = static_cast<Dialog&>(w);

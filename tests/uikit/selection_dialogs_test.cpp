@@ -25,6 +25,9 @@ namespace {
 
 using namespace win;
 
+// A topic of the choice, as every caller names one.
+constexpr int32_t kChoiceHelp = 7640;
+
 constexpr int kChildTemplate = 9351;
 constexpr int kPlotTemplate = 9352;
 
@@ -287,8 +290,8 @@ TEST(ChildSelDialog, ListsTheClientsWindowsAndReturnsTheValue) {
     RegisterTestTemplates();
     FakeClient client;
     int32_t chosen = 9;
-    ChildSelDialog dlg(nullptr, HDialogDef{0, kChildTemplate, nullptr, nullptr}, &chosen, 2, 5,
-                       "Plot wählen");
+    ChildSelDialog dlg(nullptr, HDialogDef{kChoiceHelp, kChildTemplate, nullptr, nullptr}, &chosen,
+                       2, 5, "Plot wählen");
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(Texts(w, IDC_CHILD_LIST),
@@ -308,7 +311,8 @@ TEST(PlotSelDialog, NewPlotFirstThenThePlotsDiagrams) {
     RegisterTestTemplates();
     FakeClient client;
     int32_t result[2] = {0, 2};
-    PlotSelDialog dlg(nullptr, HDialogDef{0, kPlotTemplate, nullptr, nullptr}, result, nullptr);
+    PlotSelDialog dlg(nullptr, HDialogDef{kChoiceHelp, kPlotTemplate, nullptr, nullptr}, result,
+                      nullptr);
     TestDriver driver;
     driver.OnNextModal([&](Window& w) {
         EXPECT_EQ(Texts(w, IDC_CHILD_LIST),
@@ -332,7 +336,8 @@ TEST(PlotSelDialog, NewPlotFirstThenThePlotsDiagrams) {
 TEST(PlotSelDialog, WithoutAClientOnlyTheFixedEntries) {
     RegisterTestTemplates();
     int32_t result[2] = {3, 3};
-    PlotSelDialog dlg(nullptr, HDialogDef{0, kPlotTemplate, nullptr, nullptr}, result, nullptr);
+    PlotSelDialog dlg(nullptr, HDialogDef{kChoiceHelp, kPlotTemplate, nullptr, nullptr}, result,
+                      nullptr);
     TestDriver driver;
     driver.OnNextModal([](Window& w) {
         EXPECT_EQ(Texts(w, IDC_CHILD_LIST), std::vector<std::string>{"<Neuen Plot erzeugen>"});

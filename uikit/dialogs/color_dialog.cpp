@@ -19,6 +19,9 @@ using namespace win;
 
 namespace {
 
+// F1 where the caller named no topic: the page on choosing colours.
+constexpr int32_t kColourChoiceHelp = 5011;
+
 constexpr int kCellsPerRow = 8;
 
 // The basic colours, six rows of eight from dark to light.
@@ -123,8 +126,9 @@ VQ_DEFINE_RESPONSE_TABLE(HColorDialog, HDialog,
                          OnNotify<&HColorDialog::RgbChanged>(IDC_COLOR_BLUE, kEditChangeCode))
 
 HColorDialog::HColorDialog(Window* parent, uint32_t* colour, uint32_t* custom, int32_t helpContext)
-    : HDialog(parent,
-              (RegisterUikitResources(), HDialogDef{0, kColorDialogTemplate, nullptr, nullptr})),
+    : HDialog(parent, (RegisterUikitResources(),
+                       HDialogDef{helpContext != 0 ? helpContext : kColourChoiceHelp,
+                                  kColorDialogTemplate, nullptr, nullptr})),
       colour_(colour), customOut_(custom), current_(colour ? *colour & 0xFFFFFF : 0),
       helpContext_(helpContext) {
     std::copy(std::begin(kBasicColours), std::end(kBasicColours), basic_);

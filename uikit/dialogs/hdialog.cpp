@@ -121,7 +121,8 @@ bool HDialog::UnderLibraryModal() const {
 
 void HDialog::SetupWindow() {
     Dialog::SetupWindow();
-    if (QWidget* w = Widget()) w->setProperty(win::kHelpTopicProperty, helpId_ ? helpId_ : hint_ ? -1 : 0);
+    if (QWidget* w = Widget())
+        w->setProperty(win::kHelpTopicProperty, helpId_ ? helpId_ : hint_ && *hint_ ? -1 : 0);
     EnableDlgItem(this, CM_APPLY, !autoApply_);
     ShowDlgItem(this, IDCANCEL, !autoApply_);
     const RECT r = GetWindowRect();

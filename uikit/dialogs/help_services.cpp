@@ -2,7 +2,10 @@
 #include "uikit/dialogs/help_services.h"
 
 #include "platform/qt/help.h"
+#include "platform/qt/window.h"
 #include "platform/base/win_constants.h"
+
+#include <QWidget>
 
 #include <cctype>
 #include <cstring>
@@ -65,4 +68,14 @@ void ShowHelpForWordAt(win::Window* window, int32_t contextId, const char* text,
         ++end;
     const std::string word(text + start, std::size_t(end - start));
     ShowHelp(window, kHelpKeyword, reinterpret_cast<uintptr_t>(word.c_str()));
+}
+
+void MarkHelpTopic(win::Window& dialog, int32_t topic) {
+    if (QWidget* w = dialog.Widget()) w->setProperty(win::kHelpTopicProperty, topic);
+}
+
+bool HelpKeyOpensTopic(win::Window& dialog, const win::MSG& msg, int32_t topic) {
+    if (msg.message != win::WM_KEYDOWN || msg.wParam != win::VK_F1) return false;
+    ShowHelpOnId(&dialog, topic);
+    return true;
 }

@@ -7,7 +7,8 @@
 
 namespace win {
 class Window;
-}
+struct MSG;
+} // namespace win
 
 // Opens help for a command: 1 = the topic of the context or command id in data;
 // 10 (context menu) and 12 (WM_HELP) with data = a table of (control id, help id)
@@ -24,5 +25,10 @@ void SetHelpContext(int32_t id);
 // one that ends before it, else the one that starts at it); without a word the
 // topic of the context id (nothing for 0).
 void ShowHelpForWordAt(win::Window* window, int32_t contextId, const char* text, int32_t caret);
+// For a dialog that is no HDialog: F1 in it opens `topic`. MarkHelpTopic, from
+// its SetupWindow, tells what F1 opens there; HelpKeyOpensTopic, from its
+// PreProcessMsg, opens the topic for F1 and says whether it took the key.
+void MarkHelpTopic(win::Window& dialog, int32_t topic);
+bool HelpKeyOpensTopic(win::Window& dialog, const win::MSG& msg, int32_t topic);
 // The keyword help command.
 inline constexpr uint32_t kHelpKeyword = 257;

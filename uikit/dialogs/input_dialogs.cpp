@@ -26,6 +26,7 @@ HDialogDef DefFor(const InputDlgSpec& spec, int mode) {
         def.helpId = spec.help.helpId;
     else if (!(spec.flags & kInputHelpId) && (spec.flags & kInputHintText))
         def.hint = spec.help.text;
+    if (def.helpId == 0 && spec.topic > 0) def.helpId = spec.topic;
     return def;
 }
 
@@ -58,6 +59,7 @@ void InputDlgSpec::Init(const char* caption_, const char* prompt_, int32_t helpI
     optionText = optionText_;
     flags = (optionState ? kInputOptionChecked : 0) | kInputHelpId;
     extraText = extraText_;
+    topic = 0;
 }
 
 void InputDlgSpec::InitText(const char* caption_, const char* prompt_, const char* text,
@@ -68,6 +70,7 @@ void InputDlgSpec::InitText(const char* caption_, const char* prompt_, const cha
     optionText = optionText_;
     flags = flags_;
     extraText = extraText_;
+    topic = 0;
 }
 
 int InputTemplateId(const InputDlgSpec& spec, int mode) {

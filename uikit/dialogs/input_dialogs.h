@@ -40,6 +40,10 @@ struct InputDlgSpec {
     const char* optionText; // null: no option box
     int32_t flags;
     const char* extraText; // two texts: the label of the second field
+    // The topic F1 opens where the union holds no help id (the extra button's
+    // text) or the help id names the caller's own template; Init and InitText
+    // clear it, the caller sets it after them.
+    int32_t topic;
 
     void Init(const char* caption, const char* prompt, int32_t helpId, const char* optionText,
               bool optionState, const char* extraText = nullptr);

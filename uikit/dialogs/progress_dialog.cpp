@@ -25,10 +25,10 @@ constexpr int kStaticLogInfo = 65533;
 // Tail mode shows at most this many characters of the log.
 constexpr int32_t kTailChars = 5000;
 
-HDialogDef ProgressDefFor(int templateId) {
+HDialogDef ProgressDefFor(int templateId, int32_t helpId) {
     RegisterProgressBarClass();
     RegisterUikitResources();
-    return HDialogDef{0, templateId, nullptr, nullptr};
+    return HDialogDef{helpId, templateId, nullptr, nullptr};
 }
 
 } // namespace
@@ -38,8 +38,9 @@ HDialogDef ProgressDefFor(int templateId) {
 
 VQ_DEFINE_RESPONSE_TABLE(SimpleProgressDialog, HDialog)
 
-SimpleProgressDialog::SimpleProgressDialog(Window* parent, int templateId, const char* caption)
-    : HDialog(parent, ProgressDefFor(templateId ? templateId : kSimpleProgressTemplate)),
+SimpleProgressDialog::SimpleProgressDialog(Window* parent, int templateId, const char* caption,
+                                           int32_t helpId)
+    : HDialog(parent, ProgressDefFor(templateId ? templateId : kSimpleProgressTemplate, helpId)),
       bar_(new ProgressBar(this, IDC_PROGRESS_BAR)) {
     if (caption) SetCaption(caption);
     state = -1;
@@ -115,8 +116,8 @@ VQ_DEFINE_RESPONSE_TABLE(ProgressDialog, SimpleProgressDialog,
                          OnCommand<&ProgressDialog::CmStart>(CM_PROGRESS_START),
                          OnTimer<&ProgressDialog::EvTimer>())
 
-ProgressDialog::ProgressDialog(Window* parent, int templateId, const char* caption)
-    : SimpleProgressDialog(parent, templateId ? templateId : kProgressTemplate, caption) {}
+ProgressDialog::ProgressDialog(Window* parent, int templateId, const char* caption, int32_t helpId)
+    : SimpleProgressDialog(parent, templateId ? templateId : kProgressTemplate, caption, helpId) {}
 
 void ProgressDialog::SetupWindow() {
     SimpleProgressDialog::SetupWindow();
@@ -218,8 +219,9 @@ void ProgressDialog::EndSteps(int code) {
 // ---------------------------------------------------------------------------
 // ProgressLogDialog
 
-ProgressLogDialog::ProgressLogDialog(Window* parent, int templateId, const char* caption)
-    : ProgressDialog(parent, templateId ? templateId : kProgressLogTemplate, caption) {}
+ProgressLogDialog::ProgressLogDialog(Window* parent, int templateId, const char* caption,
+                                     int32_t helpId)
+    : ProgressDialog(parent, templateId ? templateId : kProgressLogTemplate, caption, helpId) {}
 
 void ProgressLogDialog::SetupLayout() {
     ProgressDialog::SetupLayout();

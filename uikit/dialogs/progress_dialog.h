@@ -33,8 +33,10 @@ inline constexpr int kStepPause = -3;     // the job asks for a pause
 
 class SimpleProgressDialog : public ProgressInfo, public HDialog {
 public:
-    // templateId 0 means 1390; a null caption keeps the template's.
-    SimpleProgressDialog(win::Window* parent, int templateId = 0, const char* caption = nullptr);
+    // templateId 0 means 1390; a null caption keeps the template's; helpId is
+    // the topic F1 opens.
+    SimpleProgressDialog(win::Window* parent, int templateId = 0, const char* caption = nullptr,
+                         int32_t helpId = 0);
     ~SimpleProgressDialog() override;
 
     VQ_DECLARE_RESPONSE_TABLE(SimpleProgressDialog);
@@ -69,8 +71,9 @@ protected:
 
 class ProgressDialog : public SimpleProgressDialog {
 public:
-    // templateId 0 means 1392.
-    ProgressDialog(win::Window* parent, int templateId = 0, const char* caption = nullptr);
+    // templateId 0 means 1392; a null caption keeps the template's. F1 opens the
+    // topic `helpId`: the help of the work the window shows.
+    ProgressDialog(win::Window* parent, int templateId, const char* caption, int32_t helpId);
 
     VQ_DECLARE_RESPONSE_TABLE(ProgressDialog);
 
@@ -113,8 +116,8 @@ protected:
 
 class ProgressLogDialog : public ProgressDialog {
 public:
-    // templateId 0 means 1393.
-    ProgressLogDialog(win::Window* parent, int templateId = 0, const char* caption = nullptr);
+    // templateId 0 means 1393; F1 opens the topic `helpId`.
+    ProgressLogDialog(win::Window* parent, int templateId, const char* caption, int32_t helpId);
 
     // The job's log buffer (not owned; zero-terminated) and, for tail mode, its
     // count of valid characters.

@@ -13,6 +13,9 @@ using namespace win;
 
 namespace {
 
+// F1 in the choice between a data set and the clipboard.
+constexpr int32_t kDataSourceHelp = 7801;
+
 ClientServices* g_client = nullptr;
 
 const int32_t kListSelHelpIds[] = {IDC_SEL_LIST, 5205,           IDC_SEL_ALL, 5205, IDC_SEL_NONE,
@@ -325,6 +328,7 @@ const char* ChooseDataSource(Window* window, d3DPtrSet* data, NewStr* name, int3
     if (k == 3) {
         ButtonDlgSpec spec{};
         spec.caption = "Datenquelle";
+        spec.helpId = kDataSourceHelp;
         spec.prompt = prompt ? prompt : "Quelle für ein Datenfeld oder einen Datensatz auswählen:";
         spec.buttonText[0] = "&Datensatz";
         spec.buttonText[1] = client && client->ClipboardHasData() ? "&Zwischenablage" : nullptr;

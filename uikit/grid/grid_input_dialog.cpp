@@ -48,9 +48,9 @@ GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char
 }
 
 GridInputDialog::GridInputDialog(Window* parent, const char* caption, const char* prompt,
-                                 d2DSet* dataSet, const char* hint)
-    : HDialog(parent, HDialogDef{0, 1291, hint, nullptr}), caption_(caption ? caption : ""),
-      prompt_(prompt ? prompt : ""), hint_(hint ? hint : "") {
+                                 d2DSet* dataSet, const char* hint, int32_t helpId)
+    : HDialog(parent, HDialogDef{hint && *hint ? 0 : helpId, 1291, hint, nullptr}),
+      caption_(caption ? caption : ""), prompt_(prompt ? prompt : ""), hint_(hint ? hint : "") {
     SetDataSet(dataSet);
 }
 

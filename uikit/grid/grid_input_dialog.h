@@ -24,8 +24,9 @@ public:
                     const char* hint);
     GridInputDialog(win::Window* parent, const char* caption, const char* prompt, Arry* array,
                     int32_t helpId);
+    // F1 shows the hint; without one it opens the topic `helpId`.
     GridInputDialog(win::Window* parent, const char* caption, const char* prompt, d2DSet* dataSet,
-                    const char* hint);
+                    const char* hint, int32_t helpId);
     ~GridInputDialog() override;
     VQ_DECLARE_RESPONSE_TABLE(GridInputDialog);
 

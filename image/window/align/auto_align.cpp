@@ -455,7 +455,8 @@ ImageListEntry* EntryAtPosition(ImageList& list, const ImageListEntry& record) {
 class AlignProgressDialog : public ProgressLogDialog {
 public:
     AlignProgressDialog(ImageWindow* parent, std::unique_ptr<AlignJob> job)
-        : ProgressLogDialog(&ServicesOf(*parent).AsWindow(), 0, "Ausrichtung wird durchgeführt:"),
+        : ProgressLogDialog(&ServicesOf(*parent).AsWindow(), 0,
+                            "Ausrichtung wird durchgeführt:", kAutoAlignHelp),
           job_(std::move(job)), formatWord_(DocumentOf(*parent).FormatWord()) {
         AlignJob& j = *job_;
         int32_t first = 0, last = 0;

@@ -43,6 +43,8 @@
 
 namespace {
 
+// F1 in the conversion's dialog and while it runs: the part on converting.
+constexpr int32_t kConvertProgressHelp = 7770;
 constexpr int kConvertDialog = 19200;
 constexpr int kConvertFirstBox = 19212;
 constexpr int kConvertScalingGroup = 19227;
@@ -68,7 +70,8 @@ public:
     CnvProgressDialog(ImageWindow& view, std::vector<StackFrame> frames,
                       std::unique_ptr<FrameConversionSetup> setup, std::string target,
                       std::unique_ptr<CorrIter> correction)
-        : ProgressDialog(&ServicesOf(view).AsWindow(), 0, "Bild-Konvertierung wird ausgeführt:"),
+        : ProgressDialog(&ServicesOf(view).AsWindow(), 0,
+                         "Bild-Konvertierung wird ausgeführt:", kConvertProgressHelp),
           setup_(std::move(setup)), correction_(std::move(correction)), frames_(std::move(frames)),
           target_(std::move(target)) {
         setup_->correction = correction_.get();
@@ -209,8 +212,8 @@ void ImageStacking::CmConvertImages() {
         spec.radioValue = scaling;
         spec.radioEnableMask = 0xFF;
         AutoInputDialog dialog(&window_.AsWindow(),
-                               HDialogDef{7770, kConvertDialog, nullptr, nullptr}, &spec,
-                               items.data(), nullptr);
+                               HDialogDef{kConvertProgressHelp, kConvertDialog, nullptr, nullptr},
+                               &spec, items.data(), nullptr);
         dialog.RunModal();
         if (spec.result != 1) return;
         options = spec.flagWord & enabled;

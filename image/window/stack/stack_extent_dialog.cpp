@@ -14,10 +14,14 @@ void RegisterImagewinResources();
 
 namespace {
 
+// F1 while the whole picture's size is measured: the part on stacking.
+constexpr int32_t kStackExtentHelp = 6395;
+
 class TotSizeProgressDialog : public ProgressDialog {
 public:
     TotSizeProgressDialog(win::Window* parent, StackDriver& driver, const ImageSettings* settings)
-        : ProgressDialog(parent, kStackExtentDialog), driver_(driver), settings_(settings) {
+        : ProgressDialog(parent, kStackExtentDialog, nullptr, kStackExtentHelp), driver_(driver),
+          settings_(settings) {
         const int32_t n = driver.Frames();
         SetTotalFormat("%%d von %d Bildern ausgewertet", n);
         SetRange(0, std::max(0, n - 1));

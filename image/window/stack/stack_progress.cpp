@@ -33,6 +33,8 @@
 namespace {
 
 constexpr const char* kCaption = "Bildaddition wird ausgeführt:";
+// F1 while frames are stacked: the part on stacking.
+constexpr int32_t kStackHelp = 6395;
 constexpr const char* kNoMemoryText = "Bildaddition abgebrochen: Nicht genug Speicher verfügbar!";
 // What the buttons of the job waiting on an unreadable frame do.
 constexpr const char* kReadChoices =
@@ -209,8 +211,8 @@ VQ_DEFINE_RESPONSE_TABLE(StackProgressDialog, ProgressDialog,
                          win::OnCommand<&StackProgressDialog::CmCancel>(win::IDCANCEL))
 
 StackProgressDialog::StackProgressDialog(ImageWindow& source, Kind kind, std::unique_ptr<Job> job)
-    : ProgressDialog(&ServicesOf(source).AsWindow(), TemplateFor(kind), kCaption), source_(source),
-      kind_(kind), job_(std::move(job)) {}
+    : ProgressDialog(&ServicesOf(source).AsWindow(), TemplateFor(kind), kCaption, kStackHelp),
+      source_(source), kind_(kind), job_(std::move(job)) {}
 
 StackProgressDialog::~StackProgressDialog() = default;
 

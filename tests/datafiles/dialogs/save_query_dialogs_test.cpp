@@ -305,7 +305,7 @@ TEST_F(SaveQueryTest, ReturnEndsTheResultFormAndBreaksTheLineOfTheCommentForm) {
     const char* const log = "Bild 1: 12 Sterne\r\nBild 2: 11 Sterne";
     NewStr text = NewStr::NewStrCopy(log);
     {
-        CmntDialog dlg(&frame, &text, HDialogDef{0, kCommentResultTemplate, nullptr, nullptr},
+        CmntDialog dlg(&frame, &text, HDialogDef{7769, kCommentResultTemplate, nullptr, nullptr},
                        "Ausrichtungs-Ergebnis");
         int shownAfterReturn = -1;
         driver.OnNextModal([&](Window& w) {
