@@ -52,3 +52,22 @@ TEST_F(RealProgramTest, F1InVantrelOpensItsHelpPage) {
     ASSERT_TRUE(session.Keys({"F1"}));
     EXPECT_FALSE(session.WaitForWindow("^Vantrel, das Begleitprogramm$").isEmpty());
 }
+
+// F1 in the question of a statement (INPUT, its command file giving no hint of
+// its own) opens the page of that statement while the question stands.
+TEST_F(RealProgramTest, F1InAnInputQuestionOpensThePageOfInput) {
+    if (!QStandardPaths::findExecutable("xdg-open").isEmpty())
+        GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
+    Start();
+    OpenCommandWindow();
+    RunLine("VAR NAME = \"alt\"");
+    RunLine("INPUT(NAME, \"Name:\", \"Frage des Laufs\")");
+    const QString question = session.WaitForWindow("^Frage des Laufs$");
+    ASSERT_FALSE(question.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(question));
+    ASSERT_TRUE(session.Keys({"F1"}));
+    EXPECT_FALSE(session.WaitForWindow("^INPUT$").isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.Focus(question));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+    EXPECT_TRUE(session.WaitUntilGone("^Frage des Laufs$"));
+}
