@@ -4,6 +4,7 @@
 #include "image/stack/list/image_list.h"
 #include "image/stack/combine/stack_driver.h"
 #include "image/stack/combine/stack_list_source.h"
+#include "image/window/dialog_help.h"
 #include "platform/base/win_constants.h"
 #include "uikit/dialogs/progress_dialog.h"
 
@@ -13,6 +14,9 @@
 void RegisterImagewinResources();
 
 namespace {
+
+// F1: the part on measuring the frames for a sum that covers them all.
+constexpr int32_t kStackExtentHelp = 7659;
 
 class TotSizeProgressDialog : public ProgressDialog {
 public:
@@ -59,6 +63,17 @@ public:
         return kStepDone;
     }
     void ShowPaused(bool) override {}
+
+protected:
+    // A progress dialog knows no topic of its own: this one names it and opens it.
+    void SetupWindow() override {
+        ProgressDialog::SetupWindow();
+        MarkDialogHelpTopic(*this, kStackExtentHelp);
+    }
+    bool PreProcessMsg(win::MSG& msg) override {
+        return OpenDialogHelpOnF1(*this, msg, kStackExtentHelp) ||
+               ProgressDialog::PreProcessMsg(msg);
+    }
 
 private:
     void CmSameSize() {
