@@ -40,6 +40,8 @@ constexpr const char* kRealignQuestion =
     "anzuwenden.)";
 
 constexpr int kChoiceDialog = 19390;
+// F1: the part on taking the correction into the list.
+constexpr int32_t kDistortionChoiceHelp = 7666;
 constexpr int kChoiceMaster = 19391;
 constexpr int kChoiceRealign = 19392;
 constexpr int kChoiceEnter = 19393;
@@ -50,7 +52,7 @@ bool g_withMaster = true;
 class DistortionChoiceDialog : public HDialog {
 public:
     explicit DistortionChoiceDialog(win::Window* parent)
-        : HDialog(parent, HDialogDef{0, kChoiceDialog, nullptr, nullptr}) {}
+        : HDialog(parent, HDialogDef{kDistortionChoiceHelp, kChoiceDialog, nullptr, nullptr}) {}
     VQ_DECLARE_RESPONSE_TABLE(DistortionChoiceDialog);
 
 protected:

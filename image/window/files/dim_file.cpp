@@ -41,6 +41,8 @@
 namespace {
 
 const char* const kNoMemory = "Nicht ausreichend Speicher verfügbar!";
+// F1 in the choice among a file's image processings.
+constexpr int32_t kDimRecordHelp = 7645;
 
 } // namespace
 
@@ -216,7 +218,8 @@ bool WindowFiles::OpenDimFile(const char* name) {
         if (count > 1) {
             int32_t number = count;
             IntInputDialog ask(DialogOwner(view_), "Bildbearbeitungs-Auswahl",
-                               "Welche Bildbearbeitung soll geladen werden?", &number, 1, count, 0);
+                               "Welche Bildbearbeitung soll geladen werden?", &number, 1, count,
+                               kDimRecordHelp);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
                 window_.DimFiles().SetName(before.c_str(), kSetNameEmptyToo);

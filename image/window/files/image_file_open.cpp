@@ -52,6 +52,8 @@ bool LoadWithView(ImageDocument& doc, ImageFileIter& reader, const char* path, i
 }
 
 const char* const kRawOffsetCaption = "Offset für Raw-Bilder";
+// F1 in the question of values cut and in the offset's dialog.
+constexpr int32_t kClippedValuesHelp = 7657;
 
 // The offset the frame's values need to stay above 0, measured by a read that
 // keeps them signed and applies no zero offset; false when the dialog is left.
@@ -72,7 +74,7 @@ bool AskRawOffset(ImageWindow& view, const char* path, int32_t frame) {
     // Preset: the measured value in units after the gain.
     int32_t value = std::clamp(int32_t(gain > 0.0 ? read / gain : read), 0, 65534);
     IntInputDialog dialog(ServicesOf(view).Frame(), kRawOffsetCaption, prompt.c_str(), &value, 0,
-                          65534, 0);
+                          65534, kClippedValuesHelp);
     if (dialog.RunModal() != win::IDOK) return false;
     // The settings hold the offset that is taken off the values.
     doc.Settings().rawOffset = -double(value);
@@ -100,7 +102,8 @@ bool AnswerClippedFrame(ImageWindow& view, ImageFileIter& reader, const char* pa
         nullptr,
         0,
         0,
-        0};
+        0,
+        kClippedValuesHelp};
     ButtonDialog dialog(window.Frame(), &spec);
     dialog.RunModal();
     if (spec.result == 2) {

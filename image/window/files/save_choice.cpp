@@ -12,6 +12,7 @@
 #include "image/calib/pixels/pixel_formats.h"
 #include "image/window/files/bayer_matrix_dialog.h"
 #include "image/window/bitmap_frame.h"
+#include "uikit/dialogs/help_services.h"
 #include "image/window/document/image_document.h"
 #include "image/window/window_services.h"
 #include "image/window/window_part.h"
@@ -41,6 +42,8 @@ constexpr int kFirstObject = 18971; // five radio buttons
 constexpr int kFirstOption = 18976; // five check boxes, bit 0 first
 constexpr int kSaveAsButton = 18981;
 constexpr int kOptionCount = 5;
+// F1: the part on what Ctrl+S saves.
+constexpr int32_t kSaveChoiceHelp = 7661;
 constexpr int kObjectCount = 5;
 
 bool MasterPresent(ImageDocument& doc, int32_t kind) {
@@ -58,6 +61,7 @@ public:
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
+        MarkHelpTopic(*this, kSaveChoiceHelp);
         const bool displayed = window_.DisplayOps().GetDib() != nullptr;
         bool possible[kObjectCount] = {true, true, displayed, MasterPresent(doc_, kMasterDark),
                                        MasterPresent(doc_, kMasterFlat)};
@@ -77,6 +81,10 @@ protected:
             if (win::Window* w = GetDlgItem(kFirstOption + i)) w->EnableWindow(boxPossible[i]);
             CheckDlgButton(kFirstOption + i, (choice_.options >> i) & 1);
         }
+    }
+
+    bool PreProcessMsg(win::MSG& msg) override {
+        return HelpKeyOpensTopic(*this, msg, kSaveChoiceHelp) || win::Dialog::PreProcessMsg(msg);
     }
 
 private:

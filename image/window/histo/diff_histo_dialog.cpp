@@ -2,6 +2,7 @@
 
 #include "image/stack/list/image_list.h"
 #include "image/window/bitmap_frame.h"
+#include "uikit/dialogs/help_services.h"
 #include "platform/qt/dialog.h"
 
 #include <QPainter>
@@ -121,6 +122,9 @@ protected:
     }
 };
 
+// F1: the part on the histogram of the alignment's deviations.
+constexpr int32_t kDeviationHistogramHelp = 7676;
+
 class DiffHistoDialog : public win::Dialog {
 public:
     DiffHistoDialog(win::Window* parent, const ImageList& list, bool unmarkedFirst)
@@ -129,6 +133,7 @@ public:
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
+        MarkHelpTopic(*this, kDeviationHistogramHelp);
         if (win::Window* place = GetDlgItem(kDiffHistoPlot); place && place->Widget()) {
             plot_ = new DeviationWidget(Widget());
             plot_->setGeometry(place->Widget()->geometry());
@@ -152,6 +157,10 @@ protected:
         if (win::Window* w = GetDlgItem(kDiffHistoBlockOnly)) w->EnableWindow(hasBlock);
         if (win::Window* w = GetDlgItem(kDiffHistoUnmarked)) w->EnableWindow(!allMarked);
         Redraw();
+    }
+    bool PreProcessMsg(win::MSG& msg) override {
+        return HelpKeyOpensTopic(*this, msg, kDeviationHistogramHelp) ||
+               win::Dialog::PreProcessMsg(msg);
     }
     bool EvCommand(win::UINT id, win::HWND control, win::UINT notifyCode) override {
         switch (int(id)) {

@@ -9,6 +9,7 @@
 #include "platform/qt/window.h"
 #include "image/window/histo/histo_format.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/window/process/image_debayer.h"
 #include "image/window/raw_dark.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialog.h"
@@ -208,7 +209,7 @@ bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& fa
     const char* title = mono ? "NxN Binning" : "Superpixel Bayerdekodierung";
     factor = std::max<int32_t>(2, DecodingFactor(s.decoding));
     if (askSize) {
-        IntInputDialog ask(&d, title, "Verkleinerungsfaktor:", &factor, 2, 32, 0);
+        IntInputDialog ask(&d, title, "Verkleinerungsfaktor:", &factor, 2, 32, kBayerDecodingHelp);
         if (ask.Execute() != win::IDOK) return false;
     }
     const int32_t most =
@@ -218,7 +219,7 @@ bool AskFactor(win::Dialog& d, const ImageSettings& s, bool askSize, int32_t& fa
     IntInputDialog hot(&d, title,
                        "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\nAbschalten "
                        "mit n = 0, genau einen je Farbe mit n = 1.",
-                       &n, 0, most, 0);
+                       &n, 0, most, kBayerDecodingHelp);
     if (hot.Execute() != win::IDOK) n = 0;
     return true;
 }

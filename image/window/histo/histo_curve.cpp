@@ -13,6 +13,9 @@
 
 namespace {
 
+// F1 in the question of a new curve: the part on the gradation curve.
+constexpr int32_t kFreeCurveHelp = 18701;
+
 std::vector<double> Values(const Arry& a) {
     std::vector<double> v;
     if (a.NumDims() != 1) return v;
@@ -195,7 +198,7 @@ int32_t RunNewCurveDialog(win::Window* parent, ImageSettings& s, int32_t minimum
     static bool followPresent = true;
     InputDlgSpec spec{};
     spec.Init("Freie Gradationskurve neu anlegen",
-              "&Anzahl der Stützpunkte (1..255)\n (Gradationskurve löschen mit 0):", 0,
+              "&Anzahl der Stützpunkte (1..255)\n (Gradationskurve löschen mit 0):", kFreeCurveHelp,
               "&Vorgabe nach aktueller Gradations-Funktion", followPresent);
     int32_t n = std::max(count, minimum);
     IntInputDialog dialog(parent, &spec, &n, minimum, 255);

@@ -379,6 +379,7 @@ public:
 protected:
     void SetupWindow() override {
         win::Dialog::SetupWindow();
+        MarkHelpTopic(*this, kHistogramHelp);
         if (window_.Frame()) SetWindowText(window_.Frame()->GetWindowText());
         CheckDlgButton(kPreviewBox, 1);
         if (auto* combo = DlgItem<win::ComboBox>(kGradationCombo))
@@ -419,10 +420,7 @@ protected:
     }
     bool PreProcessMsg(win::MSG& msg) override {
         // F1: the part on the histogram and the display's format.
-        if (msg.message == win::WM_KEYDOWN && msg.wParam == win::VK_F1) {
-            ShowHelpOnId(this, kHistogramHelp);
-            return true;
-        }
+        if (HelpKeyOpensTopic(*this, msg, kHistogramHelp)) return true;
         static const win::AccelTable* keys = win::FindAccelTable(kDialogKeys);
         if (keys && keys->Translate(*this, msg)) return true;
         return win::Dialog::PreProcessMsg(msg);
@@ -513,13 +511,14 @@ private:
         const double zero = 0;
         DblInputDialog first(this, "Histogramm-Bereich strecken",
                              "Untergrenze des Histogramm-Bereichs:\n (0 .. 255.99)", &low, &zero,
-                             &top, 0);
+                             &top, kHistogramHelp);
         first.SetDigits(6);
         if (first.Execute() != win::IDOK) return;
         const double above = std::min(low + 0.004, top);
         high = std::max(high, above);
         DblInputDialog second(this, "Histogramm-Bereich strecken",
-                              "Obergrenze des Histogramm-Bereichs:", &high, &above, &top, 0);
+                              "Obergrenze des Histogramm-Bereichs:", &high, &above, &top,
+                              kHistogramHelp);
         second.SetDigits(6);
         if (second.Execute() != win::IDOK) return;
         Stretch(low * 256, high * 256, false);

@@ -37,6 +37,8 @@ const char* const kColumnTitles[] = {"X", "Y", nullptr};
 const char* const kRowTitles[] = {"<--  --> ", "cos | sin", "sin | cos", "x²  ", "x y ",
                                   "y²  ",      "r² x ",     "r² y ",     nullptr};
 constexpr const char* kCaption = "Bildausrichtung bearbeiten:";
+// F1 and the Help button: the part on editing an entry's alignment.
+constexpr int32_t kImageDescHelp = 7683;
 
 std::string MatchText(const ImageListEntry& e) {
     const TRANS& t = e.trans;
@@ -66,8 +68,8 @@ VQ_DEFINE_RESPONSE_TABLE(ImageDescDialog, HDialog,
 
 ImageDescDialog::ImageDescDialog(win::Window& parent, ImageList& list, FileDialogData& files,
                                  int32_t slot, Applied applied)
-    : HDialog(&parent,
-              (RegisterImagewinResources(), HDialogDef{0, kImageDescDialog, nullptr, nullptr})),
+    : HDialog(&parent, (RegisterImagewinResources(),
+                        HDialogDef{kImageDescHelp, kImageDescDialog, nullptr, nullptr})),
       list_(list), files_(files), applied_(std::move(applied)), slot_(slot) {
     file_ = new FileComboBox(this, kFile, kBrowseCode);
     grid_ = new DblGrid(this, kGrid, values_, 2, 8, false, nullptr, nullptr);

@@ -47,10 +47,16 @@ bool IsForbiddenInName(unsigned char c) {
     return c < 0x20 || std::strchr("<>:\"/\\|", c) != nullptr;
 }
 
-// A choice among up to three buttons; 0 when the dialog is closed.
+// F1 in the questions of renaming: the image list's part, which tells it.
+constexpr int32_t kRenameFilesHelp = 7763;
+// F1 in the question of moving: the part on moving and copying the files.
+constexpr int32_t kMoveFilesHelp = 7672;
+
+// A choice among up to three buttons, F1 opening `helpId`; 0 when the dialog is
+// closed.
 int Choose(win::Window& owner, const char* caption, const std::string& text, const char* first,
-           const char* second, const char* third) {
-    ButtonDlgSpec spec{caption, text.c_str(), {first, second, third}, nullptr, 0, 0, 0};
+           const char* second, const char* third, int32_t helpId) {
+    ButtonDlgSpec spec{caption, text.c_str(), {first, second, third}, nullptr, 0, 0, 0, helpId};
     ButtonDialog dialog(&owner, &spec);
     dialog.RunModal();
     return spec.result;
@@ -156,9 +162,8 @@ int32_t RenameListFiles(const ListFileParts& parts) {
     bool extension = m.extension;
     for (;;) {
         InputDlgSpec spec{};
-        spec.InitText(kCaption, "Namensteil, der ersetzt werden soll:", nullptr,
-                      "In der Datei-Erweiterung statt im Namen ersetzen",
-                      extension ? kInputOptionChecked : 0, "Ersetzen durch:");
+        spec.Init(kCaption, "Namensteil, der ersetzt werden soll:", kRenameFilesHelp,
+                  "In der Datei-Erweiterung statt im Namen ersetzen", extension, "Ersetzen durch:");
         TxtInputDialog dialog(&parts.owner, &spec, &search, &replacement);
         if (dialog.RunModal() != win::IDOK) return 0;
         extension = (spec.flags & kInputOptionChecked) != 0;
@@ -198,8 +203,9 @@ int32_t RenameListFiles(const ListFileParts& parts) {
             if (ignoreAbsent) continue;
             const std::string text = "Der Name <" + name.substr(nameStart) +
                                      "> enthält den zu ersetzenden Teil nicht!\nWas nun?";
-            const int choice = Choose(parts.owner, "Dateinamen in der Bilderliste ändern:", text,
-                                      "&Ignorieren", "I&mmer ignorieren", "&Abbrechen");
+            const int choice =
+                Choose(parts.owner, "Dateinamen in der Bilderliste ändern:", text, "&Ignorieren",
+                       "I&mmer ignorieren", "&Abbrechen", kRenameFilesHelp);
             if (choice == 2) ignoreAbsent = true;
             if (choice == 1 || choice == 2) continue;
             break;
@@ -212,7 +218,7 @@ int32_t RenameListFiles(const ListFileParts& parts) {
             if (neverMissing) continue;
             const int choice =
                 Choose(parts.owner, kCaption, "Die Datei " + renamed + "\nexistiert nicht!",
-                       "&Name nicht ändern", "Nie &ändern", "&Ignorieren");
+                       "&Name nicht ändern", "Nie &ändern", "&Ignorieren", kRenameFilesHelp);
             if (choice == 0) break;
             if (choice == 2) neverMissing = true;
             if (choice != 3) continue;
@@ -251,7 +257,7 @@ bool MoveImageFiles(const ListFileParts& parts, int32_t mode) {
                     Choose(parts.owner, "Bild-Dateien verschieben:",
                            "\nWas soll nach dem Verschieben einer Datei\n mit dem zugehörigen "
                            "Listen-Eintrag geschehen?",
-                           "&Anpassen", "&Entfernen", "&Unverändert erhalten");
+                           "&Anpassen", "&Entfernen", "&Unverändert erhalten", kMoveFilesHelp);
                 if (entries == 0) return false;
             }
         }

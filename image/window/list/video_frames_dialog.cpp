@@ -11,11 +11,14 @@ namespace {
 
 int32_t g_lastChoice = 0;
 
+// F1: the part on the choice of a video's frames.
+constexpr int32_t kVideoFramesHelp = 7658;
+
 class VideoFramesDialog : public HDialog {
 public:
     VideoFramesDialog(win::Window* owner, int32_t choice, bool severalKeyFrames)
-        : HDialog(owner, HDialogDef{0, kVideoFramesDialog, nullptr, nullptr}), choice_(choice),
-          several_(severalKeyFrames) {}
+        : HDialog(owner, HDialogDef{kVideoFramesHelp, kVideoFramesDialog, nullptr, nullptr}),
+          choice_(choice), several_(severalKeyFrames) {}
     int32_t Choice() const { return choice_; }
 
 protected:

@@ -525,7 +525,7 @@ bool WindowMasters::ComputeMaster(int32_t kind, const std::vector<std::string>& 
                                "Achtung: Wenn das Gewicht des bereits vorhandenen Darks negativ "
                                "gewählt wird, darf der Betrag nicht gleich der Zahl der neuen "
                                "Frames sein:",
-                               &W, &least, &most, 0);
+                               &W, &least, &most, kMasterOptionsHelp);
             if (ask.RunModal() != win::IDOK) return false;
         }
         const double total = sums.StoreMaster(slot.image, W);

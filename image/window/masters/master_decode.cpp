@@ -37,7 +37,7 @@ DarkDecoding DecodeBayerDark(win::Window& owner, const ImageSettings& settings, 
     int32_t b = 1;
     if (mode == -1) {
         IntInputDialog ask(&owner, "Bayer-Darkframe dekodieren", "Verkleinerungsfaktor:", &g_factor,
-                           2, std::min(w, h), 0);
+                           2, std::min(w, h), kBayerDecodingHelp);
         if (ask.RunModal() != win::IDOK) return DarkDecoding::kNone;
         b = g_factor;
     } else if (mode == 1) {
@@ -50,7 +50,7 @@ DarkDecoding DecodeBayerDark(win::Window& owner, const ImageSettings& settings, 
         IntInputDialog ask(&owner, "Bayer-Bild dekodieren",
                            "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
                            "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
-                           &g_brightest, 0, BayerGreenCount(b), 0);
+                           &g_brightest, 0, BayerGreenCount(b), kBayerDecodingHelp);
         if (ask.RunModal() != win::IDOK) return DarkDecoding::kNone;
         n = g_brightest;
     }

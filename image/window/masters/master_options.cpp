@@ -68,7 +68,7 @@ public:
     MasterOptionsDialog(ImageDocument& doc, win::Window& owner, int32_t kind, AutoDlgSpec* spec,
                         AutoItem* const* items)
         : AutoInputDialog(&owner,
-                          HDialogDef{0,
+                          HDialogDef{kMasterOptionsHelp,
                                      kind == kComputeFlat   ? kFlatOptionsDialog
                                      : kind == kComputeDark ? kDarkOptionsDialog
                                                             : kHotOptionsDialog,

@@ -13,6 +13,10 @@ namespace win {
 class Window;
 }
 
+// F1 in the three dialogs and in the questions of the master's computation: the
+// part on making masters.
+inline constexpr int32_t kMasterOptionsHelp = 7655;
+
 // Templates and buttons of the three dialogs.
 enum : int {
     kFlatOptionsDialog = 18880,

@@ -22,6 +22,8 @@
 namespace {
 
 constexpr int32_t kSectionDialogHelp = 7674;
+// F1 in the table of the region list.
+constexpr int32_t kRegionListHelp = 7648;
 
 // The section last asked for and the limiting box, kept while the program runs.
 int32_t g_sectionNumber = 1;
@@ -37,7 +39,7 @@ void WindowSections::CmEditRegionList() {
         GridInputDialog dialog(window_.Frame(), "Bereichsliste bearbeiten",
                                "\r\n           Abstand zu:\r\n         linkem Rand  Oberkante      "
                                "  Breite     Höhe",
-                               &table, int32_t{0});
+                               &table, kRegionListHelp);
         if (dialog.RunModal() != win::IDOK) return;
         if (!window_.Sections().SetRegionsFromTable(table, false)) return;
         doc_.MarkModified();

@@ -125,7 +125,7 @@ bool CmDecodeBayer(const DebayerParts& parts, int32_t type, DebayerResult& resul
     bool newWindow = false;
     if (type < 0) {
         InputDlgSpec spec{};
-        spec.Init(caption, "Optionaler Verkleinerungsfaktor:", 0,
+        spec.Init(caption, "Optionaler Verkleinerungsfaktor:", kBayerDecodingHelp,
                   "Ergebnis in einem &neuen Fenster anzeigen", m.newWindow);
         m.factor = std::clamp(m.factor, 2, std::min(W, H));
         IntInputDialog askFactor(&parts.owner, &spec, &m.factor, 2, std::min(W, H));
@@ -137,7 +137,7 @@ bool CmDecodeBayer(const DebayerParts& parts, int32_t type, DebayerResult& resul
         IntInputDialog askBrightest(&parts.owner, caption,
                                     "Hellste Farbwerte als Hotpixel entfernen? Je einen aus n =\n"
                                     "Abschalten mit n = 0, genau einen je Farbe mit n = 1.",
-                                    &m.brightest, 0, most, 0);
+                                    &m.brightest, 0, most, kBayerDecodingHelp);
         if (askBrightest.RunModal() != win::IDOK) return false;
         b = m.brightest;
         newWindow = m.newWindow;

@@ -31,6 +31,9 @@ struct DebayerResult {
     int32_t factor = 1;
 };
 
+// F1 in the questions of the Bayer decoding (of the image and of the master dark).
+inline constexpr int32_t kBayerDecodingHelp = 7654;
+
 enum : int {
     CM_BV_DEBAYER_REDUCED = 18440,  // "Ver&kleinert..."
     CM_BV_DEBAYER_BILINEAR = 18441, // "&Lineare Interpolation..."

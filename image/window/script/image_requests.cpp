@@ -317,6 +317,9 @@ void WindowScript::GetInfoRequest(ClientRequest& r) {
 
 namespace {
 
+// F1 in the choice among a file's image processings.
+constexpr int32_t kDimRecordChoiceHelp = 7645;
+
 // OPEN: record `record` (1-based; another number lets the user choose) of a
 // *.dim file, after the question whether the present work is saved first.
 bool OpenDimOnRequest(ImageWindow& view, const char* name, int32_t record) {
@@ -338,7 +341,8 @@ bool OpenDimOnRequest(ImageWindow& view, const char* name, int32_t record) {
         chosen = count;
         if (count > 1) {
             IntInputDialog ask(&view.AsWindow(), "Bildbearbeitungs-Auswahl",
-                               "Welche Bildbearbeitung soll geladen werden?", &chosen, 1, count, 0);
+                               "Welche Bildbearbeitung soll geladen werden?", &chosen, 1, count,
+                               kDimRecordChoiceHelp);
             if (ask.RunModal() != win::IDOK) {
                 file.Close(false);
                 return false;

@@ -168,13 +168,18 @@ constexpr const char* kNoDataText = "Das Bild enthält keine Daten!";
 
 constexpr const char* kClipCaption = "Streuungs-Clipping:";
 
+// F1 in the choice of the window with the start mean.
+constexpr int32_t kStartMeanHelp = 7650;
+// F1 in the question of a fixed weight: the part on the weighting.
+constexpr int32_t kFixedWeightHelp = 7767;
+
 // The client's image windows by title, valued by their window ids.
 class ImageWindowChooser : public ChildSelDialog {
 public:
     ImageWindowChooser(ImageWindow& source, int32_t* result, const char* prompt)
         : ChildSelDialog(&ServicesOf(source).AsWindow(),
-                         HDialogDef{0, kChildSelTemplate, nullptr, nullptr}, result, 256, 0,
-                         prompt),
+                         HDialogDef{kStartMeanHelp, kChildSelTemplate, nullptr, nullptr}, result,
+                         256, 0, prompt),
           source_(source), result_(result) {}
 
 protected:
@@ -406,7 +411,7 @@ private:
         IntInputDialog ask(&window.AsWindow(), title.c_str(),
                            "Dieses Bild enthält keine Gewichtung (Alpha-Layer)! Soll ein "
                            "fester Wert angenommen werden?",
-                           &weight, 1, 65535, 0);
+                           &weight, 1, 65535, kFixedWeightHelp);
         return ask.RunModal() == win::IDOK;
     }
 

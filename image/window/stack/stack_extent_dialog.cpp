@@ -14,8 +14,8 @@ void RegisterImagewinResources();
 
 namespace {
 
-// F1 while the whole picture's size is measured: the part on stacking.
-constexpr int32_t kStackExtentHelp = 6395;
+// F1: the part on measuring the frames for a sum that covers them all.
+constexpr int32_t kStackExtentHelp = 7659;
 
 class TotSizeProgressDialog : public ProgressDialog {
 public:

@@ -17,6 +17,9 @@ namespace {
 // combination is made.
 bool g_testImage = false;
 
+// F1: the part on combining the sum with the master.
+constexpr int32_t kStackMixHelp = 7656;
+
 uint16_t LimitWord(double v) {
     return uint16_t(std::clamp(v * 256.0, 0.0, 65535.0));
 }
@@ -41,8 +44,8 @@ bool RunStackMixDialog(win::Window& owner, ImageList& list, ImageAccumulator& su
         spec.checkMask = 1;
         spec.flagWord = g_testImage ? 1 : 0;
         spec.checkEnableMask = 1;
-        AutoInputDialog dialog(&owner, HDialogDef{0, kStackMixDialog, nullptr, nullptr}, &spec,
-                               items, nullptr);
+        AutoInputDialog dialog(&owner, HDialogDef{kStackMixHelp, kStackMixDialog, nullptr, nullptr},
+                               &spec, items, nullptr);
         dialog.RunModal();
         if (spec.result != 1 && spec.result != 2) return false;
         g_testImage = (spec.flagWord & 1) != 0;

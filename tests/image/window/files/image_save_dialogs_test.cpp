@@ -4,6 +4,7 @@
 // and Bayer words, and files that may not be replaced.
 #include "image/window/files/image_save_dialogs.h"
 
+#include "dialog_help_topic.h"
 #include "file_dialog_answer.h"
 #include "image_window_fixture.h"
 #include "core/arrays/arry.h"
@@ -120,6 +121,20 @@ protected:
     win::TestDriver driver;
     std::vector<std::string> captions;
 };
+
+// F1 in "Bild(er) speichern als:" (Speichern) opens the part on what it saves;
+// Escape then saves nothing.
+TEST_F(ImageSaveDialogsTest, F1InTheSaveChoiceOpensItsPartOfTheHelp) {
+    bool asked = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        asked = true;
+        ExpectF1OpensTopic(dialog, 7661);
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    EXPECT_TRUE(Choose(CM_BV_SAVE));
+    EXPECT_TRUE(asked);
+    EXPECT_TRUE(fs::is_empty(folder));
+}
 
 TEST_F(ImageSaveDialogsTest, TheTypedExtensionOrTheFilterChoosesTheFormat) {
     ImageWindow& view = *image->View();

@@ -6,6 +6,7 @@
 #include "image/window/histo/histo_dialog.h"
 
 #include "support/shell/shell_fixture.h"
+#include "dialog_help_topic.h"
 #include "shell/client/client_windows.h"
 #include "core/arrays/arry.h"
 #include "datafiles/clip_formats.h"
@@ -233,6 +234,19 @@ TEST_F(HistoDialogTest, OkKeepsTheSettingsAndADoubleClickResetsTheRange) {
     EXPECT_EQ(&view->Settings(), &view->OwnSettings());
     EXPECT_GT(Wrong(Grab(), picture, nullptr), 1000);
     EXPECT_EQ(WrongForSettings(), 0);
+}
+
+// F1 in the histogram dialog opens the part on the histogram and gradation,
+// and leaves the dialog open.
+TEST_F(HistoDialogTest, F1OpensTheHistogramsPartOfTheHelp) {
+    bool open = false;
+    driver.OnNextModal([&](win::Window& dialog) {
+        ExpectF1OpensTopic(dialog, 7651);
+        open = dialog.IsWindowVisible();
+        win::TestDriver::PressKey(dialog, Qt::Key_Escape);
+    });
+    PressCtrlE();
+    EXPECT_TRUE(open);
 }
 
 // Into Midtone the parameter becomes the midtone point (log10(p) / 2 + 0.5), out

@@ -3,6 +3,7 @@
 // the frames' sizes are read for the full extent, and "&Beenden", pausing and
 // "&Abbrechen" end or hold the job.
 #include "stack_command_fixture.h"
+#include "dialog_help_topic.h"
 
 #include <QProgressBar>
 
@@ -261,7 +262,8 @@ TEST_F(StackCommandTest, AClippedStackKeepsTheWindowPaintedAndAbbrechenEndsItWit
 // Frames of other sizes than the master: their sizes are read under
 // "Gesamtbildgröße wird berechnet:" and the sum covers them; with "&Für alle
 // Bilder dieselbe Größe annehmen" pressed at once, no further file is opened and
-// every frame counts with the first size read (the master's).
+// every frame counts with the first size read (the master's). F1 there opens
+// the part on that measurement.
 TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike) {
     for (const bool sameSize : {false, true}) {
         SCOPED_TRACE(sameSize ? "same size" : "sizes read");
@@ -283,6 +285,7 @@ TEST_F(StackCommandTest, TheFullExtentReadsTheFramesSizesUnlessAllAreTakenAlike)
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
         driver.OnNextModal([&](win::Window& w) {
+            ExpectF1OpensTopic(w, 7659);
             if (!sameSize) return;
             win::TestDriver::Click(w, win::IDOK); // "&Für alle Bilder dieselbe Größe annehmen"
             enabledAfter = static_cast<win::Dialog&>(w).GetDlgItem(win::IDOK)->IsWindowEnabled();

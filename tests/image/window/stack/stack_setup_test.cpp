@@ -3,6 +3,7 @@
 // the list, the mismatch histogram behind "Abw. anzeigen", the fixed weight of
 // frames without weights, and what a stack needs before it starts.
 #include "stack_command_fixture.h"
+#include "dialog_help_topic.h"
 
 namespace {
 
@@ -94,7 +95,8 @@ TEST_F(StackCommandTest, TheDialogWritesItsValuesIntoTheList) {
 // "Abw. anzeigen" in the stacking options (Ctrl+I) takes the dialog's values
 // and shows the frames' mismatches: the histogram with its running sum, their
 // course over the list, with the unmarked frames on request; "Zurück" opens the
-// options again and Escape there stacks nothing.
+// options again and Escape there stacks nothing. F1 in it opens its own part of
+// the help.
 TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack) {
     ImageWindow* view = OpenWindow(kStackSigmaClip);
     ASSERT_NE(view, nullptr);
@@ -123,6 +125,7 @@ TEST_F(StackCommandTest, TheDeviationButtonShowsTheMismatchHistogramAndGoesBack)
     driver.OnNextModal([&](win::Window& options) {
         win::TestDriver::TypeText(options, 19110, "2.5");
         driver.OnNextModal([&](win::Window& w) {
+            ExpectF1OpensTopic(w, 7676);
             auto& dialog = dynamic_cast<win::Dialog&>(w);
             blockEnabled = dialog.GetDlgItem(kDiffHistoBlockOnly)->IsWindowEnabled();
             unmarkedEnabled = dialog.GetDlgItem(kDiffHistoUnmarked)->IsWindowEnabled();
