@@ -294,7 +294,7 @@ DistortionFollowUp DistortionCommand(ImageDocument& doc, win::Window& owner, win
             int32_t number = slot + 1;
             IntInputDialog dialog(&owner, kFromAlignmentCaption,
                                   "Welcher Eintrag der Bilderliste enthält die Ausrichtungsdaten?",
-                                  &number, 1, int32_t(doc.List().Count()), 0);
+                                  &number, 1, int32_t(doc.List().Count()), kDistortionChoiceHelp);
             if (dialog.RunModal() != win::IDOK) return {};
             slot = number - 1;
         }

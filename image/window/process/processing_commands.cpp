@@ -19,6 +19,7 @@
 #include "image/geometry/image_rect.h"
 #include "image/window/files/image_texts.h"
 #include "image/calib/masters/master_frame.h"
+#include "image/window/masters/master_options.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -130,7 +131,8 @@ void CmShowBadPixelMap(ImageWindow& view) {
         const AutoText texts[] = {
             {"&Verkleinerungsfaktor:", 0},
             {"&Mittelwert statt Maximum zusammengefasster Pixel anzeigen", 1}};
-        AutoNEditDialog ask(&window.AsWindow(), HDialogDef{0, 0, nullptr, nullptr}, items, texts);
+        AutoNEditDialog ask(&window.AsWindow(), HDialogDef{kMasterOptionsHelp, 0, nullptr, nullptr},
+                            items, texts);
         ask.SetCaption("Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
         ask.RunModal();
         if (!AutoNEditDialog::Confirmed()) return;
