@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +101,8 @@ inline Arry ConstantMosaic(int32_t h, int32_t code, const uint16_t (&colour)[3])
         }
     return a;
 }
+
+inline QPushButton* StackProgressButton(const std::string& text);
 
 class StackCommandTest : public ShellTest {
 protected:
@@ -199,6 +202,38 @@ protected:
             driver.OnNextModal(std::move(next));
         view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
         QApplication::processEvents();
+    }
+    // Runs `start` (which stacks) while "&Pause" is pressed a few frames into
+    // the second band of the pass whose progress window has `caption` (the
+    // frames read in bands), then "&Beenden" while the job waits on it.
+    ::testing::AssertionResult EndInSecondBand(const std::string& caption,
+                                               const std::function<void()>& start) {
+        bool paused = false, finished = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (!paused) {
+                QPushButton* pause = StackProgressButton("&Pause");
+                if (!pause || win::FromQString(pause->window()->windowTitle()) != caption) return;
+                const QProgressBar* bar = pause->window()->findChild<QProgressBar*>();
+                if (!bar || bar->value() < kFrames + 3 || bar->value() >= 2 * kFrames) return;
+                QTest::mouseClick(pause, Qt::LeftButton);
+                paused = true;
+                return;
+            }
+            if (!StackProgressButton("&Fortsetzen")) return;
+            clicker.stop();
+            QPushButton* finish = StackProgressButton("&Beenden");
+            if (!finish) return;
+            finished = true;
+            QTest::mouseClick(finish, Qt::LeftButton);
+        });
+        clicker.start();
+        start();
+        clicker.stop();
+        if (!paused) return ::testing::AssertionFailure() << "never paused in " << caption;
+        if (!finished) return ::testing::AssertionFailure() << "never ended in " << caption;
+        return ::testing::AssertionSuccess();
     }
     // The newest image window after `source`.
     ImageWindow* ResultWindow(ImageWindow* source) {
