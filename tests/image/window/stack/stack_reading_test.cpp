@@ -627,14 +627,18 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
         shown.Copy(result->LocalImage(), 0);
         ASSERT_EQ(shown.DimSize(0), kW);
         ASSERT_EQ(shown.DimSize(1), kH);
+        // Per frame of the list whether it is marked as used, and the values
+        // a clipping pass left out of it.
         const auto marks = [](const ImageWindow& w) {
-            std::vector<bool> m;
+            std::vector<std::pair<bool, double>> m;
             for (uint32_t k = 0; k < w.List().Count(); ++k)
-                m.push_back(w.List().Entry(k)->IsMarked() != 0);
+                m.emplace_back(w.List().Entry(k)->IsMarked() != 0, w.List().Entry(k)->trans.sy);
             return m;
         };
-        const std::vector<bool> marked = marks(*result);
-        ASSERT_EQ(marked, std::vector<bool>(size_t(kFrames), true));
+        const auto marked = marks(*result);
+        ASSERT_EQ(marked.size(), size_t(kFrames));
+        for (const auto& frame : marked)
+            EXPECT_TRUE(frame.first);
         // Whether an image holds the words of the one shown (`words` 4: the
         // weights too).
         const auto same = [&](const Arry& a, int32_t words) -> ::testing::AssertionResult {
@@ -794,6 +798,38 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
         client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_NEWPROJECT), 0);
         QApplication::processEvents();
     }
+}
+
+// Mean-deviation passes asked for their first intermediate result, ended with
+// "&Beenden" in the second band of the first pass: the pass never ended, so
+// its mean as far as it went is the one window, the result, whose
+// description names the rows and frames of each part (no second window with
+// rows of no frame).
+TEST_F(StackCommandTest, PassesEndedInTheFirstPassShowTheirFirstResultOnce) {
+    SetStackBandRowsForTesting(8);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(EndInSecondBand("Bildaddition wird ausgeführt (Durchgang 1 von 2):", [&] {
+        Stack(view, [](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 17); // first intermediate result
+            win::TestDriver::TypeText(w, kStackPassesEdit, "1");
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+    }));
+    view->Frame()->EnableWindow(true);
+    const std::vector<ImageWindow*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string text = windows[0]->Description().Text();
+    EXPECT_NE(text.find("Beendet in Durchgang 1: Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 "
+                        "aus den ersten "),
+              std::string::npos)
+        << text;
+    // Every row holds frames.
+    const Arry& image = windows[0]->LocalImage();
+    ASSERT_EQ(image.DimSize(1), kH);
+    for (int32_t y = 0; y < kH; ++y)
+        EXPECT_GT(PixelAt(image, kW / 2, y)->Word(1), 0) << y;
 }
 
 // "&Pause" in the progress window halts the stack after the band being read:
