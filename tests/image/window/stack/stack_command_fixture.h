@@ -205,24 +205,27 @@ protected:
     }
     // Runs `start` (which stacks) while "&Pause" is pressed a few frames into
     // the second band of the pass whose progress window has `caption` (the
-    // frames read in bands), then "&Beenden" while the job waits on it.
+    // frames read in bands), then `paused` (when given) and "&Beenden" while
+    // the job waits on it.
     ::testing::AssertionResult EndInSecondBand(const std::string& caption,
-                                               const std::function<void()>& start) {
-        bool paused = false, finished = false;
+                                               const std::function<void()>& start,
+                                               const std::function<void()>& paused = {}) {
+        bool halted = false, finished = false;
         QTimer clicker;
         clicker.setInterval(0);
         QObject::connect(&clicker, &QTimer::timeout, [&] {
-            if (!paused) {
+            if (!halted) {
                 QPushButton* pause = StackProgressButton("&Pause");
                 if (!pause || win::FromQString(pause->window()->windowTitle()) != caption) return;
                 const QProgressBar* bar = pause->window()->findChild<QProgressBar*>();
                 if (!bar || bar->value() < kFrames + 3 || bar->value() >= 2 * kFrames) return;
                 QTest::mouseClick(pause, Qt::LeftButton);
-                paused = true;
+                halted = true;
                 return;
             }
             if (!StackProgressButton("&Fortsetzen")) return;
             clicker.stop();
+            if (paused) paused();
             QPushButton* finish = StackProgressButton("&Beenden");
             if (!finish) return;
             finished = true;
@@ -231,9 +234,19 @@ protected:
         clicker.start();
         start();
         clicker.stop();
-        if (!paused) return ::testing::AssertionFailure() << "never paused in " << caption;
+        if (!halted) return ::testing::AssertionFailure() << "never paused in " << caption;
         if (!finished) return ::testing::AssertionFailure() << "never ended in " << caption;
         return ::testing::AssertionSuccess();
+    }
+    // The next file dialog chooses `path`.
+    static void ChooseNextFile(const std::string& path) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
+            win::FileDialogResult answer;
+            answer.accepted = true;
+            answer.names = {path};
+            win::SetFileDialogHookForTesting(nullptr);
+            return std::optional<win::FileDialogResult>(answer);
+        });
     }
     // The newest image window after `source`.
     ImageWindow* ResultWindow(ImageWindow* source) {

@@ -657,16 +657,6 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
         const auto description = [](ImageWindow& w) {
             return std::string(w.Description().Text() ? w.Description().Text() : "");
         };
-        // The next file dialog chooses `path`.
-        const auto choose = [](const std::string& path) {
-            win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
-                win::FileDialogResult answer;
-                answer.accepted = true;
-                answer.names = {path};
-                win::SetFileDialogHookForTesting(nullptr);
-                return std::optional<win::FileDialogResult>(answer);
-            });
-        };
         // A new image window.
         const auto newWindow = [&]() -> ImageWindow* {
             CmImageWindow(*client);
@@ -686,7 +676,7 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
         driver.ClearBoxes();
         driver.OnNextModal([&](win::Window& w) {
             win::TestDriver::Click(w, 18972);
-            choose(dim);
+            ChooseNextFile(dim);
             win::TestDriver::Click(w, 18981);
         });
         driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
@@ -696,7 +686,7 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
         {
             ImageWindow* opened = newWindow();
             ASSERT_NE(opened, nullptr);
-            choose(dim);
+            ChooseNextFile(dim);
             command(opened, CM_BV_OPENDIM);
             EXPECT_TRUE(same(opened->LocalImage(), 4));
             EXPECT_EQ(description(*opened), text);
@@ -712,7 +702,7 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
             RememberedSaveChoice() = SaveChoice{};
             driver.OnNextModal([&](win::Window& w) {
                 win::TestDriver::Click(w, 18973);
-                choose(path);
+                ChooseNextFile(path);
                 win::TestDriver::Click(w, win::IDOK);
             });
             command(result, CM_BV_SAVE);
@@ -775,13 +765,13 @@ TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
         const std::string project = (folder / "beendet.dpr").string();
         fs::remove(project);
         driver.ClearBoxes();
-        choose(project);
+        ChooseNextFile(project);
         client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_SAVEPROJECTAS), 0);
         QApplication::processEvents();
         ASSERT_TRUE(fs::exists(project));
         client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_NEWPROJECT), 0);
         QApplication::processEvents();
-        choose(project);
+        ChooseNextFile(project);
         client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_OPENPROJECT), 0);
         QApplication::processEvents();
         EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
@@ -830,6 +820,77 @@ TEST_F(StackCommandTest, PassesEndedInTheFirstPassShowTheirFirstResultOnce) {
     ASSERT_EQ(image.DimSize(1), kH);
     for (int32_t y = 0; y < kH; ++y)
         EXPECT_GT(PixelAt(image, kW / 2, y)->Word(1), 0) << y;
+}
+
+// While the stack waits after "&Pause", the main menu stays usable: the
+// project saved then holds the source window as it was (the stack's result,
+// made by "&Beenden" afterwards, is not in it); a new project closes the source
+// window with its progress window, which cancels the stack: no result, no
+// window left, and the program goes on (the job's steps no longer refer to the
+// closed windows).
+TEST_F(StackCommandTest, TheProjectCommandsWhileTheStackWaitsLeaveAWorkingProgram) {
+    SetStackBandRowsForTesting(8);
+    const std::string project = (folder / "angehalten.dpr").string();
+    const auto projectCommand = [&](int id) {
+        ChooseNextFile(project);
+        client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
+        QApplication::processEvents();
+    };
+    const auto imageWindows = [&] {
+        std::vector<BitmapFrame*> frames;
+        for (DMDIChild* w : client->Windows().DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w)) frames.push_back(f);
+        return frames;
+    };
+
+    // Saved while waiting, then "&Beenden": the result names its rows.
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(EndInSecondBand(
+        "Bildaddition wird ausgeführt:", [&] { Stack(view, ReturnKey); },
+        [&] { projectCommand(shell::CM_SAVEPROJECTAS); }));
+    ASSERT_TRUE(fs::exists(project));
+    ImageWindow* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find("Beendet: Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 aus den ersten "),
+              std::string::npos)
+        << text;
+    // The result made since is not saved.
+    driver.AnswerNextBox(win::IDNO);
+    projectCommand(shell::CM_NEWPROJECT);
+    projectCommand(shell::CM_OPENPROJECT);
+    std::vector<BitmapFrame*> frames = imageWindows();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0]->IsWindowEnabled());
+    EXPECT_EQ(frames[0]->View()->List().Count(), uint32_t(kFrames));
+    const char* source = frames[0]->View()->Description().Text();
+    EXPECT_EQ(std::string(source ? source : "").find("Beendet"), std::string::npos) << source;
+    projectCommand(shell::CM_NEWPROJECT);
+
+    // A new project while waiting: the stack ends with its windows.
+    view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    bool closed = false;
+    EndInSecondBand(
+        "Bildaddition wird ausgeführt:", [&] { Stack(view, ReturnKey); },
+        [&] {
+            driver.AnswerNextBox(win::IDNO); // the new window is not saved
+            projectCommand(shell::CM_NEWPROJECT);
+            closed = imageWindows().empty() && !StackProgressButton("&Beenden");
+        });
+    EXPECT_TRUE(closed);
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    EXPECT_TRUE(imageWindows().empty());
+    // The program goes on: a stack of a new window runs to its end.
+    view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view, ReturnKey);
+    result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(std::string(result->Description().Text()).find(" : Stack(20)"), std::string::npos);
 }
 
 // "&Pause" in the progress window halts the stack after the band being read:
