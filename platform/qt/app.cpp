@@ -333,17 +333,41 @@ void App::Condemn(Window* window) {
     }
 }
 
+void App::KeepAlive(Window* window) {
+    if (window) kept_.push_back(window);
+}
+
+void App::LetGo(Window* window) {
+    const auto at = std::find(kept_.begin(), kept_.end(), window);
+    if (at == kept_.end()) return;
+    kept_.erase(at);
+    // Condemned while it was kept: its deletion is due now.
+    if (std::find(kept_.begin(), kept_.end(), window) == kept_.end() &&
+        std::find(condemned_.begin(), condemned_.end(), window) != condemned_.end() &&
+        !deletionPosted_) {
+        deletionPosted_ = true;
+        QCoreApplication::postEvent(&Deleter(), new QEvent(DeferredDeleter::EventType()));
+    }
+}
+
 void App::Uncondemn(Window* window) {
     condemned_.erase(std::remove(condemned_.begin(), condemned_.end(), window), condemned_.end());
+    // Deleted with its parent while kept: no later window of that address is kept.
+    kept_.erase(std::remove(kept_.begin(), kept_.end(), window), kept_.end());
 }
 
 void App::DeleteCondemned() {
     deletionPosted_ = false;
+    std::vector<Window*> waiting;
     while (!condemned_.empty()) {
         Window* w = condemned_.back();
         condemned_.pop_back();
-        delete w;
+        if (std::find(kept_.begin(), kept_.end(), w) != kept_.end())
+            waiting.push_back(w);
+        else
+            delete w;
     }
+    condemned_.swap(waiting);
     // A widget deleted meanwhile (with its parent) has left a null pointer.
     std::vector<QPointer<QWidget>> widgets;
     widgets.swap(EndedWidgets());

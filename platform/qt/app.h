@@ -32,11 +32,20 @@ public:
     void EndModal(Window& dialog, int result);
 
     // Deletes a heap window from the event loop, so a handler may end its own
-    // window object. A window deleted otherwise before then is taken off the list.
+    // window object. A window deleted otherwise before then is taken off the list
+    // (and off the kept ones below).
     void Condemn(Window* window);
     void Uncondemn(Window* window);
     // Runs the deletions that are due now (also done by the event loop).
     void DeleteCondemned();
+    // Keeps a window (with its children) from being deleted until it is let go:
+    // a job that runs a loop of its own under the window (a stack under its
+    // progress window) still refers to it when the window is ended meanwhile
+    // (a new project closes every window). Kept as often as asked, let go as
+    // often; a window condemned meanwhile is deleted once the last keeper has
+    // let go.
+    void KeepAlive(Window* window);
+    void LetGo(Window* window);
 
     // Lets waiting messages through (the event loop once).
     void PumpWaitingMessages();
@@ -67,6 +76,7 @@ private:
     HWND mainWindow_ = HWND::Null;
     std::vector<Loop*> loops_;
     std::vector<Window*> condemned_;
+    std::vector<Window*> kept_;
     bool deletionPosted_ = false;
     ModalHook modalHook_;
     QObject* keyFilter_ = nullptr;

@@ -250,6 +250,27 @@ TEST(WindowTree, ParentDeletesItsChildrenAndCondemnedWindowsGoLater) {
     EXPECT_FALSE(IsWindow(ch));
 }
 
+// A window kept alive (by a job still running under it) outlives its
+// condemnation, with its children, until its last keeper lets it go.
+TEST(WindowTree, AKeptWindowIsDeletedOnlyOnceLetGo) {
+    auto* parent = new Window;
+    auto* child = new Window(parent, 5);
+    ASSERT_TRUE(parent->Create());
+    const HWND ch = child->GetHandle();
+    App::Instance().KeepAlive(parent);
+    App::Instance().KeepAlive(parent);
+    App::Instance().Condemn(parent);
+    Pump();
+    App::Instance().DeleteCondemned();
+    EXPECT_TRUE(IsWindow(ch));
+    App::Instance().LetGo(parent);
+    Pump();
+    EXPECT_TRUE(IsWindow(ch));
+    App::Instance().LetGo(parent);
+    Pump();
+    EXPECT_FALSE(IsWindow(ch));
+}
+
 TEST(WindowGeometry, RectKeepsExclusiveEdgesAndMinimisedWindowsAreParked) {
     const RECT r = RectFromQRect(QRect(10, 20, 30, 40));
     EXPECT_EQ(r.right, 40);

@@ -271,6 +271,7 @@ void StackProgressDialog::EndJob() {
     }
     if (onEnd) onEnd();
     win::App::Instance().Condemn(this);
+    win::App::Instance().LetGo(kept_);
 }
 
 int32_t StackProgressDialog::CheckAlive() {
@@ -411,6 +412,13 @@ StackProgressDialog* RunStackJob(ImageWindow& source, StackProgressDialog::Kind 
     }
     win::Window* frame = ServicesOf(source).Frame();
     dialog->frameWasDisabled_ = frame ? frame->EnableWindow(false) : true;
+    // The job refers to the source window until it has ended, also when the
+    // window is closed meanwhile (a new project closes every window): the
+    // window is deleted only then, and the closed progress window cancels the
+    // job.
+    win::Window* sourceWindow = frame ? frame : &ServicesOf(source).AsWindow();
+    dialog->kept_ = sourceWindow;
+    win::App::Instance().KeepAlive(sourceWindow);
     dialog->ShowWindow(win::SW_SHOW);
     if (!wait) return dialog;
     bool ended = false;
@@ -419,8 +427,11 @@ StackProgressDialog* RunStackJob(ImageWindow& source, StackProgressDialog::Kind 
         ended = true;
         loop.quit();
     };
+    // The caller, a command of the source window, returns through it after the loop.
+    win::App::Instance().KeepAlive(sourceWindow);
     if (!ended) loop.exec();
     // The loop also ends when the program quits: the job then no longer reports here.
     if (!ended) dialog->onEnd = nullptr;
+    win::App::Instance().LetGo(sourceWindow);
     return nullptr;
 }

@@ -113,6 +113,7 @@ private:
     bool ended_ = false;
     bool stepping_ = false;
     bool frameWasDisabled_ = true;
+    win::Window* kept_ = nullptr; // the source window, kept alive until the job has ended
     int endValue_ = 0;
     bool paused_ = false;
     bool pauseAsked_ = false;

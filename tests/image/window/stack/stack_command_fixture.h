@@ -52,6 +52,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -100,6 +101,8 @@ inline Arry ConstantMosaic(int32_t h, int32_t code, const uint16_t (&colour)[3])
         }
     return a;
 }
+
+inline QPushButton* StackProgressButton(const std::string& text);
 
 class StackCommandTest : public ShellTest {
 protected:
@@ -199,6 +202,51 @@ protected:
             driver.OnNextModal(std::move(next));
         view->Send(win::WM_COMMAND, CM_BV_STACK, 0);
         QApplication::processEvents();
+    }
+    // Runs `start` (which stacks) while "&Pause" is pressed a few frames into
+    // the second band of the pass whose progress window has `caption` (the
+    // frames read in bands), then `paused` (when given) and "&Beenden" while
+    // the job waits on it.
+    ::testing::AssertionResult EndInSecondBand(const std::string& caption,
+                                               const std::function<void()>& start,
+                                               const std::function<void()>& paused = {}) {
+        bool halted = false, finished = false;
+        QTimer clicker;
+        clicker.setInterval(0);
+        QObject::connect(&clicker, &QTimer::timeout, [&] {
+            if (!halted) {
+                QPushButton* pause = StackProgressButton("&Pause");
+                if (!pause || win::FromQString(pause->window()->windowTitle()) != caption) return;
+                const QProgressBar* bar = pause->window()->findChild<QProgressBar*>();
+                if (!bar || bar->value() < kFrames + 3 || bar->value() >= 2 * kFrames) return;
+                QTest::mouseClick(pause, Qt::LeftButton);
+                halted = true;
+                return;
+            }
+            if (!StackProgressButton("&Fortsetzen")) return;
+            clicker.stop();
+            if (paused) paused();
+            QPushButton* finish = StackProgressButton("&Beenden");
+            if (!finish) return;
+            finished = true;
+            QTest::mouseClick(finish, Qt::LeftButton);
+        });
+        clicker.start();
+        start();
+        clicker.stop();
+        if (!halted) return ::testing::AssertionFailure() << "never paused in " << caption;
+        if (!finished) return ::testing::AssertionFailure() << "never ended in " << caption;
+        return ::testing::AssertionSuccess();
+    }
+    // The next file dialog chooses `path`.
+    static void ChooseNextFile(const std::string& path) {
+        win::SetFileDialogHookForTesting([path](const win::FileDialogRequest&) {
+            win::FileDialogResult answer;
+            answer.accepted = true;
+            answer.names = {path};
+            win::SetFileDialogHookForTesting(nullptr);
+            return std::optional<win::FileDialogResult>(answer);
+        });
     }
     // The newest image window after `source`.
     ImageWindow* ResultWindow(ImageWindow* source) {

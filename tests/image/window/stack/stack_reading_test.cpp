@@ -5,6 +5,8 @@
 #include "stack_command_fixture.h"
 #include "dialog_help_topic.h"
 
+#include "image/window/files/save_choice.h"
+
 #include <QProgressBar>
 
 namespace {
@@ -525,34 +527,12 @@ TEST_F(StackCommandTest, BeendenAfterWholeBandsKeepsEveryFrameTheyHad) {
             view->Frame()->EnableWindow(true);
         }
         // "&Pause" a few frames into the second band of the pass, then "&Beenden".
-        bool paused = false, finished = false;
-        QTimer clicker;
-        clicker.setInterval(0);
-        QObject::connect(&clicker, &QTimer::timeout, [&] {
-            if (!paused) {
-                QPushButton* pause = StackProgressButton("&Pause");
-                if (!pause || win::FromQString(pause->window()->windowTitle()) != c.caption) return;
-                const QProgressBar* bar = pause->window()->findChild<QProgressBar*>();
-                if (!bar || bar->value() < kFrames + 3 || bar->value() >= 2 * kFrames) return;
-                QTest::mouseClick(pause, Qt::LeftButton);
-                paused = true;
-                return;
-            }
-            if (!StackProgressButton("&Fortsetzen")) return;
-            clicker.stop();
-            QPushButton* finish = StackProgressButton("&Beenden");
-            ASSERT_NE(finish, nullptr);
-            finished = true;
-            QTest::mouseClick(finish, Qt::LeftButton);
-        });
-        clicker.start();
-        if (sigma)
-            Stack(view, passes(c.passes), between);
-        else
-            Stack(view, ReturnKey);
-        clicker.stop();
-        ASSERT_TRUE(paused);
-        ASSERT_TRUE(finished);
+        ASSERT_TRUE(EndInSecondBand(c.caption, [&] {
+            if (sigma)
+                Stack(view, passes(c.passes), between);
+            else
+                Stack(view, ReturnKey);
+        }));
         ImageWindow* result = ResultWindow(last);
         ASSERT_NE(result, nullptr);
         last = result;
@@ -591,6 +571,329 @@ TEST_F(StackCommandTest, BeendenAfterWholeBandsKeepsEveryFrameTheyHad) {
             EXPECT_TRUE(near(image, NumpyMeanOfFirst(folder, read), kBand, kH));
         }
     }
+}
+
+// The result of a stack ended with "&Beenden" in its second band keeps what it
+// showed wherever it goes, the line that names which rows hold which frames
+// included: saved as "Bildbearbeitung" (the description confirmed in its
+// dialog) and opened in a new window; saved as a FITS and a TIFF picture
+// (their headers carry the description; FITS spells the German letters out
+// and cuts the line into COMMENT cards of 72 characters) and read back; copied
+// whole and pasted into a new window; stacked once more, whose result names
+// it among the source window's lines; and saved in a project that is opened
+// again: the same pixels with their weights, description, marked frames and
+// caption. The plain mean ended in its band, and sigma clipping ended in the
+// second band of its second pass, which names the passes.
+TEST_F(StackCommandTest, AnEndedStacksResultKeepsItsRowsWhereverItIsStored) {
+    SetStackBandRowsForTesting(8);
+    const auto onePass = [](win::Window& w) {
+        win::TestDriver::TypeText(w, kStackPassesEdit, "1");
+        win::TestDriver::PressKey(w, Qt::Key_Return);
+    };
+    struct Case {
+        uint16_t options;
+        const char* caption; // of the progress window in the pass ended
+        const char* line;    // the start of the line naming the rows
+        const char* fits;    // that start as a FITS COMMENT card spells it
+    };
+    for (const Case& c :
+         {Case{0, "Bildaddition wird ausgeführt:",
+               "Beendet: Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 aus den ersten ",
+               "Beendet: Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 aus den ersten "},
+          Case{kStackSigmaClip, "Bildaddition wird ausgeführt (Durchgang 2 von 2):",
+               "Beendet in Durchgang 2: Zeilen 0-7 nach 2 Durchgängen, Zeilen 8-39 nach 1 "
+               "Durchgang, jeweils alle Bilder\r\n",
+               "Beendet in Durchgang 2: Zeilen 0-7 nach 2 Durchgaengen, Zeilen 8-39 nach 1 "
+               "Durchgang, jeweils alle Bilder"}}) {
+        SCOPED_TRACE(c.caption);
+        const bool sigma = c.options != 0;
+        // The export dialog sigma clipping shows after its first pass is left.
+        const std::vector<std::function<void(win::Window&)>> between =
+            sigma ? std::vector<std::function<void(win::Window&)>>{EscapeKey}
+                  : std::vector<std::function<void(win::Window&)>>{};
+        ImageWindow* view = OpenWindow(uint16_t(kStackLimitInterpolation | c.options));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(EndInSecondBand(c.caption, [&] {
+            Stack(view, sigma ? std::function<void(win::Window&)>(onePass) : ReturnKey, between);
+        }));
+        ImageWindow* result = ResultWindow(view);
+        ASSERT_NE(result, nullptr);
+        view->Frame()->EnableWindow(true);
+        const std::string text = result->Description().Text();
+        const size_t at = text.find(c.line);
+        ASSERT_NE(at, std::string::npos) << text;
+        // The whole line, and as FITS spells it.
+        const std::string line = text.substr(at, text.find("\r\n", at) - at);
+        const std::string known = std::string(c.line).substr(0, std::string(c.line).find('\r'));
+        const std::string fitsLine = c.fits + line.substr(known.size());
+        Arry shown;
+        shown.Copy(result->LocalImage(), 0);
+        ASSERT_EQ(shown.DimSize(0), kW);
+        ASSERT_EQ(shown.DimSize(1), kH);
+        // Per frame of the list whether it is marked as used, and the values
+        // a clipping pass left out of it.
+        const auto marks = [](const ImageWindow& w) {
+            std::vector<std::pair<bool, double>> m;
+            for (uint32_t k = 0; k < w.List().Count(); ++k)
+                m.emplace_back(w.List().Entry(k)->IsMarked() != 0, w.List().Entry(k)->trans.sy);
+            return m;
+        };
+        const auto marked = marks(*result);
+        ASSERT_EQ(marked.size(), size_t(kFrames));
+        for (const auto& frame : marked)
+            EXPECT_TRUE(frame.first);
+        // Whether an image holds the words of the one shown (`words` 4: the
+        // weights too).
+        const auto same = [&](const Arry& a, int32_t words) -> ::testing::AssertionResult {
+            if (a.NumDims() != 2 || a.DimSize(0) != kW || a.DimSize(1) != kH)
+                return ::testing::AssertionFailure() << "not " << kW << " x " << kH;
+            for (int32_t y = 0; y < kH; ++y)
+                for (int32_t x = 0; x < kW; ++x)
+                    for (int32_t k = 0; k < words; ++k)
+                        if (PixelAt(a, x, y)->Word(k) != PixelAt(shown, x, y)->Word(k))
+                            return ::testing::AssertionFailure()
+                                   << x << ", " << y << ", " << k << ": "
+                                   << PixelAt(a, x, y)->Word(k) << ", shown "
+                                   << PixelAt(shown, x, y)->Word(k);
+            return ::testing::AssertionSuccess();
+        };
+        const auto description = [](ImageWindow& w) {
+            return std::string(w.Description().Text() ? w.Description().Text() : "");
+        };
+        // A new image window.
+        const auto newWindow = [&]() -> ImageWindow* {
+            CmImageWindow(*client);
+            QApplication::processEvents();
+            auto* frame = dynamic_cast<BitmapFrame*>(client->Windows().ActiveChild());
+            return frame ? frame->View() : nullptr;
+        };
+        const auto command = [](ImageWindow* w, int id) {
+            win::Window::RouteCommand(&w->AsWindow(), win::UINT(id));
+            QApplication::processEvents();
+        };
+
+        // "Speichern", "Bildbearbeitung", "Speichern unter", the description
+        // confirmed as it stands; then opened in a new window.
+        const std::string dim = (folder / "beendet.dim").string();
+        fs::remove(dim);
+        driver.ClearBoxes();
+        driver.OnNextModal([&](win::Window& w) {
+            win::TestDriver::Click(w, 18972);
+            ChooseNextFile(dim);
+            win::TestDriver::Click(w, 18981);
+        });
+        driver.OnNextModal([](win::Window& w) { win::TestDriver::Click(w, win::IDOK); });
+        command(result, CM_BV_SAVE);
+        ASSERT_TRUE(fs::exists(dim)) << (driver.Boxes().empty() ? "" : driver.Boxes()[0].text);
+        EXPECT_EQ(description(*result), text);
+        {
+            ImageWindow* opened = newWindow();
+            ASSERT_NE(opened, nullptr);
+            ChooseNextFile(dim);
+            command(opened, CM_BV_OPENDIM);
+            EXPECT_TRUE(same(opened->LocalImage(), 4));
+            EXPECT_EQ(description(*opened), text);
+            EXPECT_EQ(marks(*opened), marked);
+        }
+
+        // "Speichern", "Grafik" as FITS and as 16-bit TIFF: the colours read
+        // back, the line in the header.
+        for (const char* name : {"beendet.fits", "beendet.tif"}) {
+            SCOPED_TRACE(name);
+            const std::string path = (folder / name).string();
+            fs::remove(path);
+            RememberedSaveChoice() = SaveChoice{};
+            driver.OnNextModal([&](win::Window& w) {
+                win::TestDriver::Click(w, 18973);
+                ChooseNextFile(path);
+                win::TestDriver::Click(w, win::IDOK);
+            });
+            command(result, CM_BV_SAVE);
+            ASSERT_TRUE(fs::exists(path));
+            ImageFileIter reader(nullptr, nullptr);
+            NewStr info;
+            reader.infoText = &info;
+            Arry back;
+            ASSERT_TRUE(reader.Load(path.c_str(), 0, true, 1) && reader.ReadArray(back));
+            EXPECT_TRUE(same(back, 3));
+            const std::string header = info.Text() ? info.Text() : "";
+            if (std::string(name).find(".fits") == std::string::npos) {
+                EXPECT_NE(header.find(line + "\r\n"), std::string::npos) << header;
+                continue;
+            }
+            // The COMMENT cards' texts one after the other, each of its 72
+            // characters.
+            std::string comments;
+            for (size_t card = header.find("COMMENT "); card != std::string::npos;
+                 card = header.find("\r\nCOMMENT ", card + 1)) {
+                const size_t from = header.find(' ', card + 2) + 1;
+                std::string part =
+                    header.substr(from, std::min<size_t>(72, header.find("\r\n", from) - from));
+                part.resize(72, ' ');
+                comments += part;
+            }
+            EXPECT_NE(comments.find(fitsLine), std::string::npos) << header;
+        }
+        EXPECT_EQ(description(*result), text);
+
+        // "Alles kopieren", "Alles einfügen" in a new window.
+        command(result, CM_BV_COPYALL);
+        {
+            ImageWindow* pasted = newWindow();
+            ASSERT_NE(pasted, nullptr);
+            command(pasted, CM_BV_PASTEALL);
+            EXPECT_TRUE(same(pasted->LocalImage(), 4));
+            EXPECT_EQ(description(*pasted), text);
+            EXPECT_EQ(marks(*pasted), marked);
+        }
+
+        // The result's frames stacked again from its window, whole: the new
+        // result names the ended stack's lines among its source window's.
+        SetStackBandRowsForTesting(0);
+        Stack(result, ReturnKey, between);
+        SetStackBandRowsForTesting(8);
+        {
+            ImageWindow* again = ResultWindow(result);
+            ASSERT_NE(again, nullptr);
+            result->Frame()->EnableWindow(true);
+            const std::string twice = description(*again);
+            EXPECT_NE(twice.find("\r\n\r\n" + text), std::string::npos) << twice;
+            EXPECT_EQ(twice.find("Beendet"), twice.find(line)) << twice;
+        }
+
+        // Saved in a project, a new project, the project opened again.
+        result->UpdateTitle();
+        const std::string caption = result->Frame()->GetWindowText();
+        const int32_t id = result->Frame()->WindowId();
+        const std::string project = (folder / "beendet.dpr").string();
+        fs::remove(project);
+        driver.ClearBoxes();
+        ChooseNextFile(project);
+        client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_SAVEPROJECTAS), 0);
+        QApplication::processEvents();
+        ASSERT_TRUE(fs::exists(project));
+        client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_NEWPROJECT), 0);
+        QApplication::processEvents();
+        ChooseNextFile(project);
+        client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_OPENPROJECT), 0);
+        QApplication::processEvents();
+        EXPECT_TRUE(driver.Boxes().empty()) << driver.Boxes()[0].text;
+        ImageWindow* back = nullptr;
+        for (DMDIChild* w : client->Windows().DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w); f && f->WindowId() == id) back = f->View();
+        ASSERT_NE(back, nullptr);
+        EXPECT_TRUE(same(back->LocalImage(), 4));
+        EXPECT_EQ(description(*back), text);
+        EXPECT_EQ(marks(*back), marked);
+        back->UpdateTitle();
+        EXPECT_EQ(back->Frame()->GetWindowText(), caption);
+        // The next case starts a project of its own.
+        client->Send(win::WM_COMMAND, win::WPARAM(shell::CM_NEWPROJECT), 0);
+        QApplication::processEvents();
+    }
+}
+
+// Mean-deviation passes asked for their first intermediate result, ended with
+// "&Beenden" in the second band of the first pass: the pass never ended, so
+// its mean as far as it went is the one window, the result, whose
+// description names the rows and frames of each part (no second window with
+// rows of no frame).
+TEST_F(StackCommandTest, PassesEndedInTheFirstPassShowTheirFirstResultOnce) {
+    SetStackBandRowsForTesting(8);
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(EndInSecondBand("Bildaddition wird ausgeführt (Durchgang 1 von 2):", [&] {
+        Stack(view, [](win::Window& w) {
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 14); // mean deviation
+            win::TestDriver::Click(w, kStackOptionsFirstBox + 17); // first intermediate result
+            win::TestDriver::TypeText(w, kStackPassesEdit, "1");
+            win::TestDriver::PressKey(w, Qt::Key_Return);
+        });
+    }));
+    view->Frame()->EnableWindow(true);
+    const std::vector<ImageWindow*> windows = WindowsAfter(*client, view);
+    ASSERT_EQ(windows.size(), 1u);
+    const std::string text = windows[0]->Description().Text();
+    EXPECT_NE(text.find("Beendet in Durchgang 1: Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 "
+                        "aus den ersten "),
+              std::string::npos)
+        << text;
+    // Every row holds frames.
+    const Arry& image = windows[0]->LocalImage();
+    ASSERT_EQ(image.DimSize(1), kH);
+    for (int32_t y = 0; y < kH; ++y)
+        EXPECT_GT(PixelAt(image, kW / 2, y)->Word(1), 0) << y;
+}
+
+// While the stack waits after "&Pause", the main menu stays usable: the
+// project saved then holds the source window as it was (the stack's result,
+// made by "&Beenden" afterwards, is not in it); a new project closes the source
+// window with its progress window, which cancels the stack: no result, no
+// window left, and the program goes on (the job's steps no longer refer to the
+// closed windows).
+TEST_F(StackCommandTest, TheProjectCommandsWhileTheStackWaitsLeaveAWorkingProgram) {
+    SetStackBandRowsForTesting(8);
+    const std::string project = (folder / "angehalten.dpr").string();
+    const auto projectCommand = [&](int id) {
+        ChooseNextFile(project);
+        client->Send(win::WM_COMMAND, win::WPARAM(id), 0);
+        QApplication::processEvents();
+    };
+    const auto imageWindows = [&] {
+        std::vector<BitmapFrame*> frames;
+        for (DMDIChild* w : client->Windows().DocumentWindows())
+            if (auto* f = dynamic_cast<BitmapFrame*>(w)) frames.push_back(f);
+        return frames;
+    };
+
+    // Saved while waiting, then "&Beenden": the result names its rows.
+    ImageWindow* view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(EndInSecondBand(
+        "Bildaddition wird ausgeführt:", [&] { Stack(view, ReturnKey); },
+        [&] { projectCommand(shell::CM_SAVEPROJECTAS); }));
+    ASSERT_TRUE(fs::exists(project));
+    ImageWindow* result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_TRUE(view->Frame()->IsWindowEnabled());
+    const std::string text = result->Description().Text();
+    EXPECT_NE(text.find("Beendet: Zeilen 0-7 aus allen 20 Bildern, Zeilen 8-39 aus den ersten "),
+              std::string::npos)
+        << text;
+    // The result made since is not saved.
+    driver.AnswerNextBox(win::IDNO);
+    projectCommand(shell::CM_NEWPROJECT);
+    projectCommand(shell::CM_OPENPROJECT);
+    std::vector<BitmapFrame*> frames = imageWindows();
+    ASSERT_EQ(frames.size(), 1u);
+    EXPECT_TRUE(frames[0]->IsWindowEnabled());
+    EXPECT_EQ(frames[0]->View()->List().Count(), uint32_t(kFrames));
+    const char* source = frames[0]->View()->Description().Text();
+    EXPECT_EQ(std::string(source ? source : "").find("Beendet"), std::string::npos) << source;
+    projectCommand(shell::CM_NEWPROJECT);
+
+    // A new project while waiting: the stack ends with its windows.
+    view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    bool closed = false;
+    EndInSecondBand(
+        "Bildaddition wird ausgeführt:", [&] { Stack(view, ReturnKey); },
+        [&] {
+            driver.AnswerNextBox(win::IDNO); // the new window is not saved
+            projectCommand(shell::CM_NEWPROJECT);
+            closed = imageWindows().empty() && !StackProgressButton("&Beenden");
+        });
+    EXPECT_TRUE(closed);
+    QApplication::processEvents();
+    win::App::Instance().DeleteCondemned();
+    EXPECT_TRUE(imageWindows().empty());
+    // The program goes on: a stack of a new window runs to its end.
+    view = OpenWindow(kStackLimitInterpolation);
+    ASSERT_NE(view, nullptr);
+    Stack(view, ReturnKey);
+    result = ResultWindow(view);
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(std::string(result->Description().Text()).find(" : Stack(20)"), std::string::npos);
 }
 
 // "&Pause" in the progress window halts the stack after the band being read:
