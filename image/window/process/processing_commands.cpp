@@ -19,7 +19,6 @@
 #include "image/geometry/image_rect.h"
 #include "image/window/files/image_texts.h"
 #include "image/calib/masters/master_frame.h"
-#include "image/window/masters/master_options.h"
 #include "shell/client/velquo.h"
 #include "uikit/dialogs/auto_dialogs.h"
 #include "uikit/dialogs/message_boxes.h"
@@ -34,6 +33,9 @@
 #include <string>
 
 namespace {
+
+// F1 in the bad-pixel map's question: the part on master frames and hot pixels.
+constexpr int32_t kBadPixelMapHelp = 7655;
 
 // The file-name part of a path.
 std::string FileName(const char* path) {
@@ -131,7 +133,7 @@ void CmShowBadPixelMap(ImageWindow& view) {
         const AutoText texts[] = {
             {"&Verkleinerungsfaktor:", 0},
             {"&Mittelwert statt Maximum zusammengefasster Pixel anzeigen", 1}};
-        AutoNEditDialog ask(&window.AsWindow(), HDialogDef{kMasterOptionsHelp, 0, nullptr, nullptr},
+        AutoNEditDialog ask(&window.AsWindow(), HDialogDef{kBadPixelMapHelp, 0, nullptr, nullptr},
                             items, texts);
         ask.SetCaption("Badpixeldaten (des aktuellen Ausschnitts) visualisieren");
         ask.RunModal();
