@@ -279,11 +279,15 @@ TEST_F(DialogInUseTest, MessageBoxButtonsAnswerTheirLetters) {
             QWidget* focus = box.focusWidget() ? box.focusWidget() : &box;
             QTest::keyClick(focus, Qt::Key(c.key), c.mods);
             TestDriver::ReleaseModifiers();
-            // Qt's own mnemonics press their button after a short flash.
-            QTest::qWait(200);
             if (c.result != 0) {
-                EXPECT_FALSE(box.isVisible()) << name;
+                // Qt's own mnemonics press their button after a short flash,
+                // which a busy machine may hold up.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 30000)) << name;
             } else {
+                // A letter that reached a button holds it down for its flash.
+                for (QPushButton* b : box.findChildren<QPushButton*>())
+                    EXPECT_FALSE(b->isDown()) << name << ": " << b->text().toStdString();
+                QApplication::processEvents();
                 EXPECT_TRUE(box.isVisible()) << name;
                 QTest::keyClick(&box, Qt::Key_Escape);
             }

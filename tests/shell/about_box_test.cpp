@@ -141,6 +141,9 @@ TEST_F(AboutBoxTest, WithoutAMailProgramTheSupportEntryNamesTheAddress) {
 TEST_F(AboutBoxTest, ThePagesScrollSlowlyUntilTheirEndOrAHand) {
     VelquoAboutDialog box(frame.get());
     ASSERT_TRUE(box.Create());
+    // The test takes the timer's steps itself: on a busy machine the timer's own
+    // tick would come in between while the pages are laid out.
+    box.KillTimer(1);
     box.ShowWindow(win::SW_SHOW);
     QApplication::processEvents();
     QScrollBar* info = Page(box, kAboutInfoPage)->verticalScrollBar();
