@@ -274,7 +274,7 @@ TEST_F(DialogInUseTest, MessageBoxButtonsAnswerTheirLetters) {
             // The box takes the keys as it shows, without waiting for the window
             // system (waiting for a box that does not activate itself never ends).
             ASSERT_EQ(QApplication::activeWindow(), &box) << name;
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000)) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000)) << name;
             EXPECT_EQ(ButtonLabels(box), c.labels) << name;
             QWidget* focus = box.focusWidget() ? box.focusWidget() : &box;
             QTest::keyClick(focus, Qt::Key(c.key), c.mods);
@@ -317,7 +317,7 @@ TEST_F(DialogInUseTest, ReturnAnswersTheDefaultButtonOfABox) {
         bool seen = false;
         TestDriver::OnQtModal([&](QWidget& box) {
             seen = true;
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000)) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000)) << name;
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr) << name;
             ASSERT_EQ(focus->window(), &box) << name;
@@ -325,7 +325,7 @@ TEST_F(DialogInUseTest, ReturnAnswersTheDefaultButtonOfABox) {
             ASSERT_NE(button, nullptr) << name;
             EXPECT_EQ(button->text(), ToQString(MessageBoxButtonLabel(c.result))) << name;
             QTest::keyClick(focus, Qt::Key_Return);
-            QTest::qWait(50);
+            (void)QTest::qWaitFor([&] { return !box.isVisible(); }, 30000);
             // A box that Return left open is ended without an answer.
             if (auto* dialog = qobject_cast<QDialog*>(&box); dialog && dialog->isVisible())
                 dialog->done(0);

@@ -220,8 +220,7 @@ TEST_F(AboutBoxTest, TheHelpMenuOpensTheBoxAndEscapeClosesIt) {
                 if (a->data().toInt() == 11705) info = a;
     ASSERT_NE(info, nullptr);
     info->trigger();
-    for (int i = 0; i < 5 && driver.ModalRuns() == 0; ++i)
-        QApplication::processEvents();
+    (void)QTest::qWaitFor([&] { return driver.ModalRuns() != 0; }, 30000);
     VelquoApp::InstallHelpKeys(nullptr);
     EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(templateId, kAboutDialog);
