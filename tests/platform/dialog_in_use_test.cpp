@@ -284,10 +284,9 @@ TEST_F(DialogInUseTest, MessageBoxButtonsAnswerTheirLetters) {
                 // which a busy machine may hold up.
                 EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 30000)) << name;
             } else {
-                // A letter that reached a button holds it down for its flash.
-                for (QPushButton* b : box.findChildren<QPushButton*>())
-                    EXPECT_FALSE(b->isDown()) << name << ": " << b->text().toStdString();
-                QApplication::processEvents();
+                // A letter that reached a button holds it down for its flash,
+                // then clicks it.
+                EXPECT_TRUE(TestDriver::WaitForButtonsUp(box)) << name;
                 EXPECT_TRUE(box.isVisible()) << name;
                 QTest::keyClick(&box, Qt::Key_Escape);
             }
