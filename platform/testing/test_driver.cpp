@@ -9,12 +9,15 @@
 #include "platform/qt/message_box.h"
 #include "platform/qt/qtext.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDropEvent>
 #include <QPointer>
+#include <QTest>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -47,11 +50,15 @@ void EndWaiting(const testing::TestInfo* test) {
     if (it != g_waitingQtModalActions.end()) g_waitingQtModalActions.erase(it);
 }
 
+// How long a Qt modal window may take to show, and to be closed by its action,
+// on a busy machine.
+constexpr int kQtModalWaitMs = 30000;
+
 // Looks for the modal window every few milliseconds until it shows. An action
 // belongs to the test that set it: once that test is over it acts on no window
 // of a later test.
 void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action,
-                 const testing::TestInfo* test, int tries) {
+                 const testing::TestInfo* test, QDeadlineTimer deadline) {
     if (RunningTest() != test) {
         // Its own test is over (the driver has reported the action as unused).
         EndWaiting(test);
@@ -59,17 +66,17 @@ void PollQtModal(const std::shared_ptr<std::function<void(QWidget&)>>& action,
     }
     QWidget* modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible()) {
-        if (tries > 200) {
+        if (deadline.hasExpired()) {
             EndWaiting(test);
             ADD_FAILURE() << "no modal window appeared";
             return;
         }
-        QTimer::singleShot(5, [action, test, tries] { PollQtModal(action, test, tries + 1); });
+        QTimer::singleShot(5, [action, test, deadline] { PollQtModal(action, test, deadline); });
         return;
     }
     EndWaiting(test);
     (*action)(*modal);
-    QTimer::singleShot(2000, [w = QPointer<QWidget>(modal)] {
+    QTimer::singleShot(kQtModalWaitMs, [w = QPointer<QWidget>(modal)] {
         if (w && w->isVisible()) {
             ADD_FAILURE() << "the modal window was left open";
             if (auto* d = qobject_cast<QDialog*>(w.data())) {
@@ -234,11 +241,24 @@ void TestDriver::PressKey(Window& window, int qtKey, Qt::KeyboardModifiers modif
     if (modifiers != Qt::NoModifier) ReleaseModifiers();
 }
 
+bool TestDriver::WaitForButtonsUp(QWidget& window) {
+    const QPointer<QWidget> guarded(&window);
+    return QTest::qWaitFor(
+        [&] {
+            if (!guarded) return true;
+            for (const QAbstractButton* b : guarded->findChildren<QAbstractButton*>())
+                if (b->isDown()) return false;
+            return true;
+        },
+        kQtModalWaitMs);
+}
+
 void TestDriver::OnQtModal(std::function<void(QWidget&)> action) {
     auto shared = std::make_shared<std::function<void(QWidget&)>>(std::move(action));
     const testing::TestInfo* test = RunningTest();
     g_waitingQtModalActions.push_back(test);
-    QTimer::singleShot(0, [shared, test] { PollQtModal(shared, test, 0); });
+    QTimer::singleShot(
+        0, [shared, test] { PollQtModal(shared, test, QDeadlineTimer(kQtModalWaitMs)); });
 }
 
 bool TestDriver::DropFiles(QWidget* target, const std::vector<std::string>& paths,

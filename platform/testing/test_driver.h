@@ -75,6 +75,10 @@ public:
     // modifiers are let go afterwards.
     static void PressKey(Window& window, int qtKey,
                          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+    // Waits until no button of `window` is held down: the click of a button's
+    // letter (Alt and its mnemonic) comes after its short press flash, which a
+    // busy machine may hold up. False when one is still down after half a minute.
+    static bool WaitForButtonsUp(QWidget& window);
     // Lets go of Alt, Ctrl and Shift. Qt takes the modifier state it reports from
     // the last key press, so a test that sends its own key events with modifiers
     // calls this afterwards; the driver also does it when it goes.
@@ -88,8 +92,8 @@ public:
     static void Focus(Window& dialog, int id);
     // Runs `action` once the next window of Qt's own modal loops shows (a message
     // box of Qt's, or the real file dialog: while an action waits, a file dialog
-    // is not answered by the driver); no such window within a second, or one that
-    // the action leaves open for two, fails the test.
+    // is not answered by the driver); no such window within half a minute (a busy
+    // machine), or one that the action leaves open as long, fails the test.
     static void OnQtModal(std::function<void(QWidget& window)> action);
 
 private:

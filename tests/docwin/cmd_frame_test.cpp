@@ -688,7 +688,18 @@ TEST_F(CmdFrameTest, EscapeStopsARunningLoop) {
         asked.push_back(box.caption + "|" + box.text);
         return win::IDYES;
     });
-    QTimer::singleShot(50, [this] { Key(Qt::Key_Escape); });
+    // The key comes once the loop has gone round: on a busy machine a key sent
+    // after a fixed time may arrive while the lines before the loop run.
+    const CmdSections& s = CmdSymbolTable::Sections();
+    QTimer escape;
+    QObject::connect(&escape, &QTimer::timeout, [&] {
+        const int32_t n = CmdSymbolTable::Find("N", s.uis, s.uie);
+        if (!window->Runner().Running() || n == 0 || CmdSymbolTable::At(n).value.number <= 0)
+            return;
+        escape.stop();
+        Key(Qt::Key_Escape);
+    });
+    escape.start(10);
     Type("VAR N\nN=0\nWHILE(N >= 0) {\nN = N + 1\n}\n?70+7");
     window->Edit()->SelectAll();
     Key(Qt::Key_Return);
@@ -698,7 +709,6 @@ TEST_F(CmdFrameTest, EscapeStopsARunningLoop) {
     EXPECT_FALSE(window->Runner().Running());
     EXPECT_EQ(Text().find("77"), std::string::npos);
     EXPECT_EQ(Text().substr(Text().size() - 1), ">");
-    const CmdSections& s = CmdSymbolTable::Sections();
     EXPECT_GT(CmdSymbolTable::At(CmdSymbolTable::Find("N", s.uis, s.uie)).value.number, 0);
     // The window takes the next line.
     Type("?N > 0");
@@ -734,8 +744,8 @@ TEST_F(CmdFrameTest, KeysTypedWhileALineRunsMakeTheNextLine) {
     Key(Qt::Key_Return);
     ASSERT_TRUE(typed);
     const std::string expected = ">" + first + "\r\n7\r\n>?40+2\r\n42\r\n>";
-    for (int i = 0; i < 100 && Text() != expected; ++i)
-        QApplication::processEvents();
+    // The typed line runs from the event loop once the first one ended.
+    (void)QTest::qWaitFor([&] { return Text() == expected; }, 30000);
     EXPECT_EQ(Text(), expected);
 }
 

@@ -274,16 +274,19 @@ TEST_F(DialogInUseTest, MessageBoxButtonsAnswerTheirLetters) {
             // The box takes the keys as it shows, without waiting for the window
             // system (waiting for a box that does not activate itself never ends).
             ASSERT_EQ(QApplication::activeWindow(), &box) << name;
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000)) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000)) << name;
             EXPECT_EQ(ButtonLabels(box), c.labels) << name;
             QWidget* focus = box.focusWidget() ? box.focusWidget() : &box;
             QTest::keyClick(focus, Qt::Key(c.key), c.mods);
             TestDriver::ReleaseModifiers();
-            // Qt's own mnemonics press their button after a short flash.
-            QTest::qWait(200);
             if (c.result != 0) {
-                EXPECT_FALSE(box.isVisible()) << name;
+                // Qt's own mnemonics press their button after a short flash,
+                // which a busy machine may hold up.
+                EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 30000)) << name;
             } else {
+                // A letter that reached a button holds it down for its flash,
+                // then clicks it.
+                EXPECT_TRUE(TestDriver::WaitForButtonsUp(box)) << name;
                 EXPECT_TRUE(box.isVisible()) << name;
                 QTest::keyClick(&box, Qt::Key_Escape);
             }
@@ -313,7 +316,7 @@ TEST_F(DialogInUseTest, ReturnAnswersTheDefaultButtonOfABox) {
         bool seen = false;
         TestDriver::OnQtModal([&](QWidget& box) {
             seen = true;
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000)) << name;
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000)) << name;
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr) << name;
             ASSERT_EQ(focus->window(), &box) << name;
@@ -321,7 +324,7 @@ TEST_F(DialogInUseTest, ReturnAnswersTheDefaultButtonOfABox) {
             ASSERT_NE(button, nullptr) << name;
             EXPECT_EQ(button->text(), ToQString(MessageBoxButtonLabel(c.result))) << name;
             QTest::keyClick(focus, Qt::Key_Return);
-            QTest::qWait(50);
+            (void)QTest::qWaitFor([&] { return !box.isVisible(); }, 30000);
             // A box that Return left open is ended without an answer.
             if (auto* dialog = qobject_cast<QDialog*>(&box); dialog && dialog->isVisible())
                 dialog->done(0);

@@ -176,18 +176,22 @@ TEST(VantrelFrame, TheOpenSaveQuestionStaysTheOnlyOneAndAnswersItsLetter) {
     bool seen = false;
     win::TestDriver::OnQtModal([&](QWidget& box) {
         seen = true;
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 1000));
-        // Were a second question to open, it would end here and be counted.
-        QTimer::singleShot(300, [&] {
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&box, 30000));
+        // Were a second question to open, it would end here and be counted
+        // (the guard's ticks reach the modal run of that question too).
+        QTimer guard;
+        QObject::connect(&guard, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets())
                 if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d != &box) {
                     ++boxes;
                     d->done(win::IDCANCEL);
                 }
         });
+        guard.start(10);
         plot.frame.Post(win::WM_CLOSE);
         plot.frame.Widget()->close();
         QTest::qWait(500);
+        guard.stop();
         EXPECT_EQ(boxes, 0);
         EXPECT_EQ(QApplication::activeModalWidget(), &box);
         EXPECT_EQ(QApplication::activeWindow(), &box);
@@ -196,7 +200,7 @@ TEST(VantrelFrame, TheOpenSaveQuestionStaysTheOnlyOneAndAnswersItsLetter) {
     });
     plot.frame.Widget()->close();
     EXPECT_TRUE(seen);
-    QTest::qWait(50);
+    (void)QTest::qWaitFor([&] { return !plot.frame.IsCreated(); }, 30000);
     EXPECT_FALSE(plot.frame.IsCreated());
     EXPECT_EQ(plot.view->modified, 1) << "nothing was saved";
 }

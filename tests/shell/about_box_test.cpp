@@ -141,6 +141,9 @@ TEST_F(AboutBoxTest, WithoutAMailProgramTheSupportEntryNamesTheAddress) {
 TEST_F(AboutBoxTest, ThePagesScrollSlowlyUntilTheirEndOrAHand) {
     VelquoAboutDialog box(frame.get());
     ASSERT_TRUE(box.Create());
+    // The test takes the timer's steps itself: on a busy machine the timer's own
+    // tick would come in between while the pages are laid out.
+    box.KillTimer(1);
     box.ShowWindow(win::SW_SHOW);
     QApplication::processEvents();
     QScrollBar* info = Page(box, kAboutInfoPage)->verticalScrollBar();
@@ -217,8 +220,7 @@ TEST_F(AboutBoxTest, TheHelpMenuOpensTheBoxAndEscapeClosesIt) {
                 if (a->data().toInt() == 11705) info = a;
     ASSERT_NE(info, nullptr);
     info->trigger();
-    for (int i = 0; i < 5 && driver.ModalRuns() == 0; ++i)
-        QApplication::processEvents();
+    (void)QTest::qWaitFor([&] { return driver.ModalRuns() != 0; }, 30000);
     VelquoApp::InstallHelpKeys(nullptr);
     EXPECT_EQ(driver.ModalRuns(), 1);
     EXPECT_EQ(templateId, kAboutDialog);

@@ -136,7 +136,7 @@ protected:
                         Mismatch(shot.convertToFormat(QImage::Format_ARGB32), drawing, origin);
                     return mismatch < 0.1;
                 },
-                10000);
+                30000);
             EXPECT_LT(mismatch, 0.1);
             ++checked;
         }

@@ -252,8 +252,7 @@ TEST_F(ToolBarsTest, HintsReachTheStatusBarOnlyWhileSwitchedOn) {
         QStatusTipEvent tip(button->statusTip());
         QApplication::sendEvent(button, &tip);
         QToolTip::hideText();
-        for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000);
         QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), button->mapToGlobal(QPoint(2, 2)));
         QApplication::sendEvent(button, &help);
         return std::pair(frame->MainWindow()->statusBar()->currentMessage(),
@@ -287,8 +286,7 @@ TEST_F(ToolBarsTest, TheButtonForTheHiddenButtonsOfANarrowBarSaysWhatItIs) {
     QToolTip::hideText();
     // Switched-off tooltips hold for it as for the buttons.
     frame->Send(win::WM_COMMAND, CM_TOOLTIPS, 0);
-    for (int i = 0; i < 100 && QToolTip::isVisible(); ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 30000);
     QApplication::sendEvent(more, &help);
     EXPECT_FALSE(QToolTip::isVisible());
 }
@@ -355,8 +353,7 @@ TEST_F(ToolBarsTest, ButtonsFollowTheEnablersOfTheActiveWindow) {
     QAction* first = Bar(1).actions()[0];
     ASSERT_EQ(first->data().toInt(), 7110);
     // The idle run comes by itself.
-    for (int i = 0; i < 50 && first->isEnabled(); ++i)
-        QTest::qWait(20);
+    (void)QTest::qWaitFor([&] { return !first->isEnabled(); }, 30000);
     EXPECT_FALSE(first->isEnabled());
     EXPECT_TRUE(Bar(1).actions()[1]->isEnabled());
     w->CloseWindow(0);

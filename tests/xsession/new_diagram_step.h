@@ -20,7 +20,7 @@ inline bool TakeOfferedDiagram(XSession& session) {
 inline bool MakeVantrelDiagram(XSession& session) {
     const QString window = session.ServerWindow();
     QString dialog;
-    const QDeadlineTimer deadline(15000);
+    const QDeadlineTimer deadline(60000);
     while (dialog.isEmpty() && !deadline.hasExpired()) {
         if (!session.Focus(window) || !session.Click(window, 400, 300) || !session.Keys({"ctrl+n"}))
             return false;

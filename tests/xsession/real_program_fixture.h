@@ -138,7 +138,8 @@ protected:
         if (box.isEmpty()) return {};
         EXPECT_TRUE(session.Focus(box));
         QString text;
-        for (int i = 0; i < 20 && !text.contains("Farbtiefe"); ++i) {
+        const QDeadlineTimer deadline(30000);
+        while (!text.contains("Farbtiefe") && !deadline.hasExpired()) {
             EXPECT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
             EXPECT_TRUE(session.Keys({"ctrl+c"}));
             QThread::msleep(200);
@@ -203,7 +204,10 @@ protected:
     // Strg+O in the active image window with the files' full names typed into
     // the dialog: the list, its first frame shown.
     void OpenFrames(const QStringList& paths) {
-        ASSERT_FALSE(KeysUntil({"ctrl+o"}, "^Bilder ausw").isEmpty()) << ShownWindows();
+        const QString dialog = KeysUntil({"ctrl+o"}, "^Bilder ausw");
+        ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
+        // Keys typed before the dialog has them would miss the first name.
+        ASSERT_TRUE(session.WaitUntilActive(dialog)) << ShownWindows();
         ASSERT_TRUE(session.Type("\"" + paths.join("\" \"") + "\""));
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
@@ -405,8 +409,9 @@ protected:
     void OpenInImageWindow(const QString& path) {
         ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
         ASSERT_TRUE(session.Keys({"ctrl+o"}));
-        ASSERT_FALSE(session.WaitForWindow("^Bilder ausw").isEmpty())
-            << session.ProgramOutput().toStdString();
+        const QString dialog = session.WaitForWindow("^Bilder ausw");
+        ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
+        ASSERT_TRUE(session.WaitUntilActive(dialog)) << ShownWindows();
         ASSERT_TRUE(session.Type(path));
         ASSERT_TRUE(session.Keys({"Return"}));
         ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));

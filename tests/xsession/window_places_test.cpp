@@ -114,7 +114,7 @@ TEST_F(WindowPlacesTest, AMinimisedWindowComesBackByMouse) {
     RunLine("HANDLE HP");
     RunLine("HP = PLOT()");
     RunLine("?4713");
-    ASSERT_TRUE(Lines(CommandText("4713")).contains("4713"));
+    ASSERT_TRUE(Lines(CommandText("4713")).contains("4713")) << ShownWindows();
     const XSession::Picture before = SettledPicture();
     ASSERT_GT(before.width, 0);
     RunLine("?HP.SHOW(2)");

@@ -419,6 +419,16 @@ bool XSession::WaitUntilGone(const QString& pattern, int timeoutMs) {
     return false;
 }
 
+bool XSession::WaitUntilActive(const QString& window, int timeoutMs) {
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        QString active;
+        if (Xdo({"getactivewindow"}, &active) && active == window) return true;
+        QThread::msleep(50);
+    } while (!deadline.hasExpired());
+    return false;
+}
+
 QString XSession::WindowName(const QString& window) {
     QString name;
     Xdo({"getwindowname", window}, &name);

@@ -72,6 +72,9 @@ public:
     QString WaitForSecondProgramWindow(const QString& pattern, int timeoutMs = 30000);
     // Waits until no visible window's name matches `pattern`.
     bool WaitUntilGone(const QString& pattern, int timeoutMs = 30000);
+    // Waits until the window manager has given `window` the keys (a window just
+    // shown gets them a moment after it is mapped); false when it never did.
+    bool WaitUntilActive(const QString& window, int timeoutMs = 30000);
     // Waits until the file `path` is there: a program's save writes its file
     // under another name and gives it its own once complete, after the dialogs
     // that lead to it have closed. False when it has not come in `timeoutMs`.

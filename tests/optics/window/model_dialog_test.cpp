@@ -307,7 +307,7 @@ TEST_F(OpticsModelDialogTest, AThreeLayerStackAgreesWithTransferMatrices) {
         driver.OnNextModal([](win::Window& w) {
             EXPECT_EQ(w.GetWindowText(), kInsertLayerCaption);
             win::TestDriver::PressKey(w, Qt::Key_I, Qt::AltModifier); // "&i-ZnO"
-            QTest::qWait(200);
+            EXPECT_TRUE(win::TestDriver::WaitForButtonsUp(*w.Widget()));
             win::TestDriver::PressKey(w, Qt::Key_Return);
         });
         win::TestDriver::Click(*d, IDC_MODEL_INSERT);

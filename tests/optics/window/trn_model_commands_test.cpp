@@ -247,7 +247,7 @@ TEST_F(OpticsAnalysesTest, PresetValuesComeFromTheLayerInitialisation) {
         clipboardEnabled = Enabled(w, IDC_FILMINIT_CLIPBOARD);
         win::TestDriver::PressKey(w, Qt::Key_S, Qt::AltModifier);
         // Qt lets the mnemonic's click go after its press animation.
-        QTest::qWait(200);
+        EXPECT_TRUE(win::TestDriver::WaitForButtonsUp(*w.Widget()));
         win::TestDriver::PressKey(w, Qt::Key_Return);
     });
     f->Send(win::WM_COMMAND, CM_TRN_ANALYSES, 0);
