@@ -23,6 +23,11 @@ const int32_t kDefaultCtrlHelpIds[] = {1111, 5006, 1112, 5020, 1115, 5004, 1136,
 
 namespace {
 
+// A hint F1 can show: an empty one would open an empty box.
+bool HasText(const char* hint) {
+    return hint && *hint;
+}
+
 // The shared default anchor table: the end entry alone.
 const DlgAnchor kDefaultAnchors[] = {{0, 0}};
 
@@ -122,7 +127,7 @@ bool HDialog::UnderLibraryModal() const {
 void HDialog::SetupWindow() {
     Dialog::SetupWindow();
     if (QWidget* w = Widget())
-        w->setProperty(win::kHelpTopicProperty, helpId_ ? helpId_ : hint_ && *hint_ ? -1 : 0);
+        w->setProperty(win::kHelpTopicProperty, helpId_ ? helpId_ : HasText(hint_) ? -1 : 0);
     EnableDlgItem(this, CM_APPLY, !autoApply_);
     ShowDlgItem(this, IDCANCEL, !autoApply_);
     const RECT r = GetWindowRect();
@@ -443,7 +448,7 @@ void HDialog::ToggleAutoApply() {
 void HDialog::CmHelp() {
     if (helpId_ != 0)
         ShowHelpOnId(this, helpId_);
-    else if (hint_)
+    else if (HasText(hint_))
         TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
 }
 
@@ -507,7 +512,7 @@ bool HDialog::PreProcessMsg(MSG& msg) {
             ShowHelpOnId(this, id);
         else if (helpId_)
             ShowHelpOnId(this, helpId_);
-        else if (hint_)
+        else if (HasText(hint_))
             TitledMessageBox(this, hint_, GetWindowText().c_str(), MB_OK);
         return true;
     }
