@@ -477,6 +477,7 @@ public:
             const std::lock_guard<std::mutex> lock(byFrameMutex);
             for (size_t f = 0; f < byFrame_.size(); ++f)
                 byFrame_[f] += rejectedHere[f];
+            CountLeft(band.y0, seen - k, rejectedHere, settling);
             if (store && !store->Full()) {
                 store->settling.Add(settling);
                 unsettled->push_back(std::move(left));
@@ -488,7 +489,8 @@ public:
 
     // The values of a band whose clipping has not settled, as a pass after the
     // first combines them; what settles now leaves them.
-    void CombineUnsettled(std::vector<UnsettledValues>& band, SettledCounts& settlingAll) {
+    void CombineUnsettled(int32_t y0, std::vector<UnsettledValues>& band,
+                          SettledCounts& settlingAll) {
         StackCombineResult& result = result_;
         std::mutex merge;
         ParallelLines(int64_t(band.size()), 1, [&](int64_t b, int64_t e) {
@@ -557,11 +559,23 @@ public:
             total_ += seen;
             for (size_t f = 0; f < byFrame_.size(); ++f)
                 byFrame_[f] += rejectedHere[f];
+            CountLeft(y0, seen - k, rejectedHere, settling);
             settlingAll.Add(settling);
         });
     }
 
 private:
+    // Adds what a worker rejected in the band from row `y0` (`rejected` in all,
+    // per frame `byFrame`) less what of it settled (`settling`) to the band's
+    // counts of the running pass; called under the merging lock.
+    void CountLeft(int32_t y0, int64_t rejected, const std::vector<int64_t>& byFrame,
+                   const SettledCounts& settling) {
+        int64_t* left = bandLeft_.data() + size_t(y0 / bandRows_) * (size_t(frames_) + 1);
+        left[0] += rejected - (settling.seen - settling.kept);
+        for (size_t f = 0; f < byFrame.size(); ++f)
+            left[f + 1] += byFrame[f] - (f < settling.byFrame.size() ? settling.byFrame[f] : 0);
+    }
+
     void BeginPass() {
         StackCombineResult& result = result_;
         if (pass_ > 0 && store_) store_->Close();
@@ -597,6 +611,7 @@ private:
         kept_ = 0;
         total_ = 0;
         byFrame_.assign(size_t(frames_), 0);
+        bandLeft_.assign(size_t(bands_) * (size_t(frames_) + 1), 0);
         skipped_ = false;
         values_.reset();
         if (fromStore) {
@@ -708,7 +723,23 @@ private:
     // Finished in a later clipping pass: the values stay as they are, every
     // frame's in every row (what this pass has not combined yet the pass before
     // it has), so that no part of the image loses frames it had.
-    FinishRequest PassesSoFar() const { return FinishRequest{pass_, frames_, true, y0_}; }
+    // Its counts likewise: the bands it combined count its rejections, the
+    // bands below those of the last completed pass.
+    FinishRequest PassesSoFar() {
+        StackCombineResult& result = result_;
+        if (lastBandLeft_.size() == bandLeft_.size()) {
+            result.rejected = total_ - kept_;
+            result.rejectedByFrame = byFrame_;
+            const size_t stride = size_t(frames_) + 1;
+            for (size_t b = size_t(y0_ / bandRows_); b < size_t(bands_); ++b) {
+                const int64_t* left = lastBandLeft_.data() + b * stride;
+                result.rejected += left[0];
+                for (size_t f = 0; f < size_t(frames_); ++f)
+                    result.rejectedByFrame[f] += left[f + 1];
+            }
+        }
+        return FinishRequest{pass_, frames_, true, y0_};
+    }
 
     // Finished in the first pass with `frames` frames read of the running band:
     // the bands finished keep the first pass's values of every frame, and what
@@ -732,6 +763,7 @@ private:
         } else {
             result.rejected = total_ - kept_;
             result.rejectedByFrame = byFrame_;
+            lastBandLeft_ = bandLeft_;
         }
         StackPassState state;
         state.pass = pass_;
@@ -802,6 +834,10 @@ private:
     int64_t kept_ = 0;
     int64_t total_ = 0;
     std::vector<int64_t> byFrame_;
+    // Per band of the running pass (and of the last completed one) what it
+    // rejected of the places whose clipping has not settled: the count, then
+    // per frame. A settled place's rejections stay in every later pass's counts.
+    std::vector<int64_t> bandLeft_, lastBandLeft_;
     bool skipped_ = false;
     bool asking_ = false;
 };
@@ -811,7 +847,7 @@ void GridValues::Combine(const Band& band, PassClip& pass) {
 }
 
 void StoredValues::Combine(const Band& band, PassClip& pass) {
-    pass.CombineUnsettled(store_.Band(band.y0 / bandRows_), store_.settling);
+    pass.CombineUnsettled(band.y0, store_.Band(band.y0 / bandRows_), store_.settling);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -635,6 +636,23 @@ public:
     int32_t failRow = -1;
 };
 
+// The rows [y0, y1) of every frame of another source.
+class RowsOf : public StackFrameSource {
+public:
+    RowsOf(StackFrameSource& whole, int32_t y0, int32_t y1) : whole_(whole), y0_(y0), y1_(y1) {}
+    int32_t Frames() const override { return whole_.Frames(); }
+    int32_t Width() const override { return whole_.Width(); }
+    int32_t Height() const override { return y1_ - y0_; }
+    int32_t Channels() const override { return whole_.Channels(); }
+    bool ReadRows(int32_t f, int32_t y0, int32_t rows, float* out) override {
+        return whole_.ReadRows(f, y0_ + y0, rows, out);
+    }
+
+private:
+    StackFrameSource& whole_;
+    int32_t y0_, y1_;
+};
+
 // 16 frames of 37 × 24 values with noise σ 30, three of them offset, so that
 // every clipping pass rejects more; the first `count` of them into `source`.
 void AddOffsetFrames(MemorySource& source, int32_t count) {
@@ -729,6 +747,30 @@ TEST(StackCombineTest, FinishingInALaterPassKeepsEveryFrameInEveryBand) {
             }
             // No value comes from only the frames the running band had read.
             EXPECT_GT(*std::min_element(r.used.begin(), r.used.end()), reads % kFramesHere + 1);
+            // The counts are those of the values: each place's clipping is its
+            // own, so the rows above are the second pass's of those rows alone
+            // and the rows below the first pass's of theirs.
+            int64_t left = 0;
+            for (const uint16_t used : r.used)
+                left += kFramesHere - used;
+            EXPECT_EQ(r.rejected, left);
+            StackCombineOptions alone = o;
+            alone.finishNow = nullptr;
+            alone.readFailed = nullptr;
+            alone.betweenPasses = [](StackPassState& state) {
+                return state.last ? StackPassAnswer::Finish : StackPassAnswer::Next;
+            };
+            std::vector<int64_t> byFrame(size_t(kFramesHere), 0);
+            for (const auto& [y0, y1, passes] : {std::tuple{0, rows, 2}, std::tuple{rows, kH, 1}}) {
+                if (y0 == y1) continue;
+                RowsOf part(source, y0, y1);
+                alone.passes = passes;
+                const StackCombineResult counted = CombineStack(part, alone);
+                ASSERT_EQ(counted.rejectedByFrame.size(), byFrame.size());
+                for (size_t f = 0; f < byFrame.size(); ++f)
+                    byFrame[f] += counted.rejectedByFrame[f];
+            }
+            EXPECT_EQ(r.rejectedByFrame, byFrame);
             o.finishNow = nullptr;
             o.readFailed = nullptr;
         }
