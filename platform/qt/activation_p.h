@@ -20,4 +20,11 @@ void ActivateNow(QWidget* window);
 void ModalRunStarted(QWidget* window);
 void ModalRunEnded(QWidget* window, QWidget* owner);
 
+// From now on a window that a modal run holds disabled does not keep the
+// activation the window system gives it when it is clicked: the innermost
+// modal run's window takes it back, as a disabled window never becomes the
+// active one on Windows, and the keys typed meanwhile go on to it. The keys
+// typed after such a click thus reach the dialog, not a window that drops them.
+void KeepActivationOffDisabledWindows();
+
 } // namespace win

@@ -240,6 +240,7 @@ void App::InstallKeyFilter() {
     if (keyFilter_ || !qApp) return;
     keyFilter_ = new KeyPreFilter;
     qApp->installEventFilter(keyFilter_);
+    KeepActivationOffDisabledWindows();
 }
 
 bool App::KeyTakenByWindow(const QKeyEvent& key) const {

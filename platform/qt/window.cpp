@@ -1005,6 +1005,67 @@ bool OwnedBy(const QWidget* window, const QWidget* top) {
 
 } // namespace
 
+namespace {
+
+class DisabledWindowActivation : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type t = event->type();
+        if (t != QEvent::WindowActivate && t != QEvent::KeyPress && t != QEvent::KeyRelease)
+            return false;
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w) return false;
+        if (t != QEvent::WindowActivate) {
+            // A key typed between the click and the activation's return came
+            // to the disabled window, which would drop it: it goes on to the
+            // window taking the activation back, at once, so that it comes
+            // before the keys typed after it.
+            if (!event->spontaneous() || w->window()->isEnabled()) return false;
+            QWidget* back = WindowTakingBack(w->window());
+            if (!back) return false;
+            QWidget* to = back->focusWidget() ? back->focusWidget() : back;
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            QKeyEvent copy(t, key->key(), key->modifiers(), key->nativeScanCode(),
+                           key->nativeVirtualKey(), key->nativeModifiers(), key->text(),
+                           key->isAutoRepeat(), ushort(key->count()));
+            QCoreApplication::sendEvent(to, &copy);
+            return true;
+        }
+        if (!w->isWindow() || w->isEnabled()) return false;
+        QWidget* back = WindowTakingBack(w);
+        if (!back) return false;
+        // Once the activation has been dealt: asked inside it, the window
+        // system would answer before Qt has finished with the first one.
+        QTimer::singleShot(0, back, [back = QPointer<QWidget>(back), w = QPointer<QWidget>(w)] {
+            if (back && back->isVisible() && (!w || !w->isEnabled())) ActivateNow(back);
+        });
+        return false;
+    }
+
+private:
+    // The window that takes the activation back from the disabled `window`:
+    // the innermost modal run's. A window disabled while a job runs (with a
+    // window of its progress beside it) keeps what it is given.
+    static QWidget* WindowTakingBack(const QWidget* window) {
+        // A dialog of Qt's modality (a file dialog) over the run's own comes first.
+        QWidget* back = QApplication::activeModalWidget();
+        if (back && (!back->isVisible() || !back->isEnabled())) back = nullptr;
+        const auto& runs = ModalRunWindows();
+        for (auto it = runs.rbegin(); it != runs.rend() && !back; ++it)
+            if (*it && (*it)->isVisible() && (*it)->isEnabled()) back = *it;
+        return back == window ? nullptr : back;
+    }
+};
+
+} // namespace
+
+void KeepActivationOffDisabledWindows() {
+    static DisabledWindowActivation* filter = nullptr;
+    if (filter || !qApp) return;
+    filter = new DisabledWindowActivation;
+    qApp->installEventFilter(filter);
+}
+
 void ModalRunStarted(QWidget* window) {
     ModalRunWindows().emplace_back(window);
     ActivateNow(window);

@@ -106,9 +106,8 @@ TEST_F(DialogKeysTest, AWrongOrderGivesOneBoxAndTheDialogThenTakesEscape) {
         dialog = session.WaitForWindow(kDialog, 1500);
     }
     ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
-    // A click of the loop that came while the dialog opened gave the keys back
-    // to the main window, which the dialog blocks: the person clicks the dialog.
-    ASSERT_TRUE(session.Focus(dialog));
+    // A click of the loop that came while the dialog opened leaves the keys
+    // with the dialog, which holds the main window.
 
     // "O&rdnung:" leads to the field.
     WrongNumberGivesOneBoxThenEscapeCloses(dialog, kDialog, "alt+r");

@@ -74,6 +74,31 @@ TEST_F(WindowFocusTest, APlotMadeByATypedStatementLeavesTheKeysToTheCommandWindo
     EXPECT_TRUE(PlotHasTheKeys(kExpected));
 }
 
+// A click into the main window while a dialog of it waits: the dialog keeps
+// the keys, and what the person types at once after the click reaches it.
+TEST_F(WindowFocusTest, AClickOnTheMainWindowLeavesTheKeysWithItsDialog) {
+    Start();
+    CloseDataSetManager();
+    ASSERT_TRUE(session.Keys({"ctrl+g"}));
+    const QString which = session.WaitForWindow("^Dateneingabe$");
+    ASSERT_FALSE(which.isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.WaitUntilActive(which));
+    const QRect main = session.WindowRect(session.MainWindow());
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(session.Click(session.MainWindow(), main.width() / 2, main.height() - 40));
+    ASSERT_TRUE(session.Keys({"ctrl+a"}));
+    ASSERT_TRUE(session.Type("2"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.WaitUntilGone("^Dateneingabe$")) << ShownWindows();
+    // The grid of data set 2 took the keys: its values go into that set.
+    ASSERT_TRUE(session.Type("77"));
+    ASSERT_TRUE(session.Keys({"Return"}));
+    ASSERT_TRUE(session.Keys({"alt+o"}));
+    OpenCommandWindow();
+    const QString values = AnswersOf({"?DS(2).X()"}).value(0);
+    EXPECT_TRUE(values.startsWith("77 ")) << values.toStdString() << "\n" << ShownWindows();
+}
+
 TEST_F(WindowFocusTest, AFailedCommandFileShowsItsErrorInFrontOfItsPlot) {
     const QString script =
         WriteCommandFile("lauf.dcm", "HANDLE HP\r\nHP = PLOT()\r\nVAR A = (1 +\r\n");
