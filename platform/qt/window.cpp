@@ -1017,12 +1017,14 @@ public:
         if (!w) return false;
         if (t != QEvent::WindowActivate) {
             // A key typed between the click and the activation's return came
-            // to the disabled window, which would drop it: it goes on to the
+            // to the clicked window, which would drop it: it goes on to the
             // window taking the activation back, at once, so that it comes
-            // before the keys typed after it.
-            if (!event->spontaneous() || w->window()->isEnabled()) return false;
+            // before the keys typed after it. Keys of other disabled windows
+            // (a menu of the held window, closing) are left alone.
+            if (!event->spontaneous() || w->window() != clicked_ || clicked_->isEnabled())
+                return false;
             QWidget* back = WindowTakingBack(w->window());
-            if (!back) return false;
+            if (!back || back != takingBack_) return false;
             QWidget* to = back->focusWidget() ? back->focusWidget() : back;
             const auto* key = static_cast<const QKeyEvent*>(event);
             QKeyEvent copy(t, key->key(), key->modifiers(), key->nativeScanCode(),
@@ -1034,6 +1036,8 @@ public:
         if (!w->isWindow() || w->isEnabled()) return false;
         QWidget* back = WindowTakingBack(w);
         if (!back) return false;
+        clicked_ = w;
+        takingBack_ = back;
         // Once the activation has been dealt: asked inside it, the window
         // system would answer before Qt has finished with the first one.
         QTimer::singleShot(0, back, [back = QPointer<QWidget>(back), w = QPointer<QWidget>(w)] {
@@ -1055,6 +1059,9 @@ private:
             if (*it && (*it)->isVisible() && (*it)->isEnabled()) back = *it;
         return back == window ? nullptr : back;
     }
+
+    // The disabled window last activated and the window that took it back.
+    QPointer<QWidget> clicked_, takingBack_;
 };
 
 } // namespace

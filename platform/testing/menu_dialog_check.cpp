@@ -331,7 +331,8 @@ void Inspect(QWidget& w, std::vector<std::string>& problems, int pages,
 void EscapeCloses(QWidget& w, std::vector<std::string>& problems) {
     QPointer<QWidget> window(&w);
     QWidget* focus = QApplication::focusWidget();
-    QWidget* target = focus && focus->window() == &w ? focus : &w;
+    // The press may close the window and delete the widget it went to.
+    QPointer<QWidget> target = focus && focus->window() == &w ? focus : &w;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     if (target) {
