@@ -6,22 +6,17 @@
 
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 namespace {
 
 class BayerFitsDimTest : public RealProgramTest {
 protected:
-    // Opens a file dialog through the "Datei" menu's key until it shows.
+    // Opens a file dialog through the "Datei" menu's key; the dialog.
     QString MenuDialog(const QString& key, const QString& title) {
-        QString dialog;
-        for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
-            session.FocusMain();
-            session.Keys({"alt+d"});
-            session.Keys({key});
-            dialog = session.WaitForWindow(title, 1000);
-        }
-        return dialog;
+        session.FocusMain();
+        session.Keys({"alt+d"});
+        session.Keys({key});
+        return session.WaitForWindow(title, 60000);
     }
     void ExpectColours(const PixelInfo& p) {
         ASSERT_GE(p.x, 0) << session.Clipboard().toStdString();

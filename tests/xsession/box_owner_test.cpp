@@ -4,9 +4,7 @@
 // next key acts on it and not on the first.
 #include "real_program_fixture.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
 
 namespace {
 
@@ -14,18 +12,10 @@ class BoxOwnerTest : public RealProgramTest {
 protected:
     // The caption of the information box that the key i opens: it names the
     // image window that has the keys ("Info: Bild 5", or its *.dim name). The
-    // key goes to whatever window the program left active; only when no box
-    // shows is the main window given the keys through the window manager.
+    // key goes to whatever window the program left active.
     QString ActiveImageWindow() {
-        QString box;
-        const QDeadlineTimer deadline(10000);
-        for (bool first = true; box.isEmpty() && !deadline.hasExpired(); first = false) {
-            if (!first) {
-                EXPECT_TRUE(session.FocusMain());
-            }
-            EXPECT_TRUE(session.Keys({"i"}));
-            box = session.WaitForWindow("^Info: ", 1500);
-        }
+        EXPECT_TRUE(session.Keys({"i"}));
+        const QString box = session.WaitForWindow("^Info: ", 60000);
         if (box.isEmpty()) return {};
         const QString caption = session.WindowName(box);
         EXPECT_TRUE(session.Keys({"Escape"}));
@@ -37,12 +27,9 @@ protected:
     // description box that follows is left with OK or, without `keep`, with
     // Abbrechen (which ends the save).
     void SaveDim(const QString& path, bool keep) {
-        QString dialog;
-        for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
-            session.Keys({"alt+d"});
-            session.Keys({"u"});
-            dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 1000);
-        }
+        ASSERT_TRUE(session.Keys({"alt+d"}));
+        ASSERT_TRUE(session.Keys({"u"}));
+        const QString dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 60000);
         ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Keys({"ctrl+a"}));
         ASSERT_TRUE(session.Type(path));
@@ -62,11 +49,10 @@ protected:
 TEST_F(BoxOwnerTest, TheDescriptionBoxOfASaveClosesBackToTheWindowThatAsked) {
     Start();
     CloseDataSetManager();
-    // "Fenster > Bildbearbeitungsfenster" by its key, five times.
-    for (int i = 0; i < 5; ++i) {
+    // "Fenster > Bildbearbeitungsfenster" by its key, five times as fast as
+    // the keys go.
+    for (int i = 0; i < 5; ++i)
         ASSERT_TRUE(session.Keys({"ctrl+shift+i"}));
-        QThread::msleep(300);
-    }
     ASSERT_EQ(ActiveImageWindow(), "Info: Bild 5") << ShownWindows();
 
     // A save cancelled in its description box: nothing written, Bild 5 keeps

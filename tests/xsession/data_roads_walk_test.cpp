@@ -127,16 +127,12 @@ TEST_F(DataRoadsWalkTest, IndividualWeightsOfAFitRangeComeBackWithTheProject) {
     Start({project});
     ASSERT_TRUE(ErrorBoxShown().isEmpty()) << "the project opens with a box: " << ShownWindows();
     // A click on the fit window's title bar (inside the main window, at its
-    // top left) gives it the keys; Strg+M opens its parameter dialog, which
-    // bears the window's caption (the key closes it again, so it is pressed
-    // once more only when the dialog has not come in a long while).
+    // top left) gives it the keys; Strg+M, typed at once, opens its parameter
+    // dialog, which bears the window's caption.
     const QString paramsName = QStringLiteral("^Kurvenfit 1:");
-    QString params;
-    for (int i = 0; i < 3 && params.isEmpty(); ++i) {
-        ClickIntoTheWindow(150, 65);
-        session.Keys({"ctrl+m"});
-        params = session.WaitForWindow(paramsName, 10000);
-    }
+    ClickIntoTheWindow(150, 65);
+    ASSERT_TRUE(session.Keys({"ctrl+m"}));
+    const QString params = session.WaitForWindow(paramsName, 60000);
     ASSERT_FALSE(params.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Focus(params));
     // "x Iterieren": the dialog shows the run's parameters and chi-square
@@ -243,13 +239,10 @@ TEST_F(DataRoadsWalkTest, TheWeightColumnShowsWholeNumbers) {
     Start({FitOfThePeak("F.ITERATE(50, 1e-12)\r\n\"ja\".SAVEAS(\"" + session.Home().toUtf8() +
                         "/fertig.txt\", 1)\r\n")});
     ASSERT_EQ(Written("fertig.txt"), "ja");
-    QString weights;
-    for (int i = 0; i < 5 && weights.isEmpty(); ++i) {
-        ClickIntoTheWindow(150, 65);
-        session.Keys({"alt+b"});
-        session.Keys({"g"});
-        weights = session.WaitForWindow("^Gewichtung der Fitdaten", 5000);
-    }
+    ClickIntoTheWindow(150, 65);
+    ASSERT_TRUE(session.Keys({"alt+b"}));
+    ASSERT_TRUE(session.Keys({"g"}));
+    const QString weights = session.WaitForWindow("^Gewichtung der Fitdaten", 60000);
     ASSERT_FALSE(weights.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Focus(weights));
     const XSession::Picture before = SettledPicture(weights, session.Screenshot(weights));
@@ -309,13 +302,9 @@ protected:
     // "Datenausschnitt" (Strg+A) of the optics window; the dialog, empty when
     // it does not show.
     QString SectionDialog() {
-        QString dialog;
-        for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
-            ClickIntoTheWindow();
-            session.Keys({"ctrl+a"});
-            dialog = session.WaitForWindow("^Datenausschnitt", 2000);
-        }
-        return dialog;
+        ClickIntoTheWindow();
+        session.Keys({"ctrl+a"});
+        return session.WaitForWindow("^Datenausschnitt", 60000);
     }
 
     // The text of the dialog's field that the key of its label reaches.
@@ -399,13 +388,9 @@ TEST_F(OpticsSectionWalkTest, ASavedSectionKeepsTheWholeMeasurement) {
     ASSERT_TRUE(SaveProjectAs(session, project)) << ShownWindows();
     // "Auswertung speichern" (Strg+S) asks for the name of a new evaluation.
     const QString save = [&] {
-        QString dialog;
-        for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
-            ClickIntoTheWindow();
-            session.Keys({"ctrl+s"});
-            dialog = session.WaitForWindow("^Auswertung speichern", 2000);
-        }
-        return dialog;
+        ClickIntoTheWindow();
+        session.Keys({"ctrl+s"});
+        return session.WaitForWindow("^Auswertung speichern", 60000);
     }();
     ASSERT_FALSE(save.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Keys({"ctrl+a"}));
@@ -467,15 +452,10 @@ TEST_F(DataRoadsWalkTest, TheMenuTextImportTakesAMarkedUtf8SheetWithEmptyLastCel
     EXPECT_TRUE(ErrorBoxShown().isEmpty()) << ShownWindows();
     // The first set made the active one (Alt+1): the data-set manager (Strg+W)
     // names it in its caption.
-    // (The key opens and closes the manager: it is pressed once more only
-    // when the manager has not come in a long while.)
-    QString manager;
-    for (int i = 0; i < 2 && manager.isEmpty(); ++i) {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Keys({"alt+1"}));
-        ASSERT_TRUE(session.Keys({"ctrl+w"}));
-        manager = session.WaitForWindow("^Datensatz 1:", 20000);
-    }
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"alt+1"}));
+    ASSERT_TRUE(session.Keys({"ctrl+w"}));
+    const QString manager = session.WaitForWindow("^Datensatz 1:", 60000);
     ASSERT_FALSE(manager.isEmpty()) << ShownWindows();
     const QString caption = session.WindowName(manager);
     EXPECT_TRUE(caption.startsWith(QStringLiteral("Datensatz 1: Kraft vs. Zeit")))

@@ -95,19 +95,13 @@ TEST_F(DialogKeysTest, AWrongOrderGivesOneBoxAndTheDialogThenTakesEscape) {
     ASSERT_EQ(lines.value(lines.indexOf(">?PK.ADDCURVE(T, S)") + 1), "1")
         << lines.join('|').toStdString();
 
-    // A click on the plot's margin brings it to the front; Strg+Y then opens
-    // the dialog (again until it does: a key before the window is in front
-    // goes elsewhere).
+    // A click on the plot's margin brings it to the front; Strg+Y, typed at
+    // once, then opens the dialog.
     const QString kDialog = QStringLiteral("^Polynom - ");
-    QString dialog;
-    for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
-        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
-        ASSERT_TRUE(session.Keys({"ctrl+y"}));
-        dialog = session.WaitForWindow(kDialog, 1500);
-    }
+    ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
+    ASSERT_TRUE(session.Keys({"ctrl+y"}));
+    const QString dialog = session.WaitForWindow(kDialog, 60000);
     ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
-    // A click of the loop that came while the dialog opened leaves the keys
-    // with the dialog, which holds the main window.
 
     // "O&rdnung:" leads to the field.
     WrongNumberGivesOneBoxThenEscapeCloses(dialog, kDialog, "alt+r");
@@ -124,13 +118,9 @@ TEST_F(DialogKeysTest, AWrongFactorGivesOneBoxAndTheParameterDialogThenTakesEsca
     ASSERT_NO_FATAL_FAILURE(ChooseFitModel({"Home", "Down", "Down", "Return"}));
 
     // The parameter dialog bears the fit window's name; choosing the model
-    // opens it, Strg+M brings it otherwise.
+    // opens it.
     const QString kDialog = QStringLiteral("^Kurvenfit [0-9]+: ");
-    QString dialog = session.WaitForWindow(kDialog, 3000);
-    for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
-        session.Keys({"ctrl+m"});
-        dialog = session.WaitForWindow(kDialog, 1500);
-    }
+    const QString dialog = session.WaitForWindow(kDialog, 60000);
     ASSERT_FALSE(dialog.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Focus(dialog));
     // "&Faktor:" leads to the field.

@@ -112,12 +112,9 @@ TEST_F(FaintFrameTest, AFaintFrameOpensLinearAndAnAsinhGradationMakesItVisible) 
     // raised to 100 in the field beside the list, Alt+O takes it and closes.
     // The dialog bears the image window's title.
     const QString title = QStringLiteral("^Bild 1: licht\\.fits");
-    QString dialog;
-    for (int i = 0; i < 10 && dialog.isEmpty(); ++i) {
-        session.FocusMain();
-        session.Keys({"ctrl+e"});
-        dialog = session.WaitForWindow(title, 2000);
-    }
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.Keys({"ctrl+e"}));
+    const QString dialog = session.WaitForWindow(title, 60000);
     ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
     ASSERT_TRUE(session.Keys({"alt+a"}));
     ASSERT_TRUE(session.Keys({"Tab"}));

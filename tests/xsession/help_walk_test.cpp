@@ -30,11 +30,8 @@ TEST_F(RealProgramTest, F1InADialogOpensItsTopicAlone) {
         GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
     Start();
     ASSERT_TRUE(session.Keys({"ctrl+f"}));
-    QString models;
-    for (int i = 0; i < 20 && models.isEmpty(); ++i) {
-        session.Keys({"ctrl+m"});
-        models = session.WaitForWindow("^Fitmodell ausw", 1000);
-    }
+    ASSERT_TRUE(session.Keys({"ctrl+m"}));
+    const QString models = session.WaitForWindow("^Fitmodell ausw", 60000);
     ASSERT_FALSE(models.isEmpty()) << ShownWindows();
     ASSERT_TRUE(session.Focus(models));
     ASSERT_TRUE(session.Keys({"F1"}));

@@ -9,7 +9,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 
 namespace {
 
@@ -59,14 +58,16 @@ TEST_F(ImageListWindowTest, TheListWindowLivesThroughItsLogAndComesBackWithItsPr
         log = session.WaitForWindow("^Ausrichtungs-Ergebnis", 1000);
     ASSERT_FALSE(log.isEmpty()) << ShownWindows();
 
-    // Strg+I given to the main window under the open log starts nothing.
-    ASSERT_TRUE(session.FocusMain());
+    // Strg+I typed at once after a click into the main window under the open
+    // log starts nothing: the log keeps the keys.
+    const QRect main = session.WindowRect(session.MainWindow());
+    ASSERT_FALSE(main.isEmpty());
+    ASSERT_TRUE(session.Click(session.MainWindow(), main.width() / 2, main.height() - 40));
     ASSERT_TRUE(session.Keys({"ctrl+i"}));
     EXPECT_TRUE(session.WaitForWindow("^Bilder .*berlagern", 2000).isEmpty()) << ShownWindows();
+    ASSERT_TRUE(session.WaitUntilActive(log)) << ShownWindows();
 
     // Return in the log is its OK.
-    ASSERT_TRUE(session.Focus(log));
-    QThread::msleep(300);
     ASSERT_TRUE(session.Keys({"Return"}));
     ASSERT_TRUE(session.WaitUntilGone("^Ausrichtungs-Ergebnis")) << ShownWindows();
 

@@ -27,19 +27,13 @@ qsizetype CountDouble(const QByteArray& bytes, double value) {
 class OpticsWalkTest : public DataSetDragProgramTest {
 protected:
     // "Bearbeiten > Substrat, Basisdaten..." of the optics window by its
-    // letters after a click into the window; the dialog, empty when it does
-    // not show (keys sent while the window still settles are lost, so it is
-    // tried again).
+    // letters typed at once after a click into the window; the dialog, empty
+    // when it does not show.
     QString OpenSubstrateDialog() {
-        for (int i = 0; i < 5; ++i) {
-            ClickIntoTheWindow();
-            session.Keys({"alt+b"});
-            session.Keys({"s"});
-            const QString dialog = session.WaitForWindow("^Basisdaten, Substrat", 2000);
-            if (!dialog.isEmpty()) return dialog;
-            session.Keys({"Escape", "Escape"});
-        }
-        return {};
+        ClickIntoTheWindow();
+        session.Keys({"alt+b"});
+        session.Keys({"s"});
+        return session.WaitForWindow("^Basisdaten, Substrat", 60000);
     }
 
     // In the open substrate dialog: the choice " Substratbrechungsi&ndex:" by
@@ -155,12 +149,10 @@ protected:
     // when it does not stand open yet; empty when it does not show.
     QString ModelDialog() {
         QString dialog = session.WaitForWindow("^Schicht-Daten", 1000);
-        for (int i = 0; i < 5 && dialog.isEmpty(); ++i) {
-            ActivateTheWindow();
-            session.Keys({"ctrl+m"});
-            dialog = session.WaitForWindow("^Schicht-Daten", 2000);
-        }
-        return dialog;
+        if (!dialog.isEmpty()) return dialog;
+        ActivateTheWindow();
+        session.Keys({"ctrl+m"});
+        return session.WaitForWindow("^Schicht-Daten", 60000);
     }
 
     // A rectangle of the model dialog given in the units of its template

@@ -22,21 +22,16 @@ TEST_F(PlotProgramTest, TheClipboardSvgOfAPlotDeclaresThePapersSize) {
     CloseDataSetManager();
     OpenCommandWindow();
     OpenPlotWithOneDiagram();
-    QByteArray svg;
     // The click on the plot's margin makes it the active window, whose menu
-    // then stands in the menu bar; keys sent while it still settles are lost,
-    // so the copy is tried again.
-    for (int i = 0; i < 5 && svg.isEmpty(); ++i) {
-        ASSERT_TRUE(session.FocusMain());
-        ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
-        ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
-        ASSERT_TRUE(session.Keys({"alt+b"}));
-        ASSERT_TRUE(session.Keys({"g"}));
-        if (session.WaitForClipboardType(QStringLiteral("image/svg+xml"), 3000))
-            svg = session.ClipboardData(QStringLiteral("image/svg+xml"));
-        else
-            session.Keys({"Escape", "Escape"});
-    }
+    // then stands in the menu bar and takes the keys typed at once.
+    ASSERT_TRUE(session.FocusMain());
+    ASSERT_TRUE(session.SetClipboardText(QStringLiteral("leer")));
+    ASSERT_TRUE(session.Click(session.MainWindow(), 15, 420));
+    ASSERT_TRUE(session.Keys({"alt+b"}));
+    ASSERT_TRUE(session.Keys({"g"}));
+    ASSERT_TRUE(session.WaitForClipboardType(QStringLiteral("image/svg+xml"), 60000))
+        << ShownWindows();
+    const QByteArray svg = session.ClipboardData(QStringLiteral("image/svg+xml"));
     ASSERT_FALSE(svg.isEmpty()) << ShownWindows();
     static const QRegularExpression size(
         "<svg[^>]*\\swidth=\"([0-9.]+)mm\"[^>]*\\sheight=\"([0-9.]+)mm\"");

@@ -4,26 +4,17 @@
 
 #include "real_program_fixture.h"
 
-#include <QDeadlineTimer>
-
 class PlotProgramTest : public RealProgramTest {
 protected:
-    // The plot's menu by its letters after a click on the plot's margin (which
-    // makes it the active window), again until a window of the name shows
-    // (keys sent while the plot still settles are lost); the window, empty when
-    // none came.
+    // The plot's menu by its letters typed at once after a click on the plot's
+    // margin (which makes it the active window); the window of the name they
+    // open, empty when none came.
     QString PlotMenuUntil(const QStringList& keys, const QString& name) {
-        QString shown;
-        const QDeadlineTimer deadline(60000);
-        while (shown.isEmpty() && !deadline.hasExpired()) {
-            session.FocusMain();
-            session.Click(session.MainWindow(), 15, 420);
-            for (const QString& key : keys)
-                session.Keys({key});
-            shown = session.WaitForWindow(name, 3000);
-            if (shown.isEmpty()) session.Keys({"Escape", "Escape", "Escape"});
-        }
-        return shown;
+        session.FocusMain();
+        session.Click(session.MainWindow(), 15, 420);
+        for (const QString& key : keys)
+            session.Keys({key});
+        return session.WaitForWindow(name, 60000);
     }
 
     // A plot window with one empty diagram, made in the command window (opened

@@ -388,17 +388,13 @@ protected:
         QThread::msleep(500);
     }
 
-    // "Fenster > Kurvenfit" by its key, then "Fitmodell wählen" (Strg+M in a
-    // fit window without a model), again until its list shows: a key before
-    // the new fit window is in front goes elsewhere. `keys` in the list take
-    // a model, and the list goes.
+    // "Fenster > Kurvenfit" by its key, then at once "Fitmodell wählen" (Strg+M
+    // in a fit window without a model): the new fit window takes it. `keys` in
+    // the list take a model, and the list goes.
     void ChooseFitModel(const QStringList& keys) {
         ASSERT_TRUE(session.Keys({"ctrl+f"}));
-        QString models;
-        for (int i = 0; i < 20 && models.isEmpty(); ++i) {
-            session.Keys({"ctrl+m"});
-            models = session.WaitForWindow("^Fitmodell ausw", 1000);
-        }
+        ASSERT_TRUE(session.Keys({"ctrl+m"}));
+        const QString models = session.WaitForWindow("^Fitmodell ausw", 60000);
         ASSERT_FALSE(models.isEmpty()) << ShownWindows();
         ASSERT_TRUE(session.Keys(keys));
         ASSERT_TRUE(session.WaitUntilGone("^Fitmodell ausw")) << ShownWindows();
@@ -417,16 +413,12 @@ protected:
         ASSERT_TRUE(session.WaitUntilGone("^Bilder ausw"));
     }
 
-    // "Datei > Bildbearbeitung speichern unter" by its keys, again until its
-    // file dialog shows.
+    // "Datei > Bildbearbeitung speichern unter" by its keys; its file dialog.
     void OpenDimSaveDialog() {
-        QString dialog;
-        for (int i = 0; i < 20 && dialog.isEmpty(); ++i) {
-            session.FocusMain();
-            session.Keys({"alt+d"});
-            session.Keys({"u"});
-            dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 1000);
-        }
+        ASSERT_TRUE(session.FocusMain());
+        ASSERT_TRUE(session.Keys({"alt+d"}));
+        ASSERT_TRUE(session.Keys({"u"}));
+        const QString dialog = session.WaitForWindow("^Bildbearbeitung speichern \\(", 60000);
         ASSERT_FALSE(dialog.isEmpty()) << session.ProgramOutput().toStdString();
     }
 
