@@ -555,8 +555,21 @@ bool XSession::Keys(const QStringList& keys) {
 }
 
 bool XSession::Click(const QString& window, int x, int y, int button) {
-    return Xdo({"mousemove", "--window", window, QString::number(x), QString::number(y), "click",
-                QString::number(button)});
+    // Qt takes two clicks within 400 ms and a few pixels of each other for a
+    // double click when no desktop settings say otherwise.
+    constexpr qint64 kDoubleClickMs = 600;
+    if (last_click_.isValid() && window == last_click_window_ && button == last_click_button_ &&
+        std::abs(x - last_click_x_) + std::abs(y - last_click_y_) < 12 &&
+        last_click_.elapsed() < kDoubleClickMs)
+        QThread::msleep(quint64(kDoubleClickMs - last_click_.elapsed()));
+    const bool clicked = Xdo({"mousemove", "--window", window, QString::number(x),
+                              QString::number(y), "click", QString::number(button)});
+    last_click_.start();
+    last_click_window_ = window;
+    last_click_x_ = x;
+    last_click_y_ = y;
+    last_click_button_ = button;
+    return clicked;
 }
 
 bool XSession::Type(const QString& text) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRect>
 #include <QString>
@@ -125,6 +126,8 @@ public:
     bool Keys(const QStringList& keys);
     bool Type(const QString& text);
     // A real click of a mouse button (1 left, 2 middle) at a point of a window.
+    // A click at the place of the one before is a click of its own, as a
+    // person's second click is: it comes once the double-click time has passed.
     bool Click(const QString& window, int x, int y, int button = 1);
     // The X clipboard's text, as another program reads it.
     QString Clipboard();
@@ -222,4 +225,8 @@ private:
     QString second_main_;
     QString server_window_;
     QString output_;
+    // The last click: when, where and with which button.
+    QElapsedTimer last_click_;
+    QString last_click_window_;
+    int last_click_x_ = 0, last_click_y_ = 0, last_click_button_ = 0;
 };
