@@ -8,6 +8,22 @@
 
 #include <gtest/gtest.h>
 
+// F1 in the shown `dialog` opens the help page titled `page` beside it; the
+// dialog, which keeps standing, is then ended with Escape.
+static void F1OpensPageThenEscape(XSession& session, const QString& dialog, const QString& page) {
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"F1"}));
+    if (session.WaitForWindow(page).isEmpty()) {
+        QStringList shown;
+        for (const QString& w : session.ProgramWindows())
+            shown << session.WindowName(w);
+        ADD_FAILURE() << "no help page " << page.toStdString()
+                      << "; shown: " << shown.join(" | ").toStdString();
+    }
+    ASSERT_TRUE(session.Focus(dialog));
+    ASSERT_TRUE(session.Keys({"Escape"}));
+}
+
 TEST_F(RealProgramTest, CtrlF1InTheCommandWindowOpensThePageOfTheWordAtTheCaret) {
     if (!QStandardPaths::findExecutable("xdg-open").isEmpty())
         GTEST_SKIP() << "a desktop launcher would show the pages outside the program";
@@ -33,11 +49,7 @@ TEST_F(RealProgramTest, F1InADialogOpensItsTopicAlone) {
     ASSERT_TRUE(session.Keys({"ctrl+m"}));
     const QString models = session.WaitForWindow("^Fitmodell ausw", 60000);
     ASSERT_FALSE(models.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(models));
-    ASSERT_TRUE(session.Keys({"F1"}));
-    EXPECT_FALSE(session.WaitForWindow("^Das Fitfenster$").isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(models));
-    ASSERT_TRUE(session.Keys({"Escape"}));
+    F1OpensPageThenEscape(session, models, "^Das Fitfenster$");
 }
 
 // F1 in Vantrel ("Hilfe > Inhalt") opens Vantrel's page of the help.
@@ -61,10 +73,6 @@ TEST_F(RealProgramTest, F1InAnInputQuestionOpensThePageOfInput) {
     RunLine("INPUT(NAME, \"Name:\", \"Frage des Laufs\")");
     const QString question = session.WaitForWindow("^Frage des Laufs$");
     ASSERT_FALSE(question.isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(question));
-    ASSERT_TRUE(session.Keys({"F1"}));
-    EXPECT_FALSE(session.WaitForWindow("^INPUT$").isEmpty()) << ShownWindows();
-    ASSERT_TRUE(session.Focus(question));
-    ASSERT_TRUE(session.Keys({"Escape"}));
+    F1OpensPageThenEscape(session, question, "^INPUT$");
     EXPECT_TRUE(session.WaitUntilGone("^Frage des Laufs$"));
 }
